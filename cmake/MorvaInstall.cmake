@@ -1,0 +1,9 @@
+# Installs the programs, the desktop entry and the document MIME type.
+include(GNUInstallDirs)
+if(TARGET MorvaFlashBuilder)
+  install(TARGETS MorvaFlashBuilder RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+install(FILES ${CMAKE_SOURCE_DIR}/install/morvaflashbuilder.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_SOURCE_DIR}/install/morva-mrv.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)

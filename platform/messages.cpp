@@ -1,0 +1,98 @@
+#include "platform/messages.h"
+
+#include <utility>
+
+namespace morva {
+
+std::string_view UwmName(uint32_t id) {
+  static constexpr std::pair<uint32_t, std::string_view> kNames[] = {
+    {UWM_CANVAS_MOUSE, "UWM_CANVAS_MOUSE"},
+    {UWM_CANVAS_PAINT, "UWM_CANVAS_PAINT"},
+    {UWM_CANVAS_SETCURSOR, "UWM_CANVAS_SETCURSOR"},
+    {UWM_CURRENT_FRAME_CHANGED, "UWM_CURRENT_FRAME_CHANGED"},
+    {UWM_CHECK_ACTION_NAME, "UWM_CHECK_ACTION_NAME"},
+    {UWM_STORE_ACTION, "UWM_STORE_ACTION"},
+    {UWM_GET_MOTION_LIBRARY, "UWM_GET_MOTION_LIBRARY"},
+    {UWM_REFRESH_MASCOT_IMAGE_LIST, "UWM_REFRESH_MASCOT_IMAGE_LIST"},
+    {UWM_DROP_CHARACTER, "UWM_DROP_CHARACTER"},
+    {UWM_GET_MOVIE_SIZE, "UWM_GET_MOVIE_SIZE"},
+    {UWM_TIMELINE_CHANGED, "UWM_TIMELINE_CHANGED"},
+    {UWM_GET_TIMELINE_BAR, "UWM_GET_TIMELINE_BAR"},
+    {UWM_REFRESH_TIMELINE_LAYERS, "UWM_REFRESH_TIMELINE_LAYERS"},
+    {UWM_REFRESH_TIMELINE_FRAMES, "UWM_REFRESH_TIMELINE_FRAMES"},
+    {UWM_SCROLL_TO_CURRENT_LAYER, "UWM_SCROLL_TO_CURRENT_LAYER"},
+    {UWM_DROP_ACTION, "UWM_DROP_ACTION"},
+    {UWM_DRAGOVER_ACTION, "UWM_DRAGOVER_ACTION"},
+    {UWM_DRAGOVER_CHARACTER, "UWM_DRAGOVER_CHARACTER"},
+    {UWM_DRAGOVER_MAIN_LAYER, "UWM_DRAGOVER_MAIN_LAYER"},
+    {UWM_DROP_MAIN_LAYER, "UWM_DROP_MAIN_LAYER"},
+    {UWM_DRAGOVER_GUIDE_LAYER, "UWM_DRAGOVER_GUIDE_LAYER"},
+    {UWM_DROP_GUIDE_LAYER, "UWM_DROP_GUIDE_LAYER"},
+    {UWM_DRAGOVER_MOTION_LAYER, "UWM_DRAGOVER_MOTION_LAYER"},
+    {UWM_DROP_MOTION_LAYER, "UWM_DROP_MOTION_LAYER"},
+    {UWM_INPLACE_EDIT_QUERY, "UWM_INPLACE_EDIT_QUERY"},
+    {UWM_INPLACE_EDIT_COMMIT, "UWM_INPLACE_EDIT_COMMIT"},
+    {UWM_IS_CHARACTER_USED, "UWM_IS_CHARACTER_USED"},
+    {UWM_CHARACTER_DELETED, "UWM_CHARACTER_DELETED"},
+    {UWM_REFRESH_CHARACTER_LIBRARY, "UWM_REFRESH_CHARACTER_LIBRARY"},
+    {UWM_BEGIN_SHAPE_DRAG, "UWM_BEGIN_SHAPE_DRAG"},
+    {UWM_DRAGOVER_SHAPE, "UWM_DRAGOVER_SHAPE"},
+    {UWM_DROP_SHAPE, "UWM_DROP_SHAPE"},
+    {UWM_SET_VIEW_TIMELINE, "UWM_SET_VIEW_TIMELINE"},
+    {UWM_PUSH_EDIT_TARGET, "UWM_PUSH_EDIT_TARGET"},
+    {UWM_SELECT_SCENE, "UWM_SELECT_SCENE"},
+    {UWM_DELETE_SCENE, "UWM_DELETE_SCENE"},
+    {UWM_REFRESH_EDIT_TARGET_NAMES, "UWM_REFRESH_EDIT_TARGET_NAMES"},
+    {UWM_GET_CURRENT_TIMELINE, "UWM_GET_CURRENT_TIMELINE"},
+    {UWM_SCENE_LIST_DRAGOVER, "UWM_SCENE_LIST_DRAGOVER"},
+    {UWM_DROP_SCENE, "UWM_DROP_SCENE"},
+    {UWM_MOVE_SCENE, "UWM_MOVE_SCENE"},
+    {UWM_GET_STAGE_COLOR, "UWM_GET_STAGE_COLOR"},
+    {UWM_IS_LAYER_NAME_FREE, "UWM_IS_LAYER_NAME_FREE"},
+    {UWM_POP_EDIT_TARGET, "UWM_POP_EDIT_TARGET"},
+    {UWM_COUNT_FRAME_LABELS, "UWM_COUNT_FRAME_LABELS"},
+    {UWM_CHARACTER_LIST_DRAGOVER, "UWM_CHARACTER_LIST_DRAGOVER"},
+    {UWM_DROP_CHARACTER_MOVE, "UWM_DROP_CHARACTER_MOVE"},
+    {UWM_ACTION_LIST_DRAGOVER, "UWM_ACTION_LIST_DRAGOVER"},
+    {UWM_DROP_ACTION_ITEM, "UWM_DROP_ACTION_ITEM"},
+    {UWM_SET_TIMELINE_BAR_RECT, "UWM_SET_TIMELINE_BAR_RECT"},
+    {UWM_NEW_DOCUMENT, "UWM_NEW_DOCUMENT"},
+    {UWM_DOCUMENT_LOADED, "UWM_DOCUMENT_LOADED"},
+    {UWM_GET_ZOOM, "UWM_GET_ZOOM"},
+    {UWM_SET_STAGE_PROPERTIES, "UWM_SET_STAGE_PROPERTIES"},
+    {UWM_DROP_CHARACTER_COPY, "UWM_DROP_CHARACTER_COPY"},
+    {UWM_IS_SPRITE_CHARACTER, "UWM_IS_SPRITE_CHARACTER"},
+    {UWM_HEADER_TRACK_QUERY, "UWM_HEADER_TRACK_QUERY"},
+  };
+  if (id < kUwmFirst || id > kUwmLast) return {};
+  return kNames[id - kUwmFirst].second;
+}
+
+MessageCore& MessageCore::Instance() {
+  static MessageCore core;
+  return core;
+}
+
+MsgHandle MessageCore::Register(IMessageTarget* target) {
+  // Handles are never reused, so a stale handle can never reach a newer receiver.
+  targets_.push_back(target);
+  return static_cast<MsgHandle>(targets_.size());
+}
+
+void MessageCore::Unregister(MsgHandle handle) {
+  if (handle == 0 || handle > targets_.size()) return;
+  targets_[handle - 1] = nullptr;
+  if (main_frame_ == handle) main_frame_ = 0;
+  if (active_view_ == handle) active_view_ = 0;
+}
+
+bool MessageCore::IsAlive(MsgHandle handle) const {
+  return handle != 0 && handle <= targets_.size() && targets_[handle - 1] != nullptr;
+}
+
+LRESULT MessageCore::Send(MsgHandle to, uint32_t msg, WPARAM w, LPARAM l) {
+  if (!IsAlive(to)) return 0;
+  return targets_[to - 1]->OnMessage(msg, w, l);
+}
+
+}  // namespace morva

@@ -1,0 +1,72 @@
+#include "platform/file_util.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace morva {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path FreshDir(const char* name) {
+  fs::path dir = fs::temp_directory_path() / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+TEST(FileUtil, AtomicWriteReplacesAndKeepsTheMode) {
+  const fs::path dir = FreshDir("file_util_atomic");
+  const std::string path = (dir / "doc.mrv").string();
+  const std::vector<uint8_t> first{1, 2, 3};
+  WriteFileAtomically(path, first);
+  EXPECT_EQ(ReadWholeFile(path), first);
+  ::chmod(path.c_str(), 0640);
+  const std::vector<uint8_t> second{9};
+  WriteFileAtomically(path, second);
+  EXPECT_EQ(ReadWholeFile(path), second);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  // No temporary file is left behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST(FileUtil, FailedWriteLeavesThePreviousFile) {
+  const fs::path dir = FreshDir("file_util_fail");
+  const std::string path = (dir / "missing-folder" / "doc.mrv").string();
+  EXPECT_THROW(WriteFileAtomically(path, std::vector<uint8_t>{1}), std::system_error);
+  // A target that is a directory cannot be replaced; it stays and no temp file remains.
+  const fs::path target = dir / "adir";
+  fs::create_directories(target / "inner");
+  EXPECT_THROW(WriteFileAtomically(target.string(), std::vector<uint8_t>{1}), std::system_error);
+  EXPECT_TRUE(fs::is_directory(target / "inner"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST(FileUtil, PathsAndAttributes) {
+  EXPECT_EQ(FolderOfPath("/home/u/a:b/doc.mrv"), "/home/u/a:b");
+  EXPECT_EQ(FolderOfPath("doc.mrv"), "");
+  EXPECT_EQ(FolderOfPath("/doc.mrv"), "/");
+  // Backslashes are ordinary file-name characters here.
+  EXPECT_EQ(FolderOfPath("/x/a\\b.mrv"), "/x");
+
+  const fs::path dir = FreshDir("file_util_attr");
+  const std::string file = (dir / "ro.mrv").string();
+  std::ofstream(file) << "x";
+  EXPECT_FALSE(IsReadOnlyFile(file));
+  ::chmod(file.c_str(), 0444);
+  EXPECT_TRUE(IsReadOnlyFile(file));
+  EXPECT_FALSE(IsReadOnlyFile((dir / "none").string()));
+  EXPECT_TRUE(IsExistingDirectory(dir.string()));
+  EXPECT_FALSE(IsExistingDirectory(file));
+  EXPECT_THROW(ReadWholeFile((dir / "none").string()), std::system_error);
+  EXPECT_THROW(ReadWholeFile(dir.string()), std::system_error);
+}
+
+}  // namespace
+}  // namespace morva
