@@ -6,10 +6,10 @@
 #include <cstdint>
 
 #include "platform/archive.h"
+#include "platform/geometry.h"
 
 namespace morva {
 
-using COLORREF = uint32_t;  // 0x00BBGGRR
 
 struct MovieSettings {
   static constexpr int32_t kMinSize = 1;
