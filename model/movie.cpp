@@ -11,7 +11,11 @@ bool MovieSettings::IsValid() const {
          std::isfinite(frame_rate) && frame_rate >= kMinFrameRate && frame_rate <= kMaxFrameRate;
 }
 
-void CMovie::Reset() { settings_ = MovieSettings{}; }
+void CMovie::Reset() {
+  settings_ = MovieSettings{};
+  motion_library_.RemoveAll();
+  character_library_.RemoveAll();
+}
 
 void CMovie::SerializeMovieSettings(Archive& ar) {
   MovieSettings s = settings_;
@@ -27,6 +31,12 @@ void CMovie::SerializeMovieSettings(Archive& ar) {
   }
 }
 
-void CMovie::Serialize(Archive& ar) { SerializeMovieSettings(ar); }
+void CMovie::Serialize(Archive& ar) {
+  SerializeMovieSettings(ar);
+  motion_library_.Serialize(ar);
+  character_library_.Serialize(ar);
+  // The scene count and the scenes' timelines follow here. Until the
+  // timeline is built a document ends after the character library block.
+}
 
 }  // namespace morva

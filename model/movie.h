@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "model/character_library.h"
+#include "model/motion_library.h"
 #include "platform/archive.h"
 #include "platform/geometry.h"
 
@@ -34,17 +36,24 @@ class CMovie {
 
   MovieSettings& settings() { return settings_; }
   const MovieSettings& settings() const { return settings_; }
+  CMotionLibrary& motion_library() { return motion_library_; }
+  const CMotionLibrary& motion_library() const { return motion_library_; }
+  CCharacterLibrary& character_library() { return character_library_; }
+  const CCharacterLibrary& character_library() const { return character_library_; }
 
   // Back to a new movie: default settings, empty libraries, one scene.
   void Reset();
 
-  // The document body after the header: movie settings, then the later
-  // sections in file order. Loading replaces the movie's contents.
+  // The document body after the header, in file order: movie settings,
+  // motion library block, character library block, then the scenes.
+  // Loading replaces the movie's contents.
   void Serialize(Archive& ar);
   void SerializeMovieSettings(Archive& ar);
 
  private:
   MovieSettings settings_;
+  CMotionLibrary motion_library_;
+  CCharacterLibrary character_library_;
 };
 
 }  // namespace morva

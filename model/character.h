@@ -1,0 +1,83 @@
+#pragma once
+// The base of every character a movie uses (picture, mascot, text, sound,
+// shape, button, sprite, action-script package), and the factory that makes
+// an empty character of a type code while a document loads.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/archive.h"
+
+namespace morva {
+
+class CCharacterLibrary;
+
+// Type codes. There is no character type 5: 5 is the kind of an action layer,
+// which refers to the id -1.
+enum CharacterType : int32_t {
+  kCharacterNone = 0,
+  kCharacterImage = 1,
+  kCharacterMascot = 2,
+  kCharacterText = 3,
+  kCharacterSound = 4,
+  kActionLayerKind = 5,
+  kCharacterShape = 6,
+  kCharacterButton = 7,
+  kCharacterSprite = 8,
+  kCharacterQas = 9,
+};
+
+// "IMAGE", "MASCOT", ... ; "UNKNOWN" for 5 and any other code.
+const char* GetCharacterTypeName(int32_t type);
+bool IsCharacterType(int32_t type);
+
+// Program text shown by the properties dialog for a character of no known kind.
+inline constexpr const char* kMsgUnknownCharacter = "不明なキャラクター";
+// Default character name, as the Shift-JIS bytes the document stores.
+inline constexpr char kDefaultCharacterName[] = "\x83\x4C\x83\x83\x83\x89\x83\x4E\x83\x5E\x81\x5B";  // キャラクター
+
+class CCharacter {
+ public:
+  CCharacter() = default;
+  virtual ~CCharacter() = default;
+  CCharacter(const CCharacter&) = delete;
+  CCharacter& operator=(const CCharacter&) = delete;
+
+  // The name in the archive's string form. Every derived class calls this
+  // first and then writes its own block (a back-patched length and payload).
+  virtual void Serialize(Archive& ar);
+  // Stores the name without leading and trailing single-byte white space
+  // (space, tab, CR, LF, VT, FF); a double-byte space is kept.
+  virtual void SetName(const std::string& name);
+  virtual int32_t GetType() const { return kCharacterNone; }
+  // UTF-8 text for the properties dialog.
+  virtual std::string GetPropertyText() const { return kMsgUnknownCharacter; }
+  // Called after the library has read the character from a document (button
+  // and sprite timelines take their first undo snapshot here).
+  virtual void OnLoadedIntoLibrary() {}
+
+  std::string GetName() const { return name_; }
+
+ protected:
+  std::string name_;
+};
+
+// Removes the white space SetName removes.
+std::string TrimCharacterName(std::string_view name);
+
+// Makes an empty character for a type code; `library` is given to characters
+// that embed timelines resolving ids through it.
+using CharacterMaker = std::unique_ptr<CCharacter> (*)(CCharacterLibrary& library);
+
+// Registers the maker of a type code (1 to 4, 6 to 9) and returns the one it
+// replaces (null when none); other codes are ignored and give null.
+CharacterMaker RegisterCharacterType(int32_t type, CharacterMaker maker);
+// An empty character of that type, or null when no class is registered for it.
+std::unique_ptr<CCharacter> CreateCharacter(int32_t type, CCharacterLibrary& library);
+
+// Registers the character classes this build has; each class adds its line in
+// character_types.cpp. Runs once, before the first CreateCharacter.
+void RegisterBuiltinCharacterTypes();
+
+}  // namespace morva

@@ -1,0 +1,13 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace morva {
+
+// A character name suggested from a text (Shift-JIS): blanks (ASCII and
+// full-width spaces, CR, LF, TAB) removed, then cut after the first character
+// whose last byte lies at byte index 33 or later; a double-byte character is
+// never split.
+std::string MakeCharacterName(std::string_view text);
+
+}  // namespace morva
