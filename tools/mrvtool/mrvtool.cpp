@@ -1,31 +1,134 @@
 // Test harness: makes, dumps and round-trips documents through the program's own code.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string>
 
 #include "model/document_file.h"
+#include "model/layered_motion.h"
+#include "model/mascot_motion.h"
 #include "model/movie.h"
+#include "platform/cp932.h"
 
 using namespace morva;
 
+namespace {
+
+// A JSON string of a Shift-JIS name.
+std::string JsonName(const std::string& cp932) {
+  const std::string utf8 = Cp932ToUtf8(cp932);
+  std::string out = "\"";
+  for (unsigned char c : utf8) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string JsonFloat(float f) {
+  if (!std::isfinite(f)) return "null";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(f));
+  return buf;
+}
+
+std::string JsonPose(const CMascotPose& p) {
+  std::string s = "{\"type\": " + std::to_string(p.GetType()) + ", \"name\": " + JsonName(p.GetName()) +
+                  ", \"angles\": [";
+  for (int i = 0; i < CMascotPose::kAngleCount; ++i) s += (i ? ", " : "") + JsonFloat(p.angle[i]);
+  return s + "], \"x\": " + std::to_string(p.x) + ", \"y\": " + std::to_string(p.y) +
+         ", \"scale\": " + std::to_string(p.scale) + ", \"flip\": " + std::to_string(p.flip) + "}";
+}
+
+std::string JsonAction(const CMascotAction& action) {
+  if (const auto* pose = dynamic_cast<const CMascotPose*>(&action)) return JsonPose(*pose);
+  if (const auto* motion = dynamic_cast<const CMascotMotion*>(&action)) {
+    std::string s = "{\"type\": " + std::to_string(motion->GetType()) + ", \"name\": " +
+                    JsonName(motion->GetName()) + ", \"keys\": [";
+    for (int i = 0; i < motion->GetKeyCount(); ++i) {
+      CMascotPose pose;
+      motion->GetKeyPose(i, pose);
+      s += (i ? ", " : "") + std::string("{\"frame\": ") + std::to_string(motion->GetKeyFrame(i)) +
+           ", \"pose\": " + JsonPose(pose) + "}";
+    }
+    return s + "]}";
+  }
+  const auto& layered = dynamic_cast<const CLayeredMotion&>(action);
+  std::string s = "{\"type\": " + std::to_string(layered.GetType()) + ", \"name\": " +
+                  JsonName(layered.GetName()) + ", \"layers\": [";
+  for (int i = 0; i < layered.GetLayerCount(); ++i) {
+    int32_t start = 0, end = 0;
+    layered.GetLayerRange(i, start, end);
+    s += (i ? ", " : "") + std::string("{\"start\": ") + std::to_string(start) + ", \"end\": " +
+         std::to_string(end) + ", \"offset\": " + std::to_string(layered.GetLayerOffset(i)) +
+         ", \"action\": " + JsonAction(layered.GetLayerAction(i)) + "}";
+  }
+  return s + "]}";
+}
+
+void Dump(const CMovie& movie) {
+  const auto& s = movie.settings();
+  std::printf("{\"settings\": {\"width\": %d, \"height\": %d, \"background\": %u, \"frameRate\": %s},\n",
+              s.width, s.height, s.background, JsonFloat(s.frame_rate).c_str());
+  std::printf(" \"motionLibrary\": [");
+  const auto& motions = movie.motion_library();
+  for (int i = 0; i < motions.GetCount(); ++i) {
+    std::printf("%s\n  %s", i ? "," : "", JsonAction(*motions.GetAt(i)).c_str());
+  }
+  const auto& chars = movie.character_library();
+  std::printf("],\n \"characterLibrary\": {\"nextId\": %d, \"characters\": [", chars.GetNextId());
+  for (int i = 0; i < chars.GetCount(); ++i) {
+    std::printf("%s\n  {\"id\": %d, \"type\": %d, \"typeName\": \"%s\", \"name\": %s}", i ? "," : "",
+                chars.GetIdAt(i), chars.GetTypeAt(i), GetCharacterTypeName(chars.GetTypeAt(i)),
+                JsonName(chars.GetNameAt(i)).c_str());
+  }
+  std::printf("]}}\n");
+}
+
+// A document with one item of each motion-library kind, for harness checks.
+void FillSample(CMovie& movie) {
+  auto pose = std::make_unique<CMascotPose>();
+  pose->angle[1] = 15.0f;
+  pose->scale = 800;
+  auto motion = std::make_unique<CMascotMotion>();
+  motion->SetName("walk \"1\"");
+  motion->InsertKey(*pose, 8);
+  auto layered = std::make_unique<CLayeredMotion>();
+  layered->SetName("\x96\xB3\x91\xE8");
+  layered->InsertLayer(*motion, 0, 15, 0, 0);
+  layered->InsertLayer(*pose, 4, 9, 0, 1);
+  movie.motion_library().Add(std::move(pose));
+  movie.motion_library().Add(std::move(motion));
+  movie.motion_library().Add(std::move(layered));
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: mrvtool new OUT.mrv | dump IN.mrv | roundtrip IN.mrv OUT.mrv\n");
+    std::fprintf(stderr, "usage: mrvtool new OUT.mrv | sample OUT.mrv | dump IN.mrv | roundtrip IN.mrv OUT.mrv\n");
     return 2;
   }
   const std::string cmd = argv[1];
   try {
-    if (cmd == "new") {
+    if (cmd == "new" || cmd == "sample") {
       CMovie movie;
+      if (cmd == "sample") FillSample(movie);
       SaveDocumentFile(argv[2], movie);
       return 0;
     }
     if (cmd == "dump") {
       auto movie = LoadDocumentFile(argv[2]);
-      const auto& s = movie->settings();
-      std::printf("{\"settings\": {\"width\": %d, \"height\": %d, \"background\": %u, \"frameRate\": %.9g}}\n",
-                  s.width, s.height, s.background, static_cast<double>(s.frame_rate));
+      Dump(*movie);
       return 0;
     }
     if (cmd == "roundtrip" && argc >= 4) {
