@@ -152,8 +152,12 @@ TEST(ActionRecList, KeyTableAndConditions) {
   EXPECT_STREQ(keys[14].name, "<Space>");
   for (size_t i = 0; i < keys.size(); ++i) {
     EXPECT_LE(std::strlen(keys[i].name), ActionKeyCode::kMaxNameBytes) << keys[i].code;
-    if (i > 0) EXPECT_LT(keys[i - 1].code, keys[i].code);
-    if (keys[i].code > 32) EXPECT_EQ(keys[i].name[0], static_cast<char>(keys[i].code));
+    if (i > 0) {
+      EXPECT_LT(keys[i - 1].code, keys[i].code);
+    }
+    if (keys[i].code > 32) {
+      EXPECT_EQ(keys[i].name[0], static_cast<char>(keys[i].code));
+    }
   }
   EXPECT_STREQ(keys[15].name, "! (\x8A\xB4\x92Q\x95\x84)");  // 感嘆符
   EXPECT_STREQ(keys[108].name, "~ (\xC1\xD9\xC0\xDE)");       // ﾁﾙﾀﾞ
