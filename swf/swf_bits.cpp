@@ -64,7 +64,8 @@ int SwfBitCount(int32_t value, bool isSigned) {
     const uint32_t u = static_cast<uint32_t>(value);
     return u == 0 ? 1 : HighestSetBit(u) + 1;
   }
-  if (value >= 0) return HighestSetBit(static_cast<uint32_t>(value)) + 2;
+  if (value == 0) return 2;  // a sign bit and one value bit
+  if (value > 0) return HighestSetBit(static_cast<uint32_t>(value)) + 2;
   // The highest clear bit of a negative value is the highest set bit of its complement.
   return HighestSetBit(~static_cast<uint32_t>(value)) + 2;
 }
