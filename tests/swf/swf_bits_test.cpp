@@ -91,6 +91,11 @@ TEST(SwfPutBits, ValueWiderThanItsFieldIsCaught) {
   Bytes buf(4, 0);
   int offset = 0;
   EXPECT_DEBUG_DEATH(SwfPutBits(8, 3, buf.data(), offset), "wider");
+  // A record field checks the signed range: 2.0 in 16.16 needs 19 bits.
+  SwfMatrix m{1, 16, 2.0, 1.0, 0, 0, 0, 0, 0, 0, 0};
+  Bytes out(8, 0);
+  offset = 0;
+  EXPECT_DEBUG_DEATH(SwfWriteMatrix(m, out.data(), offset), "wider");
 }
 
 TEST(SwfBitCount, Table) {
