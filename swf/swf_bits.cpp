@@ -1,0 +1,184 @@
+#include "swf/swf_bits.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <limits>
+
+#include "swf/swf_format.h"
+
+namespace morva {
+
+namespace {
+
+int HighestSetBit(uint32_t v) {
+  int pos = -1;
+  while (v != 0) {
+    ++pos;
+    v >>= 1;
+  }
+  return pos;
+}
+
+int32_t SaturateSigned(int32_t value, int count) {
+  if (count <= 0) return 0;
+  if (count >= 32) return value;
+  const int32_t hi = (int32_t{1} << (count - 1)) - 1;
+  const int32_t lo = -hi - 1;
+  return std::clamp(value, lo, hi);
+}
+
+// A signed field: the caller chose `count`, so a value that needs more is a
+// caller's mistake that would otherwise corrupt the record without a trace.
+uint8_t* PutSigned(int32_t value, int count, uint8_t* p, int& bitOffset) {
+  assert(SwfFitsSigned(value, count) && "value wider than its SWF bit field");
+  return SwfPutBits(static_cast<uint32_t>(value), count, p, bitOffset);
+}
+
+int BytesForBits(int bits) { return (bits + 7) / 8; }
+
+}  // namespace
+
+uint8_t* SwfPutBits(uint32_t value, int count, uint8_t* p, int& bitOffset) {
+  assert(count >= 0 && count <= 32);
+  assert(bitOffset >= 0 && bitOffset <= 7);
+#ifndef NDEBUG
+  if (count > 0 && count < 32) {
+    const bool fitsUnsigned = (value >> count) == 0;
+    const bool fitsSigned = (static_cast<int32_t>(value) >> (count - 1)) == -1;
+    assert((fitsUnsigned || fitsSigned) && "value wider than its SWF bit field");
+  }
+#endif
+  for (int i = count - 1; i >= 0; --i) {
+    if ((value >> i) & 1u) *p |= static_cast<uint8_t>(0x80u >> bitOffset);
+    if (++bitOffset == 8) {
+      bitOffset = 0;
+      ++p;
+    }
+  }
+  return p;
+}
+
+int SwfBitCount(int32_t value, bool isSigned) {
+  if (!isSigned) {
+    const uint32_t u = static_cast<uint32_t>(value);
+    return u == 0 ? 1 : HighestSetBit(u) + 1;
+  }
+  if (value == 0) return 2;  // a sign bit and one value bit
+  if (value > 0) return HighestSetBit(static_cast<uint32_t>(value)) + 2;
+  // The highest clear bit of a negative value is the highest set bit of its complement.
+  return HighestSetBit(~static_cast<uint32_t>(value)) + 2;
+}
+
+bool SwfFitsSigned(int64_t value, int count) {
+  if (count <= 0) return value == 0;
+  if (count >= 64) return true;
+  const int64_t hi = (int64_t{1} << (count - 1)) - 1;
+  return value >= -hi - 1 && value <= hi;
+}
+
+int32_t SwfToFixed16(double value) {
+  const double scaled = std::trunc(value * swf::kFixed16Dot16One);
+  if (std::isnan(scaled)) return 0;
+  if (scaled >= static_cast<double>(std::numeric_limits<int32_t>::max())) {
+    return std::numeric_limits<int32_t>::max();
+  }
+  if (scaled <= static_cast<double>(std::numeric_limits<int32_t>::min())) {
+    return std::numeric_limits<int32_t>::min();
+  }
+  return static_cast<int32_t>(scaled);
+}
+
+// ---- RECT ------------------------------------------------------------------
+
+namespace {
+
+int RectBits(const SwfRect& r) {
+  int n = 1;
+  for (int v : {r.xmin, r.xmax, r.ymin, r.ymax}) n = std::max(n, SwfBitCount(v, true));
+  return n;
+}
+
+}  // namespace
+
+uint8_t* SwfWriteRect(SwfRect& rect, uint8_t* p, int& bitOffset) {
+  rect.nbits = RectBits(rect);
+  assert(rect.nbits <= swf::kRectMaxFieldBits && "RECT coordinate too wide for a 5-bit Nbits");
+  p = SwfPutBits(static_cast<uint32_t>(rect.nbits), swf::kRectNbitsWidth, p, bitOffset);
+  // File order: X-min, X-max, Y-min, Y-max.
+  p = PutSigned(rect.xmin, rect.nbits, p, bitOffset);
+  p = PutSigned(rect.xmax, rect.nbits, p, bitOffset);
+  p = PutSigned(rect.ymin, rect.nbits, p, bitOffset);
+  p = PutSigned(rect.ymax, rect.nbits, p, bitOffset);
+  return p;
+}
+
+int SwfRectSize(SwfRect& rect) {
+  rect.nbits = RectBits(rect);
+  return BytesForBits(swf::kRectNbitsWidth + 4 * rect.nbits);
+}
+
+// ---- MATRIX ----------------------------------------------------------------
+
+uint8_t* SwfWriteMatrix(const SwfMatrix& m, uint8_t* p, int& bitOffset) {
+  assert(m.nScaleBits >= 0 && m.nScaleBits <= swf::kMatrixMaxFieldBits);
+  assert(m.nRotateBits >= 0 && m.nRotateBits <= swf::kMatrixMaxFieldBits);
+  assert(m.nTranslateBits >= 0 && m.nTranslateBits <= swf::kMatrixMaxFieldBits);
+  p = SwfPutBits(m.hasScale ? 1u : 0u, 1, p, bitOffset);
+  if (m.hasScale) {
+    p = SwfPutBits(static_cast<uint32_t>(m.nScaleBits), swf::kMatrixNbitsWidth, p, bitOffset);
+    p = PutSigned(SwfToFixed16(m.scaleX), m.nScaleBits, p, bitOffset);
+    p = PutSigned(SwfToFixed16(m.scaleY), m.nScaleBits, p, bitOffset);
+  }
+  p = SwfPutBits(m.hasRotate ? 1u : 0u, 1, p, bitOffset);
+  if (m.hasRotate) {
+    p = SwfPutBits(static_cast<uint32_t>(m.nRotateBits), swf::kMatrixNbitsWidth, p, bitOffset);
+    p = PutSigned(SwfToFixed16(m.rotateSkew0), m.nRotateBits, p, bitOffset);
+    p = PutSigned(SwfToFixed16(m.rotateSkew1), m.nRotateBits, p, bitOffset);
+  }
+  p = SwfPutBits(static_cast<uint32_t>(m.nTranslateBits), swf::kMatrixNbitsWidth, p, bitOffset);
+  p = PutSigned(m.translateX, m.nTranslateBits, p, bitOffset);
+  p = PutSigned(m.translateY, m.nTranslateBits, p, bitOffset);
+  return p;
+}
+
+int SwfMatrixSize(const SwfMatrix& m) {
+  const int bits = (m.hasScale ? 6 + 2 * m.nScaleBits : 1) + (m.hasRotate ? 6 + 2 * m.nRotateBits : 1) +
+                   swf::kMatrixNbitsWidth + 2 * m.nTranslateBits;
+  return BytesForBits(bits);
+}
+
+// ---- CXFORMWITHALPHA -------------------------------------------------------
+
+void SwfSaturateCxform(SwfCxformWithAlpha& c) {
+  if (c.nbits <= swf::kCxformMaxFieldBits) return;
+  c.nbits = swf::kCxformMaxFieldBits;
+  for (int* v : {&c.multR, &c.multG, &c.multB, &c.multA, &c.addR, &c.addG, &c.addB, &c.addA}) {
+    *v = SaturateSigned(*v, c.nbits);
+  }
+}
+
+uint8_t* SwfWriteCxformWithAlpha(const SwfCxformWithAlpha& cxform, uint8_t* p, int& bitOffset) {
+  SwfCxformWithAlpha c = cxform;
+  SwfSaturateCxform(c);
+  assert(c.nbits >= 0);
+  p = SwfPutBits(c.hasAdd ? 1u : 0u, 1, p, bitOffset);
+  p = SwfPutBits(c.hasMult ? 1u : 0u, 1, p, bitOffset);
+  p = SwfPutBits(static_cast<uint32_t>(c.nbits), swf::kCxformNbitsWidth, p, bitOffset);
+  if (c.hasMult) {
+    for (int v : {c.multR, c.multG, c.multB, c.multA}) p = PutSigned(v, c.nbits, p, bitOffset);
+  }
+  if (c.hasAdd) {
+    for (int v : {c.addR, c.addG, c.addB, c.addA}) p = PutSigned(v, c.nbits, p, bitOffset);
+  }
+  return p;
+}
+
+int SwfCxformSize(const SwfCxformWithAlpha& cxform) {
+  SwfCxformWithAlpha c = cxform;
+  SwfSaturateCxform(c);
+  const int bits = 2 + swf::kCxformNbitsWidth + (c.hasMult ? 4 * c.nbits : 0) + (c.hasAdd ? 4 * c.nbits : 0);
+  return BytesForBits(bits);
+}
+
+}  // namespace morva
