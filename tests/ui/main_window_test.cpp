@@ -70,6 +70,21 @@ class MainWindowTest : public QObject {
     }
   }
 
+  void unusableDataHomeIsReportedAndAPrivateFolderUsed() {
+    const fs::path dir = fs::temp_directory_path() / "blocked_home";
+    fs::create_directories(dir);
+    WriteFileAtomically((dir / "file").string(), std::vector<uint8_t>{1});
+    const std::string saved = std::getenv("XDG_DATA_HOME");
+    setenv("XDG_DATA_HOME", (dir / "file" / "share").c_str(), 1);
+    auto app = Start({});
+    setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    QVERIFY(app->m_bAppDataFallback);
+    QVERIFY(IsExistingDirectory(app->m_strAppDataFolder));
+    QVERIFY(app->m_strAppDataFolder.rfind(fs::temp_directory_path().string(), 0) == 0);
+    QCOMPARE(dialogs_.messages.size(), size_t{1});
+    QVERIFY(dialogs_.messages[0].find(app->m_strAppDataFolder) != std::string::npos);
+  }
+
   void answersThePrivateMessages() {
     auto app = Start({});
     CMainFrame* frame = app->m_pMainFrame;
