@@ -1,0 +1,58 @@
+#include "ui/document_dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "ui/doc_template.h"
+
+namespace morva {
+
+std::string FormatMessage(const std::string& pattern, const std::string& arg) {
+  const size_t pos = pattern.find("%s");
+  if (pos == std::string::npos) return pattern;
+  return pattern.substr(0, pos) + arg + pattern.substr(pos + 2);
+}
+
+std::optional<std::string> QtDocumentDialogs::AskOpenFileName(const std::string& folder) {
+  QFileDialog dialog(parent_, QString::fromUtf8(kTitleOpen), QString::fromStdString(folder),
+                     QString::fromStdString(template_.OpenFilter()));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().front().toStdString();
+}
+
+std::optional<std::string> QtDocumentDialogs::AskSaveFileName(const std::string& proposed_path) {
+  QFileDialog dialog(parent_, QString::fromUtf8(kTitleSaveAs), QString::fromStdString(proposed_path),
+                     QString::fromStdString(template_.SaveFilter()));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  std::string ext = template_.DefaultExtension();
+  if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
+  dialog.setDefaultSuffix(QString::fromStdString(ext));
+  dialog.selectFile(QString::fromStdString(proposed_path));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().front().toStdString();
+}
+
+SaveChangesAnswer QtDocumentDialogs::AskSaveChanges(const std::string& document_name) {
+  const auto answer = QMessageBox::question(
+      parent_, QString::fromStdString(template_.GetDocString(CDocTemplate::windowTitle)),
+      QString::fromStdString(FormatMessage(kMsgAskToSave, document_name)),
+      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+  if (answer == QMessageBox::Yes) return SaveChangesAnswer::kYes;
+  if (answer == QMessageBox::No) return SaveChangesAnswer::kNo;
+  return SaveChangesAnswer::kCancel;
+}
+
+void QtDocumentDialogs::ShowMessage(const std::string& text, MessageIcon icon) {
+  const QString title = QString::fromStdString(template_.GetDocString(CDocTemplate::windowTitle));
+  const QString body = QString::fromStdString(text);
+  switch (icon) {
+    case MessageIcon::kInformation: QMessageBox::information(parent_, title, body); break;
+    case MessageIcon::kWarning: QMessageBox::warning(parent_, title, body); break;
+    case MessageIcon::kError: QMessageBox::critical(parent_, title, body); break;
+  }
+}
+
+}  // namespace morva

@@ -1,0 +1,159 @@
+#include "ui/mascot_jorin_app.h"
+
+#include <QMessageBox>
+
+#include <filesystem>
+#include <new>
+
+#include "platform/command_line.h"
+#include "platform/damaged_error.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+#include "ui/main_frame.h"
+#include "ui/mascot_jorin_view.h"
+
+namespace morva {
+
+namespace {
+CMascotJorinApp* g_app = nullptr;
+}
+
+MorvaApplication::MorvaApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  setOrganizationName(QString::fromUtf8(kProfileOrganization));
+  setApplicationName(QString::fromUtf8(kProfileApplication));
+}
+
+std::string MorvaApplication::ErrorText(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const DamagedError& e) {
+    return e.what();
+  } catch (const std::bad_alloc&) {
+    return kMsgOutOfMemory;
+  } catch (const std::exception& e) {
+    return std::string(kMsgUnexpectedError) + "\n" + e.what();
+  } catch (...) {
+    return kMsgUnexpectedError;
+  }
+}
+
+void MorvaApplication::Report(const std::string& text) {
+  if (reporter_) {
+    reporter_(text);
+    return;
+  }
+  // An error inside the message box's own event loop is not shown again.
+  if (reporting_) return;
+  reporting_ = true;
+  QMessageBox::critical(activeWindow(), QStringLiteral("Morva Flash Builder"), QString::fromStdString(text));
+  reporting_ = false;
+}
+
+bool MorvaApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    Report(ErrorText(std::current_exception()));
+    return true;
+  }
+}
+
+CMascotJorinApp::CMascotJorinApp() {
+  g_app = this;
+  const AppDataFolder folder = ResolveAppDataFolder();
+  m_strAppDataFolder = folder.path;
+  m_bAppDataFallback = folder.is_fallback;
+  m_strAppTempFolder = MakeAppTempFolder(m_strAppDataFolder);
+}
+
+CMascotJorinApp::~CMascotJorinApp() {
+  // The frame goes first: it unregisters from the message core and the
+  // document still exists while it does.
+  frame_.reset();
+  doc_.reset();
+  if (g_app == this) g_app = nullptr;
+}
+
+CMascotJorinApp* CMascotJorinApp::Instance() { return g_app; }
+
+void CMascotJorinApp::SetDialogs(IDocumentDialogs* dialogs) {
+  dialogs_ = dialogs;
+  if (doc_) doc_->SetDialogs(&this->dialogs());
+}
+
+IDocumentDialogs& CMascotJorinApp::dialogs() {
+  if (dialogs_ != nullptr) return *dialogs_;
+  if (!own_dialogs_) own_dialogs_ = std::make_unique<QtDocumentDialogs>(frame_.get(), template_);
+  return *own_dialogs_;
+}
+
+bool CMascotJorinApp::InitInstance(const std::vector<std::string>& args) {
+  const CommandLineInfo cmd = ParseCommandLine(args);
+  show_splash_ = cmd.show_splash;
+
+  // Settings live in the user's INI file under the organisation name unless
+  // a profile has been installed (tests).
+  recent_files_.ReadList();
+
+  doc_ = std::make_unique<CMascotJorinDoc>(template_);
+  doc_->SetRecentFileList(&recent_files_);
+
+  frame_ = std::make_unique<CMainFrame>(*this);
+  auto* view = new CMascotJorinView(frame_.get());
+  frame_->SetView(view);
+  doc_->SetBody(frame_.get());
+  doc_->SetDialogs(&dialogs());
+  doc_->SetInitialUpdate([view] { view->OnInitialUpdate(); });
+  doc_->SetTitleChanged([this] { if (frame_) frame_->OnUpdateFrameTitle(); });
+
+  if (m_bAppDataFallback) {
+    dialogs().ShowMessage(FormatMessage(kMsgAppDataFallback, m_strAppDataFolder), MessageIcon::kWarning);
+  }
+
+  // The shell command: a new document, or the one named on the command line.
+  if (cmd.file_name.empty()) {
+    doc_->FileNew();
+  } else {
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(cmd.file_name, ec);
+    if (!doc_->OpenDocumentFile(ec ? cmd.file_name : full.lexically_normal().string())) return false;
+  }
+  frame_->OnUpdateFrameTitle();
+  frame_->show();
+  return true;
+}
+
+void CMascotJorinApp::OnFileNew() {
+  if (doc_) doc_->FileNew();
+}
+
+void CMascotJorinApp::OnFileOpen() {
+  const std::string folder = GetRememberedDocumentFolder();
+  const std::optional<std::string> path = dialogs().AskOpenFileName(folder);
+  if (!path || path->empty()) return;
+  OpenDocumentFile(*path);
+}
+
+bool CMascotJorinApp::OpenDocumentFile(const std::string& path) { return doc_ && doc_->OpenDocumentFile(path); }
+
+void CMascotJorinApp::OnOpenRecentFile(size_t index) {
+  if (index >= recent_files_.size()) return;
+  const std::string path = recent_files_[index];
+  // An entry that no longer opens is taken off the list.
+  if (!OpenDocumentFile(path)) {
+    for (size_t i = 0; i < recent_files_.size(); ++i) {
+      if (recent_files_[i] == path) {
+        recent_files_.Remove(i);
+        break;
+      }
+    }
+    recent_files_.WriteList();
+  }
+}
+
+void CMascotJorinApp::OnAppAbout() {
+  QMessageBox::about(frame_.get(), QStringLiteral("バージョン情報"),
+                     QStringLiteral("Morva Flash Builder\nVersion 1.0"));
+}
+
+}  // namespace morva
