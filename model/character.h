@@ -12,6 +12,7 @@
 namespace morva {
 
 class CCharacterLibrary;
+class CTimeline;
 
 // Type codes. There is no character type 5: 5 is the kind of an action layer,
 // which refers to the id -1.
@@ -56,6 +57,11 @@ class CCharacter {
   // Called after the library has read the character from a document (button
   // and sprite timelines take their first undo snapshot here).
   virtual void OnLoadedIntoLibrary() {}
+  // The timeline a BUTTON or SPRITE character plays; null for the others.
+  // Searches and drawing walk into it (guarded against a timeline that
+  // contains itself).
+  virtual CTimeline* GetEmbeddedTimeline() { return nullptr; }
+  const CTimeline* GetEmbeddedTimeline() const { return const_cast<CCharacter*>(this)->GetEmbeddedTimeline(); }
 
   std::string GetName() const { return name_; }
 

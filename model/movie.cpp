@@ -6,15 +6,35 @@
 
 namespace morva {
 
+namespace {
+// A scene record is at least its name's length byte, block length, the two
+// label array counts and the layer count.
+constexpr size_t kMinSceneRecord = 1 + 4 + 2 + 2 + 4;
+}  // namespace
+
 bool MovieSettings::IsValid() const {
   return width >= kMinSize && width <= kMaxSize && height >= kMinSize && height <= kMaxSize &&
          std::isfinite(frame_rate) && frame_rate >= kMinFrameRate && frame_rate <= kMaxFrameRate;
 }
 
+CMovie::CMovie() { InsertScene(); }
+
 void CMovie::Reset() {
   settings_ = MovieSettings{};
+  scenes_.clear();
   motion_library_.RemoveAll();
   character_library_.RemoveAll();
+  InsertScene();
+  currentScene_ = 0;
+}
+
+CTimeline* CMovie::InsertScene(int index) {
+  auto scene = std::make_unique<CTimeline>();
+  scene->SetLibrary(&character_library_);
+  scene->SetOwnerKind(CTimeline::kOwnerScene);
+  if (index < 0 || index > GetSceneCount()) index = GetSceneCount();
+  scenes_.insert(scenes_.begin() + index, std::move(scene));
+  return scenes_[static_cast<size_t>(index)].get();
 }
 
 void CMovie::SerializeMovieSettings(Archive& ar) {
@@ -35,8 +55,39 @@ void CMovie::Serialize(Archive& ar) {
   SerializeMovieSettings(ar);
   motion_library_.Serialize(ar);
   character_library_.Serialize(ar);
-  // The scene count and the scenes' timelines follow here. Until the
-  // timeline is built a document ends after the character library block.
+  if (ar.IsStoring()) {
+    ar.WriteI32(static_cast<int32_t>(scenes_.size()));
+    for (auto& scene : scenes_) scene->Serialize(ar);
+    return;
+  }
+  const int32_t count = ar.ReadI32();
+  std::vector<std::unique_ptr<CTimeline>> scenes;
+  if (count > 0) ar.reader().RequireItems(static_cast<uint32_t>(count), kMinSceneRecord);
+  for (int32_t i = 0; i < count; ++i) {
+    auto scene = std::make_unique<CTimeline>();
+    scene->SetLibrary(&character_library_);
+    scene->SetOwnerKind(CTimeline::kOwnerScene);
+    scene->Serialize(ar);
+    scenes.push_back(std::move(scene));
+  }
+  CheckTimelines(scenes);
+  scenes_ = std::move(scenes);
+  if (scenes_.empty()) InsertScene();
+  currentScene_ = 0;
+}
+
+void CMovie::CheckTimelines(const std::vector<std::unique_ptr<CTimeline>>& scenes) const {
+  // Only now is every id known: a button may show a character stored after it.
+  for (const auto& scene : scenes) scene->CheckCharacterIds();
+  for (int i = 0; i < character_library_.GetCount(); ++i) {
+    const CCharacter* c = character_library_.GetAt(i);
+    const CTimeline* own = c->GetEmbeddedTimeline();
+    if (!own) continue;
+    own->CheckCharacterIds();
+    // A button or sprite shown inside itself would be drawn and written
+    // without end.
+    if (own->ContainsCharacter(c)) ThrowDamaged();
+  }
 }
 
 }  // namespace morva

@@ -4,9 +4,12 @@
 // is plain model code, so documents are read, written and drawn without a window.
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "model/character_library.h"
 #include "model/motion_library.h"
+#include "model/timeline.h"
 #include "platform/archive.h"
 #include "platform/geometry.h"
 
@@ -30,7 +33,7 @@ struct MovieSettings {
 
 class CMovie {
  public:
-  CMovie() = default;
+  CMovie();
   CMovie(const CMovie&) = delete;
   CMovie& operator=(const CMovie&) = delete;
 
@@ -44,16 +47,31 @@ class CMovie {
   // Back to a new movie: default settings, empty libraries, one scene.
   void Reset();
 
+  // Scenes (owner kind 0, library set). There is always at least one.
+  int GetSceneCount() const { return static_cast<int>(scenes_.size()); }
+  CTimeline* GetScene(int index) const { return scenes_.at(static_cast<size_t>(index)).get(); }
+  int GetCurrentScene() const { return currentScene_; }
+  void SetCurrentScene(int index) { currentScene_ = index; }
+  // A new empty scene at `index` (-1 appends); returns it.
+  CTimeline* InsertScene(int index = -1);
+
   // The document body after the header, in file order: movie settings,
   // motion library block, character library block, then the scenes.
-  // Loading replaces the movie's contents.
+  // Loading replaces the movie's contents; a scene count below 1 gives one
+  // empty unnamed scene, and the current scene is 0 afterwards. A layer that
+  // names no character, or a button or sprite whose timeline contains itself,
+  // makes the document damaged.
   void Serialize(Archive& ar);
   void SerializeMovieSettings(Archive& ar);
 
  private:
+  void CheckTimelines(const std::vector<std::unique_ptr<CTimeline>>& scenes) const;
+
   MovieSettings settings_;
   CMotionLibrary motion_library_;
   CCharacterLibrary character_library_;
+  std::vector<std::unique_ptr<CTimeline>> scenes_;
+  int currentScene_ = 0;
 };
 
 }  // namespace morva

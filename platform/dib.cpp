@@ -30,6 +30,9 @@ Dib Dib::FromBlock(std::span<const uint8_t> block) {
   const size_t image = DibStride(h.biWidth) * static_cast<size_t>(h.biHeight);
   if (block.size() - sizeof h < image) ThrowDamaged();
   Dib dib(h.biWidth, h.biHeight);
+  // The header is kept as given (resolution, image size), so a picture read
+  // from a document is written back with the same bytes.
+  std::memcpy(dib.block_.data(), &h, sizeof h);
   std::memcpy(dib.bits(), block.data() + sizeof h, image);
   return dib;
 }

@@ -29,11 +29,12 @@ void Fill(CMovie& movie) {
   movie.character_library().Add(std::make_unique<test::StubCharacter>(kCharacterSound, 5));
 }
 
-TEST(MovieLibraries, NewDocumentEndsWithTwoEmptyBlocks) {
+TEST(MovieLibraries, NewDocumentEndsWithTwoEmptyBlocksAndOneEmptyScene) {
   CMovie movie;
   const Bytes bytes = WriteDocumentBytes(movie);
-  ASSERT_EQ(bytes.size(), 25u + 16u);
-  EXPECT_EQ(Bytes(bytes.begin() + 25, bytes.end()), Hex("04000000 00000000 04000000 00000000"));
+  ASSERT_EQ(bytes.size(), 25u + 16u + 17u);
+  EXPECT_EQ(Bytes(bytes.begin() + 25, bytes.end()),
+            Hex("04000000 00000000 04000000 00000000 01000000 00 08000000 0000 0000 00000000"));
 }
 
 TEST(MovieLibraries, DocumentRoundTripKeepsEveryByte) {

@@ -1,0 +1,219 @@
+#include "model/image_character.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "model/float_rules.h"
+#include "platform/cp932.h"
+#include "platform/damaged_error.h"
+
+namespace morva {
+
+namespace {
+
+constexpr double kDegToRad = 0.017453292519943295;
+
+int CeilDistance(int64_t dx, int64_t dy) {
+  return static_cast<int>(std::ceil(std::sqrt(static_cast<double>(dx * dx + dy * dy))));
+}
+
+}  // namespace
+
+void CImageCharacter::SetBitmap(Dib dib, AlphaMask mask, int32_t regX, int32_t regY, COLORREF transparent,
+                                int32_t flag) {
+  dib_ = std::move(dib);
+  mask_ = std::move(mask);
+  if (!mask_.IsNull() && (mask_.width() != dib_.width() || mask_.height() != dib_.height())) mask_ = AlphaMask();
+  regX_ = regX;
+  regY_ = regY;
+  transparent_ = transparent;
+  flag_ = flag;
+  width_ = dib_.width();
+  height_ = dib_.height();
+  stride_ = static_cast<int32_t>(dib_.stride());
+}
+
+bool CImageCharacter::SetMask(const AlphaMask& mask) {
+  if (mask.IsNull()) {
+    mask_ = AlphaMask();
+    return true;
+  }
+  // Only the picture's own width x height bytes are ever read, so a mask of
+  // any other size would make the blitter read past it.
+  if (!HasBitmap() || mask.width() != dib_.width() || mask.height() != dib_.height()) return false;
+  mask_ = mask;
+  return true;
+}
+
+void CImageCharacter::Clear() {
+  dib_ = Dib();
+  mask_ = AlphaMask();
+  regX_ = regY_ = 0;
+  flag_ = 0;
+  width_ = height_ = stride_ = 0;
+  transparent_ = 0;
+}
+
+void CImageCharacter::SetOutline(const std::vector<POINT>& points) {
+  joints_ = points;
+  placed_.assign(points.size(), POINT{});
+}
+
+POINT CImageCharacter::GetOutlinePoint(int index) const {
+  if (index < 0 || index >= GetOutlineCount()) return POINT{};
+  return joints_[index];
+}
+
+POINT CImageCharacter::GetTransformedPoint(int index) const {
+  if (index < 0 || index >= static_cast<int>(placed_.size())) return POINT{};
+  return placed_[index];
+}
+
+SIZE CImageCharacter::GetSize() const {
+  if (!HasBitmap()) return SIZE{};
+  return SIZE{dib_.width(), dib_.height()};
+}
+
+RECT CImageCharacter::GetBounds() const {
+  if (!HasBitmap()) return RECT{};
+  return RECT{-regX_, -regY_, dib_.width() - regX_, dib_.height() - regY_};
+}
+
+int CImageCharacter::GetJointDistance(int index) const {
+  if (index < 0 || index >= GetOutlineCount()) return 0;
+  return CeilDistance(static_cast<int64_t>(joints_[index].x) - regX_, static_cast<int64_t>(joints_[index].y) - regY_);
+}
+
+int CImageCharacter::GetReach() const {
+  if (!HasBitmap()) return 0;
+  const int64_t w = dib_.width();
+  const int64_t h = dib_.height();
+  int reach = 0;
+  const int64_t corners[4][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+  for (const auto& c : corners) reach = std::max(reach, CeilDistance(c[0] - regX_, c[1] - regY_));
+  return reach;
+}
+
+void CImageCharacter::CopyFrom(const CImageCharacter& other) {
+  flag_ = other.flag_;
+  regX_ = other.regX_;
+  regY_ = other.regY_;
+  width_ = other.width_;
+  height_ = other.height_;
+  stride_ = other.stride_;
+  transparent_ = other.transparent_;
+  dib_ = other.dib_;
+  mask_ = other.mask_;
+  joints_ = other.joints_;
+  placed_ = other.placed_;
+}
+
+void CImageCharacter::PlaceJointsScaled(int x, int y, float rotation, int scale, int32_t flip) {
+  const double theta = (flip ? -static_cast<double>(rotation) : static_cast<double>(rotation)) * kDegToRad;
+  const double s = scale / 1000.0;
+  const double h = flip ? -1.0 : 1.0;
+  for (size_t i = 0; i < joints_.size(); ++i) {
+    const double u = joints_[i].x - regX_;
+    const double v = joints_[i].y - regY_;
+    placed_[i].x = x + TruncToInt(s * (h * u * std::cos(theta) - v * std::sin(theta)));
+    placed_[i].y = y + TruncToInt(s * (h * u * std::sin(theta) + v * std::cos(theta)));
+  }
+}
+
+void CImageCharacter::Serialize(Archive& ar) {
+  if (ar.IsStoring()) {
+    CCharacter::Serialize(ar);
+    const size_t block = ar.BeginBlock();
+    const int32_t width = HasBitmap() ? dib_.width() : width_;
+    const int32_t height = HasBitmap() ? dib_.height() : height_;
+    const int32_t stride = HasBitmap() ? static_cast<int32_t>(dib_.stride()) : stride_;
+    ar.WriteU32(static_cast<uint32_t>(flag_));
+    ar.WriteI32(regX_);
+    ar.WriteI32(regY_);
+    ar.WriteI32(width);
+    ar.WriteI32(height);
+    ar.WriteI32(stride);
+    if (HasBitmap()) {
+      ar.writer().WriteBytes(dib_.block());
+      ar.WriteU32(HasMask() ? 1 : 0);
+      if (HasMask()) ar.writer().WriteBytes(std::span<const uint8_t>(mask_.bytes(), mask_.size()));
+    }
+    ar.WriteU32(transparent_);
+    ar.WriteI32(static_cast<int32_t>(joints_.size()));
+    for (const POINT& p : joints_) {
+      ar.WriteI32(p.x);
+      ar.WriteI32(p.y);
+    }
+    ar.EndBlock(block);
+    return;
+  }
+
+  // Read everything into locals: a damaged record changes nothing.
+  const std::string oldName = name_;
+  CCharacter::Serialize(ar);
+  const std::string newName = name_;
+  name_ = oldName;
+  ar.BeginBlock();
+  const int32_t flag = static_cast<int32_t>(ar.ReadU32());
+  const int32_t regX = ar.ReadI32();
+  const int32_t regY = ar.ReadI32();
+  int32_t width = ar.ReadI32();
+  int32_t height = ar.ReadI32();
+  int32_t stride = ar.ReadI32();
+  Dib dib;
+  AlphaMask mask;
+  const int64_t image = static_cast<int64_t>(stride) * height;
+  if (image > 0) {
+    // The drawing code trusts the header, so it must agree with the stored
+    // size; a picture that does not fit the rest of the bytes is refused
+    // before anything is allocated.
+    if (width < 1 || height < 1 || width > Dib::kMaxSide || height > Dib::kMaxSide ||
+        stride != static_cast<int32_t>(DibStride(width))) {
+      ThrowDamaged();
+    }
+    ar.reader().RequireItems(static_cast<uint64_t>(image) + sizeof(BITMAPINFOHEADER), 1);
+    dib = Dib::FromBlock(ar.reader().ReadBytes(static_cast<size_t>(image) + sizeof(BITMAPINFOHEADER)));
+    if (dib.width() != width || dib.height() != height) ThrowDamaged();
+    const uint32_t hasMask = ar.ReadU32();
+    if (hasMask > 1) ThrowDamaged();
+    if (hasMask) {
+      const auto bytes = ar.reader().ReadBytes(static_cast<size_t>(width) * height);
+      mask = AlphaMask(width, height);
+      std::copy(bytes.begin(), bytes.end(), mask.bytes());
+    }
+  }
+  const COLORREF transparent = ar.ReadU32();
+  const int32_t count = ar.ReadI32();
+  if (count < 0) ThrowDamaged();
+  ar.reader().RequireItems(static_cast<uint32_t>(count), 8);
+  std::vector<POINT> joints(static_cast<size_t>(count));
+  for (POINT& p : joints) {
+    p.x = ar.ReadI32();
+    p.y = ar.ReadI32();
+  }
+
+  name_ = newName;
+  flag_ = flag;
+  regX_ = regX;
+  regY_ = regY;
+  dib_ = std::move(dib);
+  mask_ = std::move(mask);
+  width_ = width;
+  height_ = height;
+  stride_ = stride;
+  transparent_ = transparent;
+  SetOutline(joints);
+}
+
+std::string CImageCharacter::GetPropertyText() const {
+  const SIZE size = GetSize();
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "サイズ: 幅　 = %d\r\n　　　  高さ = %d(pixel)\r\n", size.cx, size.cy);
+  std::string text = "名　前: " + Cp932ToUtf8(name_) + "\r\n";
+  text += "種　類: イメージ\r\n";
+  text += buf;
+  text += HasMask() ? "その他: 透過処理あり\r\n" : "その他: 透過処理なし\r\n";
+  return text;
+}
+
+}  // namespace morva

@@ -1,0 +1,79 @@
+#pragma once
+// The IMAGE character: one 24-bit picture with an optional 8-bit transparency
+// mask, a registration point (the pixel that lands on the placement position
+// and about which the picture turns), a transparent colour and a list of
+// joint points, where the sub-parts of a mascot part hang. Every part of a
+// mascot and the preview of an action-script package is one of these.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/character.h"
+#include "platform/archive.h"
+#include "platform/dib.h"
+#include "platform/geometry.h"
+
+namespace morva {
+
+class CImageCharacter : public CCharacter {
+ public:
+  CImageCharacter() = default;
+
+  int32_t GetType() const override { return kCharacterImage; }
+  // Document form after the name: a block with the reserved flag, the
+  // registration point, the size, the DIB and mask when present, the
+  // transparent colour and the joint points. A damaged record (a header
+  // that disagrees with the stored size, counts beyond the bytes) throws
+  // DamagedError and leaves the character as it was.
+  void Serialize(Archive& ar) override;
+  std::string GetPropertyText() const override;
+
+  // Takes the picture and its mask (a null mask for none; otherwise it must
+  // have the picture's size).
+  void SetBitmap(Dib dib, AlphaMask mask, int32_t regX, int32_t regY, COLORREF transparent, int32_t flag);
+  // A null mask removes the mask; otherwise the picture's width x height
+  // bytes are taken from it (a mask of another size is refused: false).
+  bool SetMask(const AlphaMask& mask);
+  const AlphaMask& GetMask() const { return mask_; }
+  bool HasMask() const { return !mask_.IsNull(); }
+  bool HasBitmap() const { return !dib_.IsNull(); }
+  const Dib& GetDib() const { return dib_; }
+  void Clear();
+
+  // Joint points ("outline" points) in picture pixels, and where each one
+  // landed at the last draw or placement.
+  void SetOutline(const std::vector<POINT>& points);
+  int GetOutlineCount() const { return static_cast<int>(joints_.size()); }
+  POINT GetOutlinePoint(int index) const;
+  POINT GetTransformedPoint(int index) const;
+
+  POINT GetRegistrationPoint() const { return POINT{regX_, regY_}; }
+  SIZE GetSize() const;
+  RECT GetBounds() const;
+  int GetJointDistance(int index) const;
+  int GetReach() const;
+  COLORREF GetTransparentColor() const { return transparent_; }
+  int32_t GetFlag() const { return flag_; }
+
+  void CopyFrom(const CImageCharacter& other);
+
+ protected:
+  // Placed joint points of a uniform-scale placement.
+  void PlaceJointsScaled(int x, int y, float rotation, int scale, int32_t flip);
+
+  int32_t flag_ = 0;
+  int32_t regX_ = 0;
+  int32_t regY_ = 0;
+  Dib dib_;
+  AlphaMask mask_;
+  // As stored; the picture's own size when it has one.
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  int32_t stride_ = 0;
+  COLORREF transparent_ = 0;
+  std::vector<POINT> joints_;
+  std::vector<POINT> placed_;
+};
+
+}  // namespace morva

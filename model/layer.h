@@ -1,0 +1,178 @@
+#pragma once
+// One layer of a timeline: one instance of one library character placed over
+// time by keyframes, or (character id -1) an action layer carrying frame
+// actions. Each keyframe holds the instance's placement, its sound settings,
+// its actions and its position on the layer's motion guide. A MASCOT layer
+// also carries motion rows (poses and motions over frame ranges).
+//
+// Every per-kind decision dispatches on GetKind(): the character's type code,
+// 5 for an action layer, 0 when the character is no longer in the library.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/action_rec_list.h"
+#include "model/character.h"
+#include "model/frame_xform.h"
+#include "model/keyframe_sound_info.h"
+#include "model/layered_motion.h"
+#include "model/mascot_pose.h"
+#include "model/motion_guide.h"
+#include "platform/archive.h"
+#include "platform/byte_io.h"
+#include "platform/dib.h"
+#include "platform/geometry.h"
+
+namespace morva {
+
+class CCharacterLibrary;
+
+// The name shown for the guide row (Shift-JIS: ガイド).
+inline constexpr char kGuideRowName[] = "\x83\x4B\x83\x43\x83\x68";
+
+class CLayer {
+ public:
+  // Selected row values: the main row, the guide row, or a motion row index.
+  static constexpr int32_t kMainRow = -2;
+  static constexpr int32_t kGuideRow = -1;
+  // Release, the event a new button action layer answers.
+  static constexpr uint8_t kDefaultButtonCondition = 0x08;
+  static constexpr int32_t kLastPossibleFrame = 2147483647;
+
+  CLayer();
+  virtual ~CLayer();
+  CLayer(const CLayer&) = delete;
+  CLayer& operator=(const CLayer&) = delete;
+
+  // Set by the owner before any other use; not owned.
+  void SetLibrary(CCharacterLibrary* library) { library_ = library; }
+  CCharacterLibrary* GetLibrary() const { return library_; }
+  void SetCharacterId(int32_t id) { characterId_ = id; }
+  int32_t GetCharacterId() const { return characterId_; }
+  int32_t GetKind() const;
+  // The library's character, null for an action layer or a deleted one.
+  CCharacter* GetCharacter() const;
+
+  const std::string& GetName() const { return name_; }
+  void SetName(const std::string& name) { name_ = name; }
+  int32_t IsVisible() const { return visible_; }
+  void SetVisible(int32_t v) { visible_ = v; }
+  int32_t IsLocked() const { return locked_; }
+  void SetLocked(int32_t v) { locked_ = v; }
+  uint8_t GetButtonCondition() const { return buttonCondition_; }
+  void SetButtonCondition(uint8_t c) { buttonCondition_ = c; }
+  uint8_t GetKeyCode() const { return keyCode_; }
+  void SetKeyCode(uint8_t k) { keyCode_ = k; }
+
+  CMotionGuide& GetGuide() { return guide_; }
+  const CMotionGuide& GetGuide() const { return guide_; }
+  CLayeredMotion& GetMotionRows() { return motionRows_; }
+  const CLayeredMotion& GetMotionRows() const { return motionRows_; }
+
+  // Rows of the timeline windows: main row, guide row, motion rows.
+  int GetRowCount() const;
+  int32_t GetSelectedRow() const { return selectedRow_; }
+  void SetSelectedRow(int32_t row) { selectedRow_ = row; }
+  int GetSelectedRowOffset() const;
+  std::string GetSelectedRowName() const;
+  void SetRowName(int32_t row, const std::string& name);
+
+  // Deep copy into a fresh layer. Unlike the stored flat form, the copy keeps
+  // the guide's orient flag: a duplicated layer must move as the original.
+  void CopyFrom(const CLayer& other);
+
+  // Clipboard form. ReadFlat returns false, changing nothing, when the
+  // character is not in the library; damaged bytes throw DamagedError and
+  // change nothing.
+  size_t GetFlatSize() const;
+  void WriteFlat(ByteWriter& w) const;
+  bool ReadFlat(ByteReader& r);
+
+  // Document form. Loading checks the keyframes (counts, ascending frames,
+  // guide positions on the guide) and throws DamagedError, leaving the layer
+  // as it was, when they do not hold. Character ids are checked by the owner
+  // once the whole library is known (CTimeline::CheckCharacterIds).
+  virtual void Serialize(Archive& ar);
+
+  // Queries.
+  int32_t HasGuide() const { return hasGuide_; }
+  bool IsFrameInGuideRange(int32_t frame) const { return guide_.IsFrameInRange(frame); }
+  bool IsKeyFrame(int32_t frame) const { return FindKey(frame) >= 0; }
+  int GetKeyCount() const { return static_cast<int>(keys_.size()); }
+  int32_t GetLastFrame(bool withRows) const;
+  CKeyframeSoundInfo* GetKeySoundInfo(int32_t frame);
+  CActionRecList* GetKeyActions(int32_t frame);
+  CFrameXForm* GetKeyXForm(int32_t frame);
+  // By keyframe index (0 .. GetKeyCount() - 1; others throw std::out_of_range).
+  int32_t GetKeyFrameAt(int index) const { return keys_.at(index).frame; }
+  GuideParam GetKeyGuideParamAt(int index) const { return keys_.at(index).guide; }
+  const CFrameXForm& GetKeyXFormAt(int index) const { return *keys_.at(index).xform; }
+
+  // Keyframe editing; none notifies anybody.
+  int AddKeyFrame(const CFrameXForm* xform, int32_t frame, GuideParam guide);
+  int InsertKeyFrame(int32_t frame);
+  void DeleteKeyFrame(int32_t frame);
+  int32_t MoveKeyFrame(int32_t frame, int32_t target);
+  int32_t ShiftFrames(int32_t delta);
+  void SetKeyPosition(int32_t frame, int x, int y);
+  void SetKeyRotation(int32_t frame, float degrees);
+  void SetKeySkew(int32_t frame, float degrees);
+  void SetKeyScaleX(int32_t frame, int32_t perMille);
+  void SetKeyScaleY(int32_t frame, int32_t perMille);
+  void SetKeyAlpha(int32_t frame, int32_t alpha);
+  void SetKeyFlip(int32_t frame, int32_t flip);
+  void SetKeyHidden(int32_t frame, int32_t hidden);
+  void SetKeyColorTransform(int32_t frame, int addRed, int addGreen, int addBlue, float mulRed, float mulGreen,
+                            float mulBlue);
+
+  // Guide. Attaching to a layer without keyframes does nothing.
+  void SetGuide(int32_t flag);
+  void SnapKeysToGuide();
+  void UpdateKeysFromGuide();
+
+  // Evaluation: the placement at any frame from the first to the last
+  // keyframe (held, tweened, or following the guide).
+  bool GetXFormAtFrame(int32_t frame, CFrameXForm& out) const;
+  bool IsFrameOccupied(int32_t frame) const;
+  // Folds a placement's rotation, x scale and flip into a mascot pose.
+  static void ApplyXFormToPose(CFrameXForm& xform, CMascotPose& pose, bool reset);
+
+  // The four corners of the instance's box on the stage under `xform`;
+  // false for kinds without a box.
+  bool GetInstanceQuad(const CFrameXForm& xform, POINT& c0, POINT& c1, POINT& c2, POINT& c3,
+                       bool wholeFigure) const;
+  bool GetBoundingRect(int32_t frame, const CFrameXForm* parent, RECT& out) const;
+  POINT GetEdgeMidPoint(const CFrameXForm& xform, bool horizontal, bool otherSide) const;
+
+ private:
+  struct Key {
+    int32_t frame = 0;
+    GuideParam guide = kNoGuideParam;
+    std::unique_ptr<CFrameXForm> xform;
+    std::unique_ptr<CKeyframeSoundInfo> sound;
+    std::unique_ptr<CActionRecList> actions;
+  };
+
+  int FindKey(int32_t frame) const;
+  static Key MakeKey(int32_t frame, GuideParam guide, const CFrameXForm* xform);
+  // Size and registration point of the character's box; false for kinds
+  // without one.
+  bool GetCharacterBox(int32_t kind, SIZE& size, POINT& registration) const;
+
+  CCharacterLibrary* library_ = nullptr;
+  int32_t characterId_ = 0;
+  CMotionGuide guide_;
+  CLayeredMotion motionRows_;
+  std::vector<Key> keys_;
+  uint8_t buttonCondition_ = kDefaultButtonCondition;
+  uint8_t keyCode_ = 0;
+  std::string name_;
+  int32_t visible_ = 1;
+  int32_t locked_ = 0;
+  int32_t hasGuide_ = 0;
+  int32_t selectedRow_ = kMainRow;
+};
+
+}  // namespace morva

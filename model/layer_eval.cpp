@@ -1,0 +1,187 @@
+// Where and how a layer's instance stands at any frame, and the geometry of
+// its box on the stage.
+#include <cmath>
+
+#include "model/character_library.h"
+#include "model/float_rules.h"
+#include "model/image_character.h"
+#include "model/layer.h"
+#include "platform/muldiv.h"
+
+namespace morva {
+
+namespace {
+
+constexpr double kDegToRad = 0.017453292519943295;
+
+double WrapHalfTurn(double a) {
+  if (a > 180.0) return a - 360.0;
+  if (a <= -180.0) return a + 360.0;
+  return a;
+}
+
+int MD(int v, int perMille) { return MulDiv(v, perMille, 1000); }
+
+}  // namespace
+
+bool CLayer::GetXFormAtFrame(int32_t frame, CFrameXForm& out) const {
+  if (keys_.empty() || frame < keys_.front().frame || frame > keys_.back().frame) return false;
+  if (frame == keys_.back().frame) {
+    out = *keys_.back().xform;
+    return true;
+  }
+  size_t b = 0;
+  while (keys_[b].frame <= frame) ++b;
+  const Key& ka = keys_[b - 1];
+  const Key& kb = keys_[b];
+  // A keyframe other than the last is the tween at t = 0, so its colour add
+  // terms pass through the same level conversion as every tweened frame.
+  const float t = static_cast<float>(frame - ka.frame) / static_cast<float>(kb.frame - ka.frame);
+  CFrameXForm x;
+  CFrameXForm::Interpolate(*ka.xform, *kb.xform, t, x);
+  if (hasGuide_ && guide_.IsValid() && ka.guide != kNoGuideParam && kb.guide != kNoGuideParam) {
+    const uint32_t l0 = guide_.GetLengthAtParam(ka.guide);
+    const uint32_t l1 = guide_.GetLengthAtParam(kb.guide);
+    const uint32_t l =
+        l0 + static_cast<uint32_t>(TruncToInt(static_cast<double>(l1) * t - static_cast<double>(l0) * t));
+    const POINT p = guide_.GetPointAtLength(l);
+    x.x = p.x;
+    x.y = p.y;
+    if (guide_.orientToPath) {
+      // Each key's rotation is kept relative to the path direction, and the
+      // relative turn between the keys takes the short way round.
+      const float o = static_cast<float>(ka.xform->rotation - guide_.GetAngleAtLength(l0));
+      const double turn = WrapHalfTurn(std::fmod((kb.xform->rotation - guide_.GetAngleAtLength(l1)) - o, 360.0));
+      x.rotation = static_cast<float>(guide_.GetAngleAtLength(l) + turn * t + o);
+    }
+  }
+  out = x;
+  return true;
+}
+
+bool CLayer::IsFrameOccupied(int32_t frame) const {
+  CFrameXForm unused;
+  switch (GetKind()) {
+    case kCharacterSound:
+    case kActionLayerKind:
+      return IsKeyFrame(frame);
+    case kCharacterImage:
+    case kCharacterMascot:
+    case kCharacterText:
+    case kCharacterShape:
+    case kCharacterButton:
+    case kCharacterSprite:
+    case kCharacterQas:
+      return GetXFormAtFrame(frame, unused);
+    default:
+      return false;
+  }
+}
+
+void CLayer::ApplyXFormToPose(CFrameXForm& t, CMascotPose& p, bool reset) {
+  const double r = t.rotation * kDegToRad;
+  const int x = TruncToInt(std::cos(r) * p.x - std::sin(r) * p.y);
+  const int y = TruncToInt(std::cos(r) * p.y + std::sin(r) * p.x);
+  p.x = MD(x, t.scaleX);
+  p.y = MD(y, t.scaleX);
+  p.scale = MD(p.scale, t.scaleX);
+  if (t.flip) p.flip = p.flip ? 0 : 1;
+  p.angle[0] = p.flip ? p.angle[0] - t.rotation : p.angle[0] + t.rotation;
+  if (reset) {
+    t.scaleX = t.scaleY = CFrameXForm::kScaleOne;
+    t.rotation = 0.0f;
+    t.skew = 0.0f;
+    t.flip = 0;
+  }
+}
+
+bool CLayer::GetCharacterBox(int32_t kind, SIZE& size, POINT& registration) const {
+  switch (kind) {
+    case kCharacterImage:
+    case kCharacterQas:
+      if (const auto* image = dynamic_cast<const CImageCharacter*>(GetCharacter())) {
+        size = image->GetSize();
+        registration = image->GetRegistrationPoint();
+        return true;
+      }
+      return false;
+    // TEXT, SHAPE, BUTTON, SPRITE and MASCOT boxes come with their characters.
+    default:
+      return false;
+  }
+}
+
+bool CLayer::GetInstanceQuad(const CFrameXForm& t, POINT& c0, POINT& c1, POINT& c2, POINT& c3,
+                             bool /*wholeFigure*/) const {
+  const int32_t kind = GetKind();
+  SIZE size;
+  POINT reg;
+  if (!GetCharacterBox(kind, size, reg)) return false;
+  const int s = t.scaleX;
+  const int u = t.scaleY;
+  const int left = -MD(reg.x, s) - 1;
+  const int right = MD(size.cx, s) - MD(reg.x, s);
+  const int top = -MD(reg.y, u) - 1;
+  const int bottom = MD(size.cy, u) - MD(reg.y, u);
+  POINT c[4] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
+  const bool shear = kind != kCharacterMascot;
+  const double k = (t.flip ? -static_cast<double>(t.skew) : static_cast<double>(t.skew)) * kDegToRad;
+  const double r = t.rotation * kDegToRad;
+  for (POINT& p : c) {
+    double X = p.x;
+    double Y = p.y;
+    if (shear) {
+      const int sx = p.x - TruncToInt(Y * std::sin(k));
+      const int sy = TruncToInt(Y * std::cos(k));
+      X = sx;
+      Y = sy;
+    }
+    p.x = TruncToInt(X * std::cos(r) - Y * std::sin(r)) + t.x;
+    p.y = TruncToInt(Y * std::cos(r) + X * std::sin(r)) + t.y;
+  }
+  c0 = c[0];
+  c1 = c[1];
+  c2 = c[2];
+  c3 = c[3];
+  return true;
+}
+
+bool CLayer::GetBoundingRect(int32_t frame, const CFrameXForm* parent, RECT& out) const {
+  CFrameXForm t;
+  if (!GetXFormAtFrame(frame, t)) return false;
+  if (parent) t.Compose(*parent);
+  POINT c[4];
+  if (!GetInstanceQuad(t, c[0], c[1], c[2], c[3], true)) return false;
+  out = RECT{c[0].x, c[0].y, c[0].x, c[0].y};
+  for (const POINT& p : c) {
+    out.left = std::min(out.left, p.x);
+    out.top = std::min(out.top, p.y);
+    out.right = std::max(out.right, p.x);
+    out.bottom = std::max(out.bottom, p.y);
+  }
+  return true;
+}
+
+POINT CLayer::GetEdgeMidPoint(const CFrameXForm& t, bool horizontal, bool otherSide) const {
+  double phi;
+  if (!t.flip) {
+    phi = horizontal ? t.rotation : static_cast<double>(t.skew) + t.rotation + 90.0;
+  } else {
+    phi = horizontal ? -static_cast<double>(t.rotation) : -static_cast<double>(t.skew) - t.rotation;
+  }
+  SIZE size;
+  POINT reg;
+  if (!GetCharacterBox(GetKind(), size, reg)) return POINT{t.x, t.y};
+  int g;
+  if (horizontal) {
+    const int d = otherSide ? reg.x / 2 - reg.x : (size.cx - reg.x) / 2;
+    g = MD(d, t.scaleX);
+  } else {
+    const int d = otherSide ? (size.cy - reg.y) / 2 : reg.y / 2 - reg.y;
+    g = MD(d, t.scaleY);
+  }
+  const double a = phi * kDegToRad;
+  return POINT{t.x + TruncToInt(g * std::cos(a)), t.y + TruncToInt(g * std::sin(a))};
+}
+
+}  // namespace morva
