@@ -39,3 +39,20 @@ if(NOT rc EQUAL 0 OR NOT out MATCHES "\"name\": \"無題\", \"layers\": \\[" OR 
    OR NOT out MATCHES "\"characterLibrary\": {\"nextId\": 1, \"characters\": \\[\\]}")
   message(FATAL_ERROR "mrvtool dump of the sample: ${rc} ${out}")
 endif()
+# A document with pictures, layers, tweens, a guide and labels: kept byte for
+# byte, and its scenes, layers, keyframes and labels dumped.
+execute_process(COMMAND ${MRVTOOL} scenes ${WORK}/scenes.mrv RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "mrvtool scenes failed: ${rc}")
+endif()
+execute_process(COMMAND ${MRVTOOL} roundtrip ${WORK}/scenes.mrv ${WORK}/scenes2.mrv RESULT_VARIABLE rc)
+file(SHA256 ${WORK}/scenes.mrv ha)
+file(SHA256 ${WORK}/scenes2.mrv hb)
+if(NOT rc EQUAL 0 OR NOT ha STREQUAL hb)
+  message(FATAL_ERROR "round trip of the scenes document: ${rc}")
+endif()
+execute_process(COMMAND ${MRVTOOL} dump ${WORK}/scenes.mrv OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "\"name\": \"Scene 2\"" OR NOT out MATCHES "\"name\": \"middle\", \"frame\": 5"
+   OR NOT out MATCHES "\"hasGuide\": 1" OR NOT out MATCHES "\"frame\": 10, \"guideParam\"")
+  message(FATAL_ERROR "mrvtool dump of scenes: ${rc} ${out}")
+endif()

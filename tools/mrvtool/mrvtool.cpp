@@ -9,6 +9,8 @@
 #include "model/layered_motion.h"
 #include "model/mascot_motion.h"
 #include "model/movie.h"
+#include "model/timeline.h"
+#include "tools/mrvtool/sample_movie.h"
 #include "platform/cp932.h"
 
 using namespace morva;
@@ -75,6 +77,49 @@ std::string JsonAction(const CMascotAction& action) {
   return s + "]}";
 }
 
+std::string JsonXForm(const CFrameXForm& x) {
+  return "{\"x\": " + std::to_string(x.x) + ", \"y\": " + std::to_string(x.y) + ", \"rotation\": " +
+         JsonFloat(x.rotation) + ", \"scaleX\": " + std::to_string(x.scaleX) + ", \"scaleY\": " +
+         std::to_string(x.scaleY) + ", \"skew\": " + JsonFloat(x.skew) + ", \"alpha\": " + std::to_string(x.alpha) +
+         ", \"flip\": " + std::to_string(x.flip) + ", \"hidden\": " + std::to_string(x.hidden) + ", \"add\": [" +
+         std::to_string(x.addRed) + ", " + std::to_string(x.addGreen) + ", " + std::to_string(x.addBlue) +
+         "], \"mul\": [" + JsonFloat(x.mulRed) + ", " + JsonFloat(x.mulGreen) + ", " + JsonFloat(x.mulBlue) + "]}";
+}
+
+std::string JsonLayer(const CLayer& layer) {
+  std::string s = "{\"name\": " + JsonName(layer.GetName()) + ", \"characterId\": " +
+                  std::to_string(layer.GetCharacterId()) + ", \"kind\": " + std::to_string(layer.GetKind()) +
+                  ", \"visible\": " + std::to_string(layer.IsVisible()) + ", \"locked\": " +
+                  std::to_string(layer.IsLocked()) + ", \"buttonCondition\": " +
+                  std::to_string(layer.GetButtonCondition()) + ", \"keyCode\": " + std::to_string(layer.GetKeyCode());
+  const CMotionGuide& g = layer.GetGuide();
+  s += ", \"hasGuide\": " + std::to_string(layer.HasGuide()) + ", \"guide\": {\"orient\": " +
+       std::to_string(g.orientToPath) + ", \"start\": " + std::to_string(g.startFrame) + ", \"end\": " +
+       std::to_string(g.endFrame) + ", \"points\": [";
+  for (int i = 0; i < g.GetPointCount(); ++i) {
+    s += (i ? ", [" : "[") + std::to_string(g.GetPoints()[i].x) + ", " + std::to_string(g.GetPoints()[i].y) + "]";
+  }
+  s += "]}, \"motionRows\": " + JsonAction(layer.GetMotionRows()) + ", \"keys\": [";
+  for (int i = 0; i < layer.GetKeyCount(); ++i) {
+    s += std::string(i ? "," : "") + "\n    {\"frame\": " + std::to_string(layer.GetKeyFrameAt(i)) +
+         ", \"guideParam\": " + std::to_string(layer.GetKeyGuideParamAt(i)) + ", \"xform\": " +
+         JsonXForm(layer.GetKeyXFormAt(i)) + "}";
+  }
+  return s + "]}";
+}
+
+std::string JsonTimeline(const CTimeline& t) {
+  std::string s = "{\"name\": " + JsonName(t.GetName()) + ", \"frameCount\": " +
+                  std::to_string(t.GetFrameCount()) + ", \"labels\": [";
+  for (int i = 0; i < t.GetLabelCount(); ++i) {
+    s += std::string(i ? ", " : "") + "{\"name\": " + JsonName(t.GetLabelName(i)) + ", \"frame\": " +
+         std::to_string(t.GetLabelFrame(i)) + "}";
+  }
+  s += "], \"layers\": [";
+  for (int i = 0; i < t.GetLayerCount(); ++i) s += std::string(i ? "," : "") + "\n   " + JsonLayer(*t.GetLayer(i));
+  return s + "]}";
+}
+
 void Dump(const CMovie& movie) {
   const auto& s = movie.settings();
   std::printf("{\"settings\": {\"width\": %d, \"height\": %d, \"background\": %u, \"frameRate\": %s},\n",
@@ -91,7 +136,11 @@ void Dump(const CMovie& movie) {
                 chars.GetIdAt(i), chars.GetTypeAt(i), GetCharacterTypeName(chars.GetTypeAt(i)),
                 JsonName(chars.GetNameAt(i)).c_str());
   }
-  std::printf("]}}\n");
+  std::printf("]},\n \"scenes\": [");
+  for (int i = 0; i < movie.GetSceneCount(); ++i) {
+    std::printf("%s\n  %s", i ? "," : "", JsonTimeline(*movie.GetScene(i)).c_str());
+  }
+  std::printf("]}\n");
 }
 
 // A document with one item of each motion-library kind, for harness checks.
@@ -115,14 +164,15 @@ void FillSample(CMovie& movie) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: mrvtool new OUT.mrv | sample OUT.mrv | dump IN.mrv | roundtrip IN.mrv OUT.mrv\n");
+    std::fprintf(stderr, "usage: mrvtool new OUT.mrv | sample OUT.mrv | scenes OUT.mrv | dump IN.mrv | roundtrip IN.mrv OUT.mrv\n");
     return 2;
   }
   const std::string cmd = argv[1];
   try {
-    if (cmd == "new" || cmd == "sample") {
+    if (cmd == "new" || cmd == "sample" || cmd == "scenes") {
       CMovie movie;
       if (cmd == "sample") FillSample(movie);
+      if (cmd == "scenes") sample::FillScenes(movie);
       SaveDocumentFile(argv[2], movie);
       return 0;
     }
