@@ -146,6 +146,33 @@ class CLayer {
   bool GetBoundingRect(int32_t frame, const CFrameXForm* parent, RECT& out) const;
   POINT GetEdgeMidPoint(const CFrameXForm& xform, bool horizontal, bool otherSide) const;
 
+  // What the last tracked draw placed: the stage transform (composed with
+  // the parent) and the screen transform (position and scales zoomed).
+  int32_t IsDrawn() const { return drawn_; }
+  POINT GetDrawnPosition(bool stage) const;
+  void GetDrawnXForm(CFrameXForm& out, bool stage) const;
+  float GetDrawnRotation() const { return screenDrawn_.rotation; }
+  bool IsDrawnUpright() const;
+
+  // Selection outline and handles of the last tracked draw, drawn into the
+  // stage picture; handles only at a keyframe.
+  void DrawSelection(Dib& dib, int32_t frame) const;
+  // Handle codes: 0 nothing, 1 outline, 16 inside, 14 registration point,
+  // 15 rotation, 2 3 4 / 5 6 / 7 8 9 the corner and edge grid, 10 to 13 skew.
+  int HitTestHandles(int x, int y, int32_t frame) const;
+
+  // Timeline window rows of this layer starting at rowTop (advanced past
+  // the layer): 0 nothing; main row 5 name, 6 between keys, 7 key, 8 empty;
+  // guide row 9 name, 10 inside, 11 end, 12 outside; motion rows 13 name,
+  // 14 start, 15 inside, 16 end, 17 outside. With `select` the row hit
+  // becomes the selected row.
+  int HitTestButtonRows(int x, int y, int& rowTop, int32_t firstFrame, const RECT& window, bool select);
+  int HitTestMovieRows(int x, int y, int& rowTop, int32_t firstFrame, const RECT& window, bool select);
+  static constexpr int kRowHeight = 20;
+  static constexpr int kNameColumnWidth = 120;
+  static constexpr int kMovieCellWidth = 7;
+  static constexpr int kButtonCellWidth = 70;
+
  private:
   struct Key {
     int32_t frame = 0;
@@ -154,6 +181,16 @@ class CLayer {
     std::unique_ptr<CKeyframeSoundInfo> sound;
     std::unique_ptr<CActionRecList> actions;
   };
+
+  struct HandleGeometry {
+    POINT c[4];            // corners: top-left, top-right, bottom-left, bottom-right
+    POINT m01, m32, m20, m13;  // edge midpoints
+    POINT q01, q13, q32, q20;  // skew handles
+    POINT reg, rotation, reference;
+  };
+  bool GetHandleGeometry(HandleGeometry& g) const;
+  int HitTestRowsOfWidth(int x, int y, int& rowTop, int32_t firstFrame, const RECT& window, bool select,
+                         int cellWidth);
 
   int FindKey(int32_t frame) const;
   static Key MakeKey(int32_t frame, GuideParam guide, const CFrameXForm* xform);
@@ -173,6 +210,10 @@ class CLayer {
   int32_t locked_ = 0;
   int32_t hasGuide_ = 0;
   int32_t selectedRow_ = kMainRow;
+  // Drawing caches of the last tracked draw.
+  int32_t drawn_ = 0;
+  CFrameXForm stageDrawn_;
+  CFrameXForm screenDrawn_;
 };
 
 }  // namespace morva

@@ -93,6 +93,15 @@ class CTimeline {
   void CollectTextAndShapeIds(std::vector<uint32_t>& ids) const;
   std::string MakeLayerName(const std::string& wanted) const;
 
+  // Selection of the current layer at the current frame, drawn into the
+  // stage picture, and its handle under a stage-window point.
+  void DrawSelection(Dib& dib) const;
+  int HitTestHandles(int x, int y) const;
+  // Rows of the timeline window from rowTop: the first layer (from the top)
+  // that reports a hit gives the code and its index; 0 and -1 when none.
+  int HitTestRows(int x, int y, int& rowTop, int32_t firstFrame, const RECT& window, bool select,
+                  int& layerIndex);
+
   // Sends UWM_TIMELINE_CHANGED to the active view.
   void NotifyChanged() const;
 
