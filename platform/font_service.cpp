@@ -626,18 +626,20 @@ class FtFont : public Font {
     int advance = 0;
     // A code the font lacks takes the space of the missing-glyph box.
     if (!LoadGlyph(code, index, /*matrix=*/nullptr, &advance)) return abc;
-    const FT_Outline& outline = face_->glyph->outline;
-    if (outline.n_points == 0) {
+    if (face_->glyph->outline.n_points == 0) {
       abc.abcC = advance;
       return abc;
     }
-    FT_BBox box;
-    FT_Outline_Get_CBox(&outline, &box);
-    const int left = static_cast<int>(box.xMin >> 6);           // floor
-    const int right = static_cast<int>((box.xMax + 63) >> 6);   // ceiling
-    abc.abcA = left;
-    abc.abcB = static_cast<uint32_t>(std::max(right - left, 1));
-    abc.abcC = advance - left - static_cast<int>(abc.abcB);
+    // The ink is measured as the 1-bit glyph bitmap has it, so A and B agree
+    // with the black box of the glyph calls.
+    GlyphMetrics box;
+    if (!MeasureInk(&box)) {
+      abc.abcC = advance;
+      return abc;
+    }
+    abc.abcA = box.gmptGlyphOrigin.x;
+    abc.abcB = box.gmBlackBoxX;
+    abc.abcC = advance - abc.abcA - static_cast<int32_t>(abc.abcB);
     return abc;
   }
 
@@ -653,11 +655,7 @@ class FtFont : public Font {
     FT_GlyphSlot slot = face_->glyph;
     result.metrics = EmptyMetrics(matrix, advance);
     if (slot->outline.n_points == 0) return result;
-    FT_BBox box;
-    FT_Outline_Get_CBox(&slot->outline, &box);
-    const int64_t w = ((box.xMax + 63) >> 6) - (box.xMin >> 6);
-    const int64_t h = ((box.yMax + 63) >> 6) - (box.yMin >> 6);
-    if (w > kMaxBitmapSide || h > kMaxBitmapSide || w * h > kMaxBitmapPixels) return std::nullopt;
+    if (!OutlineFits(slot->outline)) return std::nullopt;
     const bool mono = format == GlyphFormat::kBitmap;
     if (FT_Render_Glyph(slot, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) return std::nullopt;
     const FT_Bitmap& bm = slot->bitmap;
@@ -688,16 +686,15 @@ class FtFont : public Font {
     const FT_Outline& outline = face_->glyph->outline;
     result.metrics = EmptyMetrics(matrix, advance);
     if (outline.n_points == 0) return result;
-    FT_BBox box;
-    FT_Outline_Get_CBox(&outline, &box);
-    const int left = static_cast<int>(box.xMin >> 6);
-    const int bottom = static_cast<int>(box.yMin >> 6);
-    const int right = static_cast<int>((box.xMax + 63) >> 6);
-    const int top = static_cast<int>((box.yMax + 63) >> 6);
-    result.metrics.gmBlackBoxX = static_cast<uint32_t>(std::max(right - left, 1));
-    result.metrics.gmBlackBoxY = static_cast<uint32_t>(std::max(top - bottom, 1));
-    result.metrics.gmptGlyphOrigin = {left, top};
     result.contours = ConvertOutline(outline);
+    // The black box is that of the 1-bit bitmap, as for the bitmap call, so a
+    // caller may place an outline and a bitmap of one glyph with either's metrics.
+    GlyphMetrics box;
+    if (MeasureInk(&box)) {
+      result.metrics.gmBlackBoxX = box.gmBlackBoxX;
+      result.metrics.gmBlackBoxY = box.gmBlackBoxY;
+      result.metrics.gmptGlyphOrigin = box.gmptGlyphOrigin;
+    }
     return result;
   }
 
@@ -810,6 +807,27 @@ class FtFont : public Font {
       FT_Outline_Transform(outline, &m);
     }
     return true;
+  }
+
+  // Renders the loaded outline as a 1-bit bitmap (which ends the outline in
+  // the slot) and takes its box; false when it is empty or too large.
+  bool MeasureInk(GlyphMetrics* box) {
+    FT_GlyphSlot slot = face_->glyph;
+    if (!OutlineFits(slot->outline)) return false;
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return false;
+    if (slot->bitmap.width == 0 || slot->bitmap.rows == 0) return false;
+    box->gmBlackBoxX = slot->bitmap.width;
+    box->gmBlackBoxY = slot->bitmap.rows;
+    box->gmptGlyphOrigin = {slot->bitmap_left, slot->bitmap_top};
+    return true;
+  }
+
+  static bool OutlineFits(const FT_Outline& outline) {
+    FT_BBox box;
+    FT_Outline_Get_CBox(&outline, &box);
+    const int64_t w = ((box.xMax + 63) >> 6) - (box.xMin >> 6);
+    const int64_t h = ((box.yMax + 63) >> 6) - (box.yMin >> 6);
+    return w <= kMaxBitmapSide && h <= kMaxBitmapSide && w * h <= kMaxBitmapPixels;
   }
 
   GlyphMetrics EmptyMetrics(const Mat2& m, int advance) const {
