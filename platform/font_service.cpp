@@ -407,10 +407,30 @@ struct FcFound {
   bool japanese = false;
 };
 
-// Fontconfig is not safe to use from several threads at once.
-std::mutex& FontconfigMutex() {
-  static std::mutex m;
-  return m;
+// The service keeps a fontconfig configuration of its own, loaded on first
+// use and released at exit, rather than the library's implicit default one
+// (which is never released). Fontconfig is not safe to use from several
+// threads at once, hence the lock.
+struct FontconfigState {
+  std::mutex mutex;
+  FcConfig* config = nullptr;
+  bool tried = false;
+  ~FontconfigState() {
+    if (config != nullptr) FcConfigDestroy(config);
+  }
+  // With the lock held.
+  FcConfig* Config() {
+    if (!tried) {
+      tried = true;
+      config = FcInitLoadConfigAndFonts();
+    }
+    return config;
+  }
+};
+
+FontconfigState& Fontconfig() {
+  static FontconfigState state;
+  return state;
 }
 
 FcFound FoundFromPattern(FcPattern* font) {
@@ -430,12 +450,15 @@ FcFound FoundFromPattern(FcPattern* font) {
 // An installed font of exactly this family (no substitution), the one
 // nearest to the asked weight and slant.
 std::optional<FcFound> FindFamily(const std::string& family, int weight, bool italic) {
-  std::lock_guard lock(FontconfigMutex());
+  FontconfigState& fc = Fontconfig();
+  std::lock_guard lock(fc.mutex);
+  FcConfig* config = fc.Config();
+  if (config == nullptr) return std::nullopt;
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
   FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_LANG, nullptr);
-  FcFontSet* set = FcFontList(nullptr, pattern, objects);
+  FcFontSet* set = FcFontList(config, pattern, objects);
   std::optional<FcFound> best;
   int best_score = 0;
   const int want_weight = FcWeightFromOpenType(weight <= 0 ? FW_NORMAL : std::min(weight, 1000));
@@ -463,15 +486,18 @@ std::optional<FcFound> FindFamily(const std::string& family, int weight, bool it
 
 // The best font fontconfig offers for Japanese text of that kind.
 std::optional<FcFound> FindJapaneseFallback(bool serif) {
-  std::lock_guard lock(FontconfigMutex());
+  FontconfigState& fc = Fontconfig();
+  std::lock_guard lock(fc.mutex);
+  FcConfig* config = fc.Config();
+  if (config == nullptr) return std::nullopt;
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(serif ? "serif" : "sans-serif"));
   FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
   FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPattern* match = FcFontMatch(config, pattern, &result);
   std::optional<FcFound> found;
   if (match != nullptr) {
     FcFound f = FoundFromPattern(match);
@@ -551,10 +577,19 @@ constexpr double kCubicTolerance = 16.0;
 // FreeType's own slant for synthetic italics (about 12 degrees).
 constexpr FT_Fixed kObliqueShear = 0x0366A;
 
+std::map<uint16_t, uint16_t> ReadVerticalAlternates(FT_Face face);
+
 struct FtContext {
   std::mutex mutex;
   FT_Library library = nullptr;
   std::map<std::pair<std::string, int>, FT_Face> faces;
+  std::map<FT_Face, std::map<uint16_t, uint16_t>> vertical_alternates;
+
+  const std::map<uint16_t, uint16_t>& VerticalAlternates(FT_Face face) {
+    auto it = vertical_alternates.find(face);
+    if (it == vertical_alternates.end()) it = vertical_alternates.emplace(face, ReadVerticalAlternates(face)).first;
+    return it->second;
+  }
 
   FtContext() {
     if (FT_Init_FreeType(&library) != 0) library = nullptr;
@@ -587,6 +622,92 @@ int RoundPx(FT_Pos v26_6) { return static_cast<int>((v26_6 + 32) >> 6); }
 
 int16_t ClampI16(int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
 
+// Vertical alternates: the single substitutions of the font's 'vert'
+// feature (brackets, punctuation and the long-vowel mark turned or moved for
+// vertical writing). The table is outside bytes: every offset is checked, and
+// a damaged table gives no alternates.
+class BigEndianTable {
+ public:
+  explicit BigEndianTable(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  uint16_t U16(size_t at) const {
+    if (at > bytes_.size() || bytes_.size() - at < 2) throw DamagedError(DamagedError::Cause::kEndOfFile);
+    return static_cast<uint16_t>((bytes_[at] << 8) | bytes_[at + 1]);
+  }
+  uint32_t U32(size_t at) const { return (static_cast<uint32_t>(U16(at)) << 16) | U16(at + 2); }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+void ReadCoverage(const BigEndianTable& t, size_t at, std::vector<uint16_t>& glyphs) {
+  const uint16_t format = t.U16(at);
+  if (format == 1) {
+    const uint16_t count = t.U16(at + 2);
+    for (uint16_t i = 0; i < count; ++i) glyphs.push_back(t.U16(at + 4 + 2u * i));
+  } else if (format == 2) {
+    const uint16_t ranges = t.U16(at + 2);
+    for (uint16_t i = 0; i < ranges; ++i) {
+      const size_t r = at + 4 + 6u * i;
+      const uint16_t first = t.U16(r), last = t.U16(r + 2);
+      if (last < first) continue;
+      for (uint32_t g = first; g <= last; ++g) glyphs.push_back(static_cast<uint16_t>(g));
+    }
+  }
+}
+
+void ReadSingleSubstitution(const BigEndianTable& t, size_t at, std::map<uint16_t, uint16_t>& map) {
+  const uint16_t format = t.U16(at);
+  std::vector<uint16_t> covered;
+  ReadCoverage(t, at + t.U16(at + 2), covered);
+  if (format == 1) {
+    const uint16_t delta = t.U16(at + 4);
+    for (uint16_t g : covered) map.emplace(g, static_cast<uint16_t>(g + delta));
+  } else if (format == 2) {
+    const uint16_t count = t.U16(at + 4);
+    for (size_t i = 0; i < covered.size() && i < count; ++i) map.emplace(covered[i], t.U16(at + 6 + 2 * i));
+  }
+}
+
+std::map<uint16_t, uint16_t> ReadVerticalAlternates(FT_Face face) {
+  std::map<uint16_t, uint16_t> map;
+  FT_ULong length = 0;
+  const FT_ULong tag = FT_MAKE_TAG('G', 'S', 'U', 'B');
+  if (FT_Load_Sfnt_Table(face, tag, 0, nullptr, &length) != 0 || length == 0 || length > (16u << 20)) return map;
+  std::vector<uint8_t> bytes(length);
+  if (FT_Load_Sfnt_Table(face, tag, 0, bytes.data(), &length) != 0) return map;
+  try {
+    const BigEndianTable t(std::move(bytes));
+    const size_t features = t.U16(6);
+    const size_t lookups = t.U16(8);
+    const uint16_t feature_count = t.U16(features);
+    for (uint16_t f = 0; f < feature_count; ++f) {
+      const size_t record = features + 2 + 6u * f;
+      if (t.U32(record) != FT_MAKE_TAG('v', 'e', 'r', 't')) continue;
+      const size_t feature = features + t.U16(record + 4);
+      const uint16_t index_count = t.U16(feature + 2);
+      for (uint16_t i = 0; i < index_count; ++i) {
+        const uint16_t lookup_index = t.U16(feature + 4 + 2u * i);
+        if (lookup_index >= t.U16(lookups)) continue;
+        const size_t lookup = lookups + t.U16(lookups + 2 + 2u * lookup_index);
+        const uint16_t type = t.U16(lookup);
+        const uint16_t subtables = t.U16(lookup + 4);
+        for (uint16_t s = 0; s < subtables; ++s) {
+          size_t sub = lookup + t.U16(lookup + 6 + 2u * s);
+          uint16_t sub_type = type;
+          if (type == 7) {  // an extension pointing further into the table
+            sub_type = t.U16(sub + 2);
+            sub += t.U32(sub + 4);
+          }
+          if (sub_type == 1) ReadSingleSubstitution(t, sub, map);
+        }
+      }
+    }
+  } catch (const DamagedError&) {
+    map.clear();
+  }
+  return map;
+}
+
 class FtFont : public Font {
  public:
   FtFont(std::shared_ptr<FtContext> ctx, const LogFont& lf, const ResolvedFace& resolved, FT_Face face)
@@ -601,6 +722,7 @@ class FtFont : public Font {
       if (face->charmaps[i]->encoding == FT_ENCODING_MS_SYMBOL) ms_symbol_cmap_ = true;
     }
     ComputeMetrics();
+    if (vertical_ && symbol_face_.empty()) vertical_alternates_ = &ctx_->VerticalAlternates(face_);
     FT_New_Size(face_, &size_);
     FT_Activate_Size(size_);
     FT_Set_Pixel_Sizes(face_, static_cast<FT_UInt>(em_x_), static_cast<FT_UInt>(em_));
@@ -754,6 +876,16 @@ class FtFont : public Font {
   }
 
   FT_UInt GlyphIndex(uint32_t code) {
+    const FT_UInt index = HorizontalGlyphIndex(code);
+    if (vertical_alternates_ != nullptr && code > 0xFF) {
+      if (auto it = vertical_alternates_->find(static_cast<uint16_t>(index)); it != vertical_alternates_->end()) {
+        return it->second < face_->num_glyphs ? it->second : index;
+      }
+    }
+    return index;
+  }
+
+  FT_UInt HorizontalGlyphIndex(uint32_t code) {
     if (!symbol_face_.empty()) {
       const char32_t cp = SymbolFontTable::Shipped().Lookup(symbol_face_, code);
       if (cp == 0 || FT_Select_Charmap(face_, FT_ENCODING_UNICODE) != 0) return 0;
@@ -953,6 +1085,7 @@ class FtFont : public Font {
   bool italic_ = false;
   bool ms_symbol_cmap_ = false;
   FT_Pos bold_strength_ = 0;
+  const std::map<uint16_t, uint16_t>* vertical_alternates_ = nullptr;  // owned by the context
   std::string symbol_face_;  // UTF-8, set for a face drawn through the symbol table
 };
 

@@ -469,6 +469,11 @@ TEST(FontService, VerticalFaceTurnsFullWidthCharactersOnly) {
   EXPECT_NEAR(InkBits(*v_k), InkBits(*h_k), InkBits(*h_k) * 0.1);
   EXPECT_NEAR(upright->metrics.gmBlackBoxX, h_k->metrics.gmBlackBoxX, 1.0);
   EXPECT_EQ(vertical->GetCharABCWidths(kKanjiA).Advance(), horizontal->GetCharABCWidths(kKanjiA).Advance());
+  // Characters with a vertical form take it before the turn: the long-vowel
+  // mark shows as a vertical bar in vertical text.
+  const auto bar = vertical->GetGlyphBitmap(0x815B, GlyphFormat::kBitmap, QuarterTurn());
+  ASSERT_TRUE(bar);
+  EXPECT_GT(bar->metrics.gmBlackBoxY, 3 * bar->metrics.gmBlackBoxX);
 }
 
 // ---------------------------------------------------------------------------
