@@ -917,8 +917,10 @@ class FtFont : public Font {
     *advance = static_cast<int>((slot->linearHoriAdvance + 0x8000) >> 16);
     FT_Outline* outline = &slot->outline;
     if (bold_) {
+      // The strokes grow to the right and up; half of the growth is moved
+      // below so the weight sits evenly on the baseline.
       FT_Outline_EmboldenXY(outline, bold_strength_, bold_strength_);
-      FT_Outline_Translate(outline, -bold_strength_ / 2, -bold_strength_ / 2);  // keep the baseline
+      FT_Outline_Translate(outline, 0, -bold_strength_ / 2);
       *advance += RoundPx(bold_strength_);
     }
     if (italic_) {

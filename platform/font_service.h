@@ -202,9 +202,19 @@ void CubicToQuadratics(PointF p0, PointF p1, PointF p2, PointF p3, double tolera
 // pixels; 0 for the default character height of 16 pixels (12 points).
 // lfWidth != 0 stretches the glyphs horizontally to that average width.
 // Escapement and orientation are not applied: callers turn glyphs with the
-// Mat2 they pass. A face beginning with "@" turns double-byte characters a
-// quarter turn anticlockwise about the centre of their em box, so text laid
-// out horizontally and then turned a quarter turn clockwise shows them upright.
+// Mat2 they pass. A face beginning with "@" gives double-byte characters their
+// vertical forms (the font's 'vert' substitutions) and turns them a quarter
+// turn anticlockwise about the centre of their em box, so text laid out
+// horizontally and then turned a quarter turn clockwise shows them upright;
+// single-byte characters stay as they are. A weight of 600 or more, or
+// italic, on a face without such a style is made by emboldening or slanting
+// the outline.
+//
+// Hinting: none. Glyphs are scaled from their design outlines
+// (FT_LOAD_NO_HINTING), so metrics, outlines and bitmaps agree under any
+// transform and do not change with the FreeType version; advances are
+// rounded to whole pixels. The black box of the outline and 1-bit bitmap
+// calls is that of the 1-bit bitmap; the 8-bit bitmap has its own box.
 
 class Font {
  public:

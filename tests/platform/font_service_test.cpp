@@ -264,6 +264,26 @@ TEST(FontService, WidthStretchesHorizontally) {
   EXPECT_NEAR(wide->GetCharABCWidths(kKanjiA).Advance(), 2 * normal, 1);
 }
 
+TEST(FontService, MissingStylesAreMadeFromTheOutline) {
+  const LogFont regular = MakeFont("ＭＳ ゴシック", -32);
+  LogFont bold = regular;
+  bold.lfWeight = 700;
+  LogFont italic = regular;
+  italic.lfItalic = 1;
+  auto r = Open(regular), b = Open(bold), i = Open(italic);
+  ASSERT_TRUE(r && b && i);
+  const auto r_glyph = r->GetGlyphBitmap('I', GlyphFormat::kBitmap, Mat2::Identity());
+  const auto b_glyph = b->GetGlyphBitmap('I', GlyphFormat::kBitmap, Mat2::Identity());
+  const auto i_glyph = i->GetGlyphBitmap('I', GlyphFormat::kBitmap, Mat2::Identity());
+  ASSERT_TRUE(r_glyph && b_glyph && i_glyph);
+  EXPECT_GT(InkBits(*b_glyph), InkBits(*r_glyph) * 5 / 4);
+  EXPECT_GT(b->GetCharABCWidths('I').Advance(), r->GetCharABCWidths('I').Advance());
+  EXPECT_EQ(b->GetTextMetrics().tmWeight, 700);
+  // The slant leans the tall stroke to the right: a wider box, the same advance.
+  EXPECT_GT(i_glyph->metrics.gmBlackBoxX, r_glyph->metrics.gmBlackBoxX + 2);
+  EXPECT_EQ(i->GetCharABCWidths('I').Advance(), r->GetCharABCWidths('I').Advance());
+}
+
 TEST(FontService, ExtremeHeightsAreClamped) {
   for (int32_t height : {INT32_MIN, INT32_MAX, -1, 1}) {
     SCOPED_TRACE(height);
