@@ -770,12 +770,11 @@ class FtFont : public Font {
     GlyphBitmap result;
     const FT_UInt index = GlyphIndex(code);
     int advance = 0;
-    if (index == 0 || !LoadGlyph(code, index, &matrix, &advance)) {
-      result.metrics = EmptyMetrics(matrix, advance);
-      return result;
-    }
-    FT_GlyphSlot slot = face_->glyph;
+    // A code the font lacks keeps the missing-glyph box's advance but no ink.
+    const bool loaded = LoadGlyph(code, index, &matrix, &advance);
     result.metrics = EmptyMetrics(matrix, advance);
+    if (index == 0 || !loaded) return result;
+    FT_GlyphSlot slot = face_->glyph;
     if (slot->outline.n_points == 0) return result;
     if (!OutlineFits(slot->outline)) return std::nullopt;
     const bool mono = format == GlyphFormat::kBitmap;
@@ -801,13 +800,18 @@ class FtFont : public Font {
     GlyphOutline result;
     const FT_UInt index = GlyphIndex(code);
     int advance = 0;
-    if (index == 0 || !LoadGlyph(code, index, &matrix, &advance)) {
-      result.metrics = EmptyMetrics(matrix, advance);
-      return result;
-    }
-    const FT_Outline& outline = face_->glyph->outline;
+    const bool loaded = LoadGlyph(code, index, &matrix, &advance);
     result.metrics = EmptyMetrics(matrix, advance);
+    if (index == 0 || !loaded) return result;
+    const FT_Outline& outline = face_->glyph->outline;
     if (outline.n_points == 0) return result;
+    // Points are 16.16 pixels: an outline beyond that range cannot be given.
+    FT_BBox extent;
+    FT_Outline_Get_CBox(&outline, &extent);
+    constexpr FT_Pos kLimit = FT_Pos{32767} * 64;
+    if (extent.xMin < -kLimit || extent.yMin < -kLimit || extent.xMax > kLimit || extent.yMax > kLimit) {
+      return std::nullopt;
+    }
     result.contours = ConvertOutline(outline);
     // The black box is that of the 1-bit bitmap, as for the bitmap call, so a
     // caller may place an outline and a bitmap of one glyph with either's metrics.

@@ -224,9 +224,10 @@ class Font {
   virtual TextMetric GetTextMetrics() const = 0;
   // A code the font lacks gets the widths of the font's missing-glyph box.
   virtual AbcWidths GetCharABCWidths(uint32_t code) = 0;
-  // std::nullopt when the glyph cannot be made (the bitmap would be
-  // unreasonably large); an empty bitmap (and outline) when the glyph has no
-  // ink or the font lacks the code.
+  // std::nullopt when the glyph cannot be made under that matrix (a bitmap
+  // of more than 64 M pixels or 32767 pixels a side, outline points beyond
+  // the 16.16 range); an empty bitmap (or outline) when the glyph has no ink
+  // or the font lacks the code.
   virtual std::optional<GlyphBitmap> GetGlyphBitmap(uint32_t code, GlyphFormat format,
                                                     const Mat2& matrix) = 0;
   virtual std::optional<GlyphOutline> GetGlyphOutline(uint32_t code, const Mat2& matrix) = 0;

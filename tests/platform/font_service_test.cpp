@@ -464,6 +464,8 @@ TEST(FontService, HugeTransformsAreRefused) {
   auto font = Open(MakeFont("ＭＳ 明朝", -100));
   ASSERT_TRUE(font);
   EXPECT_FALSE(font->GetGlyphBitmap(kKanjiA, GlyphFormat::kGray8, Scale(1000, 1000)).has_value());
+  EXPECT_FALSE(font->GetGlyphOutline(kKanjiA, Scale(32000, 32000)).has_value());
+  EXPECT_TRUE(font->GetGlyphOutline(kKanjiA, Scale(100, 100)).has_value());
   EXPECT_TRUE(font->GetGlyphBitmap(kKanjiA, GlyphFormat::kGray8, Scale(0, 0)).has_value());
 }
 
