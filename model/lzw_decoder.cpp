@@ -75,6 +75,9 @@ CLzwDecoder::Result CLzwDecoder::Decode(std::span<const uint8_t> data, int min_c
     // The first code after a clear adds no entry.
     if (!AppendString(code, pixels)) return finish(kBadCode);
     if (full()) return finish(kOk);
+    // With a minimum code size of 1 the first free code already needs the
+    // next width; for larger sizes this never applies here.
+    if (next_ == (1 << code_bits_)) ++code_bits_;
     prev = code;
     code = ReadCode(data);
     if (code == clear_) continue;
