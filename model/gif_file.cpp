@@ -56,10 +56,19 @@ void CGifGraphicControlBlock::Read(ByteReader& in) {
 }
 
 void CGifImageBlock::Read(ByteReader& in) {
+  uint64_t budget = CGifFile::kMaxTotalPixels;
+  ReadWithin(in, budget);
+}
+
+void CGifImageBlock::ReadWithin(ByteReader& in, uint64_t& pixel_budget) {
   left = in.ReadU16();
   top = in.ReadU16();
   width = in.ReadU16();
   height = in.ReadU16();
+  // The declared area is what decoding and de-interlacing may allocate.
+  const uint64_t declared = uint64_t{width} * height;
+  if (declared > pixel_budget) ThrowDamaged();
+  pixel_budget -= declared;
   packed = in.ReadU8();
   if (HasLocalTable()) local_table.Read(in, packed & 7);
   min_code_size = in.ReadU8();
@@ -149,15 +158,10 @@ void CGifFile::ReadBlocks(ByteReader& in) {
     const uint8_t introducer = in.ReadU8();
     if (introducer == kTrailer || introducer == 0) return;
     if (introducer == CGifImageBlock::kIntroducer) {
-      // The declared area is what decoding and de-interlacing may allocate.
-      const auto rest = in.Rest();
-      if (rest.size() >= 8) {
-        const uint64_t area = uint64_t{static_cast<uint16_t>(rest[4] | rest[5] << 8)} *
-                              static_cast<uint16_t>(rest[6] | rest[7] << 8);
-        if (area > budget) ThrowDamaged();
-        budget -= area;
-      }
-      block = std::make_unique<CGifImageBlock>();
+      auto image = std::make_unique<CGifImageBlock>();
+      image->ReadWithin(in, budget);
+      blocks_.push_back(std::move(image));
+      continue;
     } else if (introducer == kExtensionIntroducer) {
       const uint8_t label = in.ReadU8();
       switch (label) {

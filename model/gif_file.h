@@ -62,6 +62,9 @@ class CGifImageBlock : public CGifBlock {
 
   CGifImageBlock() : CGifBlock(kIntroducer, 0) {}
   void Read(ByteReader& in) override;
+  // Reads the block when at most `pixel_budget` pixels may still be decoded,
+  // and takes its declared area from the budget.
+  void ReadWithin(ByteReader& in, uint64_t& pixel_budget);
 
   uint16_t left = 0;
   uint16_t top = 0;
