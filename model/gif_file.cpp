@@ -154,7 +154,6 @@ bool CGifFile::Read(std::span<const uint8_t> bytes) {
 void CGifFile::ReadBlocks(ByteReader& in) {
   uint64_t budget = kMaxTotalPixels;
   for (;;) {
-    std::unique_ptr<CGifBlock> block;
     const uint8_t introducer = in.ReadU8();
     if (introducer == kTrailer || introducer == 0) return;
     if (introducer == CGifImageBlock::kIntroducer) {
@@ -162,31 +161,30 @@ void CGifFile::ReadBlocks(ByteReader& in) {
       image->ReadWithin(in, budget);
       blocks_.push_back(std::move(image));
       continue;
-    } else if (introducer == kExtensionIntroducer) {
-      const uint8_t label = in.ReadU8();
-      switch (label) {
-        case CGifGraphicControlBlock::kLabel:
-          block = std::make_unique<CGifGraphicControlBlock>();
-          break;
-        case kCommentLabel:
-          SkipSubBlocks(in);
-          continue;
-        case kApplicationLabel:
-          in.Skip(1 + 8 + 3);  // block size, identifier, authentication code
-          SkipSubBlocks(in);
-          continue;
-        case kPlainTextLabel:
-          in.Skip(1 + 8 + 4);  // block size, text grid, cell size and colours
-          SkipSubBlocks(in);
-          continue;
-        default:
-          ThrowDamaged();
-      }
-    } else {
-      ThrowDamaged();
     }
-    block->Read(in);
-    blocks_.push_back(std::move(block));
+    if (introducer != kExtensionIntroducer) ThrowDamaged();
+    // Only graphic control blocks are kept; the other extensions are read past.
+    switch (in.ReadU8()) {
+      case CGifGraphicControlBlock::kLabel: {
+        auto control = std::make_unique<CGifGraphicControlBlock>();
+        control->Read(in);
+        blocks_.push_back(std::move(control));
+        break;
+      }
+      case kCommentLabel:
+        SkipSubBlocks(in);
+        break;
+      case kApplicationLabel:
+        in.Skip(1 + 8 + 3);  // block size, identifier, authentication code
+        SkipSubBlocks(in);
+        break;
+      case kPlainTextLabel:
+        in.Skip(1 + 8 + 4);  // block size, text grid, cell size and colours
+        SkipSubBlocks(in);
+        break;
+      default:
+        ThrowDamaged();
+    }
   }
 }
 

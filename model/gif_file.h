@@ -159,10 +159,8 @@ class CGifFile {
   bool FindImageBlock(int n, const CGifImageBlock** image, const CGifGraphicControlBlock** control) const;
 
  private:
+  // Reads blocks up to the trailer, keeping images and graphic control blocks.
   void ReadBlocks(ByteReader& in);
-  // Reads one block; null for the trailer. Blocks that are not kept are read
-  // past and come back as a plain CGifBlock.
-  std::unique_ptr<CGifBlock> CreateGifBlock(ByteReader& in);
 
   CGifHeader header_;
   CGifColorTable global_table_;
