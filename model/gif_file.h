@@ -124,7 +124,8 @@ class CGifFile {
  public:
   // Largest total of decoded pixels over all frames: beyond this a file is
   // refused rather than taking the memory of the machine.
-  static constexpr uint64_t kMaxTotalPixels = 1ull << 28;
+  // 2^26 pixels keep the composed frames (4 bytes a pixel) within 256 MB.
+  static constexpr uint64_t kMaxTotalPixels = 1ull << 26;
 
   CGifFile() = default;
   CGifFile(const CGifFile&) = delete;
