@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <memory>
 
@@ -12,7 +13,6 @@ namespace morva {
 
 namespace {
 
-constexpr size_t kMaxShortLength = 62;
 constexpr size_t kMaxU16 = 0xFFFF;
 constexpr double kDegreesToRadians = 0.017453292519943278;
 
@@ -42,12 +42,12 @@ uint16_t CheckedFrameCount(int frames) {
 // ---- Tag header ------------------------------------------------------------
 
 size_t SwfTagHeaderSize(size_t length, bool alwaysLong) {
-  return (!alwaysLong && length <= kMaxShortLength) ? 2 : 6;
+  return (!alwaysLong && length <= swf::kTagMaxShortLength) ? 2 : 6;
 }
 
 void SwfWriteTagHeader(ByteWriter& w, uint16_t code, size_t length, bool alwaysLong) {
   const uint16_t word = static_cast<uint16_t>(code << swf::kTagCodeShift);
-  if (!alwaysLong && length <= kMaxShortLength) {
+  if (!alwaysLong && length <= swf::kTagMaxShortLength) {
     w.WriteU16(static_cast<uint16_t>(word | length));
     return;
   }
@@ -79,7 +79,7 @@ void CSwfHeader::PatchFileLength(Archive& ar, size_t headerStart) {
   if (ar.IsLoading()) return;
   const size_t length = ar.writer().position() - headerStart;
   if (length > std::numeric_limits<uint32_t>::max()) throw SwfOutputError(kMsgSwfRecordTooLarge);
-  ar.writer().PatchU32(headerStart + kFileLengthOffset, static_cast<uint32_t>(length));
+  ar.writer().PatchU32(headerStart + swf::kHeaderFileLengthOffset, static_cast<uint32_t>(length));
 }
 
 // ---- Control tags ----------------------------------------------------------
@@ -228,12 +228,12 @@ void CSwfPlaceObject2Tag::Write(Archive& ar) {
 // ---- DoAction --------------------------------------------------------------
 
 size_t SwfActionRecordSize(const ActionRecord& record) {
-  return record.code >= 0x80 ? 3 + record.payload.size() : 1;
+  return record.code >= swf::kActionHasLength ? 3 + record.payload.size() : 1;
 }
 
 void SwfWriteActionRecord(ByteWriter& w, const ActionRecord& record) {
   w.WriteU8(record.code);
-  if (record.code < 0x80) return;
+  if (record.code < swf::kActionHasLength) return;
   if (record.payload.size() > kMaxU16) throw SwfOutputError(kMsgSwfRecordTooLarge);
   w.WriteU16(static_cast<uint16_t>(record.payload.size()));
   w.WriteBytes(record.payload);
@@ -251,7 +251,7 @@ void CSwfDoActionTag::Write(Archive& ar) {
   ByteWriter& w = ar.writer();
   SwfWriteTagHeader(w, code_, length_, true);
   for (const ActionRecord& r : records_) SwfWriteActionRecord(w, r);
-  w.WriteU8(0);
+  w.WriteU8(swf::kActionEnd);
 }
 
 // ---- StartSound ------------------------------------------------------------
@@ -283,13 +283,13 @@ size_t CSwfStartSoundTag::GetBodySize() const {
 void CSwfStartSoundTag::WriteBody(ByteWriter& w) const {
   w.WriteU16(soundId);
   uint8_t info = 0;
-  if (syncStop_) info |= kSyncStop;
-  if (syncNoMultiple_) info |= kSyncNoMultiple;
+  if (syncStop_) info |= swf::kSoundSyncStop;
+  if (syncNoMultiple_) info |= swf::kSoundSyncNoMultiple;
   // A stop carries nothing else.
   if (!syncStop_) {
-    if (hasLoops_) info |= kHasLoops;
-    if (hasOutPoint_) info |= kHasOutPoint;
-    if (hasInPoint_) info |= kHasInPoint;
+    if (hasLoops_) info |= swf::kSoundHasLoops;
+    if (hasOutPoint_) info |= swf::kSoundHasOutPoint;
+    if (hasInPoint_) info |= swf::kSoundHasInPoint;
   }
   w.WriteU8(info);
   if (syncStop_) return;
@@ -367,7 +367,10 @@ std::vector<uint8_t> CSwfDefineButton2Tag::BuildBody() const {
   w.WriteU16(0);
   for (const SwfButtonRecord& r : records_) {
     // A record without a state would read as the end of the list.
-    if ((r.stateFlags & 0x0F) == 0) continue;
+    if ((r.stateFlags & (swf::kButtonStateUp | swf::kButtonStateOver | swf::kButtonStateDown |
+                         swf::kButtonStateHitTest)) == 0) {
+      continue;
+    }
     w.WriteU8(r.stateFlags);
     w.WriteU16(r.characterId);
     w.WriteU16(r.depth);
@@ -385,9 +388,9 @@ std::vector<uint8_t> CSwfDefineButton2Tag::BuildBody() const {
     const size_t start = w.position();
     w.WriteU16(0);
     w.WriteU8(c.transitionFlags);
-    w.WriteU8(static_cast<uint8_t>((c.keyCode << 1) | (c.overDownToIdle ? 1 : 0)));
+    w.WriteU8(static_cast<uint8_t>((c.keyCode << swf::kButtonKeyCodeShift) | (c.overDownToIdle ? 1 : 0)));
     for (const ActionRecord& a : c.actions) SwfWriteActionRecord(w, a);
-    w.WriteU8(0);
+    w.WriteU8(swf::kActionEnd);
     if (i + 1 < conditions_.size()) {
       const size_t size = w.position() - start;
       // A wrapped size would send players into the middle of an action.
@@ -412,22 +415,18 @@ void CSwfDefineButton2Tag::Write(Archive& ar) {
 
 int CSwfDefineSoundTag::Load(const SwfMp3Layout& layout) {
   loaded_ = false;
-  switch (layout.sampleRate) {
-    case 5512: rate_ = 0; break;
-    case 11025: rate_ = 1; break;
-    case 22050: rate_ = 2; break;
-    case 44100: rate_ = 3; break;
-    default: return 0;
-  }
+  const auto* rate = std::find(std::begin(swf::kSoundRates), std::end(swf::kSoundRates), layout.sampleRate);
+  if (rate == std::end(swf::kSoundRates)) return 0;
+  rate_ = static_cast<uint8_t>(rate - std::begin(swf::kSoundRates));
   switch (layout.channelMode) {
     case 0:
     case 1:
-    case 2: type_ = kTypeStereo; break;
-    case 3: type_ = kTypeMono; break;
+    case 2: type_ = swf::kSoundTypeStereo; break;
+    case 3: type_ = swf::kSoundTypeMono; break;
     default: return 0;
   }
-  format_ = kFormatMp3;
-  size_ = kSize16Bit;
+  format_ = swf::kSoundFormatMp3;
+  size_ = swf::kSoundSize16Bit;
   sampleCount_ = layout.sampleCount;
   dataOffset_ = layout.dataOffset;
   dataLength_ = layout.dataLength;

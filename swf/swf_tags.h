@@ -69,10 +69,7 @@ class CSwfTag {
 
 class CSwfHeader {
  public:
-  static constexpr uint8_t kVersion = 5;
-  static constexpr size_t kFileLengthOffset = 4;  // after "FWS" and the version
-
-  uint8_t version = kVersion;
+  uint8_t version = swf::kSwfVersion;
   uint32_t fileLength = 0;  // patched by PatchFileLength once the movie is complete
   SwfRect frameSize{15, 0, 0, 0, 0};
   float frameRate = 12.0f;  // written as 8.8 fixed point, truncated
@@ -186,13 +183,6 @@ class CSwfDoActionTag : public CSwfTag {
 
 class CSwfStartSoundTag : public CSwfTag {
  public:
-  static constexpr uint8_t kSyncStop = 0x20;
-  static constexpr uint8_t kSyncNoMultiple = 0x10;
-  static constexpr uint8_t kHasEnvelope = 0x08;
-  static constexpr uint8_t kHasLoops = 0x04;
-  static constexpr uint8_t kHasOutPoint = 0x02;
-  static constexpr uint8_t kHasInPoint = 0x01;
-
   CSwfStartSoundTag() : CSwfTag(swf::kTagStartSound) {}
 
   void SetSyncStop(int flag) { syncStop_ = flag != 0; }
@@ -228,8 +218,7 @@ class CSwfStartSoundTag : public CSwfTag {
 
 class CSwfDefineButtonSoundTag : public CSwfTag {
  public:
-  // Slots in the order of the record.
-  enum Slot { kOverUpToIdle = 0, kIdleToOverUp = 1, kOverUpToOverDown = 2, kOverDownToOverUp = 3 };
+  // Slots are indexed by swf::ButtonSoundSlot.
   static constexpr int kSlotCount = 4;
   static constexpr int kNoPoint = -1;
   static constexpr int kNoLoopCount = 0xFFFF;
@@ -313,11 +302,6 @@ struct SwfMp3Layout {
 
 class CSwfDefineSoundTag : public CSwfTag {
  public:
-  static constexpr uint8_t kFormatMp3 = 2;
-  static constexpr uint8_t kSize16Bit = 1;
-  static constexpr uint8_t kTypeStereo = 1;
-  static constexpr uint8_t kTypeMono = 0;
-
   explicit CSwfDefineSoundTag(std::string filePath) : CSwfTag(swf::kTagDefineSound), path(std::move(filePath)) {}
 
   // Takes the analysis of the file; 1 when the file can be used (a sample
@@ -343,10 +327,10 @@ class CSwfDefineSoundTag : public CSwfTag {
 
  private:
   bool loaded_ = false;
-  uint8_t format_ = kFormatMp3;
+  uint8_t format_ = swf::kSoundFormatMp3;
   uint8_t rate_ = 0;
-  uint8_t size_ = kSize16Bit;
-  uint8_t type_ = kTypeStereo;
+  uint8_t size_ = swf::kSoundSize16Bit;
+  uint8_t type_ = swf::kSoundTypeStereo;
   uint32_t sampleCount_ = 0;
   uint32_t dataOffset_ = 0;
   uint32_t dataLength_ = 0;

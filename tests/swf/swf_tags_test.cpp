@@ -157,7 +157,7 @@ TEST(SwfTags, GoldenBytes) {
       {"DefineButtonSoundOneSlot",
        Make<CSwfDefineButtonSoundTag>(
            [](auto& t) {
-             t.SetStateSound(CSwfDefineButtonSoundTag::kIdleToOverUp, 4, 0, 0, -1, -1, 0xFFFF, 44100);
+             t.SetStateSound(swf::kButtonSoundIdleToOverUp, 4, 0, 0, -1, -1, 0xFFFF, 44100);
            },
            [] { return CSwfDefineButtonSoundTag(9); }),
        {0x7F, 0x04, 0x0B, 0x00, 0x00, 0x00, 0x09, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
