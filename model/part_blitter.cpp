@@ -11,6 +11,8 @@ namespace {
 
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 
+bool g_exhaustive_scan = false;
+
 // Coordinates of the forward-mapped corners are held to this range, far
 // outside any picture, so that extreme scales and skews cannot overflow.
 constexpr int64_t kCoordLimit = int64_t{1} << 40;
@@ -158,19 +160,29 @@ struct Params {
   Region* region;
 };
 
-template <Blend kBlend, bool kTable, bool kMask, bool kCollect>
+template <Blend kBlend, bool kTable, bool kMask, bool kCollect, bool kChecked>
 void DrawRows(const Target& t, const Mapping& m, const Params& prm) {
   const RECT& area = m.area;
   for (int y = area.top; y < area.bottom; ++y) {
     const double r = static_cast<double>(t.dst_y - 1 - y);
     const RowMap rm{&m, t.src_w, t.src_h, t.dst_x, r * m.b, r * m.c};
-    int first, last;
-    if (!InsideSpan(rm, area, first, last)) continue;
+    int first = area.left, last = area.right - 1;
+    if (!kChecked && !InsideSpan(rm, area, first, last)) continue;
     uint8_t* out = t.dst + t.dst_stride * static_cast<size_t>(t.dst_h - 1 - y) + 3 * static_cast<size_t>(first);
     int run_start = -1;
     for (int x = first; x <= last; ++x, out += 3) {
       int col, row;
-      rm.MapInside(x, col, row);
+      if constexpr (kChecked) {
+        if (!rm.Map(x, col, row)) {
+          if (kCollect && run_start >= 0) {
+            prm.region->AddRun(y, run_start, x);
+            run_start = -1;
+          }
+          continue;
+        }
+      } else {
+        rm.MapInside(x, col, row);
+      }
       if (m.mirror) col = t.src_w - 1 - col;
       const uint8_t* in = t.src + t.src_stride * static_cast<size_t>(row) + 3 * static_cast<size_t>(col);
       uint8_t b = in[0], g = in[1], rr = in[2];
@@ -222,10 +234,16 @@ void DrawRows(const Target& t, const Mapping& m, const Params& prm) {
 
 template <Blend kBlend, bool kTable, bool kMask>
 void DispatchCollect(bool collect, const Target& t, const Mapping& m, const Params& prm) {
-  if (collect) {
-    DrawRows<kBlend, kTable, kMask, true>(t, m, prm);
+  if (g_exhaustive_scan) {
+    if (collect) {
+      DrawRows<kBlend, kTable, kMask, true, true>(t, m, prm);
+    } else {
+      DrawRows<kBlend, kTable, kMask, false, true>(t, m, prm);
+    }
+  } else if (collect) {
+    DrawRows<kBlend, kTable, kMask, true, false>(t, m, prm);
   } else {
-    DrawRows<kBlend, kTable, kMask, false>(t, m, prm);
+    DrawRows<kBlend, kTable, kMask, false, false>(t, m, prm);
   }
 }
 
@@ -241,6 +259,8 @@ void DispatchTableMask(bool collect, const Target& t, const Mapping& m, const Pa
 double Radians(double degrees) { return degrees * kRadiansPerDegree; }
 
 }  // namespace
+
+void CPartBlitter::UseExhaustiveScanForTesting(bool on) { g_exhaustive_scan = on; }
 
 int CPartBlitter::Draw(const Target& t, const Mapping& m, Blend blend, bool collect, const uint8_t* mask,
                        int opacity) {

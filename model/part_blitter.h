@@ -82,6 +82,10 @@ class CPartBlitter {
     RECT area;  // visited destination pixels, already inside the destination
   };
 
+  // Tests compare the fast row scan with one that maps and checks every
+  // visited pixel on its own; both must give the same pixels and regions.
+  static void UseExhaustiveScanForTesting(bool on);
+
   // Source and destination of one draw.
   struct Target;
 
