@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "platform/muldiv.h"
 
@@ -24,8 +25,11 @@ int64_t TruncClamped(double v) {
   return static_cast<int64_t>(v);  // cuts toward zero
 }
 
+// Pictures larger than a Dib can hold are refused, which keeps every byte
+// offset of the row loops inside int.
 bool IsDrawable(const BITMAPINFOHEADER* h) {
-  return h != nullptr && h->biBitCount == 24 && h->biWidth > 0 && h->biHeight > 0;
+  return h != nullptr && h->biBitCount == 24 && h->biWidth > 0 && h->biHeight > 0 && h->biWidth <= Dib::kMaxSide &&
+         h->biHeight <= Dib::kMaxSide;
 }
 
 // The rectangle from the smallest to the largest corner, inside the destination.
@@ -160,74 +164,116 @@ struct Params {
   Region* region;
 };
 
+// One mapped pixel: source pixel `src_px` (its first byte) and mask byte
+// index `mask_at` onto `out`. Returns whether it counts as drawn.
+template <Blend kBlend, bool kTable, bool kMask, bool kCollect>
+inline bool DrawPixel(const uint8_t* __restrict in, size_t mask_at, uint8_t* __restrict out, const Params& prm,
+                      const int* __restrict z) {
+  uint8_t b = in[0], g = in[1], r = in[2];
+  if constexpr (kTable) {
+    r = prm.tables[r];
+    g = prm.tables[256 + g];
+    b = prm.tables[512 + b];
+  }
+  if constexpr (kBlend == Blend::kCopy) {
+    out[0] = b, out[1] = g, out[2] = r;
+    return true;
+  } else if constexpr (kBlend == Blend::kKeyed) {
+    if (b == prm.key_b && g == prm.key_g && r == prm.key_r) return false;
+    out[0] = b, out[1] = g, out[2] = r;
+    return true;
+  } else {
+    int mb = 255;
+    if constexpr (kMask) mb = prm.mask[mask_at];
+    if (kCollect && kMask && mb == 0) return false;
+    const int zz = z[mb];
+    if (zz == CPartBlitter::kOpaque) {
+      out[0] = b, out[1] = g, out[2] = r;
+    } else {
+      const int zi = 256 - zz;
+      out[0] = static_cast<uint8_t>((b * zz + out[0] * zi) >> 8);
+      out[1] = static_cast<uint8_t>((g * zz + out[1] * zi) >> 8);
+      out[2] = static_cast<uint8_t>((r * zz + out[2] * zi) >> 8);
+    }
+    return true;
+  }
+}
+
+// Run bookkeeping of one row: a drawn pixel opens a run, the first pixel
+// not drawn closes it.
+struct RunTracker {
+  Region* region;
+  int y;
+  int start = -1;
+  void Pixel(int x, bool drawn) {
+    if (drawn) {
+      if (start < 0) start = x;
+    } else if (start >= 0) {
+      region->AddRun(y, start, x);
+      start = -1;
+    }
+  }
+  void End(int x_after) {
+    if (start >= 0) region->AddRun(y, start, x_after);
+  }
+};
+
 template <Blend kBlend, bool kTable, bool kMask, bool kCollect, bool kChecked>
 void DrawRows(const Target& t, const Mapping& m, const Params& prm) {
   const RECT& area = m.area;
+  int z[256];
+  std::copy(prm.z, prm.z + 256, z);
+  // Source of each column of a row: byte offset of the pixel, index of its mask byte.
+  std::vector<int32_t> src_at(kChecked ? 0 : static_cast<size_t>(area.Width()));
+  std::vector<int32_t> mask_at(kChecked || !kMask ? 0 : static_cast<size_t>(area.Width()));
+  const uint8_t* __restrict src = t.src;
   for (int y = area.top; y < area.bottom; ++y) {
     const double r = static_cast<double>(t.dst_y - 1 - y);
     const RowMap rm{&m, t.src_w, t.src_h, t.dst_x, r * m.b, r * m.c};
-    int first = area.left, last = area.right - 1;
-    if (!kChecked && !InsideSpan(rm, area, first, last)) continue;
-    uint8_t* out = t.dst + t.dst_stride * static_cast<size_t>(t.dst_h - 1 - y) + 3 * static_cast<size_t>(first);
-    int run_start = -1;
-    for (int x = first; x <= last; ++x, out += 3) {
-      int col, row;
-      if constexpr (kChecked) {
-        if (!rm.Map(x, col, row)) {
-          if (kCollect && run_start >= 0) {
-            prm.region->AddRun(y, run_start, x);
-            run_start = -1;
-          }
-          continue;
+    uint8_t* row_out = t.dst + t.dst_stride * static_cast<size_t>(t.dst_h - 1 - y);
+    RunTracker runs{prm.region, y};
+    if constexpr (kChecked) {
+      for (int x = area.left; x < area.right; ++x) {
+        int col, row;
+        bool drawn = false;
+        if (rm.Map(x, col, row)) {
+          if (m.mirror) col = t.src_w - 1 - col;
+          drawn = DrawPixel<kBlend, kTable, kMask, kCollect>(
+              t.src + t.src_stride * static_cast<size_t>(row) + 3 * static_cast<size_t>(col),
+              static_cast<size_t>(row) * t.src_w + col, row_out + 3 * static_cast<size_t>(x), prm, z);
         }
-      } else {
-        rm.MapInside(x, col, row);
+        if constexpr (kCollect) runs.Pixel(x, drawn);
       }
-      if (m.mirror) col = t.src_w - 1 - col;
-      const uint8_t* in = t.src + t.src_stride * static_cast<size_t>(row) + 3 * static_cast<size_t>(col);
-      uint8_t b = in[0], g = in[1], rr = in[2];
-      if constexpr (kTable) {
-        rr = prm.tables[rr];
-        g = prm.tables[256 + g];
-        b = prm.tables[512 + b];
+      if constexpr (kCollect) runs.End(area.right);
+    } else {
+      int first, last;
+      if (!InsideSpan(rm, area, first, last)) continue;
+      // First the coordinates of the whole span (independent products, no
+      // stepping), then the pixels: the loads of one pass do not wait on the
+      // stores of the other.
+      const int n = last - first + 1;
+      const double a = m.a, d = m.d, rb = rm.rb, rc = rm.rc;
+      const int64_t p = m.p, base = m.row_base;
+      const int src_w = t.src_w;
+      const int stride = static_cast<int>(t.src_stride);
+      const bool mirror = m.mirror;
+      int32_t* __restrict sa = src_at.data();
+      int32_t* __restrict ma = mask_at.data();
+      double dx = static_cast<double>(first - t.dst_x);
+      for (int i = 0; i < n; ++i, dx += 1.0) {
+        int col = static_cast<int>(p + static_cast<int>(dx * a - rb));
+        const int row = static_cast<int>(base + static_cast<int>(dx * d + rc));
+        if (mirror) col = src_w - 1 - col;
+        sa[i] = row * stride + 3 * col;
+        if constexpr (kMask) ma[i] = row * src_w + col;
       }
-      bool drawn = true;
-      if constexpr (kBlend == Blend::kCopy) {
-        out[0] = b, out[1] = g, out[2] = rr;
-      } else if constexpr (kBlend == Blend::kKeyed) {
-        if (b == prm.key_b && g == prm.key_g && rr == prm.key_r) {
-          drawn = false;
-        } else {
-          out[0] = b, out[1] = g, out[2] = rr;
-        }
-      } else {
-        int mb = 255;
-        if constexpr (kMask) mb = prm.mask[static_cast<size_t>(row) * t.src_w + col];
-        if (kCollect && kMask && mb == 0) {
-          drawn = false;
-        } else {
-          const int z = prm.z[mb];
-          if (z == CPartBlitter::kOpaque) {
-            out[0] = b, out[1] = g, out[2] = rr;
-          } else {
-            const int zi = 256 - z;
-            out[0] = static_cast<uint8_t>((b * z + out[0] * zi) >> 8);
-            out[1] = static_cast<uint8_t>((g * z + out[1] * zi) >> 8);
-            out[2] = static_cast<uint8_t>((rr * z + out[2] * zi) >> 8);
-          }
-        }
+      uint8_t* out = row_out + 3 * static_cast<size_t>(first);
+      for (int i = 0; i < n; ++i, out += 3) {
+        const bool drawn = DrawPixel<kBlend, kTable, kMask, kCollect>(
+            src + sa[i], kMask ? static_cast<size_t>(ma[i]) : 0, out, prm, z);
+        if constexpr (kCollect) runs.Pixel(first + i, drawn);
       }
-      if constexpr (kCollect) {
-        if (drawn) {
-          if (run_start < 0) run_start = x;
-        } else if (run_start >= 0) {
-          prm.region->AddRun(y, run_start, x);
-          run_start = -1;
-        }
-      }
-    }
-    if constexpr (kCollect) {
-      if (run_start >= 0) prm.region->AddRun(y, run_start, last + 1);
+      if constexpr (kCollect) runs.End(last + 1);
     }
   }
 }

@@ -42,7 +42,8 @@ class CPartBlitter {
 
   // Every draw returns 1, or 0 without drawing (and with the region
   // unchanged) when a pixel pointer or header is missing or a header is not
-  // a bottom-up 24-bit picture. A mask may be nullptr in every masked draw.
+  // a bottom-up 24-bit picture of at most Dib::kMaxSide pixels a side. A mask
+  // may be nullptr in every masked draw.
 
   // Rotation; copies pixels. With key_and_collect the transparent colour is
   // skipped and the drawn pixels are collected.
