@@ -5,6 +5,10 @@
 #include <limits>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "platform/muldiv.h"
 
 namespace morva {
@@ -164,6 +168,74 @@ struct Params {
   Region* region;
 };
 
+// The source of `n` consecutive columns known to map inside the picture,
+// starting at offset dx0 from the destination point: byte offsets of the
+// pixels and, when asked, indices of their mask bytes. Each column's
+// coordinates are their own products (dx is a whole number, exact in double),
+// so the vector form gives the same truncations as one pixel at a time.
+struct SpanMap {
+  double a, d, rb, rc;
+  int64_t p, row_base;
+  int src_w, stride;
+  bool mirror;
+};
+
+void MapSpanScalar(const SpanMap& s, double dx, int begin, int n, int32_t* __restrict src_at,
+                   int32_t* __restrict mask_at) {
+  for (int i = begin; i < n; ++i, dx += 1.0) {
+    int col = static_cast<int>(s.p + static_cast<int>(dx * s.a - s.rb));
+    const int row = static_cast<int>(s.row_base + static_cast<int>(dx * s.d + s.rc));
+    if (s.mirror) col = s.src_w - 1 - col;
+    src_at[i] = row * s.stride + 3 * col;
+    if (mask_at != nullptr) mask_at[i] = row * s.src_w + col;
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) int MapSpanAvx2(const SpanMap& s, double dx, int n, int32_t* __restrict src_at,
+                                                int32_t* __restrict mask_at) {
+  // Column = col_base + col_sign * truncate(u); row = row_base + truncate(v).
+  const int col_base = static_cast<int>(s.mirror ? s.src_w - 1 - s.p : s.p);
+  const __m256d a = _mm256_set1_pd(s.a), d = _mm256_set1_pd(s.d), rb = _mm256_set1_pd(s.rb),
+                rc = _mm256_set1_pd(s.rc), four = _mm256_set1_pd(4.0);
+  __m256d x = _mm256_set_pd(dx + 3, dx + 2, dx + 1, dx);
+  const __m128i cbase = _mm_set1_epi32(col_base), rbase = _mm_set1_epi32(static_cast<int>(s.row_base));
+  const __m128i sign = _mm_set1_epi32(s.mirror ? -1 : 0);
+  const __m128i stride = _mm_set1_epi32(s.stride), width = _mm_set1_epi32(s.src_w), three = _mm_set1_epi32(3);
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i tu = _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_mul_pd(x, a), rb));
+    const __m128i tv = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(x, d), rc));
+    const __m128i col = _mm_add_epi32(cbase, _mm_sub_epi32(_mm_xor_si128(tu, sign), sign));
+    const __m128i row = _mm_add_epi32(rbase, tv);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(src_at + i),
+                     _mm_add_epi32(_mm_mullo_epi32(row, stride), _mm_mullo_epi32(col, three)));
+    if (mask_at != nullptr) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(mask_at + i), _mm_add_epi32(_mm_mullo_epi32(row, width), col));
+    }
+    x = _mm256_add_pd(x, four);
+  }
+  return i;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
+void MapSpan(const SpanMap& s, double dx, int n, int32_t* src_at, int32_t* mask_at) {
+  int done = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  // The vector form keeps the bases in 32 bits; far-off pivots take the scalar form.
+  constexpr int64_t kSmall = int64_t{1} << 30;
+  if (HasAvx2() && s.p > -kSmall && s.p < kSmall && s.row_base > -kSmall && s.row_base < kSmall) {
+    done = MapSpanAvx2(s, dx, n, src_at, mask_at);
+  }
+#endif
+  MapSpanScalar(s, dx + done, done, n, src_at, mask_at);
+}
+
 // One mapped pixel: source pixel `src_px` (its first byte) and mask byte
 // index `mask_at` onto `out`. Returns whether it counts as drawn.
 template <Blend kBlend, bool kTable, bool kMask, bool kCollect>
@@ -218,6 +290,71 @@ struct RunTracker {
   }
 };
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// The masked blend of four pixels at a time; the same integer formula as
+// DrawPixel: (src * Z + dst * (256 - Z)) >> 8, where Z = 0 rewrites the
+// destination unchanged and Z = 256 copies. Products stay below 65536, so
+// 16-bit lanes hold them. Source pixels are read as four-byte words, so a
+// block stops at the picture's last pixels, which the caller then draws one
+// at a time. Returns how many pixels it drew.
+template <bool kMask, bool kCollect>
+__attribute__((target("avx2"))) int BlendSpanAvx2(const uint8_t* src, const int32_t* src_at, const uint8_t* mask,
+                                                  const int32_t* mask_at, int32_t src_limit,
+                                                  const int* z, uint8_t* out, int n, int first, RunTracker& runs) {
+  const __m128i to_words = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m128i to_bytes = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  const __m128i z_lo = _mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
+  const __m128i z_hi = _mm_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
+  const __m128i full = _mm_set1_epi16(256);
+  const __m128i src_max = _mm_set1_epi32(src_limit);
+  int i = 0;
+  for (; i + 4 <= n; i += 4, out += 12) {
+    const __m128i so = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src_at + i));
+    if (_mm_movemask_epi8(_mm_cmpgt_epi32(so, src_max)) != 0) break;
+    // Scalar loads: they beat the gather instructions on common processors.
+    int m0 = 255, m1 = 255, m2 = 255, m3 = 255;
+    if constexpr (kMask) {
+      m0 = mask[mask_at[i]], m1 = mask[mask_at[i + 1]], m2 = mask[mask_at[i + 2]], m3 = mask[mask_at[i + 3]];
+    }
+    const __m128i mb = _mm_setr_epi32(m0, m1, m2, m3);
+    const __m128i zz = _mm_setr_epi32(z[m0], z[m1], z[m2], z[m3]);
+    uint32_t w0, w1, w2, w3;
+    std::memcpy(&w0, src + src_at[i], 4);
+    std::memcpy(&w1, src + src_at[i + 1], 4);
+    std::memcpy(&w2, src + src_at[i + 2], 4);
+    std::memcpy(&w3, src + src_at[i + 3], 4);
+    const __m128i sp = _mm_setr_epi32(static_cast<int>(w0), static_cast<int>(w1), static_cast<int>(w2),
+                                      static_cast<int>(w3));
+    uint32_t tail;
+    std::memcpy(&tail, out + 8, 4);
+    const __m128i dp = _mm_shuffle_epi8(
+        _mm_insert_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(out)), static_cast<int>(tail), 2), to_words);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i z0 = _mm_shuffle_epi8(zz, z_lo), z1 = _mm_shuffle_epi8(zz, z_hi);
+    const __m128i lo = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(sp, zero), z0),
+                      _mm_mullo_epi16(_mm_unpacklo_epi8(dp, zero), _mm_sub_epi16(full, z0))),
+        8);
+    const __m128i hi = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(sp, zero), z1),
+                      _mm_mullo_epi16(_mm_unpackhi_epi8(dp, zero), _mm_sub_epi16(full, z1))),
+        8);
+    const __m128i packed = _mm_shuffle_epi8(_mm_packus_epi16(lo, hi), to_bytes);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
+    tail = static_cast<uint32_t>(_mm_extract_epi32(packed, 2));
+    std::memcpy(out + 8, &tail, 4);
+    if constexpr (kCollect) {
+      // With a mask, a pixel of mask 0 is not drawn.
+      const int drawn = kMask ? ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(mb, zero))) & 0xF : 0xF;
+      if (drawn != 0xF || runs.start < 0) {
+        for (int k = 0; k < 4; ++k) runs.Pixel(first + i + k, (drawn >> k) & 1);
+      }
+    }
+  }
+  return i;
+}
+#endif
+
 template <Blend kBlend, bool kTable, bool kMask, bool kCollect, bool kChecked>
 void DrawRows(const Target& t, const Mapping& m, const Params& prm) {
   const RECT& area = m.area;
@@ -227,6 +364,8 @@ void DrawRows(const Target& t, const Mapping& m, const Params& prm) {
   std::vector<int32_t> src_at(kChecked ? 0 : static_cast<size_t>(area.Width()));
   std::vector<int32_t> mask_at(kChecked || !kMask ? 0 : static_cast<size_t>(area.Width()));
   const uint8_t* __restrict src = t.src;
+  // Last offset from which four bytes can be read inside the source.
+  const int32_t src_limit = static_cast<int32_t>(t.src_stride * static_cast<size_t>(t.src_h)) - 4;
   for (int y = area.top; y < area.bottom; ++y) {
     const double r = static_cast<double>(t.dst_y - 1 - y);
     const RowMap rm{&m, t.src_w, t.src_h, t.dst_x, r * m.b, r * m.c};
@@ -252,25 +391,23 @@ void DrawRows(const Target& t, const Mapping& m, const Params& prm) {
       // stepping), then the pixels: the loads of one pass do not wait on the
       // stores of the other.
       const int n = last - first + 1;
-      const double a = m.a, d = m.d, rb = rm.rb, rc = rm.rc;
-      const int64_t p = m.p, base = m.row_base;
-      const int src_w = t.src_w;
-      const int stride = static_cast<int>(t.src_stride);
-      const bool mirror = m.mirror;
-      int32_t* __restrict sa = src_at.data();
-      int32_t* __restrict ma = mask_at.data();
-      double dx = static_cast<double>(first - t.dst_x);
-      for (int i = 0; i < n; ++i, dx += 1.0) {
-        int col = static_cast<int>(p + static_cast<int>(dx * a - rb));
-        const int row = static_cast<int>(base + static_cast<int>(dx * d + rc));
-        if (mirror) col = src_w - 1 - col;
-        sa[i] = row * stride + 3 * col;
-        if constexpr (kMask) ma[i] = row * src_w + col;
-      }
+      const SpanMap sm{m.a, m.d, rm.rb, rm.rc, m.p, m.row_base, t.src_w, static_cast<int>(t.src_stride), m.mirror};
+      MapSpan(sm, static_cast<double>(first - t.dst_x), n, src_at.data(), kMask ? mask_at.data() : nullptr);
       uint8_t* out = row_out + 3 * static_cast<size_t>(first);
-      for (int i = 0; i < n; ++i, out += 3) {
+      int i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+      if constexpr (kBlend == Blend::kMasked && !kTable) {
+        if (HasAvx2()) {
+          i = BlendSpanAvx2<kMask, kCollect>(src, src_at.data(), prm.mask, mask_at.data(), src_limit, z,
+                                             out, n, first, runs);
+          out += 3 * static_cast<size_t>(i);
+        }
+      }
+#endif
+      for (; i < n; ++i, out += 3) {
         const bool drawn = DrawPixel<kBlend, kTable, kMask, kCollect>(
-            src + sa[i], kMask ? static_cast<size_t>(ma[i]) : 0, out, prm, z);
+            src + src_at[static_cast<size_t>(i)], kMask ? static_cast<size_t>(mask_at[static_cast<size_t>(i)]) : 0, out,
+            prm, z);
         if constexpr (kCollect) runs.Pixel(first + i, drawn);
       }
       if constexpr (kCollect) runs.End(last + 1);

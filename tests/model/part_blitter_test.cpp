@@ -369,8 +369,9 @@ TEST(CPartBlitter, FastRowScanMatchesThePixelByPixelScan) {
   const float angles[] = {0, 90, 180, 270, -90, 45, 30, 359.5f, 721, -33.3f, 0.001f, 89.999f};
   CColorLookupTable table;
   table.Build(0.8f, -1.0f, 1.2f, 20, 255, -10);
-  for (int round = 0; round < 400; ++round) {
-    const int sw = uni(1, 13), sh = uni(1, 11);
+  for (int round = 0; round < 1000; ++round) {
+    const bool big = round % 4 == 0;
+    const int sw = big ? uni(20, 41) : uni(1, 13), sh = big ? uni(15, 33) : uni(1, 11);
     Dib src(sw, sh);
     std::vector<uint8_t> mask(static_cast<size_t>(sw) * sh);
     for (int y = 0; y < sh; ++y) {
@@ -383,7 +384,7 @@ TEST(CPartBlitter, FastRowScanMatchesThePixelByPixelScan) {
     const bool mirror = uni(0, 1) == 1, collect = uni(0, 3) != 0, use_mask = uni(0, 2) != 0;
     const int scale = uni(0, 4) == 0 ? -uni(200, 3000) : uni(100, 3500);
     const int scale2 = uni(150, 3000), opacity = uni(0, 256);
-    const int px = uni(-3, sw + 2), py = uni(-3, sh + 2), dx = uni(-5, 25), dy = uni(-5, 25);
+    const int px = uni(-3, sw + 2), py = uni(-3, sh + 2), dx = uni(-5, big ? 70 : 25), dy = uni(-5, big ? 55 : 25);
     const bool use_table = uni(0, 3) == 0;
     auto run = [&](bool exhaustive, Dib& dst, Region& region) {
       CPartBlitter::UseExhaustiveScanForTesting(exhaustive);
@@ -420,7 +421,7 @@ TEST(CPartBlitter, FastRowScanMatchesThePixelByPixelScan) {
       CPartBlitter::UseExhaustiveScanForTesting(false);
       return rc;
     };
-    Dib fast(21, 19), slow(21, 19);
+    Dib fast(big ? 67 : 21, big ? 53 : 19), slow(big ? 67 : 21, big ? 53 : 19);
     fast.Fill(RGB(5, 6, 7));
     slow.Fill(RGB(5, 6, 7));
     Region fast_region, slow_region;
