@@ -16,6 +16,7 @@
 // Pivot and destination points are top-down pixel coordinates.
 
 #include <cstdint>
+#include <utility>
 
 #include "platform/dib.h"
 #include "platform/region.h"

@@ -509,7 +509,13 @@ ImageFile ImageFile::Decode(std::span<const uint8_t> bytes, ImageLoadMode mode, 
   max_side = std::min(max_side, Dib::kMaxSide);
   switch (DetectFormat(bytes)) {
     case ImageFormat::kBmp:
-      return DecodeBmp(bytes, mode, max_side);
+      try {
+        return DecodeBmp(bytes, mode, max_side);
+      } catch (const DamagedError& e) {
+        // A header cut short reads past the end: say so in the image's words.
+        if (e.cause() == DamagedError::Cause::kEndOfFile) ThrowDamaged(kMsgImageDamaged);
+        throw;
+      }
     case ImageFormat::kPng:
       return DecodePng(bytes, mode, max_side);
     case ImageFormat::kJpeg:

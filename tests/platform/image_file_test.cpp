@@ -400,8 +400,11 @@ TEST(ImageFile, TruncatedAndCorruptFilesNeverCrash) {
       bool refused = false;
       try {
         ImageFile::Decode(prefix, ImageLoadMode::kKeepTransparency);
-      } catch (const DamagedError&) {
+      } catch (const DamagedError& e) {
         refused = true;
+        if (n >= 8) {
+          EXPECT_STREQ(e.what(), kMsgImageDamaged) << name << " cut to " << n << " bytes";
+        }
       }
       EXPECT_TRUE(refused) << name << " cut to " << n << " bytes";
     }
