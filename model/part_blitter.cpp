@@ -104,14 +104,6 @@ struct RowMap {
     row = static_cast<int>(r);
     return true;
   }
-  // The same mapping for a column known to lie inside the picture: every
-  // column between two inside columns of a row is inside, because both
-  // coordinates are truncations of functions monotone in x.
-  void MapInside(int x, int& col, int& row) const {
-    const double dx = static_cast<double>(x - dst_x);
-    col = static_cast<int>(m->p + static_cast<int>(dx * m->a - rb));
-    row = static_cast<int>(m->row_base + static_cast<int>(dx * m->d + rc));
-  }
   bool Inside(int x) const {
     int c, r;
     return Map(x, c, r);
@@ -169,7 +161,7 @@ struct Params {
 };
 
 // The source of `n` consecutive columns known to map inside the picture,
-// starting at offset dx0 from the destination point: byte offsets of the
+// the first at offset dx from the destination point: byte offsets of the
 // pixels and, when asked, indices of their mask bytes. Each column's
 // coordinates are their own products (dx is a whole number, exact in double),
 // so the vector form gives the same truncations as one pixel at a time.
@@ -236,8 +228,8 @@ void MapSpan(const SpanMap& s, double dx, int n, int32_t* src_at, int32_t* mask_
   MapSpanScalar(s, dx + done, done, n, src_at, mask_at);
 }
 
-// One mapped pixel: source pixel `src_px` (its first byte) and mask byte
-// index `mask_at` onto `out`. Returns whether it counts as drawn.
+// One mapped pixel: the source pixel at `in` (mask byte `mask_at`) onto
+// `out`. Returns whether it counts as drawn.
 template <Blend kBlend, bool kTable, bool kMask, bool kCollect>
 inline bool DrawPixel(const uint8_t* __restrict in, size_t mask_at, uint8_t* __restrict out, const Params& prm,
                       const int* __restrict z) {
