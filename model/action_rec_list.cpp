@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/damaged_error.h"
+#include "swf/swf_tags.h"
 
 namespace morva {
 
@@ -370,6 +371,11 @@ std::string CActionRecList::GetArgumentText(int index) const {
     default:
       return {};
   }
+}
+
+void CActionRecList::WriteDoAction(Archive& ar) const {
+  if (!ar.IsStoring()) return;
+  CSwfDoActionTag(records_).Write(ar);
 }
 
 void CActionRecList::Serialize(Archive& ar) {

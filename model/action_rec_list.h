@@ -90,6 +90,8 @@ class CActionRecList {
 
   // The document form; it is also the flat (clipboard) form.
   void Serialize(Archive& ar);
+  // When storing, writes the list as one DoAction tag; nothing for an empty list.
+  void WriteDoAction(Archive& ar) const;
   size_t GetFlatSize() const;
   void WriteFlat(ByteWriter& w) const;
   // Replaces the list; a short or inconsistent form throws DamagedError and

@@ -20,6 +20,7 @@ class DamagedError : public std::runtime_error {
     kBadFormat,     // the bytes are there but make no sense
     kNotDocument,   // wrong magic
     kNewerVersion,  // a version this program does not know
+    kUnsupported,   // a well-formed input of a kind this program cannot read
   };
 
   explicit DamagedError(Cause cause, const std::string& message = kMsgUnexpectedFormat)

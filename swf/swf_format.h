@@ -35,6 +35,17 @@ enum TagCode : uint16_t {
 inline constexpr int kTagCodeShift = 6;
 inline constexpr uint16_t kTagShortLengthMask = 0x3F;
 inline constexpr uint16_t kTagLongLength = 0x3F;
+// The longest body a short header can state; 63 and more need the long form.
+inline constexpr uint32_t kTagMaxShortLength = 62;
+
+// File header: "FWS", version byte, then the 32-bit file length.
+inline constexpr uint8_t kSwfVersion = 5;
+inline constexpr int kHeaderFileLengthOffset = 4;
+
+// Action records: codes from 0x80 on carry a 16-bit length and a payload,
+// codes below carry nothing. A code of 0 ends an action list.
+inline constexpr uint8_t kActionHasLength = 0x80;
+inline constexpr uint8_t kActionEnd = 0x00;
 
 // PlaceObject2 flag byte.
 enum PlaceFlags : uint8_t {
@@ -46,6 +57,42 @@ enum PlaceFlags : uint8_t {
   kPlaceHasName = 0x20,
   kPlaceHasClipDepth = 0x40,
   kPlaceHasClipActions = 0x80,
+};
+
+// SOUNDINFO flag byte.
+enum SoundInfoFlags : uint8_t {
+  kSoundSyncStop = 0x20,
+  kSoundSyncNoMultiple = 0x10,
+  kSoundHasEnvelope = 0x08,
+  kSoundHasLoops = 0x04,
+  kSoundHasOutPoint = 0x02,
+  kSoundHasInPoint = 0x01,
+};
+
+// DefineSound format byte: format << 4 | rate << 2 | size << 1 | type.
+inline constexpr uint8_t kSoundFormatMp3 = 2;
+inline constexpr uint8_t kSoundSize16Bit = 1;
+inline constexpr uint8_t kSoundTypeMono = 0;
+inline constexpr uint8_t kSoundTypeStereo = 1;
+// Rate index 0..3 stands for these sample rates.
+inline constexpr int kSoundRates[4] = {5512, 11025, 22050, 44100};
+
+// DefineButton2 record state flags; a flags byte of 0 ends the records.
+enum ButtonStateFlags : uint8_t {
+  kButtonStateUp = 0x01,
+  kButtonStateOver = 0x02,
+  kButtonStateDown = 0x04,
+  kButtonStateHitTest = 0x08,
+};
+// Second byte of a button condition: key code << 1 | OverDownToIdle.
+inline constexpr int kButtonKeyCodeShift = 1;
+
+// DefineButtonSound slots, in the order of the record.
+enum ButtonSoundSlot : int {
+  kButtonSoundOverUpToIdle = 0,
+  kButtonSoundIdleToOverUp = 1,
+  kButtonSoundOverUpToOverDown = 2,
+  kButtonSoundOverDownToOverUp = 3,
 };
 
 // RECT: Nbits (5 bits), then Xmin, Xmax, Ymin, Ymax as signed Nbits fields.

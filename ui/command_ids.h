@@ -13,5 +13,6 @@ inline constexpr uint32_t ID_FILE_SAVE_AS = 0xE104;
 inline constexpr uint32_t ID_FILE_MRU_FILE1 = 0xE110;
 inline constexpr uint32_t ID_APP_ABOUT = 0xE140;
 inline constexpr uint32_t ID_APP_EXIT = 0xE141;
+inline constexpr uint32_t ID_HELP_FINDER = 0xE143;
 
 }  // namespace morva

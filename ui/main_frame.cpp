@@ -91,6 +91,7 @@ void CMainFrame::CreateMenus() {
   connect(file_menu_, &QMenu::aboutToShow, this, &CMainFrame::RebuildRecentFileMenu);
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
+  AddCommand(help, QStringLiteral("トピックの検索(&H)"), ID_HELP_FINDER, QKeySequence(Qt::Key_F1));
   AddCommand(help, QStringLiteral("バージョン情報(&A)..."), ID_APP_ABOUT);
 }
 
@@ -126,6 +127,7 @@ bool CMainFrame::OnCommand(uint32_t id) {
     case ID_FILE_SAVE_AS: if (doc) doc->OnFileSaveAs(); return true;
     case ID_APP_EXIT: close(); return true;
     case ID_APP_ABOUT: app_.OnAppAbout(); return true;
+    case ID_HELP_FINDER: app_.OnHelpFinder(); return true;
     default:
       if (id >= ID_FILE_MRU_FILE1 && id < ID_FILE_MRU_FILE1 + 4) {
         app_.OnOpenRecentFile(id - ID_FILE_MRU_FILE1);

@@ -1,16 +1,20 @@
 #include "ui/mascot_jorin_app.h"
 
+#include <QDesktopServices>
 #include <QMessageBox>
+#include <QUrl>
 
 #include <filesystem>
 #include <new>
 
 #include "platform/command_line.h"
 #include "platform/damaged_error.h"
+#include "platform/help_file.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "ui/main_frame.h"
 #include "ui/mascot_jorin_view.h"
+#include "ui/splash_window.h"
 
 namespace morva {
 
@@ -50,6 +54,8 @@ void MorvaApplication::Report(const std::string& text) {
 }
 
 bool MorvaApplication::notify(QObject* receiver, QEvent* event) {
+  // A press while the start-up picture is up only closes the picture.
+  if (CSplashWindow::FilterAppMessage(event)) return true;
   try {
     return QApplication::notify(receiver, event);
   } catch (...) {
@@ -90,6 +96,7 @@ IDocumentDialogs& CMascotJorinApp::dialogs() {
 bool CMascotJorinApp::InitInstance(const std::vector<std::string>& args) {
   const CommandLineInfo cmd = ParseCommandLine(args);
   show_splash_ = cmd.show_splash;
+  CSplashWindow::EnableSplash(show_splash_);
 
   // Settings live in the user's INI file under the organisation name unless
   // a profile has been installed (tests).
@@ -99,6 +106,7 @@ bool CMascotJorinApp::InitInstance(const std::vector<std::string>& args) {
   doc_->SetRecentFileList(&recent_files_);
 
   frame_ = std::make_unique<CMainFrame>(*this);
+  CSplashWindow::ShowSplash(frame_.get());
   auto* view = new CMascotJorinView(frame_.get());
   frame_->SetView(view);
   doc_->SetBody(frame_.get());
@@ -154,6 +162,25 @@ void CMascotJorinApp::OnOpenRecentFile(size_t index) {
 void CMascotJorinApp::OnAppAbout() {
   QMessageBox::about(frame_.get(), QStringLiteral("バージョン情報"),
                      QStringLiteral("Morva Flash Builder\nVersion 1.0"));
+}
+
+}  // namespace morva
+
+namespace morva {
+
+void CMascotJorinApp::WinHelpInternal(uint32_t context_id) {
+  const std::string exe = QCoreApplication::applicationFilePath().toStdString();
+  last_help_file_ = FindHelpFile(exe);
+  if (last_help_file_.empty()) {
+    dialogs().ShowMessage(FormatMessage(kMsgHelpMissing, exe + ".chm"), MessageIcon::kWarning);
+    return;
+  }
+  // A compiled help file has no addressable topics outside its own viewer;
+  // the HTML help opens its page for the topic when one exists.
+  QUrl url = QUrl::fromLocalFile(QString::fromStdString(last_help_file_));
+  const uint32_t topic = HelpContextTopic(context_id);
+  if (topic != 0 && last_help_file_.ends_with(".html")) url.setFragment(QStringLiteral("topic%1").arg(topic));
+  QDesktopServices::openUrl(url);
 }
 
 }  // namespace morva

@@ -21,6 +21,7 @@ class CMascotJorinView;
 
 inline constexpr const char* kMsgUnexpectedError = "予期しないエラーが発生しました。";
 inline constexpr const char* kMsgOutOfMemory = "メモリが不足しています。";
+inline constexpr const char* kMsgHelpMissing = "ヘルプ ファイルが見つかりません。\n%s";
 
 // The Qt application. An exception that reaches the event loop is shown
 // with the program's text and the program goes on.
@@ -66,6 +67,11 @@ class CMascotJorinApp {
   bool OpenDocumentFile(const std::string& path);
   void OnOpenRecentFile(size_t index);
   void OnAppAbout();
+  // Opens the help at the topic for `context_id` (see HelpContextTopic).
+  void WinHelpInternal(uint32_t context_id);
+  void OnHelpFinder() { WinHelpInternal(0); }
+  // The help file that WinHelpInternal last opened ("" when none was found).
+  const std::string& last_help_file() const { return last_help_file_; }
 
   CMascotJorinDoc* document() { return doc_.get(); }
   CRecentFileList& recent_files() { return recent_files_; }
@@ -85,6 +91,7 @@ class CMascotJorinApp {
   std::unique_ptr<IDocumentDialogs> own_dialogs_;
   IDocumentDialogs* dialogs_ = nullptr;
   bool show_splash_ = true;
+  std::string last_help_file_;
 };
 
 }  // namespace morva

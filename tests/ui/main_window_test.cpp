@@ -2,6 +2,7 @@
 // clipboard and errors that reach the event loop.
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QTest>
 #include <QTimer>
@@ -23,6 +24,7 @@
 #include "ui/clipboard_adaptor.h"
 #include "ui/main_frame.h"
 #include "ui/mascot_jorin_view.h"
+#include "ui/splash_window.h"
 
 using namespace morva;
 namespace fs = std::filesystem;
@@ -68,6 +70,30 @@ class MainWindowTest : public QObject {
       fs::create_directories(out);
       frame->grab().save(QString::fromUtf8(out) + "/main_window.png");
     }
+  }
+
+  void splashClosesAtTheFirstPressWhichGoesNoFurther() {
+    auto app = Start({});
+    QVERIFY(CSplashWindow::IsShown());
+    // A key press while the picture is up closes it and is swallowed.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+    QVERIFY(CSplashWindow::FilterAppMessage(&press));
+    QVERIFY(!CSplashWindow::IsShown());
+    QVERIFY(!CSplashWindow::FilterAppMessage(&press));
+    // Other events pass, and without a command-line splash nothing is shown.
+    CSplashWindow::EnableSplash(true);
+    CSplashWindow::ShowSplash(app->m_pMainFrame);
+    QEvent paint(QEvent::UpdateRequest);
+    QVERIFY(!CSplashWindow::FilterAppMessage(&paint));
+    QTRY_VERIFY_WITH_TIMEOUT(!CSplashWindow::IsShown(), 3000);  // closes itself after a second
+  }
+
+  void missingHelpFileIsReported() {
+    auto app = Start({});
+    app->WinHelpInternal(0x10001);
+    QCOMPARE(app->last_help_file(), std::string());
+    QCOMPARE(dialogs_.messages.size(), size_t{1});
+    QVERIFY(dialogs_.messages[0].find(".chm") != std::string::npos);
   }
 
   void unusableDataHomeIsReportedAndAPrivateFolderUsed() {

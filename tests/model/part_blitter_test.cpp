@@ -1,0 +1,436 @@
+#include "model/part_blitter.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "model/color_lookup_table.h"
+
+namespace morva {
+namespace {
+
+constexpr COLORREF kBackground = RGB(1, 2, 3);
+
+// Picture pixel `i` (0..) gets a colour of its own, never white.
+COLORREF Letter(int i) { return RGB(10 + 40 * i, 200 - 30 * i, 5 + 7 * i); }
+
+// The 3 x 2 picture
+//   A B C
+//   D E F
+Dib Picture3x2() {
+  Dib d(3, 2);
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 3; ++x) d.SetPixel(x, y, Letter(3 * y + x));
+  }
+  return d;
+}
+
+// The destination as text: '.' for the background, 'A'.. for picture pixels.
+std::vector<std::string> Render(const Dib& dst, int letters) {
+  std::vector<std::string> rows;
+  for (int y = 0; y < dst.height(); ++y) {
+    std::string row;
+    for (int x = 0; x < dst.width(); ++x) {
+      const COLORREF c = dst.GetPixel(x, y);
+      char ch = c == kBackground ? '.' : '?';
+      for (int i = 0; i < letters; ++i) {
+        if (c == Letter(i)) ch = static_cast<char>('A' + i);
+      }
+      row += ch;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// Pixels the text shows as drawn, as a region.
+Region RegionOf(const std::vector<std::string>& rows) {
+  Region r;
+  for (int y = 0; y < static_cast<int>(rows.size()); ++y) {
+    for (int x = 0; x < static_cast<int>(rows[y].size()); ++x) {
+      if (rows[y][x] != '.') r.AddRun(y, x, x + 1);
+    }
+  }
+  return r;
+}
+
+using DrawCall = std::function<int(CPartBlitter&, const Dib& src, Dib& dst)>;
+
+struct GoldenCase {
+  const char* name;
+  DrawCall draw;
+  std::vector<std::string> expected;  // 8 x 8 destination
+};
+
+TEST(CPartBlitter, GoldenPicturesOfEachDrawVariant) {
+  const GoldenCase cases[] = {
+      {"angle 0 copies with the pivot on the point",
+       [](CPartBlitter& b, const Dib& s, Dib& d) {
+         return b.DrawRotated(s.bits(), &s.header(), 0, 0, d.bits(), &d.header(), 4, 4, 0.0f, false, true);
+       },
+       {"........", "........", "........", "........", "....ABC.", "....DEF.", "........", "........"}},
+      {"pivot inside the picture",
+       [](CPartBlitter& b, const Dib& s, Dib& d) {
+         return b.DrawMasked(s.bits(), &s.header(), 1, 1, d.bits(), &d.header(), 4, 4, 0.0f, false, true, nullptr);
+       },
+       {"........", "........", "........", "...ABC..", "...DEF..", "........", "........", "........"}},
+      // Turning clockwise: the picture's x axis points down the stage. The
+      // cosine of 90 degrees is 6e-17 in double, not 0, and rounding decides
+      // which products reach a whole number: B is lost, C moves up a row and
+      // F falls outside the picture.
+      {"angle 90",
+       [](CPartBlitter& b, const Dib& s, Dib& d) {
+         return b.DrawRotated(s.bits(), &s.header(), 0, 0, d.bits(), &d.header(), 4, 4, 90.0f, false, true);
+       },
+       {"........", "........", "........", "........", "..DA....", "..EC....", "........", "........"}},
+      {"angle 450 reduces to 90",
+       [](CPartBlitter& b, const Dib& s, Dib& d) {
+         return b.DrawRotated(s.bits(), &s.header(), 0, 0, d.bits(), &d.header(), 4, 4, 450.0f, false, true);
+       },
+       {"........", "........", "........", "........", "..DA....", "..EC....", "........", "........"}},
+      // The rotating draws mirror by a further half turn and mirrored columns:
+      // the picture flips top to bottom about the pivot row.
+      {"rotating mirror",
+       [](CPartBlitter& b, const Dib& s, Dib& d) {
+         return b.DrawRotated(s.bits(), &s.header(), 0, 0, d.bits(), &d.header(), 4, 4, 0.0f, true, true);
+       },
+       {"........", "........", "..BC....", "........", "........", "........", "........", "........"}},
+      // The scaled draws mirror about the vertical line through the point.
+      {"scaled mirror",
+       [](CPartBlitter& b, const Dib& s, Dib& d) {
+         return b.DrawScaled(s.bits(), &s.header(), 0, 0, d.bits(), &d.header(), 4, 4, 0.0f, true, true, 1000,
+                             nullptr);
+       },
+       {"........", "........", "........", "........", "..CBA...", "..FED...", "........", "........"}},
+      {"scale 500 keeps every second pixel",
+       [](CPartBlitter& b, const Dib& s, Dib& d) {
+         return b.DrawScaled(s.bits(), &s.header(), 0, 0, d.bits(), &d.header(), 4, 4, 0.0f, false, true, 500,
+                             nullptr);
+       },
+       {"........", "........", "........", "........", "....D...", "........", "........", "........"}},
+      // At 2000 the offsets -1, 0 and 1 all truncate to 0: the pivot's column
+      // covers three columns and the row above the pivot three rows.
+      {"scale 2000",
+       [](CPartBlitter& b, const Dib& s, Dib& d) {
+         return b.DrawScaledAlpha(s.bits(), &s.header(), 1, 1, d.bits(), &d.header(), 4, 4, 0.0f, false, true, 2000,
+                                  nullptr, 256);
+       },
+       {"........", "........", "..ABBBCC", "..ABBBCC", "..ABBBCC", "..DEEEFF", "........", "........"}},
+      // y axis turned 45 degrees, x axis level: the picture shears and its
+      // height shrinks by cos 45.
+      {"skewed 45",
+       [](CPartBlitter& b, const Dib& s, Dib& d) {
+         return b.DrawSkewed(s.bits(), &s.header(), 0, 0, d.bits(), &d.header(), 4, 4, 45.0f, 0.0f, false, true,
+                             1000, 1000, nullptr);
+       },
+       {"........", "........", "........", "........", "...AAC..", "........", "........", "........"}},
+      {"skewed with both axes at 0 and scale 2000 by 1000",
+       [](CPartBlitter& b, const Dib& s, Dib& d) {
+         return b.DrawSkewedAlpha(s.bits(), &s.header(), 0, 0, d.bits(), &d.header(), 1, 4, 0.0f, 0.0f, false, true,
+                                  2000, 1000, nullptr, 256);
+       },
+       {"........", "........", "........", "........", ".AABBCC.", ".DDEEFF.", "........", "........"}},
+  };
+  const Dib src = Picture3x2();
+  for (const auto& c : cases) {
+    Dib dst(8, 8);
+    dst.Fill(kBackground);
+    CPartBlitter b;
+    ASSERT_EQ(c.draw(b, src, dst), 1) << c.name;
+    const auto got = Render(dst, 6);
+    EXPECT_EQ(got, c.expected) << c.name;
+    EXPECT_EQ(b.drawnRegion(), RegionOf(c.expected)) << c.name;
+  }
+}
+
+struct BlendCase {
+  const char* name;
+  int mask;     // -1: no mask
+  int opacity;  // -1: DrawScaled (no opacity)
+  bool collect;
+  int expected;  // channel value of 255 drawn over 0, or -1 for untouched
+  bool in_region;
+};
+
+TEST(CPartBlitter, MaskAndOpacityBlend) {
+  const BlendCase cases[] = {
+      {"mask 128 gives Z 129", 128, -1, true, 128, true},
+      {"mask 128, opacity 256", 128, 256, true, 128, true},
+      {"opacity 128, mask 255", 255, 128, true, 127, true},
+      {"opacity 128, no mask", -1, 128, true, 127, true},
+      {"mask 128, opacity 128: Z rounds 64.5 up", 128, 128, true, 64, true},
+      {"mask 1", 1, -1, true, 0, true},  // Z = 1: (255 + 0) / 256
+      {"mask 0 collected is skipped", 0, -1, true, -1, false},
+      {"mask 0 not collected blends with Z 0", 0, 256, false, 0, false},
+      {"opacity 0 still counts as drawn", 255, 0, true, 0, true},
+      {"opacity above 256 is opaque", 255, 999, true, 255, true},
+  };
+  for (const auto& c : cases) {
+    Dib src(1, 1);
+    src.Fill(RGB(255, 255, 255));
+    Dib dst(3, 3);
+    dst.Fill(RGB(0, 0, 0));
+    const uint8_t mask_byte = static_cast<uint8_t>(c.mask);
+    const uint8_t* mask = c.mask < 0 ? nullptr : &mask_byte;
+    CPartBlitter b;
+    const int rc = c.opacity < 0 ? b.DrawScaled(src.bits(), &src.header(), 0, 0, dst.bits(), &dst.header(), 1, 1,
+                                                0.0f, false, c.collect, 1000, mask)
+                                 : b.DrawScaledAlpha(src.bits(), &src.header(), 0, 0, dst.bits(), &dst.header(), 1,
+                                                     1, 0.0f, false, c.collect, 1000, mask, c.opacity);
+    ASSERT_EQ(rc, 1) << c.name;
+    const uint8_t v = static_cast<uint8_t>(c.expected < 0 ? 0 : c.expected);
+    EXPECT_EQ(dst.GetPixel(1, 1), RGB(v, v, v)) << c.name;
+    EXPECT_EQ(b.drawnRegion().Contains(1, 1), c.in_region) << c.name;
+    EXPECT_EQ(b.drawnRegion().PixelCount(), c.in_region ? 1 : 0) << c.name;
+  }
+}
+
+TEST(CPartBlitter, ColourKeyComparesBytesInPixelOrderAfterTheTables) {
+  Dib src(3, 1);
+  src.SetPixel(0, 0, RGB(255, 255, 255));
+  src.SetPixel(1, 0, RGB(0x33, 0x22, 0x11));  // bytes in memory: 11 22 33
+  src.SetPixel(2, 0, RGB(0x11, 0x22, 0x33));  // bytes in memory: 33 22 11
+  auto draw = [&](CPartBlitter& b, bool key) {
+    Dib dst(3, 1);
+    dst.Fill(kBackground);
+    EXPECT_EQ(b.DrawRotated(src.bits(), &src.header(), 0, 0, dst.bits(), &dst.header(), 0, 0, 0.0f, false, key), 1);
+    return dst;
+  };
+  {
+    CPartBlitter b;  // default key: white
+    const Dib keyed = draw(b, true);
+    EXPECT_EQ(keyed.GetPixel(0, 0), kBackground);
+    EXPECT_EQ(b.drawnRegion(), Region(RECT{1, 0, 3, 1}));
+    const Dib plain = draw(b, false);
+    EXPECT_EQ(plain.GetPixel(0, 0), RGB(255, 255, 255));
+    EXPECT_EQ(b.drawnRegion(), Region(RECT{1, 0, 3, 1}));  // a plain draw keeps the last region
+  }
+  {
+    CPartBlitter b;
+    b.SetTransparentColor(0x00332211);  // lowest byte against blue
+    const Dib keyed = draw(b, true);
+    EXPECT_EQ(keyed.GetPixel(1, 0), kBackground);
+    EXPECT_EQ(keyed.GetPixel(2, 0), RGB(0x11, 0x22, 0x33));
+  }
+  {
+    // The table turns the keyed colour into white, so it is skipped; white
+    // turns black and is drawn.
+    CColorLookupTable t;
+    t.Build(-1.0f, -1.0f, -1.0f, 255, 255, 255);
+    CPartBlitter b;
+    b.SetColorTable(t.GetTables());
+    b.SetTransparentColor(0xFFFFFF);
+    Dib src2(2, 1);
+    src2.SetPixel(0, 0, RGB(0, 0, 0));
+    src2.SetPixel(1, 0, RGB(255, 255, 255));
+    Dib dst(2, 1);
+    dst.Fill(kBackground);
+    ASSERT_EQ(b.DrawRotated(src2.bits(), &src2.header(), 0, 0, dst.bits(), &dst.header(), 0, 0, 0.0f, false, true), 1);
+    EXPECT_EQ(dst.GetPixel(0, 0), kBackground);
+    EXPECT_EQ(dst.GetPixel(1, 0), RGB(0, 0, 0));
+  }
+}
+
+TEST(CPartBlitter, ColourTableAppliesToEveryMaskedVariant) {
+  CColorLookupTable t;
+  t.Build(-1.0f, 1.0f, 0.5f, 255, 0, 0);
+  const Dib src = Picture3x2();
+  Dib dst(3, 2);
+  dst.Fill(kBackground);
+  CPartBlitter b;
+  b.SetColorTable(t.GetTables());
+  ASSERT_EQ(b.DrawSkewed(src.bits(), &src.header(), 0, 0, dst.bits(), &dst.header(), 0, 0, 0.0f, 0.0f, false, false,
+                         1000, 1000, nullptr),
+            1);
+  for (int i = 0; i < 6; ++i) {
+    const COLORREF c = Letter(i);
+    EXPECT_EQ(dst.GetPixel(i % 3, i / 3), RGB(255 - GetRValue(c), GetGValue(c), GetBValue(c) / 2)) << i;
+  }
+}
+
+TEST(CPartBlitter, RefusedInputsDrawNothingAndKeepTheRegion) {
+  const Dib src = Picture3x2();
+  Dib dst(8, 8);
+  dst.Fill(kBackground);
+  CPartBlitter b;
+  ASSERT_EQ(b.DrawRotated(src.bits(), &src.header(), 0, 0, dst.bits(), &dst.header(), 0, 0, 0.0f, false, true), 1);
+  const Region first = b.drawnRegion();
+  ASSERT_FALSE(first.IsEmpty());
+  const Dib before = dst;
+  BITMAPINFOHEADER eight_bit = src.header();
+  eight_bit.biBitCount = 8;
+  EXPECT_EQ(b.DrawMasked(nullptr, &src.header(), 0, 0, dst.bits(), &dst.header(), 5, 5, 0.0f, false, true, nullptr), 0);
+  EXPECT_EQ(b.DrawMasked(src.bits(), &src.header(), 0, 0, nullptr, &dst.header(), 5, 5, 0.0f, false, true, nullptr), 0);
+  EXPECT_EQ(b.DrawScaled(src.bits(), &eight_bit, 0, 0, dst.bits(), &dst.header(), 5, 5, 0.0f, false, true, 1000,
+                         nullptr),
+            0);
+  EXPECT_EQ(dst, before);
+  EXPECT_EQ(b.drawnRegion(), first);
+}
+
+TEST(CPartBlitter, DegenerateGeometryDrawsNothingAndLeavesAnEmptyRegion) {
+  const Dib src = Picture3x2();
+  const std::pair<const char*, DrawCall> cases[] = {
+      {"scaled at 0",
+       [](CPartBlitter& b, const Dib& s, Dib& d) {
+         return b.DrawScaled(s.bits(), &s.header(), 1, 1, d.bits(), &d.header(), 4, 4, 30.0f, false, true, 0,
+                             nullptr);
+       }},
+      {"scaled alpha at 0",
+       [](CPartBlitter& b, const Dib& s, Dib& d) {
+         return b.DrawScaledAlpha(s.bits(), &s.header(), 1, 1, d.bits(), &d.header(), 4, 4, 30.0f, true, true, 0,
+                                  nullptr, 256);
+       }},
+      {"skewed with scale x 0",
+       [](CPartBlitter& b, const Dib& s, Dib& d) {
+         return b.DrawSkewed(s.bits(), &s.header(), 1, 1, d.bits(), &d.header(), 4, 4, 10.0f, 0.0f, false, true, 0,
+                             1000, nullptr);
+       }},
+      {"skewed with scale y 0",
+       [](CPartBlitter& b, const Dib& s, Dib& d) {
+         return b.DrawSkewedAlpha(s.bits(), &s.header(), 1, 1, d.bits(), &d.header(), 4, 4, 10.0f, 0.0f, false, true,
+                                  1000, 0, nullptr, 128);
+       }},
+      {"outside the destination",
+       [](CPartBlitter& b, const Dib& s, Dib& d) {
+         return b.DrawMasked(s.bits(), &s.header(), 0, 0, d.bits(), &d.header(), 100, -50, 0.0f, false, true,
+                             nullptr);
+       }},
+  };
+  for (const auto& [name, draw] : cases) {
+    Dib dst(8, 8);
+    dst.Fill(kBackground);
+    CPartBlitter b;
+    ASSERT_EQ(b.DrawRotated(src.bits(), &src.header(), 0, 0, dst.bits(), &dst.header(), 0, 0, 0.0f, false, true), 1);
+    dst.Fill(kBackground);
+    const Dib before = dst;
+    EXPECT_EQ(draw(b, src, dst), 1) << name;
+    EXPECT_EQ(dst, before) << name;
+    EXPECT_TRUE(b.drawnRegion().IsEmpty()) << name;
+  }
+}
+
+TEST(CPartBlitter, SkewNearNinetyDegreesAndHugeScalesStayBounded) {
+  // The y axis lying on the x axis makes cos(θ1 − θ2) about 6e-17: the
+  // inverse mapping's factors are enormous and must not overflow a cast.
+  const Dib src = Picture3x2();
+  for (float skew : {90.0f, -90.0f, 270.0f, 89.99999f}) {
+    Dib dst(8, 8);
+    dst.Fill(kBackground);
+    CPartBlitter b;
+    EXPECT_EQ(b.DrawSkewed(src.bits(), &src.header(), 1, 1, dst.bits(), &dst.header(), 4, 4, skew, 0.0f, false, true,
+                           1000, 1000, nullptr),
+              1);
+    EXPECT_LE(b.drawnRegion().PixelCount(), 6);
+  }
+  Dib dst(8, 8);
+  CPartBlitter b;
+  EXPECT_EQ(b.DrawScaled(src.bits(), &src.header(), 1, 1, dst.bits(), &dst.header(), 4, 4, 10.0f, false, true,
+                         2000000000, nullptr),
+            1);
+  EXPECT_EQ(b.drawnRegion().BoundingBox(), (RECT{0, 0, 8, 8}));
+  EXPECT_EQ(b.DrawScaled(src.bits(), &src.header(), 1, 1, dst.bits(), &dst.header(), 4, 4, 10.0f, false, true, 1,
+                         nullptr),
+            1);
+}
+
+TEST(CPartBlitter, ManyRunsMakeOneRegionOfExactlyTheDrawnPixels) {
+  // Every second column transparent: 3 rows of 500 runs each.
+  const int w = 1000, h = 3;
+  Dib src(w, h);
+  src.Fill(RGB(9, 9, 9));
+  std::vector<uint8_t> mask(static_cast<size_t>(w) * h);
+  Region expected;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      mask[static_cast<size_t>(h - 1 - y) * w + x] = x % 2 ? 0 : 200;
+      if (x % 2 == 0) expected.AddRun(y + 1, x, x + 1);
+    }
+  }
+  Dib dst(w, h + 2);
+  CPartBlitter b;
+  ASSERT_EQ(b.DrawMasked(src.bits(), &src.header(), 0, 0, dst.bits(), &dst.header(), 0, 1, 0.0f, false, true,
+                         mask.data()),
+            1);
+  EXPECT_EQ(b.drawnRegion().RunCount(), 1500u);
+  EXPECT_EQ(b.drawnRegion(), expected);
+  // The last visited pixel of a row closes its run.
+  EXPECT_TRUE(b.drawnRegion().Contains(998, 1));
+}
+
+// The row scan finds each row's inside columns from an estimate; it must give
+// exactly what mapping every visited pixel on its own gives.
+TEST(CPartBlitter, FastRowScanMatchesThePixelByPixelScan) {
+  std::mt19937 rng(12345);
+  auto uni = [&](int lo, int hi) { return lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1)); };
+  const float angles[] = {0, 90, 180, 270, -90, 45, 30, 359.5f, 721, -33.3f, 0.001f, 89.999f};
+  CColorLookupTable table;
+  table.Build(0.8f, -1.0f, 1.2f, 20, 255, -10);
+  for (int round = 0; round < 1000; ++round) {
+    const bool big = round % 4 == 0;
+    const int sw = big ? uni(20, 41) : uni(1, 13), sh = big ? uni(15, 33) : uni(1, 11);
+    Dib src(sw, sh);
+    std::vector<uint8_t> mask(static_cast<size_t>(sw) * sh);
+    for (int y = 0; y < sh; ++y) {
+      for (int x = 0; x < sw; ++x) src.SetPixel(x, y, RGB(uni(0, 255), uni(0, 255), uni(0, 255)));
+    }
+    for (auto& m : mask) m = static_cast<uint8_t>(uni(0, 3) == 0 ? 0 : uni(0, 255));
+    const int variant = uni(0, 5);
+    const float a1 = uni(0, 2) == 0 ? angles[uni(0, 11)] : static_cast<float>(uni(-720, 720)) / 3.0f;
+    const float a2 = uni(0, 2) == 0 ? 0.0f : static_cast<float>(uni(-200, 200)) / 7.0f;
+    const bool mirror = uni(0, 1) == 1, collect = uni(0, 3) != 0, use_mask = uni(0, 2) != 0;
+    const int scale = uni(0, 4) == 0 ? -uni(200, 3000) : uni(100, 3500);
+    const int scale2 = uni(150, 3000), opacity = uni(0, 256);
+    const int px = uni(-3, sw + 2), py = uni(-3, sh + 2), dx = uni(-5, big ? 70 : 25), dy = uni(-5, big ? 55 : 25);
+    const bool use_table = uni(0, 3) == 0;
+    auto run = [&](bool exhaustive, Dib& dst, Region& region) {
+      CPartBlitter::UseExhaustiveScanForTesting(exhaustive);
+      CPartBlitter b;
+      if (use_table) b.SetColorTable(table.GetTables());
+      b.SetTransparentColor(0x808080);
+      const uint8_t* m = use_mask ? mask.data() : nullptr;
+      int rc = 0;
+      switch (variant) {
+        case 0:
+          rc = b.DrawRotated(src.bits(), &src.header(), px, py, dst.bits(), &dst.header(), dx, dy, a1, mirror, collect);
+          break;
+        case 1:
+          rc = b.DrawMasked(src.bits(), &src.header(), px, py, dst.bits(), &dst.header(), dx, dy, a1, mirror, collect, m);
+          break;
+        case 2:
+          rc = b.DrawScaled(src.bits(), &src.header(), px, py, dst.bits(), &dst.header(), dx, dy, a1, mirror, collect,
+                            scale, m);
+          break;
+        case 3:
+          rc = b.DrawScaledAlpha(src.bits(), &src.header(), px, py, dst.bits(), &dst.header(), dx, dy, a1, mirror,
+                                 collect, scale, m, opacity);
+          break;
+        case 4:
+          rc = b.DrawSkewed(src.bits(), &src.header(), px, py, dst.bits(), &dst.header(), dx, dy, a1, a2, mirror,
+                            collect, scale, scale2, m);
+          break;
+        default:
+          rc = b.DrawSkewedAlpha(src.bits(), &src.header(), px, py, dst.bits(), &dst.header(), dx, dy, a1, a2, mirror,
+                                 collect, scale2, scale, m, opacity);
+          break;
+      }
+      region = b.drawnRegion();
+      CPartBlitter::UseExhaustiveScanForTesting(false);
+      return rc;
+    };
+    Dib fast(big ? 67 : 21, big ? 53 : 19), slow(big ? 67 : 21, big ? 53 : 19);
+    fast.Fill(RGB(5, 6, 7));
+    slow.Fill(RGB(5, 6, 7));
+    Region fast_region, slow_region;
+    ASSERT_EQ(run(false, fast, fast_region), 1);
+    ASSERT_EQ(run(true, slow, slow_region), 1);
+    ASSERT_EQ(fast, slow) << "round " << round << " variant " << variant;
+    ASSERT_EQ(fast_region, slow_region) << "round " << round << " variant " << variant;
+  }
+}
+
+}  // namespace
+}  // namespace morva

@@ -1,0 +1,35 @@
+#include "platform/help_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace morva {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(HelpFile, ContextIdsAboveTheWindowRangeOpenTopicTwo) {
+  EXPECT_EQ(HelpContextTopic(0x10001), 2u);
+  EXPECT_EQ(HelpContextTopic(0x2FFFF), 2u);
+  EXPECT_EQ(HelpContextTopic(0x10000), 0x10000u);
+  EXPECT_EQ(HelpContextTopic(5), 5u);
+}
+
+TEST(HelpFile, FoundBesideTheExecutable) {
+  const fs::path dir = fs::temp_directory_path() / "help_file_test";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string exe = (dir / "MorvaFlashBuilder").string();
+  EXPECT_EQ(FindHelpFile(exe), "");
+  fs::create_directories(exe + "-help");
+  std::ofstream(exe + "-help/index.html") << "<html></html>";
+  EXPECT_EQ(FindHelpFile(exe), exe + "-help/index.html");
+  std::ofstream(exe + ".chm") << "x";
+  EXPECT_EQ(FindHelpFile(exe), exe + ".chm");
+  EXPECT_EQ(FindHelpFile(""), "");
+}
+
+}  // namespace
+}  // namespace morva
