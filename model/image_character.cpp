@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "model/float_rules.h"
+#include "model/part_blitter.h"
 #include "platform/cp932.h"
 #include "platform/damaged_error.h"
 
@@ -52,6 +53,7 @@ void CImageCharacter::Clear() {
   flag_ = 0;
   width_ = height_ = stride_ = 0;
   transparent_ = 0;
+  region_.Clear();
 }
 
 void CImageCharacter::SetOutline(const std::vector<POINT>& points) {
@@ -106,6 +108,7 @@ void CImageCharacter::CopyFrom(const CImageCharacter& other) {
   mask_ = other.mask_;
   joints_ = other.joints_;
   placed_ = other.placed_;
+  region_ = other.region_;
 }
 
 void CImageCharacter::PlaceJointsScaled(int x, int y, float rotation, int scale, int32_t flip) {
@@ -118,6 +121,100 @@ void CImageCharacter::PlaceJointsScaled(int x, int y, float rotation, int scale,
     placed_[i].x = x + TruncToInt(s * (h * u * std::cos(theta) - v * std::sin(theta)));
     placed_[i].y = y + TruncToInt(s * (h * u * std::sin(theta) + v * std::cos(theta)));
   }
+}
+
+void CImageCharacter::DrawXForm(Dib& dst, int x, int y, float rotation, float skew, int scaleX, int scaleY,
+                                int32_t flip, int alpha) {
+  const float a = flip ? -rotation : rotation;
+  if (HasBitmap()) {
+    CPartBlitter blitter;
+    blitter.SetTransparentColor(transparent_);
+    blitter.SetColorTable(colorTable_);
+    const uint8_t* mask = HasMask() ? mask_.bytes() : nullptr;
+    if (alpha == CPartBlitter::kOpaque) {
+      blitter.DrawSkewed(dib_.bits(), &dib_.header(), regX_, regY_, dst.bits(), &dst.header(), x, y, a + skew, a,
+                         flip != 0, true, scaleX, scaleY, mask);
+    } else {
+      blitter.DrawSkewedAlpha(dib_.bits(), &dib_.header(), regX_, regY_, dst.bits(), &dst.header(), x, y, a + skew,
+                              a, flip != 0, true, scaleX, scaleY, mask, alpha);
+    }
+    region_ = blitter.TakeDrawnRegion();
+  } else {
+    region_.Clear();
+  }
+  colorTable_ = nullptr;
+  // The joints follow the x scale alone; the mascot's parts are never
+  // scaled unevenly.
+  const double theta = (flip ? -static_cast<double>(a) : static_cast<double>(a)) * kDegToRad;
+  const double phi = static_cast<double>(skew) * kDegToRad;
+  const double s = scaleX / 1000.0;
+  const double h = flip ? -1.0 : 1.0;
+  for (size_t i = 0; i < joints_.size(); ++i) {
+    const double u = joints_[i].x - regX_;
+    const double v = joints_[i].y - regY_;
+    placed_[i].x = x + TruncToInt(s * (h * u * std::cos(theta + phi) - v * std::sin(theta + phi)));
+    placed_[i].y = y + TruncToInt(s * (h * u * std::sin(theta) + v * std::cos(theta)));
+  }
+}
+
+void CImageCharacter::DrawScaled(Dib& dst, int x, int y, float rotation, int scale, int32_t flip, int alpha) {
+  if (HasBitmap()) {
+    CPartBlitter blitter;
+    blitter.SetTransparentColor(transparent_);
+    blitter.SetColorTable(colorTable_);
+    const uint8_t* mask = HasMask() ? mask_.bytes() : nullptr;
+    if (alpha == CPartBlitter::kOpaque) {
+      blitter.DrawScaled(dib_.bits(), &dib_.header(), regX_, regY_, dst.bits(), &dst.header(), x, y, rotation,
+                         flip != 0, true, scale, mask);
+    } else {
+      blitter.DrawScaledAlpha(dib_.bits(), &dib_.header(), regX_, regY_, dst.bits(), &dst.header(), x, y, rotation,
+                              flip != 0, true, scale, mask, alpha);
+    }
+    region_ = blitter.TakeDrawnRegion();
+  } else {
+    region_.Clear();
+  }
+  colorTable_ = nullptr;
+  PlaceJointsScaled(x, y, rotation, scale, flip);
+}
+
+void CImageCharacter::DrawRotated(Dib& dst, int x, int y, float rotation) {
+  if (HasBitmap()) {
+    CPartBlitter blitter;
+    blitter.SetTransparentColor(transparent_);
+    blitter.SetColorTable(colorTable_);
+    blitter.DrawMasked(dib_.bits(), &dib_.header(), regX_, regY_, dst.bits(), &dst.header(), x, y, rotation, false,
+                       true, HasMask() ? mask_.bytes() : nullptr);
+    region_ = blitter.TakeDrawnRegion();
+  } else {
+    region_.Clear();
+  }
+  colorTable_ = nullptr;
+  const double theta = static_cast<double>(rotation) * kDegToRad;
+  for (size_t i = 0; i < joints_.size(); ++i) {
+    const double u = joints_[i].x - regX_;
+    const double v = joints_[i].y - regY_;
+    placed_[i].x = x + TruncToInt(u * std::cos(theta) - v * std::sin(theta));
+    placed_[i].y = y + TruncToInt(v * std::cos(theta) + u * std::sin(theta));
+  }
+}
+
+void CImageCharacter::DrawScaledWithMask(Dib& dst, int x, int y, float rotation, int scale, int32_t flip,
+                                         const AlphaMask& mask) {
+  // A mask of another size would be read past its end.
+  const bool fits = !mask.IsNull() && mask.width() == dib_.width() && mask.height() == dib_.height();
+  if (HasBitmap()) {
+    CPartBlitter blitter;
+    blitter.SetTransparentColor(transparent_);
+    blitter.SetColorTable(colorTable_);
+    blitter.DrawScaled(dib_.bits(), &dib_.header(), regX_, regY_, dst.bits(), &dst.header(), x, y, rotation,
+                       flip != 0, true, scale, fits ? mask.bytes() : nullptr);
+    region_ = blitter.TakeDrawnRegion();
+  } else {
+    region_.Clear();
+  }
+  colorTable_ = nullptr;
+  PlaceJointsScaled(x, y, rotation, scale, flip);
 }
 
 void CImageCharacter::Serialize(Archive& ar) {

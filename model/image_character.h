@@ -13,6 +13,7 @@
 #include "platform/archive.h"
 #include "platform/dib.h"
 #include "platform/geometry.h"
+#include "platform/region.h"
 
 namespace morva {
 
@@ -58,6 +59,21 @@ class CImageCharacter : public CCharacter {
 
   void CopyFrom(const CImageCharacter& other);
 
+  // Drawing into a 24-bit picture through the part blitter, with the
+  // registration point on (x, y); angles in degrees, scales per mille,
+  // alpha 0..256. Each draw keeps the pixels it drew as the hit region,
+  // recomputes the placed joint points and uses up the colour table.
+  // The colour table (768 bytes, see CColorLookupTable) for the next draw only.
+  void SetColorTable(const uint8_t* tables) { colorTable_ = tables; }
+  void DrawXForm(Dib& dst, int x, int y, float rotation, float skew, int scaleX, int scaleY, int32_t flip,
+                 int alpha);
+  void DrawScaled(Dib& dst, int x, int y, float rotation, int scale, int32_t flip, int alpha);
+  void DrawRotated(Dib& dst, int x, int y, float rotation);
+  // Opaque, with the caller's mask (of the picture's size) in place of its own.
+  void DrawScaledWithMask(Dib& dst, int x, int y, float rotation, int scale, int32_t flip, const AlphaMask& mask);
+  const Region& GetRegion() const { return region_; }
+  void ClearRegion() { region_.Clear(); }
+
  protected:
   // Placed joint points of a uniform-scale placement.
   void PlaceJointsScaled(int x, int y, float rotation, int scale, int32_t flip);
@@ -74,6 +90,8 @@ class CImageCharacter : public CCharacter {
   COLORREF transparent_ = 0;
   std::vector<POINT> joints_;
   std::vector<POINT> placed_;
+  Region region_;
+  const uint8_t* colorTable_ = nullptr;
 };
 
 }  // namespace morva

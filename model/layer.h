@@ -15,6 +15,7 @@
 
 #include "model/action_rec_list.h"
 #include "model/character.h"
+#include "model/color_lookup_table.h"
 #include "model/frame_xform.h"
 #include "model/keyframe_sound_info.h"
 #include "model/layered_motion.h"
@@ -24,6 +25,7 @@
 #include "platform/byte_io.h"
 #include "platform/dib.h"
 #include "platform/geometry.h"
+#include "platform/region.h"
 
 namespace morva {
 
@@ -146,6 +148,17 @@ class CLayer {
   bool GetBoundingRect(int32_t frame, const CFrameXForm* parent, RECT& out) const;
   POINT GetEdgeMidPoint(const CFrameXForm& xform, bool horizontal, bool otherSide) const;
 
+  // Draws the instance at `frame` into the stage picture, under the parent
+  // transform, at zoom (per mille). A tracked draw remembers what it placed
+  // (transforms, drawn flag, covered pixels) for the handles and hit tests;
+  // a plain one does not. With mascotXForm a mascot takes the full
+  // transform (inside buttons and sprites) instead of being posed.
+  // Returns 1 when the layer counts as drawn (also hidden, with no pixels).
+  int Draw(Dib& dib, int32_t frame, int zoom, const CFrameXForm& parent, bool plain, bool mascotXForm);
+  int DrawTracked(Dib& dib, int32_t frame, int zoom, const CFrameXForm& parent, bool mascotXForm);
+  int DrawPlain(Dib& dib, int32_t frame, int zoom, const CFrameXForm& parent, bool mascotXForm);
+  const Region& GetRegion() const { return region_; }
+
   // What the last tracked draw placed: the stage transform (composed with
   // the parent) and the screen transform (position and scales zoomed).
   int32_t IsDrawn() const { return drawn_; }
@@ -192,6 +205,8 @@ class CLayer {
   int HitTestRowsOfWidth(int x, int y, int& rowTop, int32_t firstFrame, const RECT& window, bool select,
                          int cellWidth);
 
+  int DrawInstance(Dib& dib, int32_t frame, int zoom, const CFrameXForm& parent, bool mascotXForm, bool tracked);
+
   int FindKey(int32_t frame) const;
   static Key MakeKey(int32_t frame, GuideParam guide, const CFrameXForm* xform);
   // Size and registration point of the character's box; false for kinds
@@ -214,6 +229,9 @@ class CLayer {
   int32_t drawn_ = 0;
   CFrameXForm stageDrawn_;
   CFrameXForm screenDrawn_;
+  Region region_;
+  // Rebuilt before every picture draw; kept here so a draw allocates nothing.
+  CColorLookupTable colorTable_;
 };
 
 }  // namespace morva

@@ -13,6 +13,7 @@
 #include "model/layer.h"
 #include "platform/archive.h"
 #include "platform/geometry.h"
+#include "platform/region.h"
 
 namespace morva {
 
@@ -93,6 +94,18 @@ class CTimeline {
   void CollectTextAndShapeIds(std::vector<uint32_t>& ids) const;
   std::string MakeLayerName(const std::string& wanted) const;
 
+  // Draws the visible layers at the current frame (the last index first,
+  // so index 0 ends in front) under the base transform. A tracked draw
+  // (plain clear) also collects the pixels of all drawn layers.
+  void DrawFrame(Dib& dib, int zoom, bool plain, bool mascotXForm);
+  const Region& GetRegion() const { return region_; }
+  // Stage hit tests on the last tracked draw, in stage-window pixels.
+  int32_t GetKindAtPoint(int x, int y) const;
+  int LayerFromPoint(int x, int y) const;
+  // Selects the front-most drawn, visible, unlocked layer within 3 pixels
+  // of the point, makes it current and tells the active view.
+  bool SelectLayerAtPoint(int x, int y);
+
   // Selection of the current layer at the current frame, drawn into the
   // stage picture, and its handle under a stage-window point.
   void DrawSelection(Dib& dib) const;
@@ -124,6 +137,7 @@ class CTimeline {
   CCharacter* ownerCharacter_ = nullptr;
   std::string name_;
   CFrameXForm baseXForm_;
+  Region region_;
 };
 
 }  // namespace morva

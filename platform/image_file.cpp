@@ -575,4 +575,35 @@ std::optional<std::vector<uint8_t>> EncodeJpeg(const Dib& dib, int quality) {
   return result;
 }
 
+std::optional<std::vector<uint8_t>> EncodePng(const Dib& dib) {
+  if (dib.IsNull()) return std::nullopt;
+  const int32_t w = dib.width();
+  const int32_t h = dib.height();
+  std::vector<uint8_t> rgb(static_cast<size_t>(w) * 3 * h);
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* src = dib.RowTopDown(y);
+    uint8_t* dst = rgb.data() + static_cast<size_t>(y) * w * 3;
+    for (int32_t x = 0; x < w; ++x) {
+      dst[3 * x] = src[3 * x + 2];
+      dst[3 * x + 1] = src[3 * x + 1];
+      dst[3 * x + 2] = src[3 * x];
+    }
+  }
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(w);
+  image.height = static_cast<png_uint_32>(h);
+  image.format = PNG_FORMAT_RGB;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr)) return std::nullopt;
+  std::vector<uint8_t> out(size);
+  if (!png_image_write_to_memory(&image, out.data(), &size, 0, rgb.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return std::nullopt;
+  }
+  out.resize(size);
+  return out;
+}
+
 }  // namespace morva

@@ -98,4 +98,9 @@ void RegisterGifDecoder(GifDecoder decoder);
 // Nothing for a null picture or when the encoder fails.
 std::optional<std::vector<uint8_t>> EncodeJpeg(const Dib& dib, int quality);
 
+// A 24-bit DIB as an 8-bit RGB PNG, in memory (pictures written by tools and
+// by tests that show what they drew). Nothing for a null picture or when the
+// encoder fails.
+std::optional<std::vector<uint8_t>> EncodePng(const Dib& dib);
+
 }  // namespace morva

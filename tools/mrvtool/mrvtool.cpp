@@ -1,6 +1,7 @@
 // Test harness: makes, dumps and round-trips documents through the program's own code.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -12,6 +13,9 @@
 #include "model/timeline.h"
 #include "tools/mrvtool/sample_movie.h"
 #include "platform/cp932.h"
+#include "platform/dib.h"
+#include "platform/file_util.h"
+#include "platform/image_file.h"
 
 using namespace morva;
 
@@ -160,11 +164,44 @@ void FillSample(CMovie& movie) {
   movie.motion_library().Add(std::move(layered));
 }
 
+// Draws one frame of one scene the way the stage does at zoom 1000, without
+// the selection overlay, into a PNG of the movie's size.
+int Render(int argc, char** argv) {
+  int scene = 0;
+  int frame = 0;
+  for (int i = 4; i < argc; ++i) {
+    const std::string opt = argv[i];
+    if ((opt == "--scene" || opt == "--frame") && i + 1 < argc) {
+      (opt == "--scene" ? scene : frame) = std::atoi(argv[++i]);
+    } else {
+      std::fprintf(stderr, "mrvtool render: unknown option %s\n", opt.c_str());
+      return 2;
+    }
+  }
+  auto movie = LoadDocumentFile(argv[2]);
+  if (scene < 0 || scene >= movie->GetSceneCount() || frame < 0) {
+    std::fprintf(stderr, "mrvtool render: no scene %d or frame %d\n", scene, frame);
+    return 2;
+  }
+  Dib dib(movie->settings().width, movie->settings().height);
+  dib.Fill(movie->settings().background);
+  CTimeline& t = *movie->GetScene(scene);
+  t.SetCurrentFrame(frame);
+  t.DrawFrame(dib, 1000, false, false);
+  const auto png = EncodePng(dib);
+  if (!png) {
+    std::fprintf(stderr, "mrvtool render: the picture could not be encoded\n");
+    return 1;
+  }
+  WriteFileAtomically(argv[3], *png);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: mrvtool new OUT.mrv | sample OUT.mrv | scenes OUT.mrv | dump IN.mrv | roundtrip IN.mrv OUT.mrv\n");
+    std::fprintf(stderr, "usage: mrvtool new OUT.mrv | sample OUT.mrv | scenes OUT.mrv |\n       render IN.mrv OUT.png [--scene N] [--frame F] | dump IN.mrv | roundtrip IN.mrv OUT.mrv\n");
     return 2;
   }
   const std::string cmd = argv[1];
@@ -181,6 +218,7 @@ int main(int argc, char** argv) {
       Dump(*movie);
       return 0;
     }
+    if (cmd == "render" && argc >= 4) return Render(argc, argv);
     if (cmd == "roundtrip" && argc >= 4) {
       auto movie = LoadDocumentFile(argv[2]);
       SaveDocumentFile(argv[3], *movie);
