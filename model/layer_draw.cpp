@@ -62,7 +62,9 @@ int CLayer::DrawInstance(Dib& dib, int32_t frame, int zoom, const CFrameXForm& p
     case kCharacterSprite: {
       CCharacter* character = GetCharacter();
       CTimeline* nested = character ? character->GetEmbeddedTimeline() : nullptr;
-      if (!shown || !nested) break;
+      // Checked before the instance's transform is handed over: a sprite
+      // already being drawn further out must keep its own.
+      if (!shown || !nested || !nested->CanStartDrawing()) break;
       // The instance plays its own timeline from frame 0 under its stage
       // transform; mascots inside take that transform in full.
       nested->SetBaseXForm(stage);

@@ -99,6 +99,9 @@ class CTimeline {
   // (plain clear) also collects the pixels of all drawn layers.
   void DrawFrame(Dib& dib, int zoom, bool plain, bool mascotXForm);
   const Region& GetRegion() const { return region_; }
+  // False while this timeline is being drawn (a button or sprite shown
+  // inside itself) or when drawing is nested too deep to go further.
+  bool CanStartDrawing() const;
   // Stage hit tests on the last tracked draw, in stage-window pixels.
   int32_t GetKindAtPoint(int x, int y) const;
   int LayerFromPoint(int x, int y) const;

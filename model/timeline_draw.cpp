@@ -20,10 +20,8 @@ std::vector<const CTimeline*>& DrawingStack() {
 class DrawingScope {
  public:
   explicit DrawingScope(const CTimeline* t) {
-    auto& stack = DrawingStack();
-    entered_ = stack.size() < static_cast<size_t>(Archive::kMaxNesting) &&
-               std::find(stack.begin(), stack.end(), t) == stack.end();
-    if (entered_) stack.push_back(t);
+    entered_ = t->CanStartDrawing();
+    if (entered_) DrawingStack().push_back(t);
   }
   ~DrawingScope() {
     if (entered_) DrawingStack().pop_back();
@@ -37,6 +35,12 @@ class DrawingScope {
 };
 
 }  // namespace
+
+bool CTimeline::CanStartDrawing() const {
+  const auto& stack = DrawingStack();
+  return stack.size() < static_cast<size_t>(Archive::kMaxNesting) &&
+         std::find(stack.begin(), stack.end(), this) == stack.end();
+}
 
 void CTimeline::DrawFrame(Dib& dib, int zoom, bool plain, bool mascotXForm) {
   if (!plain) region_.Clear();
