@@ -56,3 +56,23 @@ if(NOT rc EQUAL 0 OR NOT out MATCHES "\"name\": \"Scene 2\"" OR NOT out MATCHES 
    OR NOT out MATCHES "\"hasGuide\": 1" OR NOT out MATCHES "\"frame\": 10, \"guideParam\"")
   message(FATAL_ERROR "mrvtool dump of scenes: ${rc} ${out}")
 endif()
+# Frames of the scenes document drawn by mrvtool render: held and starting
+# (0), tweened and guided (5), last keys (10); the same pixels the model
+# tests pin.
+foreach(pair "0;5a3f08cd72893e53" "5;3f0c7b82d4d4100c" "10;c6106c5e2d8d87fa")
+  list(GET pair 0 frame)
+  list(GET pair 1 hash)
+  execute_process(COMMAND ${MRVTOOL} render ${WORK}/scenes.mrv ${WORK}/frame${frame}.png --scene 0 --frame ${frame}
+                  OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "pixels: 0x${hash}")
+    message(FATAL_ERROR "mrvtool render frame ${frame}: ${rc} ${out}")
+  endif()
+  file(READ ${WORK}/frame${frame}.png magic LIMIT 4 HEX)
+  if(NOT magic STREQUAL "89504e47")
+    message(FATAL_ERROR "mrvtool render frame ${frame} did not write a PNG")
+  endif()
+endforeach()
+execute_process(COMMAND ${MRVTOOL} render ${WORK}/scenes.mrv ${WORK}/x.png --scene 2 RESULT_VARIABLE rc)
+if(NOT rc EQUAL 2)
+  message(FATAL_ERROR "mrvtool render of a missing scene must exit 2, got ${rc}")
+endif()

@@ -194,6 +194,13 @@ int Render(int argc, char** argv) {
     return 1;
   }
   WriteFileAtomically(argv[3], *png);
+  // FNV-1a of the DIB block (header and rows), the figure the drawing tests pin.
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (uint8_t b : dib.block()) {
+    h ^= b;
+    h *= 0x100000001b3ull;
+  }
+  std::printf("pixels: 0x%016llx\n", static_cast<unsigned long long>(h));
   return 0;
 }
 
