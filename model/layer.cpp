@@ -179,6 +179,7 @@ bool CLayer::ReadFlat(ByteReader& r) {
   keys_ = std::move(keys);
   hasGuide_ = hasGuide;
   guide_.CopyFrom(guide);
+  drawn_ = 0;
   if (selectedRow_ >= motionRows_.GetLayerCount() || (selectedRow_ == kGuideRow && !hasGuide_)) {
     selectedRow_ = kMainRow;
   }
@@ -257,6 +258,7 @@ void CLayer::Serialize(Archive& ar) {
   visible_ = visible;
   locked_ = locked;
   selectedRow_ = kMainRow;
+  drawn_ = 0;
 }
 
 // ---------------------------------------------------------------------------

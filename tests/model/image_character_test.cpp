@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "model/character_library.h"
+#include "model/color_lookup_table.h"
 #include "platform/damaged_error.h"
 #include "record_fixtures.h"
 #include "tools/mrvtool/sample_movie.h"
@@ -117,6 +118,47 @@ TEST(ImageCharacter, SizesDistancesMasksAndCopies) {
   c.Clear();
   EXPECT_FALSE(c.HasBitmap());
   EXPECT_EQ(c.GetOutlineCount(), 2);
+}
+
+TEST(ImageCharacter, DrawingKeepsTheDrawnPixelsAndPlacesTheJoints) {
+  auto c = sample::Image("p", 8, 6, 2, false);
+  c->SetOutline({{7, 3}});
+  struct Case {
+    const char* name;
+    int alpha;
+    bool changesEveryPixel;  // of the covered ones, against a black stage
+  };
+  const Case cases[] = {{"opaque", 256, true}, {"alpha 255 blends", 255, true}, {"alpha 0", 0, false}};
+  Dib opaque;
+  for (const Case& k : cases) {
+    Dib stage(30, 30);
+    c->DrawXForm(stage, 10, 12, 0.0f, 0.0f, 1000, 1000, 0, k.alpha);
+    EXPECT_EQ(c->GetRegion().BoundingBox(), (RECT{6, 9, 14, 15})) << k.name;
+    EXPECT_EQ(c->GetTransformedPoint(0), (POINT{13, 12})) << k.name;
+    if (k.alpha == 256) opaque = stage;
+    if (k.alpha == 255) EXPECT_NE(stage, opaque) << k.name;
+    for (const auto& run : c->GetRegion().runs()) {
+      for (int x = run.left; x < run.right; ++x) {
+        EXPECT_EQ(stage.GetPixel(x, run.y) != 0, k.changesEveryPixel) << k.name;
+      }
+    }
+  }
+  // The colour table serves one draw only.
+  CColorLookupTable darker;
+  darker.Build(0.0f, 0.0f, 0.0f, 0, 0, 0);
+  Dib stage(30, 30, 0xFF);
+  c->SetColorTable(darker.GetTables());
+  c->DrawScaled(stage, 10, 12, 0.0f, 1000, 0, 256);
+  EXPECT_EQ(stage.GetPixel(10, 12), 0u);
+  c->DrawScaled(stage, 10, 12, 0.0f, 1000, 0, 256);
+  EXPECT_NE(stage.GetPixel(10, 12), 0u);
+  // Mirrored, the joint lands on the other side of the registration point.
+  c->DrawScaled(stage, 10, 12, 0.0f, 2000, 1, 256);
+  EXPECT_EQ(c->GetTransformedPoint(0), (POINT{4, 12}));
+  // Without a picture nothing is drawn and nothing can be hit.
+  CImageCharacter empty;
+  empty.DrawXForm(stage, 1, 1, 0.0f, 0.0f, 1000, 1000, 0, 256);
+  EXPECT_TRUE(empty.GetRegion().IsEmpty());
 }
 
 TEST(ImageCharacter, PropertyTextAndFactory) {
