@@ -398,6 +398,38 @@ TEST_F(SoundCharacterTest, DefaultWorkFolderIsThePerUserTempFolder) {
   EXPECT_FALSE(fs::exists(made));
 }
 
+TEST_F(SoundCharacterTest, LibraryWithSoundsRoundTripsAndADamagedBlockLeavesNoFiles) {
+  CCharacterLibrary library;
+  library.Add(Attached("one", MakeMp3(kMonoHeader44k, 2)));
+  library.Add(Attached("two", MakeMp3(kMonoHeader48k, 3)));
+  Archive out;
+  library.Serialize(out);
+  const std::vector<uint8_t> block = out.TakeBytes();
+  const std::set<std::string> before = Entries(work_);
+
+  CCharacterLibrary loaded;
+  {
+    Archive in(block);
+    loaded.Serialize(in);
+  }
+  ASSERT_EQ(loaded.GetCount(), 2);
+  EXPECT_EQ(loaded.GetTypeAt(1), kCharacterSound);
+  Archive again;
+  loaded.Serialize(again);
+  EXPECT_EQ(again.bytes(), block);
+  loaded.RemoveAll();
+  EXPECT_EQ(Entries(work_), before);
+
+  // The first sound is read whole before the cut in the second is found;
+  // its working copy goes with it.
+  const std::vector<uint8_t> cut(block.begin(), block.end() - 10);
+  CCharacterLibrary refused;
+  Archive in(cut);
+  EXPECT_THROW(refused.Serialize(in), DamagedError);
+  EXPECT_EQ(refused.GetCount(), 0);
+  EXPECT_EQ(Entries(work_), before);
+}
+
 TEST_F(SoundCharacterTest, FactoryMakesSoundsAndPropertyTextIsTheBase) {
   CCharacterLibrary library;
   auto made = CreateCharacter(kCharacterSound, library);
