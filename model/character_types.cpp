@@ -2,9 +2,14 @@
 // RegisterCharacterType line here; a document holding a type that has no line
 // is refused as damaged, because its record cannot be skipped.
 #include "model/character.h"
+#include "model/sound_character.h"
 
 namespace morva {
 
-void RegisterBuiltinCharacterTypes() {}
+void RegisterBuiltinCharacterTypes() {
+  RegisterCharacterType(kCharacterSound, [](CCharacterLibrary&) -> std::unique_ptr<CCharacter> {
+    return std::make_unique<CSoundCharacter>();
+  });
+}
 
 }  // namespace morva
