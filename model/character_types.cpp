@@ -3,12 +3,16 @@
 // is refused as damaged, because its record cannot be skipped.
 #include "model/character.h"
 #include "model/image_character.h"
+#include "model/sound_character.h"
 
 namespace morva {
 
 void RegisterBuiltinCharacterTypes() {
   RegisterCharacterType(kCharacterImage, [](CCharacterLibrary&) -> std::unique_ptr<CCharacter> {
     return std::make_unique<CImageCharacter>();
+  });
+  RegisterCharacterType(kCharacterSound, [](CCharacterLibrary&) -> std::unique_ptr<CCharacter> {
+    return std::make_unique<CSoundCharacter>();
   });
 }
 

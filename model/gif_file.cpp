@@ -8,6 +8,7 @@
 #include "model/lzw_decoder.h"
 #include "platform/damaged_error.h"
 #include "platform/file_util.h"
+#include "platform/image_file.h"
 
 namespace morva {
 namespace {
@@ -344,6 +345,24 @@ std::vector<GifFrame> DecodeGifFrames(std::span<const uint8_t> bytes) {
     gif.ComposeFrame(canvas, mask, n, 1, std::move(save));
   }
   return frames;
+}
+
+GifDecoder BuiltinGifDecoder() {
+  // The image import takes the first picture of a GIF; animations are read
+  // frame by frame through DecodeGifFrames by the callers that want them.
+  return [](std::span<const uint8_t> bytes, ImageLoadMode mode, int32_t max_side) {
+    std::vector<GifFrame> frames = DecodeGifFrames(bytes);
+    if (frames.empty()) ThrowDamaged(kMsgImageDamaged);
+    GifFrame& first = frames.front();
+    if (first.picture.width() > max_side || first.picture.height() > max_side) ThrowDamaged(kMsgImageTooLarge);
+    AlphaMask alpha;
+    if (mode == ImageLoadMode::kKeepTransparency) {
+      const uint8_t* m = first.mask.bytes();
+      const bool any_transparent = std::any_of(m, m + first.mask.size(), [](uint8_t v) { return v != 255; });
+      if (any_transparent) alpha = std::move(first.mask);
+    }
+    return ImageFile::FromPixels(std::move(first.picture), std::move(alpha), ImageFormat::kGif, 8);
+  };
 }
 
 }  // namespace morva

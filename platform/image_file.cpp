@@ -491,6 +491,9 @@ GifDecoder& GifSlot() {
   static GifDecoder decoder;
   return decoder;
 }
+// Set once anyone has registered (or removed) a decoder; until then the
+// built-in GIF reader is registered on first use.
+bool g_gif_slot_set = false;
 
 }  // namespace
 
@@ -524,6 +527,10 @@ ImageFile ImageFile::Decode(std::span<const uint8_t> bytes, ImageLoadMode mode, 
       GifDecoder decoder;
       {
         std::lock_guard<std::mutex> lock(GifMutex());
+        if (!g_gif_slot_set) {
+          g_gif_slot_set = true;
+          GifSlot() = BuiltinGifDecoder();
+        }
         decoder = GifSlot();
       }
       if (!decoder) ThrowUnsupported(kMsgGifUnavailable);
@@ -560,6 +567,7 @@ AlphaMask ImageFile::TransparencyMask() const {
 
 void RegisterGifDecoder(GifDecoder decoder) {
   std::lock_guard<std::mutex> lock(GifMutex());
+  g_gif_slot_set = true;
   GifSlot() = std::move(decoder);
 }
 

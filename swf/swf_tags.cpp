@@ -413,6 +413,19 @@ void CSwfDefineButton2Tag::Write(Archive& ar) {
 
 // ---- DefineSound -----------------------------------------------------------
 
+SwfMp3Layout CSwfDefineSoundTag::ToSwfMp3Layout(const Mp3Info& info) {
+  // The analysis holds non-negative counts; a negative one (never produced)
+  // becomes an empty sound rather than a huge length.
+  auto count = [](int32_t v) { return v < 0 ? 0u : static_cast<uint32_t>(v); };
+  SwfMp3Layout layout;
+  layout.sampleRate = info.sample_rate;
+  layout.channelMode = info.channel_mode;
+  layout.sampleCount = count(info.sample_count);
+  layout.dataOffset = count(info.first_frame_offset);
+  layout.dataLength = count(info.data_length);
+  return layout;
+}
+
 int CSwfDefineSoundTag::Load(const SwfMp3Layout& layout) {
   loaded_ = false;
   const auto* rate = std::find(std::begin(swf::kSoundRates), std::end(swf::kSoundRates), layout.sampleRate);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "model/action_rec_list.h"
+#include "model/mp3_analyser.h"
 #include "platform/archive.h"
 #include "platform/byte_io.h"
 #include "platform/geometry.h"
@@ -307,6 +308,9 @@ class CSwfDefineSoundTag : public CSwfTag {
   // Takes the analysis of the file; 1 when the file can be used (a sample
   // rate of 5512, 11025, 22050 or 44100 Hz and a known channel mode), else 0.
   int Load(const SwfMp3Layout& layout);
+  // The same from the MP3 analyser's result for the file.
+  int Load(const Mp3Info& info) { return Load(ToSwfMp3Layout(info)); }
+  static SwfMp3Layout ToSwfMp3Layout(const Mp3Info& info);
   bool IsLoaded() const { return loaded_; }
   // File names on Linux are case-sensitive, so two paths name the same sound
   // only when they are equal.

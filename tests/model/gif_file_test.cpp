@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/lzw_decoder.h"
+#include "platform/image_file.h"
 #include "support/gif_builder.h"
 
 namespace morva {
@@ -185,6 +186,25 @@ TEST(GifFile, AnimationWithTransparencyDisposalAndDelays) {
   EXPECT_EQ(frames[1].mask.At(1, 2), 0);  // transparent index of the inherited control block
   EXPECT_EQ(frames[1].picture.GetPixel(2, 2), kColors[1]);
   EXPECT_EQ(frames[1].mask.At(0, 0), 0);  // frame 0 was disposed of
+}
+
+TEST(GifFile, ImageLoaderTakesTheFirstPictureWithItsTransparency) {
+  GifImage f0 = Img(0, 0, 2, 2, {0, 3, 1, 2});
+  f0.control = GifControl{0, 3, 5};
+  const auto bytes = BuildGif(2, 2, kTable, {f0, Img(0, 0, 2, 2, {1, 1, 1, 1})});
+  const ImageFile keep = ImageFile::Decode(bytes, ImageLoadMode::kKeepTransparency);
+  EXPECT_EQ(keep.format(), ImageFormat::kGif);
+  ASSERT_TRUE(keep.HasAlphaPlane());
+  EXPECT_EQ(keep.AlphaPlane().At(1, 0), 0);
+  EXPECT_EQ(keep.AlphaPlane().At(0, 0), 255);
+  EXPECT_EQ(keep.ToDib24().GetPixel(0, 0), kColors[0]);
+  const ImageFile plain = ImageFile::Decode(bytes, ImageLoadMode::kPlain);
+  EXPECT_FALSE(plain.HasTransparency());
+  EXPECT_EQ(plain.ToDib24().GetPixel(1, 1), kColors[2]);
+  // An opaque GIF brings no alpha plane, and one beyond the size limit is refused.
+  EXPECT_FALSE(ImageFile::Decode(BuildGif(1, 1, kTable, {Img(0, 0, 1, 1, {1})}), ImageLoadMode::kKeepTransparency)
+                   .HasAlphaPlane());
+  EXPECT_THROW(ImageFile::Decode(bytes, ImageLoadMode::kPlain, 1), DamagedError);
 }
 
 TEST(GifFile, DisposalThreeRestoresExactly) {

@@ -310,6 +310,7 @@ TEST(ImageFile, JpegRoundTripInMemory) {
 TEST(ImageFile, GifGoesToTheRegisteredDecoder) {
   const std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, ';'};
   std::string message;
+  RegisterGifDecoder(nullptr);
   EXPECT_EQ(CauseOf([&] { ImageFile::Decode(gif, ImageLoadMode::kPlain); }, &message),
             DamagedError::Cause::kUnsupported);
   EXPECT_EQ(message, kMsgGifUnavailable);
@@ -321,6 +322,7 @@ TEST(ImageFile, GifGoesToTheRegisteredDecoder) {
   EXPECT_TRUE(f.HasAlphaPlane());
   RegisterGifDecoder(nullptr);
   EXPECT_EQ(CauseOf([&] { ImageFile::Decode(gif, ImageLoadMode::kPlain); }), DamagedError::Cause::kUnsupported);
+  RegisterGifDecoder(BuiltinGifDecoder());
 }
 
 TEST(ImageFile, LoadReadsAFileAndRefusesUnknownContent) {
