@@ -136,7 +136,9 @@ TEST(ImageCharacter, DrawingKeepsTheDrawnPixelsAndPlacesTheJoints) {
     EXPECT_EQ(c->GetRegion().BoundingBox(), (RECT{6, 9, 14, 15})) << k.name;
     EXPECT_EQ(c->GetTransformedPoint(0), (POINT{13, 12})) << k.name;
     if (k.alpha == 256) opaque = stage;
-    if (k.alpha == 255) EXPECT_NE(stage, opaque) << k.name;
+    if (k.alpha == 255) {
+      EXPECT_NE(stage, opaque) << k.name;
+    }
     for (const auto& run : c->GetRegion().runs()) {
       for (int x = run.left; x < run.right; ++x) {
         EXPECT_EQ(stage.GetPixel(x, run.y) != 0, k.changesEveryPixel) << k.name;
