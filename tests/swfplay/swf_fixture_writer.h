@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <cstdlib>
@@ -463,6 +464,66 @@ inline std::vector<uint8_t> BitmapShape(uint16_t id, uint16_t bitmap, int w, int
   s.Style(std::nullopt, 2u, std::nullopt, {{xmin, ymin}});
   s.Line(xmax - xmin, 0).Line(0, ymax - ymin).Line(xmin - xmax, 0).Line(0, ymin - ymax);
   return Tag(2, DefineShape(id, xmin, xmax, ymin, ymax, {dummy, pic}, {}, s.Finish()), true);
+}
+
+}  // namespace morva::swftest
+
+namespace morva::swftest {
+
+// Silent MPEG-1 layer III frames (44.1 kHz, 128 kbit/s, mono): a header and
+// zeroed side information decode to 1152 zero samples each.
+inline std::vector<uint8_t> SilentMp3(int frames) {
+  std::vector<uint8_t> out;
+  for (int i = 0; i < frames; ++i) {
+    std::vector<uint8_t> frame(417, 0);
+    frame[0] = 0xFF;
+    frame[1] = 0xFB;
+    frame[2] = 0x90;
+    frame[3] = 0xC0;
+    out.insert(out.end(), frame.begin(), frame.end());
+  }
+  return out;
+}
+
+inline std::vector<uint8_t> DefineSoundMp3(uint16_t id, const std::vector<uint8_t>& mp3, uint32_t samples) {
+  BitWriter w;
+  w.U16(id);
+  w.U8((2 << 4) | (3 << 2) | (1 << 1));  // MP3, 44 kHz, 16-bit, mono
+  w.U32(samples);
+  w.U16(0);  // seek samples
+  w.Bytes(mp3);
+  return Tag(14, w.bytes(), true);
+}
+
+struct SoundInfo {
+  bool sync_stop = false, no_multiple = false;
+  std::optional<uint32_t> in, out;
+  std::optional<uint16_t> loops;
+};
+
+inline void WriteSoundInfo(BitWriter& w, const SoundInfo& s) {
+  w.U8((s.sync_stop ? 0x20 : 0) | (s.no_multiple ? 0x10 : 0) | (s.loops ? 0x04 : 0) | (s.out ? 0x02 : 0) |
+       (s.in ? 0x01 : 0));
+  if (s.in) w.U32(*s.in);
+  if (s.out) w.U32(*s.out);
+  if (s.loops) w.U16(*s.loops);
+}
+
+inline std::vector<uint8_t> StartSound(uint16_t id, const SoundInfo& s) {
+  BitWriter w;
+  w.U16(id);
+  WriteSoundInfo(w, s);
+  return Tag(15, w.bytes());
+}
+
+inline std::vector<uint8_t> DefineButtonSound(uint16_t button, const std::array<uint16_t, 4>& sounds) {
+  BitWriter w;
+  w.U16(button);
+  for (uint16_t s : sounds) {
+    w.U16(s);
+    if (s != 0) WriteSoundInfo(w, SoundInfo{});
+  }
+  return Tag(17, w.bytes());
 }
 
 }  // namespace morva::swftest
