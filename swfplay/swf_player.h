@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include <chrono>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -194,7 +195,7 @@ class SwfPlayer {
   void DrawClip(QPainter& p, const SwfClip& clip, const SwfMatrix& m, const SwfCxform& cx, int depth);
   void DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m, const SwfCxform& cx);
   void DrawText(QPainter& p, const SwfText& text, const SwfMatrix& m, const SwfCxform& cx);
-  const QImage* TransformedBitmap(const SwfBitmap& bmp, const SwfCxform& cx);
+  const QImage* CachedBitmap(const SwfBitmap& bmp, const SwfCxform& cx, bool padded);
 
   SwfPlayerHost* host_ = nullptr;
   AudioOutput* audio_ = nullptr;
@@ -227,13 +228,15 @@ class SwfPlayer {
   SwfInstance* over_button_ = nullptr;
   SwfInstance* pressed_button_ = nullptr;
 
-  // Bitmaps with a colour transform applied, kept across frames.
-  struct CachedBitmap {
+  // Pictures with a colour transform applied (and optionally a transparent
+  // border), kept across frames.
+  struct CachedImage {
     const SwfBitmap* source;
     SwfCxform cxform;
+    bool padded;  // with a transparent one-pixel border
     QImage image;
   };
-  std::vector<CachedBitmap> bitmap_cache_;
+  std::deque<CachedImage> bitmap_cache_;  // entries never move
   size_t bitmap_cache_bytes_ = 0;
 };
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "swfplay/swf_player.h"
 
@@ -135,9 +136,10 @@ void SwfPlayer::DrawInstance(QPainter& p, const SwfInstance& inst, const SwfMatr
   }
 }
 
-const QImage* SwfPlayer::TransformedBitmap(const SwfBitmap& bmp, const SwfCxform& cx) {
+const QImage* SwfPlayer::CachedBitmap(const SwfBitmap& bmp, const SwfCxform& cx, bool padded) {
+  if (cx.IsIdentity() && !padded) return &bmp.image;
   for (const auto& c : bitmap_cache_) {
-    if (c.source == &bmp && c.cxform == cx) return &c.image;
+    if (c.source == &bmp && c.cxform == cx && c.padded == padded) return &c.image;
   }
   const size_t bytes = static_cast<size_t>(bmp.image.sizeInBytes());
   if (bitmap_cache_bytes_ + bytes > (64u << 20) || bitmap_cache_.size() >= 1024) {
@@ -162,7 +164,15 @@ const QImage* SwfPlayer::TransformedBitmap(const SwfBitmap& bmp, const SwfCxform
       dst[x] = qPremultiply(qRgba(t.r, t.g, t.b, t.a));
     }
   }
-  bitmap_cache_.push_back({&bmp, cx, std::move(out)});
+  if (padded) {
+    QImage framed(out.width() + 2, out.height() + 2, QImage::Format_ARGB32_Premultiplied);
+    framed.fill(Qt::transparent);
+    for (int y = 0; y < out.height(); ++y) {
+      std::memcpy(framed.scanLine(y + 1) + 4, out.constScanLine(y), size_t(out.width()) * 4);
+    }
+    out = std::move(framed);
+  }
+  bitmap_cache_.push_back({&bmp, cx, padded, std::move(out)});
   bitmap_cache_bytes_ += bytes;
   return &bitmap_cache_.back().image;
 }
@@ -212,28 +222,33 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
         // A fill naming a picture that does not exist draws nothing.
         const SwfBitmap* bmp = movie_->FindBitmap(f.bitmap_id);
         if (bmp == nullptr || bmp->image.isNull()) break;
-        const QImage* img = &bmp->image;
-        double opacity = 1.0;
-        if (IsAlphaOnly(cx)) {
-          opacity = cx.am / 256.0;
-        } else {
-          img = TransformedBitmap(*bmp, cx);
-        }
+        const bool alpha_only = IsAlphaOnly(cx);
+        const double opacity = alpha_only ? cx.am / 256.0 : 1.0;
         if (opacity <= 0) break;
+        const SwfCxform baked = alpha_only ? SwfCxform{} : cx;
+        const bool smooth = smooth_quality && f.smooth;
         p.save();
         p.setOpacity(opacity);
-        p.setRenderHint(QPainter::SmoothPixmapTransform, smooth_quality && f.smooth);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
         if (f.repeat) {
-          QBrush brush(*img);
+          QBrush brush(*CachedBitmap(*bmp, baked, false));
           brush.setTransform(ToQt(f.matrix));
           p.fillPath(part.path, brush);
-        } else if (FillIsPictureRect(part.path, f.matrix, *img)) {
+        } else if (FillIsPictureRect(part.path, f.matrix, bmp->image)) {
+          // Antialiased edges of transformed pictures are several times
+          // slower in the raster engine. With smoothing, a transparent
+          // one-pixel border lets bilinear filtering soften the edge instead.
+          p.setRenderHint(QPainter::Antialiasing, false);
           p.setTransform(ToQt(f.matrix) * t);
-          p.drawImage(QPointF(0, 0), *img);
+          if (smooth) {
+            p.drawImage(QPointF(-1, -1), *CachedBitmap(*bmp, baked, true));
+          } else {
+            p.drawImage(QPointF(0, 0), *CachedBitmap(*bmp, baked, false));
+          }
         } else {
           p.setClipPath(part.path, Qt::IntersectClip);
           p.setTransform(ToQt(f.matrix) * t);
-          p.drawImage(QPointF(0, 0), *img);
+          p.drawImage(QPointF(0, 0), *CachedBitmap(*bmp, baked, false));
         }
         p.restore();
         break;

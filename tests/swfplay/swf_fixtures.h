@@ -13,7 +13,7 @@ inline std::vector<uint8_t> ShapeMovie() {
   {
     ShapeBuilder s(1, 1);
     s.Style(std::nullopt, 1u, 1u, std::nullopt).Box(400, 400, 1600, 1200);
-    tags.push_back(Tag(2, DefineShape(1, 380, 2020, 380, 1620, {Fill{0, 255, 0, 0}}, {{40, 0, 0, 0}}, s.Finish())));
+    tags.push_back(Tag(2, DefineShape(1, 380, 2020, 380, 1620, {Fill{0, 255, 0, 0, 0, Matrix{}}}, {{40, 0, 0, 0}}, s.Finish())));
   }
   {
     ShapeBuilder s(2, 0);
@@ -22,7 +22,7 @@ inline std::vector<uint8_t> ShapeMovie() {
     s.Style(0u, 1u, std::nullopt, std::nullopt).Line(-600, 0).Line(0, -1200);
     s.Style(2u, 0u, std::nullopt, {{3000, 1600}}).Line(600, 0).Line(0, -1200).Line(-600, 0);
     tags.push_back(
-        Tag(2, DefineShape(2, 2400, 3600, 400, 1600, {Fill{0, 0, 160, 0}, Fill{0, 0, 0, 255}}, {}, s.Finish())));
+        Tag(2, DefineShape(2, 2400, 3600, 400, 1600, {Fill{0, 0, 160, 0, 0, Matrix{}}, Fill{0, 0, 0, 255, 0, Matrix{}}}, {}, s.Finish())));
   }
   {
     ShapeBuilder s(1, 0);
@@ -31,7 +31,7 @@ inline std::vector<uint8_t> ShapeMovie() {
         .Curve(400, 0, 0, 400)
         .Curve(0, 400, -400, 0)
         .Curve(-400, 0, 0, -400);
-    tags.push_back(Tag(2, DefineShape(3, -400, 400, -400, 400, {Fill{0, 255, 128, 0}}, {}, s.Finish())));
+    tags.push_back(Tag(2, DefineShape(3, -400, 400, -400, 400, {Fill{0, 255, 128, 0, 0, Matrix{}}}, {}, s.Finish())));
   }
   {
     ShapeBuilder s(0, 1);
@@ -179,7 +179,7 @@ inline std::vector<uint8_t> TextMovie() {
 inline std::vector<uint8_t> BoxShape(uint16_t id, uint8_t r, uint8_t g, uint8_t b, int32_t size = 1000) {
   ShapeBuilder s(1, 0);
   s.Style(std::nullopt, 1u, std::nullopt, std::nullopt).Box(0, 0, size, size);
-  return Tag(2, DefineShape(id, 0, size, 0, size, {Fill{0, r, g, b}}, {}, s.Finish()));
+  return Tag(2, DefineShape(id, 0, size, 0, size, {Fill{0, r, g, b, 0, Matrix{}}}, {}, s.Finish()));
 }
 
 struct ButtonRecord {

@@ -59,7 +59,7 @@ TEST(SwfRenderTest, JpegPicturesWithAlphaPlaneAndColourTransforms) {
   EXPECT_TRUE(Near(Pixel(img, 34, 44), 0x0000FF, 8)) << std::hex << Pixel(img, 34, 44);
   EXPECT_TRUE(Near(Pixel(img, 74, 14), 0x00FF00, 8)) << std::hex << Pixel(img, 74, 14);  // red made green
   EXPECT_TRUE(Near(Pixel(img, 94, 14), 0x00FFFF, 8)) << std::hex << Pixel(img, 94, 14);  // blue made cyan
-  ExpectGolden(img, 0xd1ef15aeba32b492ull, "swfplay_bitmaps");
+  ExpectGolden(img, 0xd8c8a35e00284dafull, "swfplay_bitmaps");
 }
 
 TEST(SwfRenderTest, DefineFont2TextSkipsMissingGlyphsAndTurnsVertically) {
