@@ -185,7 +185,11 @@ void SwfPlayer::GotoFrameOf(SwfClip* clip, int frame, bool queue_actions) {
 }
 
 void SwfPlayer::RunFrameCommands(SwfClip* clip, int frame, bool with_sounds) {
-  for (const SwfFrameCommand& c : clip->timeline->frames[frame].commands) {
+  // Display changes count against the frame's action budget, so gotos that
+  // rebuild long timelines over and over end like any other endless loop.
+  const auto& commands = clip->timeline->frames[frame].commands;
+  actions_run_ += static_cast<int>(std::min<size_t>(commands.size(), 1u << 20));
+  for (const SwfFrameCommand& c : commands) {
     switch (c.kind) {
       case SwfFrameCommand::Kind::kPlace:
         PlaceObject(clip, c.place);

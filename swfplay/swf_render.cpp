@@ -91,7 +91,8 @@ void SwfPlayer::DrawClip(QPainter& p, const SwfClip& clip, const SwfMatrix& m, c
   };
   std::vector<Mask> masks;
   for (const auto& [d, inst] : clip.display) {
-    std::erase_if(masks, [&](const Mask& k) { return k.until < d; });
+    const uint16_t depth_here = d;
+    std::erase_if(masks, [&](const Mask& k) { return k.until < depth_here; });
     if (inst->clip_depth != 0) {
       // A mask layer: its shapes clip the layers up to its clip depth.
       QPainterPath mask;

@@ -222,6 +222,28 @@ TEST(SwfActionsTest, EndlessLoopIsStoppedByTheBudgetAndPlaybackGoesOn) {
   EXPECT_EQ(player.CurrentFrame(), 2);
 }
 
+TEST(SwfActionsTest, GotoPingPongBetweenFramesEnds) {
+  // Frame 1 goes to frame 3 and frame 3 back to frame 1, each placing a shape.
+  std::vector<uint8_t> to3, to1;
+  GotoFrame(to3, 3);
+  to3.push_back(0x06);
+  GotoFrame(to1, 1);
+  to1.push_back(0x06);
+  const auto place = PlaceObject2(Place{1, false, 1, Matrix{}, std::nullopt, std::nullopt});
+  std::vector<std::vector<uint8_t>> tags{BoxShape(1, 1, 2, 3), ShowFrame(), place, DoAction(to3), ShowFrame(),
+                                         RemoveObject2(1), ShowFrame(), place, DoAction(to1), ShowFrame()};
+  SwfPlayer player;
+  SwfLimits limits;
+  limits.max_actions_per_frame = 10000;
+  player.SetLimits(limits);
+  ASSERT_TRUE(player.LoadMovie(Movie(10, 10, 4, tags)));
+  player.Tick();
+  EXPECT_GE(player.actions_run(), 10000);
+  player.Stop();
+  player.GotoFrame(0);
+  EXPECT_EQ(player.CurrentFrame(), 0);
+}
+
 TEST(SwfActionsTest, CallRunsAnotherFrameAndRecursionIsLimited) {
   // Frame 2 ("sub") adds 1 to n and calls itself; frame 0 calls it.
   std::vector<uint8_t> sub;
