@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "swf_fixtures.h"
 #include "swfplay/swf_player.h"
 
@@ -322,6 +324,64 @@ TEST(SwfActionsTest, ButtonActionsAndKeysRunOnTheirTransitions) {
   player.KeyPress('a');
   ASSERT_EQ(host.commands.size(), 2u);
   EXPECT_EQ(host.commands[1].first, "key");
+}
+
+TEST(SwfActionsTest, Swf4GotoUrlPropertiesAndQuality) {
+  std::vector<uint8_t> a;
+  // GetURL2 with an fscommand built on the stack.
+  PushString(a, "FSCommand:");
+  PushString(a, "go");
+  a.push_back(0x21);
+  PushString(a, "arg");
+  ActionWithData(a, 0x9A, {0});
+  // _x of the sprite to 40 px, _visible of nothing (ignored), quality toggled.
+  PushString(a, "/walker");
+  PushNumber(a, 0);
+  PushNumber(a, 40);
+  a.push_back(0x23);
+  PushString(a, "/nobody");
+  PushNumber(a, 7);
+  PushNumber(a, 0);
+  a.push_back(0x23);
+  a.push_back(0x08);
+  // r = random(5), t = getTime() >= 0
+  PushString(a, "r");
+  PushNumber(a, 5);
+  a.push_back(0x30);
+  a.push_back(0x1D);
+  PushString(a, "t");
+  a.push_back(0x34);
+  PushNumber(a, 0);
+  a.push_back(0x0F);
+  a.push_back(0x12);
+  a.push_back(0x1D);
+  // GotoFrame2 to the label "last" and play.
+  PushString(a, "last");
+  ActionWithData(a, 0x9F, {1});
+  std::vector<std::vector<uint8_t>> tags{BoxShape(1, 255, 0, 0)};
+  tags.push_back(DefineSprite(2, 1, {PlaceObject2(Place{1, false, 1, Matrix{}, std::nullopt, std::nullopt}),
+                                     ShowFrame()}));
+  tags.push_back(PlaceObject2(Place{1, false, 2, Matrix{}, std::nullopt, "walker"}));
+  tags.push_back(DoAction(a));
+  tags.push_back(ShowFrame());
+  tags.push_back(ShowFrame());
+  tags.push_back(FrameLabel("last"));
+  tags.push_back(ShowFrame());
+  SwfPlayer player;
+  RecordingHost host;
+  player.SetHost(&host);
+  ASSERT_TRUE(player.LoadMovie(Movie(100, 100, 3, tags)));
+  ASSERT_EQ(host.commands.size(), 1u);
+  EXPECT_EQ(host.commands[0], (std::pair<std::string, std::string>{"go", "arg"}));
+  EXPECT_EQ(player.quality(), SwfQuality::kLow);
+  const double r = player.GetVariable("r").ToNumber();
+  EXPECT_TRUE(r >= 0 && r < 5 && r == std::floor(r));
+  EXPECT_EQ(player.GetVariable("t").ToString(), "true");  // a version 5 movie pushes booleans
+  EXPECT_EQ(player.CurrentFrame(), 2);
+  EXPECT_TRUE(player.IsPlaying());
+  const QImage img = player.RenderImage(100, 100);
+  EXPECT_EQ(img.pixel(45, 25) & 0xFFFFFF, 0xFF0000u);  // moved 40 px right
+  EXPECT_EQ(img.pixel(25, 25) & 0xFFFFFF, 0xFFFFFFu);
 }
 
 TEST(SwfActionsTest, DamagedActionListsStopWithoutHarm) {

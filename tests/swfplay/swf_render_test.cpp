@@ -28,6 +28,23 @@ TEST(SwfRenderTest, ShapesSolidFillsBothSidesLinesAndCurves) {
   ExpectGolden(img, 0xbfcc255f8c524979ull, "swfplay_shapes");
 }
 
+TEST(SwfRenderTest, CompressedMovieDrawsTheSame) {
+  struct Fixture {
+    const char* name;
+    std::vector<uint8_t> (*make)();
+  };
+  for (const Fixture& f : {Fixture{"shapes", &ShapeMovie}, Fixture{"bitmaps", &BitmapMovie},
+                           Fixture{"text", &TextMovie}}) {
+    const auto plain = f.make();
+    // Same body, zlib-compressed after the 8-byte header.
+    std::vector<uint8_t> cws(plain.begin(), plain.begin() + 8);
+    cws[0] = 'C';
+    const auto z = Zlib(std::vector<uint8_t>(plain.begin() + 8, plain.end()));
+    cws.insert(cws.end(), z.begin(), z.end());
+    EXPECT_EQ(ImageHash(RenderMovie(cws, 120, 90)), ImageHash(RenderMovie(plain, 120, 90))) << f.name;
+  }
+}
+
 TEST(SwfRenderTest, ScaleModesMapTheStage) {
   struct Case {
     SwfScaleMode mode;
