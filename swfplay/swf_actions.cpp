@@ -16,6 +16,13 @@ namespace morva::swfplay {
 
 namespace {
 
+// A number from the stack as an int; NaN and out-of-range values give 0 or
+// the nearest bound instead of undefined conversions.
+int ToInt(double v) {
+  if (!std::isfinite(v)) return 0;
+  return static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0));
+}
+
 bool IEquals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -632,14 +639,14 @@ void SwfPlayer::RunActions(SwfClip* clip, std::span<const uint8_t> code, int dep
           target = ResolveTarget(clip, pop().ToString());
           break;
         case 0x22: {  // GetProperty
-          const int index = static_cast<int>(pop().ToNumber());
+          const int index = ToInt(pop().ToNumber());
           const std::string path = pop().ToString();
           push(GetProperty(ResolveTarget(target ? target : clip, path), index));
           break;
         }
         case 0x23: {  // SetProperty
           SwfValue value = pop();
-          const int index = static_cast<int>(pop().ToNumber());
+          const int index = ToInt(pop().ToNumber());
           const std::string path = pop().ToString();
           SetProperty(ResolveTarget(target ? target : clip, path), index, value);
           break;

@@ -272,7 +272,8 @@ void JpegSilence(j_common_ptr, int) {}
 
 // Decodes into a malloc'd RGB buffer; plain C state only, because an error
 // leaves through longjmp.
-bool DecodeJpegRgb(const uint8_t* data, size_t size, size_t max_pixels, uint8_t** out, int* w, int* h) {
+bool DecodeJpegRgb(const uint8_t* data, size_t size, size_t max_pixels, int max_side, uint8_t** out, int* w,
+                   int* h) {
   jpeg_decompress_struct cinfo;
   JpegError err;
   uint8_t* volatile buffer = nullptr;
@@ -290,8 +291,8 @@ bool DecodeJpegRgb(const uint8_t* data, size_t size, size_t max_pixels, uint8_t*
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
-  if (cinfo.image_width == 0 || cinfo.image_height == 0 ||
-      uint64_t{cinfo.image_width} * cinfo.image_height > max_pixels) {
+  if (cinfo.image_width == 0 || cinfo.image_height == 0 || cinfo.image_width > unsigned(max_side) ||
+      cinfo.image_height > unsigned(max_side) || uint64_t{cinfo.image_width} * cinfo.image_height > max_pixels) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
@@ -332,7 +333,7 @@ bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-QImage DecodeSwfJpeg(std::span<const uint8_t> data, size_t max_pixels) {
+QImage DecodeSwfJpeg(std::span<const uint8_t> data, size_t max_pixels, int max_side) {
   // Movies often carry an extra EOI+SOI pair (tables and image joined, or an
   // empty leading block); drop the first such pair so libjpeg sees one stream.
   std::vector<uint8_t> clean(data.begin(), data.end());
@@ -341,7 +342,7 @@ QImage DecodeSwfJpeg(std::span<const uint8_t> data, size_t max_pixels) {
   if (it != clean.end()) clean.erase(it, it + 4);
   uint8_t* rgb = nullptr;
   int w = 0, h = 0;
-  if (clean.empty() || !DecodeJpegRgb(clean.data(), clean.size(), max_pixels, &rgb, &w, &h)) ThrowDamaged();
+  if (clean.empty() || !DecodeJpegRgb(clean.data(), clean.size(), max_pixels, max_side, &rgb, &w, &h)) ThrowDamaged();
   QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
   if (image.isNull()) {
     std::free(rgb);
@@ -770,7 +771,7 @@ void SwfMovie::ParseDefinition(const SwfTag& tag) {
       if (tag.code == kTagDefineBits) data.assign(jpeg_tables_.begin(), jpeg_tables_.end());
       data.insert(data.end(), jpeg.begin(), jpeg.end());
       SwfBitmap bmp;
-      bmp.image = DecodeSwfJpeg(data, limits_.max_bitmap_pixels);
+      bmp.image = DecodeSwfJpeg(data, limits_.max_bitmap_pixels, limits_.max_bitmap_side);
       if (!ChargeDecoded(bmp.image.sizeInBytes())) ThrowDamaged();
       if (tag.code == kTagDefineBitsJpeg3 && !r.AtEnd()) {
         const size_t pixels = size_t(bmp.image.width()) * bmp.image.height();
@@ -798,7 +799,10 @@ void SwfMovie::ParseDefinition(const SwfTag& tag) {
       const uint8_t format = r.ReadU8();
       const int w = r.ReadU16();
       const int h = r.ReadU16();
-      if (w == 0 || h == 0 || size_t(w) * h > limits_.max_bitmap_pixels) ThrowDamaged();
+      if (w == 0 || h == 0 || w > limits_.max_bitmap_side || h > limits_.max_bitmap_side ||
+          size_t(w) * h > limits_.max_bitmap_pixels) {
+        ThrowDamaged();
+      }
       const size_t pixel_bytes = size_t(w) * h * 4;
       if (!ChargeDecoded(pixel_bytes)) ThrowDamaged();
       QImage image(w, h, QImage::Format_ARGB32_Premultiplied);

@@ -240,7 +240,7 @@ SwfSoundInfo ParseSoundInfo(SwfBitReader& r);
 
 // Decodes JPEG data (with the format's extra EOI/SOI pairs tolerated) into
 // a premultiplied ARGB image; throws DamagedError for bad data or an image
-// over `max_pixels`.
-QImage DecodeSwfJpeg(std::span<const uint8_t> data, size_t max_pixels);
+// over `max_pixels` or wider or taller than `max_side`.
+QImage DecodeSwfJpeg(std::span<const uint8_t> data, size_t max_pixels, int max_side);
 
 }  // namespace morva::swfplay

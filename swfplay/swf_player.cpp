@@ -337,8 +337,11 @@ void SwfPlayer::StartSound(uint16_t id, const SwfSoundInfo& info) {
   VoiceParams params;
   // In and out points count samples at 44.1 kHz whatever the sound's rate.
   const double to_frames = sound->decoded->rate / 44100.0;
-  if (info.has_in) params.in_frame = static_cast<uint32_t>(info.in_point * to_frames);
-  if (info.has_out) params.out_frame = static_cast<uint32_t>(info.out_point * to_frames);
+  auto frames = [&](uint32_t samples) {
+    return static_cast<uint32_t>(std::min(samples * to_frames, 4294967295.0));
+  };
+  if (info.has_in) params.in_frame = frames(info.in_point);
+  if (info.has_out) params.out_frame = frames(info.out_point);
   params.loops = std::max<uint16_t>(info.loops, 1);
   params.tag = id;
   audio_->Play(sound->decoded, params);

@@ -51,6 +51,7 @@ enum SwfTagCode : uint16_t {
 struct SwfLimits {
   size_t max_inflated_bytes = 64u << 20;   // CWS body after inflation
   size_t max_bitmap_pixels = 16u << 20;    // one bitmap
+  int max_bitmap_side = 16384;             // the raster engine's fixed point holds no wider
   size_t max_decoded_bytes = 256u << 20;   // bitmaps and sounds of one movie
   int max_sprite_nesting = 16;             // sprites shown inside sprites
   size_t max_display_objects = 20000;      // instances alive at once

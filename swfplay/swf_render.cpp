@@ -34,6 +34,16 @@ bool FillIsPictureRect(const QPainterPath& path, const SwfMatrix& fm, const QIma
          std::abs(pic.right() - box.right()) < 0.5 && std::abs(pic.bottom() - box.bottom()) < 0.5;
 }
 
+// Whether the raster engine can draw with `t`: a picture or pattern drawn
+// through a singular or huge transform makes it fetch outside the picture.
+bool UsableTransform(const QTransform& t) {
+  const double v[] = {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()};
+  for (double x : v) {
+    if (!std::isfinite(x) || std::abs(x) > 1e7) return false;
+  }
+  return std::abs(t.m11() * t.m22() - t.m12() * t.m21()) > 1e-9;
+}
+
 }  // namespace
 
 void SwfPlayer::ComputeView(int width, int height) {
@@ -99,6 +109,7 @@ void SwfPlayer::DrawClip(QPainter& p, const SwfClip& clip, const SwfMatrix& m, c
       if (const auto* shape = std::get_if<SwfShape>(inst->character)) {
         const QTransform t = ToQt(Concat(m, inst->matrix));
         for (const auto& part : shape->parts) {
+          if (!UsableTransform(t)) break;
           if (!part.is_line) mask.addPath(t.map(part.path));
         }
       }
@@ -180,6 +191,7 @@ const QImage* SwfPlayer::CachedBitmap(const SwfBitmap& bmp, const SwfCxform& cx,
 
 void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m, const SwfCxform& cx) {
   const QTransform t = ToQt(m);
+  if (!UsableTransform(t)) return;  // flattened to nothing, or out of all range
   const bool smooth_quality = quality_ == SwfQuality::kHigh || quality_ == SwfQuality::kBest ||
                               quality_ == SwfQuality::kAutoHigh;
   for (const SwfShapePart& part : shape.parts) {
@@ -214,6 +226,7 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
                           ? static_cast<QGradient>(QLinearGradient(-16384, 0, 16384, 0))
                           : static_cast<QGradient>(QRadialGradient(0, 0, 16384));
         for (const auto& s : f.stops) g.setColorAt(s.ratio / 255.0, ToQColor(Apply(cx, s.color)));
+        if (!UsableTransform(ToQt(f.matrix) * t)) break;
         QBrush brush(g);
         brush.setTransform(ToQt(f.matrix));
         p.fillPath(part.path, brush);
@@ -223,6 +236,7 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
         // A fill naming a picture that does not exist draws nothing.
         const SwfBitmap* bmp = movie_->FindBitmap(f.bitmap_id);
         if (bmp == nullptr || bmp->image.isNull()) break;
+        if (!UsableTransform(ToQt(f.matrix) * t)) break;
         const bool alpha_only = IsAlphaOnly(cx);
         const double opacity = alpha_only ? cx.am / 256.0 : 1.0;
         if (opacity <= 0) break;
@@ -273,7 +287,9 @@ void SwfPlayer::DrawText(QPainter& p, const SwfText& text, const SwfMatrix& m, c
       gm.a = gm.d = s;
       gm.tx = g.x;
       gm.ty = run.y;
-      p.setTransform(ToQt(Concat(tm, gm)));
+      const QTransform gt = ToQt(Concat(tm, gm));
+      if (!UsableTransform(gt)) continue;
+      p.setTransform(gt);
       p.fillPath(font->glyphs[g.index], color);
     }
   }

@@ -99,7 +99,32 @@ TEST(SwfDamageTest, SpritesPlacingThemselvesStopAtTheNestingLimit) {
   player.SetMouse(10, 10, true);
 }
 
+TEST(SwfDamageTest, DegenerateAndHugeTransformsDrawNothing) {
+  const Matrix matrices[] = {Matrix{0, 0, 0, 0, 100, 100}, Matrix{15000, 0, 0, 15000, 0, 0},
+                             Matrix{1, 1, 1, 1, 0, 0}, Matrix{1e-4, 0, 0, 1e-4, -400000, 400000}};
+  for (const Matrix& m : matrices) {
+    std::vector<std::vector<uint8_t>> tags{DefineBitsJpeg(1, TwoColourJpeg()), BitmapShape(2, 1, 16, 8, 8, 4),
+                                           DefineFont2Tag(3), DefineTextTag(4, 3, m), BoxShape(5, 0, 0, 255)};
+    // Nested twice so the matrices multiply.
+    tags.push_back(DefineSprite(6, 1,
+                                {PlaceObject2(Place{1, false, 2, m, Cxform{0, 256, 256, 256, 9, 0, 0, 0}, std::nullopt}),
+                                 PlaceObject2(Place{2, false, 4, m, std::nullopt, std::nullopt}),
+                                 PlaceObject2(Place{3, false, 5, m, std::nullopt, std::nullopt}), ShowFrame()}));
+    tags.push_back(PlaceObject2(Place{1, false, 6, m, std::nullopt, std::nullopt}));
+    tags.push_back(ShowFrame());
+    SwfPlayer player;
+    ASSERT_TRUE(player.LoadMovie(Movie(40, 40, 1, tags)));
+    player.RenderImage(40, 40);
+    player.SetMouse(20, 20, true);
+  }
+}
+
 TEST(SwfDamageTest, OversizedPicturesAreRefused) {
+  // Wider than the raster engine can transform, though small in pixels.
+  SwfPlayer wide;
+  EXPECT_FALSE(wide.LoadMovie(Movie(
+      10, 10, 1, {DefineBitsJpeg(1, EncodeJpeg(16385, 1, std::vector<uint8_t>(16385 * 3, 200))), ShowFrame()})));
+
   SwfLimits limits;
   limits.max_bitmap_pixels = 100;  // the 16 x 8 picture is over it
   SwfPlayer player;
