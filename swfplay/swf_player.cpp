@@ -403,7 +403,7 @@ SwfInstance* SwfPlayer::HitButtonIn(SwfClip* clip, const SwfMatrix& parent, cons
   return nullptr;
 }
 
-SwfInstance* SwfPlayer::HitButton(const QPointF& stage, SwfMatrix* out_matrix) {
+SwfInstance* SwfPlayer::HitButton(const QPointF& stage) {
   if (!root_) return nullptr;
   return HitButtonIn(root_.get(), SwfMatrix{}, stage);
 }
@@ -426,7 +426,7 @@ void SwfPlayer::SetMouse(double x, double y, bool down) {
   actions_run_ = 0;
   budget_spent_ = false;
   mouse_stage_ = PixelToStage(x, y);
-  SwfInstance* hit = HitButton(mouse_stage_, nullptr);
+  SwfInstance* hit = HitButton(mouse_stage_);
   if (pressed_button_ == nullptr) {
     if (hit != over_button_) {
       if (over_button_ != nullptr) {

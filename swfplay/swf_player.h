@@ -179,7 +179,7 @@ class SwfPlayer {
   void OpenUrl(const std::string& url, const std::string& target);
 
   // Buttons.
-  SwfInstance* HitButton(const QPointF& stage, SwfMatrix* out_matrix);
+  SwfInstance* HitButton(const QPointF& stage);
   SwfInstance* HitButtonIn(SwfClip* clip, const SwfMatrix& m, const QPointF& stage);
   bool InstanceContains(const SwfInstance& inst, const SwfMatrix& m, const QPointF& stage, int depth) const;
   void ButtonTransition(SwfInstance* button, uint16_t condition, int sound_slot);
