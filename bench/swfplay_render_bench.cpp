@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <random>
 
@@ -55,14 +57,17 @@ void BM_Render150RotatedPictures(benchmark::State& state) {
   }
   QImage image(550, 400, QImage::Format_ARGB32_Premultiplied);
   player.Render(image);  // fills the colour-transform cache once, as playback does
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     player.Render(image);
     benchmark::DoNotOptimize(image.constBits());
   }
-  state.counters["frame_ms"] = benchmark::Counter(static_cast<double>(state.iterations()) * 1e-3,
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["budget"] = benchmark::Counter(static_cast<double>(state.iterations()) * 8.3e-3,
-                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+      static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["frame_ms"] = ms;
+  state.counters["of_8.3ms"] = ms / 8.3;
+  std::printf("frame time %.3f ms = %.3f of the 8.3 ms budget\n", ms, ms / 8.3);
 }
 BENCHMARK(BM_Render150RotatedPictures)->Unit(benchmark::kMillisecond)->UseRealTime();
 
