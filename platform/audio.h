@@ -1,0 +1,95 @@
+#pragma once
+// The one audio layer of the program: MP3 data decoded with libmpg123 into
+// 16-bit PCM, and voices mixed into one SDL2 output stream. Where no sound
+// device exists (servers, CI) SDL's dummy driver is used, so playback goes on
+// silently; if even that fails, sounds are dropped and nothing else changes.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <vector>
+
+namespace morva {
+
+struct PcmSound {
+  int rate = 44100;
+  int channels = 2;
+  std::vector<int16_t> samples;  // interleaved
+  size_t frames() const { return channels > 0 ? samples.size() / channels : 0; }
+};
+
+// Decodes MP3 frames; at most `max_samples` interleaved samples are kept.
+// Returns nullptr when the data holds no decodable frame.
+std::shared_ptr<const PcmSound> DecodeMp3(std::span<const uint8_t> data, size_t max_samples);
+
+struct VoiceParams {
+  uint32_t in_frame = 0;   // first frame played, at the sound's own rate
+  uint32_t out_frame = 0;  // one past the last; 0 = to the end
+  uint16_t loops = 1;
+  int tag = 0;             // owner's id of the sound, for StopTag
+};
+
+// Mixes voices into interleaved stereo 16-bit output at a fixed rate.
+// Thread-safe: the output thread calls Mix while the engine adds voices.
+class AudioMixer {
+ public:
+  explicit AudioMixer(int output_rate = 44100) : output_rate_(output_rate) {}
+
+  int Play(std::shared_ptr<const PcmSound> sound, const VoiceParams& params);
+  void Stop(int voice);
+  void StopTag(int tag);
+  void StopAll();
+  bool IsTagPlaying(int tag) const;
+  size_t voice_count() const;
+  // Fills `frames` stereo frames; silent where no voice plays.
+  void Mix(int16_t* out, size_t frames);
+
+ private:
+  struct Voice {
+    int id = 0;
+    std::shared_ptr<const PcmSound> sound;
+    VoiceParams params;
+    double position = 0;  // in source frames
+    uint16_t loops_left = 1;
+  };
+  mutable std::mutex mutex_;
+  std::vector<Voice> voices_;
+  int next_id_ = 1;
+  int output_rate_;
+};
+
+// The engine's view of sound output, so tests can record what is played.
+class AudioOutput {
+ public:
+  virtual ~AudioOutput() = default;
+  virtual int Play(std::shared_ptr<const PcmSound> sound, const VoiceParams& params) = 0;
+  virtual void StopTag(int tag) = 0;
+  virtual void StopAll() = 0;
+  virtual bool IsTagPlaying(int tag) const = 0;
+};
+
+// SDL2 output of one shared mixer. The device opens on first use.
+class SdlAudioOutput : public AudioOutput {
+ public:
+  SdlAudioOutput();
+  ~SdlAudioOutput() override;
+  int Play(std::shared_ptr<const PcmSound> sound, const VoiceParams& params) override;
+  void StopTag(int tag) override;
+  void StopAll() override;
+  bool IsTagPlaying(int tag) const override;
+  bool device_open() const { return device_ != 0; }
+
+ private:
+  bool EnsureOpen();
+  static void Callback(void* self, uint8_t* stream, int len);
+
+  AudioMixer mixer_;
+  uint32_t device_ = 0;
+  bool tried_ = false;
+};
+
+// The program's shared output.
+AudioOutput& DefaultAudioOutput();
+
+}  // namespace morva

@@ -1,0 +1,849 @@
+#include "swfplay/swf_movie.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <unordered_map>
+
+namespace morva::swfplay {
+
+namespace {
+
+// ----- shape records ------------------------------------------------------
+
+struct Edge {
+  QPointF from, ctrl, to;
+  bool curve = false;
+};
+
+struct StyleGroup {
+  std::vector<SwfFillStyle> fills;
+  std::vector<SwfLineStyle> lines;
+  std::vector<std::vector<Edge>> fill_edges;  // index 0 unused
+  std::vector<std::vector<Edge>> line_edges;
+
+  void Reset(std::vector<SwfFillStyle> f, std::vector<SwfLineStyle> l) {
+    fills = std::move(f);
+    lines = std::move(l);
+    fill_edges.assign(fills.size() + 1, {});
+    line_edges.assign(lines.size() + 1, {});
+  }
+};
+
+SwfRgba ReadColor(SwfBitReader& r, int version) { return version >= 3 ? r.ReadRgba() : r.ReadRgb(); }
+
+std::vector<SwfFillStyle> ReadFillStyles(SwfBitReader& r, int version) {
+  uint32_t count = r.ReadU8();
+  if (count == 0xFF && version >= 2) count = r.ReadU16();
+  r.RequireItems(count, 1);
+  std::vector<SwfFillStyle> fills(count);
+  for (auto& f : fills) {
+    const uint8_t type = r.ReadU8();
+    if (type == 0x00) {
+      f.kind = SwfFillStyle::Kind::kSolid;
+      f.color = ReadColor(r, version);
+    } else if (type == 0x10 || type == 0x12 || type == 0x13) {
+      f.kind = type == 0x10 ? SwfFillStyle::Kind::kLinear : SwfFillStyle::Kind::kRadial;
+      f.matrix = r.ReadMatrix();
+      const int n = r.ReadU8() & 0x0F;
+      for (int i = 0; i < n; ++i) {
+        SwfGradientStop s;
+        s.ratio = r.ReadU8();
+        s.color = ReadColor(r, version);
+        f.stops.push_back(s);
+      }
+      if (type == 0x13) r.ReadU16();  // focal point; drawn as a plain radial
+    } else if (type >= 0x40 && type <= 0x43) {
+      f.kind = SwfFillStyle::Kind::kBitmap;
+      f.bitmap_id = r.ReadU16();
+      f.matrix = r.ReadMatrix();
+      f.repeat = (type & 1) == 0;
+      f.smooth = type < 0x42;
+    } else {
+      ThrowDamaged();
+    }
+  }
+  return fills;
+}
+
+std::vector<SwfLineStyle> ReadLineStyles(SwfBitReader& r, int version) {
+  uint32_t count = r.ReadU8();
+  if (count == 0xFF && version >= 2) count = r.ReadU16();
+  r.RequireItems(count, version >= 3 ? 6 : 5);
+  std::vector<SwfLineStyle> lines(count);
+  for (auto& l : lines) {
+    l.width = r.ReadU16();
+    l.color = ReadColor(r, version);
+  }
+  return lines;
+}
+
+uint64_t PointKey(QPointF p) {
+  const auto x = static_cast<uint32_t>(static_cast<int32_t>(std::lround(p.x())));
+  const auto y = static_cast<uint32_t>(static_cast<int32_t>(std::lround(p.y())));
+  return (uint64_t{x} << 32) | y;
+}
+
+// Joins the edges of one fill style into closed contours. Each edge already
+// has the fill on its left-to-right side (fill-0 edges were reversed), so
+// following end to start walks each outline; even-odd filling of the
+// contours then gives holes where a shape leaves them.
+QPainterPath ChainEdges(const std::vector<Edge>& edges) {
+  QPainterPath path;
+  path.setFillRule(Qt::OddEvenFill);
+  std::unordered_multimap<uint64_t, size_t> by_start;
+  by_start.reserve(edges.size());
+  for (size_t i = 0; i < edges.size(); ++i) by_start.emplace(PointKey(edges[i].from), i);
+  std::vector<bool> used(edges.size(), false);
+  for (size_t first = 0; first < edges.size(); ++first) {
+    if (used[first]) continue;
+    size_t cur = first;
+    path.moveTo(edges[cur].from);
+    const uint64_t start_key = PointKey(edges[cur].from);
+    for (;;) {
+      used[cur] = true;
+      const Edge& e = edges[cur];
+      if (e.curve) {
+        path.quadTo(e.ctrl, e.to);
+      } else {
+        path.lineTo(e.to);
+      }
+      const uint64_t key = PointKey(e.to);
+      if (key == start_key) break;
+      auto [lo, hi] = by_start.equal_range(key);
+      size_t next = SIZE_MAX;
+      for (auto it = lo; it != hi; ++it) {
+        if (!used[it->second]) {
+          next = it->second;
+          break;
+        }
+      }
+      if (next == SIZE_MAX) break;
+      cur = next;
+    }
+    path.closeSubpath();
+  }
+  return path;
+}
+
+QPainterPath StrokeEdges(const std::vector<Edge>& edges) {
+  QPainterPath path;
+  QPointF at(1e300, 1e300);
+  for (const Edge& e : edges) {
+    if (e.from != at) path.moveTo(e.from);
+    if (e.curve) {
+      path.quadTo(e.ctrl, e.to);
+    } else {
+      path.lineTo(e.to);
+    }
+    at = e.to;
+  }
+  return path;
+}
+
+void FlushGroup(StyleGroup& g, std::vector<SwfShapePart>& parts) {
+  for (size_t i = 1; i < g.fill_edges.size(); ++i) {
+    if (g.fill_edges[i].empty()) continue;
+    SwfShapePart part;
+    part.fill = g.fills[i - 1];
+    part.path = ChainEdges(g.fill_edges[i]);
+    parts.push_back(std::move(part));
+  }
+  for (size_t i = 1; i < g.line_edges.size(); ++i) {
+    if (g.line_edges[i].empty()) continue;
+    SwfShapePart part;
+    part.is_line = true;
+    part.line = g.lines[i - 1];
+    part.path = StrokeEdges(g.line_edges[i]);
+    parts.push_back(std::move(part));
+  }
+  for (auto& e : g.fill_edges) e.clear();
+  for (auto& e : g.line_edges) e.clear();
+}
+
+// Reads shape records into parts. `version` 0 is a font glyph: one implicit
+// fill style and no new styles.
+void ReadShapeRecords(SwfBitReader& r, int version, StyleGroup& group, std::vector<SwfShapePart>& parts) {
+  int fill_bits = static_cast<int>(r.ReadUB(4));
+  int line_bits = static_cast<int>(r.ReadUB(4));
+  uint32_t fill0 = 0, fill1 = 0, line = 0;
+  double x = 0, y = 0;
+  for (;;) {
+    const bool edge = r.ReadUB(1);
+    if (!edge) {
+      const uint32_t flags = r.ReadUB(5);
+      if (flags == 0) break;
+      if (flags & 0x01) {
+        const int n = static_cast<int>(r.ReadUB(5));
+        x = r.ReadSB(n);
+        y = r.ReadSB(n);
+      }
+      if (flags & 0x02) fill0 = r.ReadUB(fill_bits);
+      if (flags & 0x04) fill1 = r.ReadUB(fill_bits);
+      if (flags & 0x08) line = r.ReadUB(line_bits);
+      if (flags & 0x10) {
+        if (version < 2) ThrowDamaged();
+        FlushGroup(group, parts);
+        auto fills = ReadFillStyles(r, version);
+        auto lines = ReadLineStyles(r, version);
+        group.Reset(std::move(fills), std::move(lines));
+        fill_bits = static_cast<int>(r.ReadUB(4));
+        line_bits = static_cast<int>(r.ReadUB(4));
+        fill0 = fill1 = line = 0;
+      }
+      continue;
+    }
+    Edge e;
+    e.from = QPointF(x, y);
+    if (r.ReadUB(1)) {  // straight
+      const int n = static_cast<int>(r.ReadUB(4)) + 2;
+      double dx = 0, dy = 0;
+      if (r.ReadUB(1)) {
+        dx = r.ReadSB(n);
+        dy = r.ReadSB(n);
+      } else if (r.ReadUB(1)) {
+        dy = r.ReadSB(n);
+      } else {
+        dx = r.ReadSB(n);
+      }
+      x += dx;
+      y += dy;
+    } else {
+      const int n = static_cast<int>(r.ReadUB(4)) + 2;
+      const double cx = x + r.ReadSB(n);
+      const double cy = y + r.ReadSB(n);
+      x = cx + r.ReadSB(n);
+      y = cy + r.ReadSB(n);
+      e.curve = true;
+      e.ctrl = QPointF(cx, cy);
+    }
+    e.to = QPointF(x, y);
+    if (!e.curve) e.ctrl = e.from;
+    // Styles that do not exist are ignored rather than refused, as players do.
+    if (fill1 != 0 && fill1 < group.fill_edges.size()) group.fill_edges[fill1].push_back(e);
+    if (fill0 != 0 && fill0 < group.fill_edges.size() && fill0 != fill1) {
+      Edge rev = e;
+      std::swap(rev.from, rev.to);
+      group.fill_edges[fill0].push_back(rev);
+    }
+    if (line != 0 && line < group.line_edges.size()) group.line_edges[line].push_back(e);
+  }
+  FlushGroup(group, parts);
+}
+
+QPainterPath ReadGlyph(std::span<const uint8_t> bytes) {
+  if (bytes.empty()) return {};
+  SwfBitReader r(bytes);
+  StyleGroup g;
+  g.Reset({SwfFillStyle{}}, {});
+  std::vector<SwfShapePart> parts;
+  ReadShapeRecords(r, 0, g, parts);
+  QPainterPath path;
+  path.setFillRule(Qt::OddEvenFill);
+  for (auto& p : parts) path.addPath(p.path);
+  return path;
+}
+
+// ----- JPEG ------------------------------------------------------------
+
+}  // namespace
+}  // namespace morva::swfplay
+
+#include <csetjmp>
+#include <cstdio>
+#include <jpeglib.h>
+
+namespace morva::swfplay {
+namespace {
+
+struct JpegError {
+  jpeg_error_mgr pub;
+  jmp_buf jump;
+};
+
+void JpegErrorExit(j_common_ptr cinfo) {
+  auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+  longjmp(err->jump, 1);
+}
+
+void JpegSilence(j_common_ptr, int) {}
+
+// Decodes into a malloc'd RGB buffer; plain C state only, because an error
+// leaves through longjmp.
+bool DecodeJpegRgb(const uint8_t* data, size_t size, size_t max_pixels, int max_side, uint8_t** out, int* w,
+                   int* h) {
+  jpeg_decompress_struct cinfo;
+  JpegError err;
+  uint8_t* volatile buffer = nullptr;
+  cinfo.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = JpegErrorExit;
+  err.pub.emit_message = JpegSilence;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    std::free(buffer);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+  if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  if (cinfo.image_width == 0 || cinfo.image_height == 0 || cinfo.image_width > unsigned(max_side) ||
+      cinfo.image_height > unsigned(max_side) || uint64_t{cinfo.image_width} * cinfo.image_height > max_pixels) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  cinfo.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&cinfo);
+  const size_t stride = size_t{cinfo.output_width} * 3;
+  buffer = static_cast<uint8_t*>(std::malloc(stride * cinfo.output_height));
+  if (buffer == nullptr) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = buffer + stride * cinfo.output_scanline;
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  *w = static_cast<int>(cinfo.output_width);
+  *h = static_cast<int>(cinfo.output_height);
+  jpeg_destroy_decompress(&cinfo);
+  *out = buffer;
+  return true;
+}
+
+std::string ReadFrameLabel(std::span<const uint8_t> body) {
+  const auto nul = std::find(body.begin(), body.end(), uint8_t{0});
+  return std::string(body.begin(), nul);
+}
+
+bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+QImage DecodeSwfJpeg(std::span<const uint8_t> data, size_t max_pixels, int max_side) {
+  // Movies often carry an extra EOI+SOI pair (tables and image joined, or an
+  // empty leading block); drop the first such pair so libjpeg sees one stream.
+  std::vector<uint8_t> clean(data.begin(), data.end());
+  static constexpr uint8_t kPair[4] = {0xFF, 0xD9, 0xFF, 0xD8};
+  auto it = std::search(clean.begin(), clean.end(), std::begin(kPair), std::end(kPair));
+  if (it != clean.end()) clean.erase(it, it + 4);
+  uint8_t* rgb = nullptr;
+  int w = 0, h = 0;
+  if (clean.empty() || !DecodeJpegRgb(clean.data(), clean.size(), max_pixels, max_side, &rgb, &w, &h)) ThrowDamaged();
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull()) {
+    std::free(rgb);
+    ThrowDamaged();
+  }
+  for (int y = 0; y < h; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    const uint8_t* src = rgb + size_t(y) * w * 3;
+    for (int x = 0; x < w; ++x) line[x] = qRgb(src[x * 3], src[x * 3 + 1], src[x * 3 + 2]);
+  }
+  std::free(rgb);
+  return image;
+}
+
+// ----- shapes ------------------------------------------------------------
+
+bool SwfShape::Contains(double x, double y) const {
+  for (const auto& p : parts) {
+    if (!p.is_line && p.path.contains(QPointF(x, y))) return true;
+  }
+  return false;
+}
+
+SwfShape ParseDefineShape(std::span<const uint8_t> body, int version, uint16_t* id) {
+  SwfBitReader r(body);
+  *id = r.ReadU16();
+  SwfShape shape;
+  shape.bounds = r.ReadRect();
+  StyleGroup group;
+  auto fills = ReadFillStyles(r, version);
+  auto lines = ReadLineStyles(r, version);
+  group.Reset(std::move(fills), std::move(lines));
+  ReadShapeRecords(r, version, group, shape.parts);
+  return shape;
+}
+
+SwfFont ParseDefineFont2(std::span<const uint8_t> body, uint16_t* id) {
+  SwfBitReader r(body);
+  *id = r.ReadU16();
+  const uint8_t flags = r.ReadU8();
+  r.ReadU8();  // language
+  r.Skip(r.ReadU8());
+  const uint16_t count = r.ReadU16();
+  const bool wide_offsets = flags & 0x08;
+  const size_t table_start = r.position();
+  const size_t entry = wide_offsets ? 4 : 2;
+  r.RequireItems(uint64_t{count} + 1, entry);
+  std::vector<uint32_t> offsets(count + 1u);
+  for (auto& o : offsets) o = wide_offsets ? r.ReadU32() : r.ReadU16();
+  SwfFont font;
+  font.glyphs.reserve(count);
+  for (uint16_t i = 0; i < count; ++i) {
+    const uint64_t begin = table_start + uint64_t{offsets[i]};
+    const uint64_t end = table_start + uint64_t{offsets[i + 1]};
+    if (begin > end || end > body.size()) ThrowDamaged();
+    font.glyphs.push_back(ReadGlyph(body.subspan(begin, end - begin)));
+  }
+  // Code table and layout are not needed to draw text.
+  return font;
+}
+
+namespace {
+
+SwfFont ParseDefineFont1(std::span<const uint8_t> body, uint16_t* id) {
+  SwfBitReader r(body);
+  *id = r.ReadU16();
+  const size_t table_start = r.position();
+  SwfFont font;
+  if (r.AtEnd()) return font;
+  const uint16_t first = r.ReadU16();
+  const size_t count = first / 2;
+  std::vector<uint32_t> offsets{first};
+  r.RequireItems(count, 2);
+  for (size_t i = 1; i < count; ++i) offsets.push_back(r.ReadU16());
+  offsets.push_back(static_cast<uint32_t>(body.size() - table_start));
+  for (size_t i = 0; i < count; ++i) {
+    const uint64_t begin = table_start + uint64_t{offsets[i]};
+    const uint64_t end = table_start + uint64_t{offsets[i + 1]};
+    if (begin > end || end > body.size()) ThrowDamaged();
+    font.glyphs.push_back(ReadGlyph(body.subspan(begin, end - begin)));
+  }
+  return font;
+}
+
+}  // namespace
+
+SwfText ParseDefineText(std::span<const uint8_t> body, bool rgba, uint16_t* id) {
+  SwfBitReader r(body);
+  *id = r.ReadU16();
+  SwfText text;
+  text.bounds = r.ReadRect();
+  text.matrix = r.ReadMatrix();
+  const int glyph_bits = r.ReadU8();
+  const int advance_bits = r.ReadU8();
+  if (glyph_bits > 32 || advance_bits > 32) ThrowDamaged();
+  SwfTextRun style;
+  double x = 0;
+  for (;;) {
+    const uint8_t flags = r.ReadU8();
+    if (flags == 0) break;
+    int count;
+    if (flags & 0x80) {
+      if (flags & 0x08) style.font_id = r.ReadU16();
+      if (flags & 0x04) style.color = rgba ? r.ReadRgba() : r.ReadRgb();
+      if (flags & 0x01) x = r.ReadI16();
+      if (flags & 0x02) style.y = r.ReadI16();
+      if (flags & 0x08) style.height = r.ReadU16();
+      count = r.ReadU8();
+    } else {
+      count = flags & 0x7F;
+    }
+    SwfTextRun run = style;
+    run.glyphs.reserve(count);
+    for (int i = 0; i < count; ++i) {
+      SwfTextGlyph g;
+      g.index = r.ReadUB(glyph_bits);
+      g.x = x;
+      x += r.ReadSB(advance_bits);
+      run.glyphs.push_back(g);
+    }
+    r.Align();
+    if (!run.glyphs.empty()) text.runs.push_back(std::move(run));
+  }
+  return text;
+}
+
+SwfSoundInfo ParseSoundInfo(SwfBitReader& r) {
+  SwfSoundInfo info;
+  const uint8_t flags = r.ReadU8();
+  info.sync_stop = flags & 0x20;
+  info.no_multiple = flags & 0x10;
+  info.has_in = flags & 0x01;
+  info.has_out = flags & 0x02;
+  if (info.has_in) info.in_point = r.ReadU32();
+  if (info.has_out) info.out_point = r.ReadU32();
+  if (flags & 0x04) info.loops = r.ReadU16();
+  if (flags & 0x08) r.Skip(size_t{r.ReadU8()} * 8);  // envelope: not applied
+  return info;
+}
+
+namespace {
+
+void ReadButtonRecords(SwfBitReader& r, bool with_cxform, SwfButton& button) {
+  for (;;) {
+    const uint8_t flags = r.ReadU8();
+    if (flags == 0) break;
+    SwfButtonRecord rec;
+    rec.states = flags & 0x0F;
+    rec.char_id = r.ReadU16();
+    rec.depth = r.ReadU16();
+    rec.matrix = r.ReadMatrix();
+    if (with_cxform) rec.cxform = r.ReadCxform(true);
+    if (flags & 0x10) ThrowDamaged();  // filter lists belong to later versions
+    if (flags & 0x20) r.ReadU8();      // blend mode
+    button.records.push_back(rec);
+  }
+}
+
+SwfButton ParseDefineButton1(std::span<const uint8_t> body, uint16_t* id) {
+  SwfBitReader r(body);
+  *id = r.ReadU16();
+  SwfButton button;
+  ReadButtonRecords(r, false, button);
+  SwfButtonAction a;
+  a.conditions = kCondOverDownToOverUp;
+  a.actions = r.Rest();
+  button.actions.push_back(a);
+  return button;
+}
+
+}  // namespace
+
+SwfButton ParseDefineButton2(std::span<const uint8_t> body, uint16_t* id) {
+  SwfBitReader r(body);
+  *id = r.ReadU16();
+  SwfButton button;
+  button.track_as_menu = r.ReadU8() & 1;
+  const size_t offset_at = r.position();
+  const uint16_t action_offset = r.ReadU16();
+  ReadButtonRecords(r, true, button);
+  if (action_offset == 0) return button;
+  size_t at = offset_at + action_offset;
+  if (at > body.size()) ThrowDamaged();
+  for (;;) {
+    SwfBitReader c(body.subspan(at));
+    const uint16_t size = c.ReadU16();
+    const uint8_t b1 = c.ReadU8();
+    const uint8_t b2 = c.ReadU8();
+    SwfButtonAction a;
+    a.conditions = static_cast<uint16_t>(b1 | ((b2 & 1) << 8));
+    a.key = b2 >> 1;
+    if (size == 0) {
+      a.actions = c.Rest();
+      button.actions.push_back(a);
+      break;
+    }
+    if (size < 4 || size > body.size() - at) ThrowDamaged();
+    a.actions = body.subspan(at + 4, size - 4);
+    button.actions.push_back(a);
+    at += size;
+  }
+  return button;
+}
+
+SwfPlace ParsePlaceObject2(std::span<const uint8_t> body) {
+  SwfBitReader r(body);
+  const uint8_t flags = r.ReadU8();
+  SwfPlace p;
+  p.depth = r.ReadU16();
+  p.move = flags & 0x01;
+  if (flags & 0x02) p.char_id = r.ReadU16();
+  if (flags & 0x04) p.matrix = r.ReadMatrix();
+  if (flags & 0x08) p.cxform = r.ReadCxform(true);
+  if (flags & 0x10) r.ReadU16();  // ratio: morphs are not played
+  if (flags & 0x20) p.name = r.ReadString();
+  if (flags & 0x40) p.clip_depth = r.ReadU16();
+  // Clip actions (0x80) belong to later versions and are not run.
+  return p;
+}
+
+std::optional<int> SwfTimeline::FindLabel(std::string_view label) const {
+  for (size_t i = 0; i < frames.size(); ++i) {
+    if (!frames[i].label.empty() && EqualsIgnoreAsciiCase(frames[i].label, label)) return static_cast<int>(i);
+  }
+  return std::nullopt;
+}
+
+// ----- the movie ---------------------------------------------------------
+
+bool SwfMovie::ChargeDecoded(size_t bytes) const {
+  if (bytes > limits_.max_decoded_bytes - std::min(decoded_bytes_, limits_.max_decoded_bytes)) return false;
+  decoded_bytes_ += bytes;
+  return true;
+}
+
+const SwfCharacter* SwfMovie::FindCharacter(uint16_t id) const {
+  auto it = characters_.find(id);
+  return it == characters_.end() ? nullptr : &it->second;
+}
+const SwfBitmap* SwfMovie::FindBitmap(uint16_t id) const {
+  auto it = bitmaps_.find(id);
+  return it == bitmaps_.end() ? nullptr : &it->second;
+}
+const SwfFont* SwfMovie::FindFont(uint16_t id) const {
+  auto it = fonts_.find(id);
+  return it == fonts_.end() ? nullptr : &it->second;
+}
+const SwfSound* SwfMovie::FindSound(uint16_t id) const {
+  auto it = sounds_.find(id);
+  return it == sounds_.end() ? nullptr : &it->second;
+}
+const SwfButton* SwfMovie::FindButton(uint16_t id) const {
+  const SwfCharacter* c = FindCharacter(id);
+  return c ? std::get_if<SwfButton>(c) : nullptr;
+}
+
+std::shared_ptr<SwfMovie> SwfMovie::Load(std::span<const uint8_t> bytes, const SwfLimits& limits) {
+  auto movie = std::shared_ptr<SwfMovie>(new SwfMovie());
+  movie->limits_ = limits;
+  movie->file_ = ReadSwfFile(bytes, limits);
+  movie->ParseTags(movie->file_.tags, movie->root_, false);
+  return movie;
+}
+
+void SwfMovie::ParseTags(const std::vector<SwfTag>& tags, SwfTimeline& timeline, bool in_sprite) {
+  SwfFrame frame;
+  bool pending = false;
+  for (const SwfTag& tag : tags) {
+    switch (tag.code) {
+      case kTagShowFrame:
+        timeline.frames.push_back(std::move(frame));
+        frame = {};
+        pending = false;
+        break;
+      case kTagPlaceObject: {
+        SwfBitReader r(tag.body);
+        SwfFrameCommand c;
+        c.place.char_id = r.ReadU16();
+        c.place.depth = r.ReadU16();
+        c.place.matrix = r.ReadMatrix();
+        if (!r.AtEnd()) c.place.cxform = r.ReadCxform(false);
+        frame.commands.push_back(c);
+        pending = true;
+        break;
+      }
+      case kTagPlaceObject2: {
+        SwfFrameCommand c;
+        c.place = ParsePlaceObject2(tag.body);
+        frame.commands.push_back(std::move(c));
+        pending = true;
+        break;
+      }
+      case kTagRemoveObject:
+      case kTagRemoveObject2: {
+        SwfBitReader r(tag.body);
+        if (tag.code == kTagRemoveObject) r.ReadU16();
+        SwfFrameCommand c;
+        c.kind = SwfFrameCommand::Kind::kRemove;
+        c.place.depth = r.ReadU16();
+        frame.commands.push_back(c);
+        pending = true;
+        break;
+      }
+      case kTagDoAction:
+        frame.actions.push_back(tag.body);
+        pending = true;
+        break;
+      case kTagStartSound: {
+        SwfBitReader r(tag.body);
+        SwfFrameCommand c;
+        c.kind = SwfFrameCommand::Kind::kStartSound;
+        c.sound_id = r.ReadU16();
+        c.sound_info = ParseSoundInfo(r);
+        frame.commands.push_back(c);
+        pending = true;
+        break;
+      }
+      case kTagFrameLabel:
+        frame.label = ReadFrameLabel(tag.body);
+        pending = true;
+        break;
+      case kTagSetBackgroundColor:
+        if (!in_sprite) {
+          SwfBitReader r(tag.body);
+          background_ = r.ReadRgb();
+          has_background_ = true;
+        }
+        break;
+      case kTagProtect:
+        if (!in_sprite) protected_ = true;
+        break;
+      default:
+        // Definitions inside a sprite are not allowed; they are skipped.
+        if (!in_sprite) ParseDefinition(tag);
+        break;
+    }
+  }
+  if (pending || timeline.frames.empty()) timeline.frames.push_back(std::move(frame));
+}
+
+void SwfMovie::ParseDefinition(const SwfTag& tag) {
+  uint16_t id = 0;
+  switch (tag.code) {
+    case kTagDefineShape:
+    case kTagDefineShape2:
+    case kTagDefineShape3: {
+      const int version = tag.code == kTagDefineShape ? 1 : tag.code == kTagDefineShape2 ? 2 : 3;
+      SwfShape shape = ParseDefineShape(tag.body, version, &id);
+      characters_.insert_or_assign(id, std::move(shape));
+      break;
+    }
+    case kTagDefineText:
+    case kTagDefineText2: {
+      SwfText text = ParseDefineText(tag.body, tag.code == kTagDefineText2, &id);
+      characters_.insert_or_assign(id, std::move(text));
+      break;
+    }
+    case kTagDefineFont: {
+      SwfFont font = ParseDefineFont1(tag.body, &id);
+      fonts_.insert_or_assign(id, std::move(font));
+      break;
+    }
+    case kTagDefineFont2: {
+      SwfFont font = ParseDefineFont2(tag.body, &id);
+      fonts_.insert_or_assign(id, std::move(font));
+      break;
+    }
+    case kTagDefineButton: {
+      SwfButton b = ParseDefineButton1(tag.body, &id);
+      characters_.insert_or_assign(id, std::move(b));
+      break;
+    }
+    case kTagDefineButton2: {
+      SwfButton b = ParseDefineButton2(tag.body, &id);
+      characters_.insert_or_assign(id, std::move(b));
+      break;
+    }
+    case kTagDefineButtonSound: {
+      SwfBitReader r(tag.body);
+      id = r.ReadU16();
+      auto it = characters_.find(id);
+      SwfButton* b = it == characters_.end() ? nullptr : std::get_if<SwfButton>(&it->second);
+      for (int i = 0; i < 4; ++i) {
+        const uint16_t sound = r.ReadU16();
+        SwfSoundInfo info;
+        if (sound != 0) info = ParseSoundInfo(r);
+        if (b != nullptr) b->sounds[i] = {sound, info};
+      }
+      break;
+    }
+    case kTagDefineSprite: {
+      SwfBitReader r(tag.body);
+      id = r.ReadU16();
+      r.ReadU16();  // declared frame count; the ShowFrame tags decide
+      SwfSprite sprite;
+      ParseTags(ReadSwfTags(r.Rest()), sprite.timeline, true);
+      characters_.insert_or_assign(id, std::move(sprite));
+      break;
+    }
+    case kTagDefineSound: {
+      SwfBitReader r(tag.body);
+      id = r.ReadU16();
+      SwfSound s;
+      s.format = static_cast<uint8_t>(r.ReadUB(4));
+      s.rate_index = static_cast<uint8_t>(r.ReadUB(2));
+      s.sixteen_bit = r.ReadUB(1);
+      s.stereo = r.ReadUB(1);
+      s.sample_count = r.ReadU32();
+      if (s.format == 2) r.ReadI16();  // seek samples
+      s.data = r.Rest();
+      sounds_.insert_or_assign(id, s);
+      break;
+    }
+    case kTagJpegTables:
+      jpeg_tables_ = tag.body;
+      break;
+    case kTagDefineBits:
+    case kTagDefineBitsJpeg2:
+    case kTagDefineBitsJpeg3: {
+      SwfBitReader r(tag.body);
+      id = r.ReadU16();
+      uint32_t jpeg_size = static_cast<uint32_t>(r.remaining());
+      if (tag.code == kTagDefineBitsJpeg3) jpeg_size = r.ReadU32();
+      const auto jpeg = r.ReadBytes(jpeg_size);
+      std::vector<uint8_t> data;
+      if (tag.code == kTagDefineBits) data.assign(jpeg_tables_.begin(), jpeg_tables_.end());
+      data.insert(data.end(), jpeg.begin(), jpeg.end());
+      SwfBitmap bmp;
+      bmp.image = DecodeSwfJpeg(data, limits_.max_bitmap_pixels, limits_.max_bitmap_side);
+      if (!ChargeDecoded(bmp.image.sizeInBytes())) ThrowDamaged();
+      if (tag.code == kTagDefineBitsJpeg3 && !r.AtEnd()) {
+        const size_t pixels = size_t(bmp.image.width()) * bmp.image.height();
+        const auto alpha = InflateBounded(r.Rest(), pixels);
+        if (alpha.size() != pixels) ThrowDamaged();
+        // Colours are stored premultiplied already.
+        for (int y = 0; y < bmp.image.height(); ++y) {
+          auto* line = reinterpret_cast<QRgb*>(bmp.image.scanLine(y));
+          const uint8_t* a = alpha.data() + size_t(y) * bmp.image.width();
+          for (int x = 0; x < bmp.image.width(); ++x) {
+            const int av = a[x];
+            line[x] = qRgba(std::min(qRed(line[x]), av), std::min(qGreen(line[x]), av),
+                            std::min(qBlue(line[x]), av), av);
+          }
+        }
+      }
+      bitmaps_.insert_or_assign(id, std::move(bmp));
+      break;
+    }
+    case kTagDefineBitsLossless:
+    case kTagDefineBitsLossless2: {
+      const bool alpha = tag.code == kTagDefineBitsLossless2;
+      SwfBitReader r(tag.body);
+      id = r.ReadU16();
+      const uint8_t format = r.ReadU8();
+      const int w = r.ReadU16();
+      const int h = r.ReadU16();
+      if (w == 0 || h == 0 || w > limits_.max_bitmap_side || h > limits_.max_bitmap_side ||
+          size_t(w) * h > limits_.max_bitmap_pixels) {
+        ThrowDamaged();
+      }
+      const size_t pixel_bytes = size_t(w) * h * 4;
+      if (!ChargeDecoded(pixel_bytes)) ThrowDamaged();
+      QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+      if (image.isNull()) ThrowDamaged();
+      if (format == 3) {
+        const int colors = r.ReadU8() + 1;
+        const size_t entry = alpha ? 4 : 3;
+        const size_t stride = (size_t(w) + 3) & ~size_t{3};
+        const auto data = InflateBounded(r.Rest(), colors * entry + stride * h);
+        if (data.size() != colors * entry + stride * h) ThrowDamaged();
+        std::vector<QRgb> table(256, 0);
+        for (int i = 0; i < colors; ++i) {
+          const uint8_t* c = data.data() + i * entry;
+          const int a = alpha ? c[3] : 255;
+          table[i] = qRgba(std::min<int>(c[0], a), std::min<int>(c[1], a), std::min<int>(c[2], a), a);
+        }
+        const uint8_t* idx = data.data() + colors * entry;
+        for (int y = 0; y < h; ++y) {
+          auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+          for (int x = 0; x < w; ++x) line[x] = table[idx[y * stride + x]];
+        }
+      } else if (format == 5) {
+        const auto data = InflateBounded(r.Rest(), size_t(w) * h * 4);
+        if (data.size() != size_t(w) * h * 4) ThrowDamaged();
+        for (int y = 0; y < h; ++y) {
+          auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+          for (int x = 0; x < w; ++x) {
+            const uint8_t* p = data.data() + (size_t(y) * w + x) * 4;
+            const int a = alpha ? p[0] : 255;
+            line[x] = qRgba(std::min<int>(p[1], a), std::min<int>(p[2], a), std::min<int>(p[3], a), a);
+          }
+        }
+      } else {
+        break;  // 15-bit pictures: left undefined, so fills using them draw nothing
+      }
+      bitmaps_.insert_or_assign(id, SwfBitmap{std::move(image)});
+      break;
+    }
+    default:
+      break;  // unknown or unplayed tags are skipped by their length
+  }
+}
+
+}  // namespace morva::swfplay

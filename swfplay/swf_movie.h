@@ -1,0 +1,246 @@
+#pragma once
+// A loaded movie: the dictionary of characters (shapes, bitmaps, fonts, texts,
+// buttons, sprites, sounds) and the timelines, all parsed and checked when the
+// movie loads so that playback never meets a damaged record.
+
+#include <QImage>
+#include <QPainterPath>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "platform/audio.h"
+#include "swfplay/swf_reader.h"
+
+namespace morva::swfplay {
+
+// ----- shapes -----------------------------------------------------------
+
+struct SwfGradientStop {
+  uint8_t ratio = 0;
+  SwfRgba color;
+};
+
+struct SwfFillStyle {
+  enum class Kind { kSolid, kLinear, kRadial, kBitmap };
+  Kind kind = Kind::kSolid;
+  SwfRgba color;
+  std::vector<SwfGradientStop> stops;
+  uint16_t bitmap_id = 0;
+  SwfMatrix matrix;
+  bool repeat = false;  // bitmap fill tiles (0x40/0x42) rather than clipped
+  bool smooth = true;   // bitmap fill may be smoothed (0x40/0x41)
+};
+
+struct SwfLineStyle {
+  uint16_t width = 0;  // twips
+  SwfRgba color;
+};
+
+// One filled area or one stroked outline of a shape, in twips, in the order
+// the shape draws them.
+struct SwfShapePart {
+  bool is_line = false;
+  SwfFillStyle fill;
+  SwfLineStyle line;
+  QPainterPath path;
+};
+
+struct SwfShape {
+  SwfRect bounds;
+  std::vector<SwfShapePart> parts;
+  bool Contains(double x, double y) const;
+};
+
+// ----- bitmaps, fonts, text ---------------------------------------------
+
+struct SwfBitmap {
+  QImage image;  // ARGB32 premultiplied
+};
+
+struct SwfFont {
+  std::vector<QPainterPath> glyphs;  // on the 1024-unit EM square
+};
+
+struct SwfTextGlyph {
+  uint32_t index = 0;
+  double x = 0;  // twips, from the text origin
+};
+
+struct SwfTextRun {
+  uint16_t font_id = 0;
+  SwfRgba color;
+  double height = 0;  // twips
+  double y = 0;
+  std::vector<SwfTextGlyph> glyphs;
+};
+
+struct SwfText {
+  SwfRect bounds;
+  SwfMatrix matrix;
+  std::vector<SwfTextRun> runs;
+};
+
+// ----- sounds -----------------------------------------------------------
+
+struct SwfSoundInfo {
+  bool sync_stop = false;
+  bool no_multiple = false;
+  bool has_in = false, has_out = false;
+  uint32_t in_point = 0, out_point = 0;
+  uint16_t loops = 1;
+};
+
+struct SwfSound {
+  uint8_t format = 0;  // 2 = MP3
+  uint8_t rate_index = 0;
+  bool stereo = false;
+  bool sixteen_bit = true;
+  uint32_t sample_count = 0;
+  std::span<const uint8_t> data;  // MP3 frames after SeekSamples
+  mutable std::shared_ptr<const PcmSound> decoded;
+  mutable bool decode_failed = false;
+};
+
+// ----- buttons ----------------------------------------------------------
+
+enum SwfButtonState : uint8_t { kStateUp = 1, kStateOver = 2, kStateDown = 4, kStateHit = 8 };
+
+struct SwfButtonRecord {
+  uint8_t states = 0;
+  uint16_t char_id = 0;
+  uint16_t depth = 0;
+  SwfMatrix matrix;
+  SwfCxform cxform;
+};
+
+// Transition bits of a button condition (low 9 bits) and its key code.
+enum SwfButtonCondition : uint16_t {
+  kCondIdleToOverUp = 0x0001,
+  kCondOverUpToIdle = 0x0002,
+  kCondOverUpToOverDown = 0x0004,
+  kCondOverDownToOverUp = 0x0008,
+  kCondOverDownToOutDown = 0x0010,
+  kCondOutDownToOverDown = 0x0020,
+  kCondOutDownToIdle = 0x0040,
+  kCondIdleToOverDown = 0x0080,
+  kCondOverDownToIdle = 0x0100,
+};
+
+struct SwfButtonAction {
+  uint16_t conditions = 0;  // SwfButtonCondition bits
+  uint8_t key = 0;          // 0 = none
+  std::span<const uint8_t> actions;
+};
+
+struct SwfButton {
+  bool track_as_menu = false;
+  std::vector<SwfButtonRecord> records;
+  std::vector<SwfButtonAction> actions;
+  // Sounds of the transitions OverUpToIdle, IdleToOverUp, OverUpToOverDown,
+  // OverDownToOverUp.
+  std::array<std::pair<uint16_t, SwfSoundInfo>, 4> sounds{};
+};
+
+// ----- timelines --------------------------------------------------------
+
+struct SwfPlace {
+  uint16_t depth = 0;
+  bool move = false;
+  std::optional<uint16_t> char_id;
+  std::optional<SwfMatrix> matrix;
+  std::optional<SwfCxform> cxform;
+  std::optional<std::string> name;
+  std::optional<uint16_t> clip_depth;
+};
+
+struct SwfFrameCommand {
+  enum class Kind { kPlace, kRemove, kStartSound };
+  Kind kind = Kind::kPlace;
+  SwfPlace place;           // kPlace; kRemove uses place.depth
+  uint16_t sound_id = 0;    // kStartSound
+  SwfSoundInfo sound_info;  // kStartSound
+};
+
+struct SwfFrame {
+  std::vector<SwfFrameCommand> commands;
+  std::vector<std::span<const uint8_t>> actions;
+  std::string label;
+};
+
+struct SwfTimeline {
+  std::vector<SwfFrame> frames;
+  // Zero-based frame of a label; labels compare without regard to ASCII case.
+  std::optional<int> FindLabel(std::string_view label) const;
+};
+
+struct SwfSprite {
+  SwfTimeline timeline;
+};
+
+using SwfCharacter = std::variant<SwfShape, SwfText, SwfButton, SwfSprite>;
+
+// ----- the movie --------------------------------------------------------
+
+class SwfMovie {
+ public:
+  // Parses and checks everything; throws DamagedError for a damaged file.
+  static std::shared_ptr<SwfMovie> Load(std::span<const uint8_t> bytes, const SwfLimits& limits = {});
+
+  const SwfFileHeader& header() const { return file_.header; }
+  const SwfTimeline& root() const { return root_; }
+  SwfRgba background() const { return background_; }
+  bool has_background() const { return has_background_; }
+  bool is_protected() const { return protected_; }
+
+  const SwfCharacter* FindCharacter(uint16_t id) const;
+  const SwfBitmap* FindBitmap(uint16_t id) const;
+  const SwfFont* FindFont(uint16_t id) const;
+  const SwfSound* FindSound(uint16_t id) const;
+  const SwfButton* FindButton(uint16_t id) const;
+
+  // Bytes of decoded data (bitmaps, sounds) held for this movie.
+  size_t decoded_bytes() const { return decoded_bytes_; }
+  bool ChargeDecoded(size_t bytes) const;  // false once over the limit
+  const SwfLimits& limits() const { return limits_; }
+
+ private:
+  void ParseTags(const std::vector<SwfTag>& tags, SwfTimeline& timeline, bool in_sprite);
+  void ParseDefinition(const SwfTag& tag);
+
+  SwfFile file_;
+  SwfLimits limits_;
+  SwfTimeline root_;
+  SwfRgba background_{255, 255, 255, 255};
+  bool has_background_ = false;
+  bool protected_ = false;
+  std::span<const uint8_t> jpeg_tables_;
+  std::unordered_map<uint16_t, SwfCharacter> characters_;
+  std::unordered_map<uint16_t, SwfBitmap> bitmaps_;
+  std::unordered_map<uint16_t, SwfFont> fonts_;
+  std::unordered_map<uint16_t, SwfSound> sounds_;
+  mutable size_t decoded_bytes_ = 0;
+};
+
+// Record parsers, exposed for tests and the fuzz target.
+SwfShape ParseDefineShape(std::span<const uint8_t> body, int version, uint16_t* id);
+SwfFont ParseDefineFont2(std::span<const uint8_t> body, uint16_t* id);
+SwfText ParseDefineText(std::span<const uint8_t> body, bool rgba, uint16_t* id);
+SwfButton ParseDefineButton2(std::span<const uint8_t> body, uint16_t* id);
+SwfPlace ParsePlaceObject2(std::span<const uint8_t> body);
+SwfSoundInfo ParseSoundInfo(SwfBitReader& r);
+
+// Decodes JPEG data (with the format's extra EOI/SOI pairs tolerated) into
+// a premultiplied ARGB image; throws DamagedError for bad data or an image
+// over `max_pixels` or wider or taller than `max_side`.
+QImage DecodeSwfJpeg(std::span<const uint8_t> data, size_t max_pixels, int max_side);
+
+}  // namespace morva::swfplay

@@ -1,0 +1,494 @@
+#include "swfplay/swf_player.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+namespace morva::swfplay {
+
+SwfPlayer::SwfPlayer() = default;
+
+SwfPlayer::~SwfPlayer() { Unload(); }
+
+bool SwfPlayer::LoadMovie(std::span<const uint8_t> bytes) {
+  Unload();
+  try {
+    movie_ = SwfMovie::Load(bytes, limits_);
+  } catch (const DamagedError& e) {
+    error_ = e.what();
+    movie_.reset();
+    return false;
+  } catch (const std::bad_alloc&) {
+    error_ = kMsgUnexpectedFormat;
+    movie_.reset();
+    return false;
+  }
+  root_ = std::make_unique<SwfClip>();
+  root_->timeline = &movie_->root();
+  actions_run_ = 0;
+  budget_spent_ = false;
+  GotoFrameOf(root_.get(), 0, true);
+  RunQueuedActions();
+  return true;
+}
+
+bool SwfPlayer::LoadMovieFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    Unload();
+    error_ = kMsgUnexpectedFormat;
+    return false;
+  }
+  // Files bigger than an uncompressed movie may be are refused before reading.
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0);
+  if (size < 0 || static_cast<uint64_t>(size) > limits_.max_inflated_bytes + 4096) {
+    Unload();
+    error_ = kMsgUnexpectedFormat;
+    return false;
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  in.read(reinterpret_cast<char*>(bytes.data()), size);
+  if (!in) {
+    Unload();
+    error_ = kMsgUnexpectedFormat;
+    return false;
+  }
+  return LoadMovie(bytes);
+}
+
+void SwfPlayer::Unload() {
+  if (audio_ != nullptr && movie_) audio_->StopAll();
+  queue_.clear();
+  over_button_ = nullptr;
+  pressed_button_ = nullptr;
+  root_.reset();
+  movie_.reset();
+  bitmap_cache_.clear();
+  bitmap_cache_bytes_ = 0;
+  instance_count_ = 0;
+  variable_count_ = 0;
+  error_.clear();
+}
+
+// ----- control members ------------------------------------------------------
+
+int SwfPlayer::TotalFrames() const { return root_ ? static_cast<int>(root_->timeline->frames.size()) : 0; }
+
+int SwfPlayer::CurrentFrame() const { return root_ ? std::max(root_->frame, 0) : 0; }
+
+bool SwfPlayer::IsPlaying() const { return root_ && root_->playing; }
+
+void SwfPlayer::Play() {
+  if (root_) root_->playing = true;
+}
+
+void SwfPlayer::Stop() {
+  if (root_) root_->playing = false;
+}
+
+void SwfPlayer::Back() {
+  if (root_ && CurrentFrame() > 0) GotoFrame(CurrentFrame() - 1);
+  Stop();
+}
+
+void SwfPlayer::Forward() {
+  if (root_ && CurrentFrame() + 1 < TotalFrames()) GotoFrame(CurrentFrame() + 1);
+  Stop();
+}
+
+void SwfPlayer::Rewind() { GotoFrame(0); }
+
+void SwfPlayer::GotoFrame(int frame) {
+  if (!root_) return;
+  root_->playing = false;
+  actions_run_ = 0;
+  budget_spent_ = false;
+  GotoFrameOf(root_.get(), std::clamp(frame, 0, TotalFrames() - 1), true);
+  RunQueuedActions();
+}
+
+int32_t SwfPlayer::BackgroundColor() const {
+  if (background_override_ >= 0) return background_override_ & 0xFFFFFF;
+  const SwfRgba c = movie_ ? movie_->background() : SwfRgba{255, 255, 255, 255};
+  return (c.r << 16) | (c.g << 8) | c.b;
+}
+
+double SwfPlayer::FrameIntervalMs() const {
+  const uint16_t rate = movie_ ? movie_->header().frame_rate : 0;
+  if (rate == 0) return 1000.0 / 12.0;
+  return 1000.0 * 256.0 / rate;
+}
+
+// ----- timeline -------------------------------------------------------------
+
+void SwfPlayer::Tick() {
+  if (!root_) return;
+  actions_run_ = 0;
+  budget_spent_ = false;
+  // Sprites already on stage move on first, so ones placed by this frame
+  // of the parent start at their own first frame.
+  AdvanceChildren(root_.get());
+  if (root_->playing) {
+    const int total = TotalFrames();
+    int next = root_->frame + 1;
+    if (next >= total) {
+      if (loop_) {
+        next = 0;
+      } else {
+        next = root_->frame;
+        root_->playing = false;
+      }
+    }
+    if (next != root_->frame) GotoFrameOf(root_.get(), next, true);
+  }
+  RunQueuedActions();
+}
+
+void SwfPlayer::AdvanceChildren(SwfClip* clip) {
+  std::vector<SwfClip*> children;
+  for (auto& [depth, inst] : clip->display) {
+    if (inst->clip) children.push_back(inst->clip.get());
+    for (auto& part : inst->button_parts) {
+      if (part->clip) children.push_back(part->clip.get());
+    }
+  }
+  for (SwfClip* child : children) {
+    AdvanceChildren(child);
+    AdvanceClip(child);
+  }
+}
+
+void SwfPlayer::AdvanceClip(SwfClip* clip) {
+  if (!clip->playing) return;
+  const int total = static_cast<int>(clip->timeline->frames.size());
+  if (total <= 1) return;
+  GotoFrameOf(clip, (clip->frame + 1) % total, true);
+}
+
+void SwfPlayer::GotoFrameOf(SwfClip* clip, int frame, bool queue_actions) {
+  const int total = static_cast<int>(clip->timeline->frames.size());
+  frame = std::clamp(frame, 0, total - 1);
+  if (frame == clip->frame) return;
+  if (frame < clip->frame) {
+    // Going back rebuilds the display list from the first frame.
+    ForgetClip(*clip);
+    for (auto& [depth, inst] : clip->display) ForgetInstance(*inst);
+    clip->display.clear();
+    clip->frame = -1;
+  }
+  for (int f = clip->frame + 1; f <= frame; ++f) RunFrameCommands(clip, f, f == frame);
+  clip->frame = frame;
+  if (queue_actions) QueueFrameActions(clip);
+}
+
+void SwfPlayer::RunFrameCommands(SwfClip* clip, int frame, bool with_sounds) {
+  // Display changes count against the frame's action budget, so gotos that
+  // rebuild long timelines over and over end like any other endless loop.
+  const auto& commands = clip->timeline->frames[frame].commands;
+  actions_run_ += static_cast<int>(std::min<size_t>(commands.size(), 1u << 20));
+  for (const SwfFrameCommand& c : commands) {
+    switch (c.kind) {
+      case SwfFrameCommand::Kind::kPlace:
+        PlaceObject(clip, c.place);
+        break;
+      case SwfFrameCommand::Kind::kRemove: {
+        auto it = clip->display.find(c.place.depth);
+        if (it != clip->display.end()) {
+          ForgetInstance(*it->second);
+          clip->display.erase(it);
+        }
+        break;
+      }
+      case SwfFrameCommand::Kind::kStartSound:
+        if (with_sounds) StartSound(c.sound_id, c.sound_info);
+        break;
+    }
+  }
+}
+
+void SwfPlayer::PlaceObject(SwfClip* clip, const SwfPlace& place) {
+  auto it = clip->display.find(place.depth);
+  SwfInstance* inst = it != clip->display.end() ? it->second.get() : nullptr;
+  const bool replace = place.char_id && (!place.move || inst == nullptr || inst->char_id != *place.char_id);
+  if (replace) {
+    auto fresh = MakeInstance(clip, *place.char_id, clip->nesting + 1);
+    if (!fresh) {
+      return;  // unknown character or a limit reached: nothing is shown
+    }
+    if (inst != nullptr && place.move) {
+      // A move that changes the character keeps the old placement.
+      fresh->matrix = inst->matrix;
+      fresh->cxform = inst->cxform;
+      fresh->name = inst->name;
+    }
+    if (inst != nullptr) ForgetInstance(*inst);
+    fresh->depth = place.depth;
+    inst = fresh.get();
+    clip->display[place.depth] = std::move(fresh);
+  }
+  if (inst == nullptr) return;
+  if (place.matrix) inst->matrix = *place.matrix;
+  if (place.cxform) inst->cxform = *place.cxform;
+  if (place.name) inst->name = *place.name;
+  if (place.clip_depth) inst->clip_depth = *place.clip_depth;
+}
+
+std::unique_ptr<SwfInstance> SwfPlayer::MakeInstance(SwfClip* parent, uint16_t char_id, int nesting) {
+  const SwfCharacter* ch = movie_->FindCharacter(char_id);
+  if (ch == nullptr) return nullptr;
+  if (nesting > limits_.max_sprite_nesting) return nullptr;
+  if (instance_count_ >= limits_.max_display_objects) return nullptr;
+  auto inst = std::make_unique<SwfInstance>();
+  inst->char_id = char_id;
+  inst->character = ch;
+  inst->parent = parent;
+  ++instance_count_;
+  if (const auto* sprite = std::get_if<SwfSprite>(ch)) {
+    inst->clip = std::make_unique<SwfClip>();
+    inst->clip->timeline = &sprite->timeline;
+    inst->clip->parent = parent;
+    inst->clip->owner = inst.get();
+    inst->clip->nesting = nesting;
+    GotoFrameOf(inst->clip.get(), 0, true);
+  } else if (const auto* button = std::get_if<SwfButton>(ch)) {
+    for (const SwfButtonRecord& rec : button->records) {
+      auto part = MakeInstance(parent, rec.char_id, nesting + 1);
+      if (!part) continue;
+      part->depth = rec.depth;
+      part->matrix = rec.matrix;
+      part->cxform = rec.cxform;
+      part->button_state = rec.states;  // for parts: the states showing them
+      inst->button_parts.push_back(std::move(part));
+    }
+    std::stable_sort(inst->button_parts.begin(), inst->button_parts.end(),
+                     [](const auto& a, const auto& b) { return a->depth < b->depth; });
+  }
+  return inst;
+}
+
+void SwfPlayer::ForgetInstance(const SwfInstance& inst) {
+  ++removals_;
+  if (over_button_ == &inst) over_button_ = nullptr;
+  if (pressed_button_ == &inst) pressed_button_ = nullptr;
+  if (instance_count_ > 0) --instance_count_;
+  if (inst.clip) {
+    ForgetClip(*inst.clip);
+    for (auto& [d, child] : inst.clip->display) ForgetInstance(*child);
+  }
+  for (auto& part : inst.button_parts) ForgetInstance(*part);
+}
+
+void SwfPlayer::ForgetClip(const SwfClip& clip) {
+  std::erase_if(queue_, [&](const PendingActions& p) { return p.clip == &clip; });
+}
+
+bool SwfPlayer::IsClipAlive(const SwfClip* clip) const {
+  return root_ && (clip == root_.get() || IsClipAliveIn(root_.get(), clip));
+}
+
+bool SwfPlayer::IsClipAliveIn(const SwfClip* in, const SwfClip* clip) const {
+  for (auto& [d, inst] : in->display) {
+    if (inst->clip && (inst->clip.get() == clip || IsClipAliveIn(inst->clip.get(), clip))) return true;
+    for (auto& part : inst->button_parts) {
+      if (part->clip && (part->clip.get() == clip || IsClipAliveIn(part->clip.get(), clip))) return true;
+    }
+  }
+  return false;
+}
+
+void SwfPlayer::QueueFrameActions(SwfClip* clip) {
+  for (const auto& code : clip->timeline->frames[clip->frame].actions) queue_.push_back({clip, code});
+}
+
+void SwfPlayer::RunQueuedActions() {
+  // Each entry is taken off before it runs, since running may queue more
+  // (gotos) or drop entries of clips that went away.
+  while (!queue_.empty() && !budget_spent_) {
+    const PendingActions next = queue_.front();
+    queue_.erase(queue_.begin());
+    RunActions(next.clip, next.actions, 0);
+  }
+  queue_.clear();
+}
+
+// ----- sound ----------------------------------------------------------------
+
+void SwfPlayer::StartSound(uint16_t id, const SwfSoundInfo& info) {
+  if (audio_ == nullptr || !movie_) return;
+  const SwfSound* sound = movie_->FindSound(id);
+  if (sound == nullptr || sound->format != 2) return;
+  if (info.sync_stop) {
+    audio_->StopTag(id);
+    return;
+  }
+  if (info.no_multiple && audio_->IsTagPlaying(id)) return;
+  if (!sound->decoded && !sound->decode_failed) {
+    const size_t max_samples = std::min<size_t>(movie_->limits().max_decoded_bytes / 2, 44100u * 2 * 600);
+    sound->decoded = DecodeMp3(sound->data, max_samples);
+    if (!sound->decoded || !movie_->ChargeDecoded(sound->decoded->samples.size() * 2)) {
+      sound->decoded.reset();
+      sound->decode_failed = true;
+    }
+  }
+  if (!sound->decoded) return;
+  VoiceParams params;
+  // In and out points count samples at 44.1 kHz whatever the sound's rate.
+  const double to_frames = sound->decoded->rate / 44100.0;
+  auto frames = [&](uint32_t samples) {
+    return static_cast<uint32_t>(std::min(samples * to_frames, 4294967295.0));
+  };
+  if (info.has_in) params.in_frame = frames(info.in_point);
+  if (info.has_out) params.out_frame = frames(info.out_point);
+  params.loops = std::max<uint16_t>(info.loops, 1);
+  params.tag = id;
+  audio_->Play(sound->decoded, params);
+}
+
+// ----- buttons --------------------------------------------------------------
+
+QPointF SwfPlayer::PixelToStage(double x, double y) const {
+  return QPointF((x - view_ox_) / view_sx_, (y - view_oy_) / view_sy_);
+}
+
+namespace {
+
+bool Invert(const SwfMatrix& m, const QPointF& p, QPointF* out) {
+  const double det = m.a * m.d - m.b * m.c;
+  if (std::abs(det) < 1e-12) return false;
+  const double x = p.x() - m.tx, y = p.y() - m.ty;
+  *out = QPointF((m.d * x - m.c * y) / det, (-m.b * x + m.a * y) / det);
+  return true;
+}
+
+}  // namespace
+
+bool SwfPlayer::InstanceContains(const SwfInstance& inst, const SwfMatrix& parent, const QPointF& stage,
+                                 int depth) const {
+  if (depth > limits_.max_sprite_nesting * 2) return false;
+  const SwfMatrix m = Concat(parent, inst.matrix);
+  if (const auto* shape = std::get_if<SwfShape>(inst.character)) {
+    QPointF local;
+    return Invert(m, stage, &local) && shape->Contains(local.x(), local.y());
+  }
+  if (const auto* text = std::get_if<SwfText>(inst.character)) {
+    QPointF local;
+    if (!Invert(Concat(m, text->matrix), stage, &local)) return false;
+    return local.x() >= text->bounds.xmin && local.x() <= text->bounds.xmax && local.y() >= text->bounds.ymin &&
+           local.y() <= text->bounds.ymax;
+  }
+  if (inst.clip) {
+    for (auto& [d, child] : inst.clip->display) {
+      if (child->visible && InstanceContains(*child, m, stage, depth + 1)) return true;
+    }
+  }
+  return false;
+}
+
+SwfInstance* SwfPlayer::HitButtonIn(SwfClip* clip, const SwfMatrix& parent, const QPointF& stage) {
+  for (auto it = clip->display.rbegin(); it != clip->display.rend(); ++it) {
+    SwfInstance* inst = it->second.get();
+    if (!inst->visible || inst->clip_depth != 0) continue;
+    const SwfMatrix m = Concat(parent, inst->matrix);
+    if (std::holds_alternative<SwfButton>(*inst->character)) {
+      for (auto& part : inst->button_parts) {
+        if ((part->button_state & kStateHit) && InstanceContains(*part, m, stage, 0)) return inst;
+      }
+    } else if (inst->clip && inst->clip->nesting <= limits_.max_sprite_nesting) {
+      if (SwfInstance* hit = HitButtonIn(inst->clip.get(), m, stage)) return hit;
+    }
+  }
+  return nullptr;
+}
+
+SwfInstance* SwfPlayer::HitButton(const QPointF& stage) {
+  if (!root_) return nullptr;
+  return HitButtonIn(root_.get(), SwfMatrix{}, stage);
+}
+
+void SwfPlayer::SetButtonState(SwfInstance* button, uint8_t state) { button->button_state = state; }
+
+void SwfPlayer::ButtonTransition(SwfInstance* button, uint16_t condition, int sound_slot) {
+  const SwfButton* def = std::get_if<SwfButton>(button->character);
+  if (def == nullptr) return;
+  if (sound_slot >= 0 && def->sounds[sound_slot].first != 0) {
+    StartSound(def->sounds[sound_slot].first, def->sounds[sound_slot].second);
+  }
+  for (const SwfButtonAction& a : def->actions) {
+    if (a.conditions & condition) queue_.push_back({button->parent, a.actions});
+  }
+}
+
+void SwfPlayer::SetMouse(double x, double y, bool down) {
+  if (!root_) return;
+  actions_run_ = 0;
+  budget_spent_ = false;
+  mouse_stage_ = PixelToStage(x, y);
+  SwfInstance* hit = HitButton(mouse_stage_);
+  if (pressed_button_ == nullptr) {
+    if (hit != over_button_) {
+      if (over_button_ != nullptr) {
+        ButtonTransition(over_button_, kCondOverUpToIdle, 0);
+        SetButtonState(over_button_, kStateUp);
+      }
+      over_button_ = hit;
+      if (hit != nullptr) {
+        ButtonTransition(hit, kCondIdleToOverUp, 1);
+        SetButtonState(hit, kStateOver);
+      }
+    }
+    if (down && !mouse_down_ && over_button_ != nullptr) {
+      pressed_button_ = over_button_;
+      ButtonTransition(pressed_button_, kCondOverUpToOverDown, 2);
+      SetButtonState(pressed_button_, kStateDown);
+    }
+  } else if (down) {
+    const bool inside = hit == pressed_button_;
+    const bool was_inside = pressed_button_->button_state == kStateDown;
+    if (inside && !was_inside) {
+      ButtonTransition(pressed_button_, kCondOutDownToOverDown, -1);
+      SetButtonState(pressed_button_, kStateDown);
+    } else if (!inside && was_inside) {
+      ButtonTransition(pressed_button_, kCondOverDownToOutDown, -1);
+      SetButtonState(pressed_button_, kStateOver);
+    }
+  } else {
+    SwfInstance* pressed = pressed_button_;
+    pressed_button_ = nullptr;
+    if (hit == pressed) {
+      ButtonTransition(pressed, kCondOverDownToOverUp, 3);
+      SetButtonState(pressed, kStateOver);
+      over_button_ = pressed;
+    } else {
+      ButtonTransition(pressed, kCondOutDownToIdle, -1);
+      SetButtonState(pressed, kStateUp);
+      over_button_ = nullptr;
+    }
+  }
+  mouse_down_ = down;
+  RunQueuedActions();
+}
+
+void SwfPlayer::KeyPress(int code) {
+  if (!root_ || code <= 0 || code > 127) return;
+  actions_run_ = 0;
+  budget_spent_ = false;
+  std::vector<SwfClip*> clips{root_.get()};
+  while (!clips.empty()) {
+    SwfClip* clip = clips.back();
+    clips.pop_back();
+    for (auto& [d, inst] : clip->display) {
+      if (inst->clip) clips.push_back(inst->clip.get());
+      const auto* def = std::get_if<SwfButton>(inst->character);
+      if (def == nullptr) continue;
+      for (const SwfButtonAction& a : def->actions) {
+        if (a.key == code) queue_.push_back({inst->parent, a.actions});
+      }
+    }
+  }
+  RunQueuedActions();
+}
+
+}  // namespace morva::swfplay

@@ -1,0 +1,243 @@
+#pragma once
+// The playback engine: display list and timelines of a loaded movie, the
+// action interpreter, button states, sounds, and the player state that the
+// control members expose (play, stop, frame numbers, loop, quality, scale
+// mode, background, base URL). Headless: it draws into a QImage on request.
+
+#include <QImage>
+
+#include <chrono>
+#include <deque>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/audio.h"
+#include "swfplay/swf_movie.h"
+
+class QPainter;
+
+namespace morva::swfplay {
+
+// What the engine asks of the window that holds it.
+class SwfPlayerHost {
+ public:
+  virtual ~SwfPlayerHost() = default;
+  // The movie ran fscommand(command, args).
+  virtual void OnFSCommand(const std::string& command, const std::string& args) {}
+  // The movie asks to open a page. Only absolute http, https and mailto URLs
+  // arrive here; the host opens them with the desktop's handler.
+  virtual void OnOpenUrl(const std::string& url, const std::string& target) {}
+};
+
+enum class SwfScaleMode { kShowAll = 0, kNoBorder = 1, kExactFit = 2, kNoScale = 3 };
+enum class SwfQuality { kLow = 0, kHigh = 1, kAutoLow = 2, kAutoHigh = 3, kMedium = 4, kBest = 5 };
+
+// A value on the action stack (the SWF 4 model: strings and numbers, plus
+// the few SWF 5 kinds that pushes may carry).
+struct SwfValue {
+  enum class Kind { kUndefined, kNull, kBool, kNumber, kString };
+  Kind kind = Kind::kUndefined;
+  double number = 0;
+  std::string text;
+
+  static SwfValue Number(double n) { return SwfValue{Kind::kNumber, n, {}}; }
+  static SwfValue String(std::string s) { return SwfValue{Kind::kString, 0, std::move(s)}; }
+  static SwfValue Bool(bool b) { return SwfValue{Kind::kBool, b ? 1.0 : 0.0, {}}; }
+  double ToNumber() const;
+  std::string ToString() const;
+};
+
+struct SwfClip;
+
+// One object on a display list.
+struct SwfInstance {
+  uint16_t depth = 0;
+  uint16_t char_id = 0;
+  const SwfCharacter* character = nullptr;
+  SwfMatrix matrix;
+  SwfCxform cxform;
+  std::string name;
+  bool visible = true;
+  uint16_t clip_depth = 0;
+  SwfClip* parent = nullptr;      // the timeline that placed it
+  std::unique_ptr<SwfClip> clip;  // sprites
+  // Buttons: one instance per record, the state shown, and whether the
+  // mouse went down on it.
+  std::vector<std::unique_ptr<SwfInstance>> button_parts;
+  uint8_t button_state = kStateUp;
+};
+
+// A timeline being played: the root movie or a sprite instance.
+struct SwfClip {
+  const SwfTimeline* timeline = nullptr;
+  SwfClip* parent = nullptr;
+  SwfInstance* owner = nullptr;  // nullptr for the root
+  int frame = -1;                // zero-based; -1 before the first frame
+  bool playing = true;
+  int nesting = 0;
+  std::map<uint16_t, std::unique_ptr<SwfInstance>> display;
+  std::map<std::string, SwfValue> variables;  // names compared as given
+};
+
+class SwfPlayer {
+ public:
+  SwfPlayer();
+  ~SwfPlayer();
+
+  void SetHost(SwfPlayerHost* host) { host_ = host; }
+  // Sound output; nullptr keeps sounds off (tests, previews).
+  void SetAudioOutput(AudioOutput* audio) { audio_ = audio; }
+  void SetLimits(const SwfLimits& limits) { limits_ = limits; }
+
+  // Loads a movie; on a damaged file the player is left empty, the error
+  // text is kept and false is returned.
+  bool LoadMovie(std::span<const uint8_t> bytes);
+  bool LoadMovieFile(const std::string& path);
+  void Unload();
+  const std::string& error() const { return error_; }
+  const SwfMovie* movie() const { return movie_.get(); }
+
+  // ----- control members -----
+  int ReadyState() const { return 4; }
+  int TotalFrames() const;
+  int CurrentFrame() const;  // zero-based; 0 with no movie
+  bool IsPlaying() const;
+  void Play();
+  void Stop();  // also the control's StopPlay
+  void Back();
+  void Forward();
+  void Rewind();
+  void GotoFrame(int frame);  // zero-based; stops playback
+  bool loop() const { return loop_; }
+  void SetLoop(bool loop) { loop_ = loop; }
+  SwfQuality quality() const { return quality_; }
+  void SetQuality(SwfQuality q) { quality_ = q; }
+  SwfScaleMode scale_mode() const { return scale_mode_; }
+  void SetScaleMode(SwfScaleMode m) { scale_mode_ = m; }
+  // 0x00RRGGBB; a negative value returns to the movie's own background.
+  void SetBackgroundColor(int32_t rgb) { background_override_ = rgb; }
+  int32_t BackgroundColor() const;
+  void SetBase(const std::string& base) { base_ = base; }
+  const std::string& Base() const { return base_; }
+  // Milliseconds between frames from the movie's rate (12 fps with none).
+  double FrameIntervalMs() const;
+
+  // Advances one frame of playback (root and every playing sprite) and runs
+  // the actions that result. The host calls this on its frame timer.
+  void Tick();
+
+  // Draws the current frame into `image` (its size decides the view).
+  void Render(QImage& image);
+  QImage RenderImage(int width, int height);
+
+  // Mouse in pixels of the last rendered view; `down` is the primary button.
+  void SetMouse(double x, double y, bool down);
+  void KeyPress(int code);
+  bool HasButtonUnderMouse() const { return over_button_ != nullptr; }
+
+  // Variable access for hosts and tests ("/path:name" or "name" on the root).
+  SwfValue GetVariable(const std::string& path);
+  void SetVariable(const std::string& path, const SwfValue& value);
+  // Stage coordinates in twips of a pixel of the last view.
+  QPointF PixelToStage(double x, double y) const;
+  const SwfClip* root() const { return root_.get(); }
+  int actions_run() const { return actions_run_; }
+
+ private:
+  friend class SwfActionRunner;
+  struct PendingActions {
+    SwfClip* clip;
+    std::span<const uint8_t> actions;
+  };
+
+  // Timeline.
+  void GotoFrameOf(SwfClip* clip, int frame, bool queue_actions);
+  void RunFrameCommands(SwfClip* clip, int frame, bool with_sounds);
+  void PlaceObject(SwfClip* clip, const SwfPlace& place);
+  std::unique_ptr<SwfInstance> MakeInstance(SwfClip* parent, uint16_t char_id, int nesting);
+  void AdvanceChildren(SwfClip* clip);
+  void AdvanceClip(SwfClip* clip);
+  void QueueFrameActions(SwfClip* clip);
+  void RunQueuedActions();
+  void StartSound(uint16_t id, const SwfSoundInfo& info);
+
+  // Actions.
+  void RunActions(SwfClip* clip, std::span<const uint8_t> code, int depth);
+  SwfClip* ResolveTarget(SwfClip* from, const std::string& path);
+  SwfClip* FindChildClip(SwfClip* clip, std::string_view name);
+  std::optional<int> FrameFromValue(SwfClip* clip, const SwfValue& v, SwfClip** target);
+  SwfValue GetProperty(SwfClip* clip, int index);
+  void SetProperty(SwfClip* clip, int index, const SwfValue& v);
+  SwfValue ReadVariable(SwfClip* from, const std::string& name);
+  void WriteVariable(SwfClip* from, const std::string& name, const SwfValue& v);
+  std::string TargetPath(const SwfClip* clip) const;
+  void OpenUrl(const std::string& url, const std::string& target);
+
+  // Buttons.
+  SwfInstance* HitButton(const QPointF& stage);
+  SwfInstance* HitButtonIn(SwfClip* clip, const SwfMatrix& m, const QPointF& stage);
+  bool InstanceContains(const SwfInstance& inst, const SwfMatrix& m, const QPointF& stage, int depth) const;
+  void ButtonTransition(SwfInstance* button, uint16_t condition, int sound_slot);
+  void SetButtonState(SwfInstance* button, uint8_t state);
+  void ForgetInstance(const SwfInstance& inst);
+  void ForgetClip(const SwfClip& clip);
+  bool IsClipAlive(const SwfClip* clip) const;
+  bool IsClipAliveIn(const SwfClip* in, const SwfClip* clip) const;
+
+  // Drawing.
+  void ComputeView(int width, int height);
+  void DrawInstance(QPainter& p, const SwfInstance& inst, const SwfMatrix& m, const SwfCxform& cx, int depth);
+  void DrawClip(QPainter& p, const SwfClip& clip, const SwfMatrix& m, const SwfCxform& cx, int depth);
+  void DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m, const SwfCxform& cx);
+  void DrawText(QPainter& p, const SwfText& text, const SwfMatrix& m, const SwfCxform& cx);
+  const QImage* CachedBitmap(const SwfBitmap& bmp, const SwfCxform& cx, bool padded);
+
+  SwfPlayerHost* host_ = nullptr;
+  AudioOutput* audio_ = nullptr;
+  SwfLimits limits_;
+  std::shared_ptr<SwfMovie> movie_;
+  std::unique_ptr<SwfClip> root_;
+  std::string error_;
+  bool loop_ = true;
+  SwfQuality quality_ = SwfQuality::kHigh;
+  SwfScaleMode scale_mode_ = SwfScaleMode::kShowAll;
+  int32_t background_override_ = -1;
+  std::string base_;
+
+  std::vector<PendingActions> queue_;
+  int actions_run_ = 0;     // steps in the current frame
+  bool budget_spent_ = false;
+  size_t instance_count_ = 0;
+  uint64_t removals_ = 0;  // counts destroyed instances, to recheck pointers
+  std::vector<std::string> constant_pool_;
+  size_t variable_count_ = 0;
+  std::mt19937 random_{12345};
+  std::chrono::steady_clock::time_point start_time_ = std::chrono::steady_clock::now();
+
+  // View: stage twips to pixels.
+  double view_sx_ = 1.0 / 20, view_sy_ = 1.0 / 20, view_ox_ = 0, view_oy_ = 0;
+
+  // Mouse and buttons.
+  QPointF mouse_stage_;
+  bool mouse_down_ = false;
+  SwfInstance* over_button_ = nullptr;
+  SwfInstance* pressed_button_ = nullptr;
+
+  // Pictures with a colour transform applied (and optionally a transparent
+  // border), kept across frames.
+  struct CachedImage {
+    const SwfBitmap* source;
+    SwfCxform cxform;
+    bool padded;  // with a transparent one-pixel border
+    QImage image;
+  };
+  std::deque<CachedImage> bitmap_cache_;  // entries never move
+  size_t bitmap_cache_bytes_ = 0;
+};
+
+}  // namespace morva::swfplay

@@ -1,0 +1,266 @@
+#include "swfplay/swf_reader.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace morva::swfplay {
+
+namespace {
+
+[[noreturn]] void ThrowShort() { throw DamagedError(DamagedError::Cause::kEndOfFile); }
+
+int32_t ClampColor(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, 255)); }
+
+}  // namespace
+
+SwfMatrix Concat(const SwfMatrix& o, const SwfMatrix& i) {
+  SwfMatrix r;
+  r.a = o.a * i.a + o.c * i.b;
+  r.b = o.b * i.a + o.d * i.b;
+  r.c = o.a * i.c + o.c * i.d;
+  r.d = o.b * i.c + o.d * i.d;
+  r.tx = o.a * i.tx + o.c * i.ty + o.tx;
+  r.ty = o.b * i.tx + o.d * i.ty + o.ty;
+  return r;
+}
+
+SwfCxform Concat(const SwfCxform& o, const SwfCxform& i) {
+  // Applying i then o: (c*im/256 + ia)*om/256 + oa. Terms are kept in range
+  // so repeated nesting cannot overflow.
+  auto mul = [](int32_t a, int32_t b) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{a} * b / 256, -65536, 65536));
+  };
+  auto add = [](int32_t inner_add, int32_t outer_mult, int32_t outer_add) {
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(int64_t{inner_add} * outer_mult / 256 + outer_add, -65536, 65536));
+  };
+  SwfCxform r;
+  r.rm = mul(o.rm, i.rm);
+  r.gm = mul(o.gm, i.gm);
+  r.bm = mul(o.bm, i.bm);
+  r.am = mul(o.am, i.am);
+  r.ra = add(i.ra, o.rm, o.ra);
+  r.ga = add(i.ga, o.gm, o.ga);
+  r.ba = add(i.ba, o.bm, o.ba);
+  r.aa = add(i.aa, o.am, o.aa);
+  return r;
+}
+
+SwfRgba Apply(const SwfCxform& cx, SwfRgba c) {
+  SwfRgba r;
+  r.r = static_cast<uint8_t>(ClampColor(int64_t{c.r} * cx.rm / 256 + cx.ra));
+  r.g = static_cast<uint8_t>(ClampColor(int64_t{c.g} * cx.gm / 256 + cx.ga));
+  r.b = static_cast<uint8_t>(ClampColor(int64_t{c.b} * cx.bm / 256 + cx.ba));
+  r.a = static_cast<uint8_t>(ClampColor(int64_t{c.a} * cx.am / 256 + cx.aa));
+  return r;
+}
+
+uint32_t SwfBitReader::ReadUB(int nbits) {
+  if (nbits < 0 || nbits > 32) ThrowDamaged();
+  uint32_t v = 0;
+  for (int i = 0; i < nbits; ++i) {
+    if (bit_ == 0) {
+      if (pos_ >= bytes_.size()) ThrowShort();
+      cur_ = bytes_[pos_++];
+    }
+    v = (v << 1) | ((cur_ >> (7 - bit_)) & 1u);
+    bit_ = (bit_ + 1) & 7;
+  }
+  return v;
+}
+
+int32_t SwfBitReader::ReadSB(int nbits) {
+  if (nbits == 0) return 0;
+  const uint32_t v = ReadUB(nbits);
+  if (nbits < 32 && (v & (1u << (nbits - 1)))) {
+    return static_cast<int32_t>(v | ~((1u << nbits) - 1));
+  }
+  return static_cast<int32_t>(v);
+}
+
+uint8_t SwfBitReader::ReadU8() {
+  Align();
+  if (pos_ >= bytes_.size()) ThrowShort();
+  return bytes_[pos_++];
+}
+
+uint16_t SwfBitReader::ReadU16() {
+  const auto p = ReadBytes(2);
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+uint32_t SwfBitReader::ReadU32() {
+  const auto p = ReadBytes(4);
+  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+}
+
+std::span<const uint8_t> SwfBitReader::ReadBytes(size_t n) {
+  Align();
+  if (n > bytes_.size() - pos_) {
+    pos_ = bytes_.size();
+    ThrowShort();
+  }
+  const auto s = bytes_.subspan(pos_, n);
+  pos_ += n;
+  return s;
+}
+
+std::string SwfBitReader::ReadString() {
+  Align();
+  const auto rest = bytes_.subspan(pos_);
+  const auto nul = std::find(rest.begin(), rest.end(), uint8_t{0});
+  if (nul == rest.end()) ThrowShort();
+  std::string s(rest.begin(), nul);
+  pos_ += s.size() + 1;
+  return s;
+}
+
+SwfRgba SwfBitReader::ReadRgb() {
+  const auto p = ReadBytes(3);
+  return SwfRgba{p[0], p[1], p[2], 255};
+}
+
+SwfRgba SwfBitReader::ReadRgba() {
+  const auto p = ReadBytes(4);
+  return SwfRgba{p[0], p[1], p[2], p[3]};
+}
+
+SwfRect SwfBitReader::ReadRect() {
+  Align();
+  const int n = static_cast<int>(ReadUB(5));
+  SwfRect r;
+  r.xmin = ReadSB(n);
+  r.xmax = ReadSB(n);
+  r.ymin = ReadSB(n);
+  r.ymax = ReadSB(n);
+  Align();
+  return r;
+}
+
+SwfMatrix SwfBitReader::ReadMatrix() {
+  Align();
+  SwfMatrix m;
+  if (ReadUB(1)) {
+    const int n = static_cast<int>(ReadUB(5));
+    m.a = ReadFB(n);
+    m.d = ReadFB(n);
+  }
+  if (ReadUB(1)) {
+    const int n = static_cast<int>(ReadUB(5));
+    m.b = ReadFB(n);
+    m.c = ReadFB(n);
+  }
+  const int n = static_cast<int>(ReadUB(5));
+  m.tx = ReadSB(n);
+  m.ty = ReadSB(n);
+  Align();
+  return m;
+}
+
+SwfCxform SwfBitReader::ReadCxform(bool with_alpha) {
+  Align();
+  SwfCxform cx;
+  const bool has_add = ReadUB(1);
+  const bool has_mult = ReadUB(1);
+  const int n = static_cast<int>(ReadUB(4));
+  if (has_mult) {
+    cx.rm = ReadSB(n);
+    cx.gm = ReadSB(n);
+    cx.bm = ReadSB(n);
+    if (with_alpha) cx.am = ReadSB(n);
+  }
+  if (has_add) {
+    cx.ra = ReadSB(n);
+    cx.ga = ReadSB(n);
+    cx.ba = ReadSB(n);
+    if (with_alpha) cx.aa = ReadSB(n);
+  }
+  Align();
+  return cx;
+}
+
+void SwfBitReader::RequireItems(uint64_t count, size_t min_size) const {
+  if (min_size == 0) min_size = 1;
+  if (count > remaining() / min_size) ThrowShort();
+}
+
+std::vector<SwfTag> ReadSwfTags(std::span<const uint8_t> bytes) {
+  std::vector<SwfTag> tags;
+  ByteReader r(bytes);
+  for (;;) {
+    const uint16_t word = r.ReadU16();
+    const uint16_t code = word >> 6;
+    uint32_t length = word & 0x3F;
+    if (length == 0x3F) length = r.ReadU32();
+    const auto body = r.ReadBytes(length);
+    if (code == kTagEnd) break;
+    tags.push_back(SwfTag{code, body});
+  }
+  return tags;
+}
+
+std::vector<uint8_t> InflateBounded(std::span<const uint8_t> in, size_t max_out) {
+  z_stream zs{};
+  if (inflateInit(&zs) != Z_OK) ThrowDamaged();
+  std::vector<uint8_t> out;
+  out.reserve(std::min<size_t>(max_out, in.size() * 4 + 64));
+  zs.next_in = const_cast<Bytef*>(in.data());
+  zs.avail_in = static_cast<uInt>(std::min<size_t>(in.size(), UINT32_MAX));
+  uint8_t chunk[16384];
+  int rc = Z_OK;
+  while (rc != Z_STREAM_END) {
+    zs.next_out = chunk;
+    zs.avail_out = sizeof chunk;
+    rc = inflate(&zs, Z_NO_FLUSH);
+    if (rc != Z_OK && rc != Z_STREAM_END) {
+      inflateEnd(&zs);
+      ThrowDamaged();
+    }
+    const size_t got = sizeof chunk - zs.avail_out;
+    if (got > max_out - out.size()) {
+      inflateEnd(&zs);
+      ThrowDamaged();
+    }
+    out.insert(out.end(), chunk, chunk + got);
+    if (rc == Z_OK && got == 0 && zs.avail_in == 0) {
+      inflateEnd(&zs);
+      ThrowShort();  // the stream stops before its end
+    }
+  }
+  inflateEnd(&zs);
+  return out;
+}
+
+SwfFile ReadSwfFile(std::span<const uint8_t> bytes, const SwfLimits& limits) {
+  if (bytes.size() < 8) ThrowShort();
+  SwfFile file;
+  const bool fws = bytes[0] == 'F' && bytes[1] == 'W' && bytes[2] == 'S';
+  const bool cws = bytes[0] == 'C' && bytes[1] == 'W' && bytes[2] == 'S';
+  if (!fws && !cws) throw DamagedError(DamagedError::Cause::kNotDocument);
+  file.header.compressed = cws;
+  file.header.version = bytes[3];
+  file.header.file_length = uint32_t{bytes[4]} | (uint32_t{bytes[5]} << 8) |
+                            (uint32_t{bytes[6]} << 16) | (uint32_t{bytes[7]} << 24);
+  const uint32_t length = file.header.file_length;
+  if (length < 8 || length - 8 > limits.max_inflated_bytes) ThrowDamaged();
+  if (fws) {
+    // Bytes after the declared length are tolerated; fewer bytes are a cut file.
+    if (bytes.size() < length) ThrowShort();
+    file.data.assign(bytes.begin(), bytes.begin() + length);
+  } else {
+    file.data.assign(bytes.begin(), bytes.begin() + 8);
+    const auto body = InflateBounded(bytes.subspan(8), length - 8);
+    if (body.size() != length - 8) ThrowShort();
+    file.data.insert(file.data.end(), body.begin(), body.end());
+  }
+  SwfBitReader r(std::span<const uint8_t>(file.data).subspan(8));
+  file.header.frame_rect = r.ReadRect();
+  file.header.frame_rate = r.ReadU16();
+  file.header.frame_count = r.ReadU16();
+  file.tags = ReadSwfTags(r.Rest());
+  return file;
+}
+
+}  // namespace morva::swfplay

@@ -1,0 +1,168 @@
+#pragma once
+// Bounded reading of SWF files: the file header (plain "FWS" or zlib "CWS"),
+// the tag stream, and the bit-packed records (RECT, MATRIX, CXFORM) that the
+// tags share. Every read stays inside the bytes it was given; anything that
+// does not fit throws DamagedError, so a damaged movie is refused whole.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/byte_io.h"
+#include "platform/damaged_error.h"
+
+namespace morva::swfplay {
+
+// Tag codes this engine knows (the file format's numbering).
+enum SwfTagCode : uint16_t {
+  kTagEnd = 0,
+  kTagShowFrame = 1,
+  kTagDefineShape = 2,
+  kTagPlaceObject = 4,
+  kTagRemoveObject = 5,
+  kTagDefineBits = 6,
+  kTagDefineButton = 7,
+  kTagJpegTables = 8,
+  kTagSetBackgroundColor = 9,
+  kTagDefineFont = 10,
+  kTagDefineText = 11,
+  kTagDoAction = 12,
+  kTagDefineSound = 14,
+  kTagStartSound = 15,
+  kTagDefineButtonSound = 17,
+  kTagDefineBitsLossless = 20,
+  kTagDefineBitsJpeg2 = 21,
+  kTagDefineShape2 = 22,
+  kTagProtect = 24,
+  kTagPlaceObject2 = 26,
+  kTagRemoveObject2 = 28,
+  kTagDefineShape3 = 32,
+  kTagDefineText2 = 33,
+  kTagDefineButton2 = 34,
+  kTagDefineBitsJpeg3 = 35,
+  kTagDefineBitsLossless2 = 36,
+  kTagDefineSprite = 39,
+  kTagFrameLabel = 43,
+  kTagDefineFont2 = 48,
+};
+
+// Limits on what one movie may ask of the engine.
+struct SwfLimits {
+  size_t max_inflated_bytes = 64u << 20;   // CWS body after inflation
+  size_t max_bitmap_pixels = 16u << 20;    // one bitmap
+  int max_bitmap_side = 16384;             // the raster engine's fixed point holds no wider
+  size_t max_decoded_bytes = 256u << 20;   // bitmaps and sounds of one movie
+  int max_sprite_nesting = 16;             // sprites shown inside sprites
+  size_t max_display_objects = 20000;      // instances alive at once
+  int max_actions_per_frame = 200000;      // action steps per frame
+  int max_call_depth = 16;                 // Call inside Call
+  size_t max_stack = 4096;                 // action stack entries
+  size_t max_string = 1u << 20;            // one action string
+  size_t max_variables = 10000;            // variables of one movie
+};
+
+struct SwfRect {
+  int32_t xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+  int32_t Width() const { return xmax - xmin; }
+  int32_t Height() const { return ymax - ymin; }
+};
+
+// Affine matrix in twips: x' = a*x + c*y + tx, y' = b*x + d*y + ty.
+struct SwfMatrix {
+  double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+};
+
+// Colour transform: c' = c * mult / 256 + add, clamped to 0..255.
+struct SwfCxform {
+  int32_t rm = 256, gm = 256, bm = 256, am = 256;
+  int32_t ra = 0, ga = 0, ba = 0, aa = 0;
+  bool IsIdentity() const {
+    return rm == 256 && gm == 256 && bm == 256 && am == 256 && ra == 0 && ga == 0 && ba == 0 && aa == 0;
+  }
+  friend bool operator==(const SwfCxform&, const SwfCxform&) = default;
+};
+
+struct SwfRgba {
+  uint8_t r = 0, g = 0, b = 0, a = 255;
+  friend bool operator==(const SwfRgba&, const SwfRgba&) = default;
+};
+
+SwfMatrix Concat(const SwfMatrix& outer, const SwfMatrix& inner);
+SwfCxform Concat(const SwfCxform& outer, const SwfCxform& inner);
+SwfRgba Apply(const SwfCxform& cx, SwfRgba c);
+
+// MSB-first bit reader over a bounded byte span; byte reads align first.
+class SwfBitReader {
+ public:
+  explicit SwfBitReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+
+  uint32_t ReadUB(int nbits);
+  int32_t ReadSB(int nbits);
+  double ReadFB(int nbits) { return ReadSB(nbits) / 65536.0; }
+  void Align() { bit_ = 0; }
+
+  uint8_t ReadU8();
+  uint16_t ReadU16();
+  int16_t ReadI16() { return static_cast<int16_t>(ReadU16()); }
+  uint32_t ReadU32();
+  std::span<const uint8_t> ReadBytes(size_t n);
+  // NUL-terminated string (bytes kept as they are, Shift-JIS included).
+  std::string ReadString();
+  SwfRgba ReadRgb();
+  SwfRgba ReadRgba();
+
+  SwfRect ReadRect();
+  SwfMatrix ReadMatrix();
+  SwfCxform ReadCxform(bool with_alpha);
+
+  size_t position() const { return pos_; }
+  size_t remaining() const { return bytes_.size() - pos_; }
+  bool AtEnd() const { return pos_ >= bytes_.size(); }
+  std::span<const uint8_t> Rest() const { return bytes_.subspan(pos_); }
+  void Skip(size_t n) { ReadBytes(n); }
+  // Throws unless `count` items of at least `min_size` bytes can follow.
+  void RequireItems(uint64_t count, size_t min_size) const;
+
+ private:
+  std::span<const uint8_t> bytes_;
+  size_t pos_ = 0;
+  int bit_ = 0;  // bits already used of bytes_[pos_ - 1] when nonzero
+  uint8_t cur_ = 0;
+};
+
+struct SwfTag {
+  uint16_t code = 0;
+  std::span<const uint8_t> body;
+};
+
+// Reads tags up to End. Trailing bytes after End are ignored; a tag running
+// past the bytes, or a stream without End, is damage.
+std::vector<SwfTag> ReadSwfTags(std::span<const uint8_t> bytes);
+
+struct SwfFileHeader {
+  bool compressed = false;
+  uint8_t version = 0;
+  uint32_t file_length = 0;  // as declared (uncompressed length)
+  SwfRect frame_rect;
+  uint16_t frame_rate = 0;   // 8.8 fixed point
+  uint16_t frame_count = 0;
+};
+
+// A whole movie file held in memory: the header and the (inflated) bytes that
+// the tag spans point into.
+struct SwfFile {
+  SwfFileHeader header;
+  std::vector<uint8_t> data;  // uncompressed file from offset 0
+  std::vector<SwfTag> tags;
+};
+
+// Reads a whole movie; inflation of "CWS" stops at the declared length, which
+// itself must stay under the limit.
+SwfFile ReadSwfFile(std::span<const uint8_t> bytes, const SwfLimits& limits = {});
+
+// Inflates a zlib stream into at most `max_out` bytes; throws on damage or
+// when the output would be larger.
+std::vector<uint8_t> InflateBounded(std::span<const uint8_t> in, size_t max_out);
+
+}  // namespace morva::swfplay

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "swf_fixtures.h"
+#include "swfplay/swf_player.h"
+
+namespace morva::swfplay {
+namespace {
+
+using namespace morva::swftest;
+
+// One movie holding every tag family the engine plays.
+std::vector<uint8_t> EverythingMovie(bool compress) {
+  std::vector<std::vector<uint8_t>> tags{Background(1, 2, 3), Tag(24, {0x00, 0x00}), DefineFont2Tag(1),
+                                         DefineTextTag(2, 1, Matrix{}), BoxShape(3, 255, 0, 0),
+                                         DefineBitsJpeg(4, TwoColourJpeg()), BitmapShape(5, 4, 16, 8, 8, 4)};
+  std::vector<uint8_t> click;
+  GetUrl(click, "FSCommand:x", "");
+  PushString(click, "v");
+  PushNumber(click, 2);
+  click.push_back(0x1D);
+  tags.push_back(DefineButton2(6, {{1 | 8, 3, 1}, {2 | 4, 5, 2}}, {{0x0008, 0, click}, {0, 'a', click}}));
+  tags.push_back(DefineSprite(7, 2,
+                              {PlaceObject2(Place{1, false, 3, Matrix{}, std::nullopt, std::nullopt}),
+                               FrameLabel("a"), ShowFrame(), RemoveObject2(1), ShowFrame()}));
+  tags.push_back(DefineSoundMp3(8, SilentMp3(2), 2304));
+  tags.push_back(StartSound(8, SoundInfo{}));
+  tags.push_back(PlaceObject2(Place{1, false, 2, Matrix{}, Cxform{}, std::nullopt}));
+  tags.push_back(PlaceObject2(Place{2, false, 5, Matrix::Rotate(20, 1, 400, 400), Cxform{}, std::nullopt}));
+  tags.push_back(PlaceObject2(Place{3, false, 6, Matrix::Translate(600, 600), Cxform{}, "b"}));
+  tags.push_back(PlaceObject2(Place{4, false, 7, Matrix{}, Cxform{}, "s"}));
+  tags.push_back(DoAction(click));
+  tags.push_back(ShowFrame());
+  tags.push_back(PlaceObject2(Place{2, true, std::nullopt, Matrix::Translate(0, 0), std::nullopt, std::nullopt}));
+  tags.push_back(ShowFrame());
+  return Movie(60, 40, 2, tags, compress);
+}
+
+// Loads and plays a few frames, pressing the button and a key.
+bool Exercise(const std::vector<uint8_t>& bytes) {
+  SwfPlayer player;
+  if (!player.LoadMovie(bytes)) return false;
+  QImage img(60, 40, QImage::Format_ARGB32_Premultiplied);
+  for (int i = 0; i < 3; ++i) {
+    player.Render(img);
+    player.SetMouse(35, 35, i == 1);
+    player.KeyPress('a');
+    player.Tick();
+  }
+  return true;
+}
+
+TEST(SwfDamageTest, TheFullFixturePlays) {
+  EXPECT_TRUE(Exercise(EverythingMovie(false)));
+  EXPECT_TRUE(Exercise(EverythingMovie(true)));
+}
+
+TEST(SwfDamageTest, EveryCutIsRefusedWithoutACrash) {
+  for (bool compress : {false, true}) {
+    const auto full = EverythingMovie(compress);
+    for (size_t n = 0; n < full.size(); ++n) {
+      const std::vector<uint8_t> cut(full.begin(), full.begin() + n);
+      // The declared length covers every byte, so each shorter file is cut.
+      EXPECT_FALSE(Exercise(cut)) << (compress ? "CWS" : "FWS") << " cut at " << n;
+    }
+  }
+}
+
+TEST(SwfDamageTest, FlippedBytesNeverCrash) {
+  const auto full = EverythingMovie(false);
+  std::mt19937 rng(7);
+  int loaded = 0;
+  for (int round = 0; round < 3000; ++round) {
+    auto bytes = full;
+    const int flips = 1 + round % 4;
+    for (int i = 0; i < flips; ++i) {
+      // Keep the magic and the length so the damage reaches the tags.
+      const size_t at = 8 + rng() % (bytes.size() - 8);
+      bytes[at] ^= static_cast<uint8_t>(1u << (rng() % 8));
+    }
+    loaded += Exercise(bytes) ? 1 : 0;
+  }
+  EXPECT_GT(loaded, 0);
+}
+
+TEST(SwfDamageTest, SpritesPlacingThemselvesStopAtTheNestingLimit) {
+  // Sprite 1 places sprite 1 on its first frame: endless nesting.
+  std::vector<std::vector<uint8_t>> tags{
+      BoxShape(2, 0, 0, 255),
+      DefineSprite(1, 1,
+                   {PlaceObject2(Place{1, false, 2, Matrix{}, std::nullopt, std::nullopt}),
+                    PlaceObject2(Place{2, false, 1, Matrix::Scale(0.9), std::nullopt, std::nullopt}), ShowFrame()}),
+      PlaceObject2(Place{1, false, 1, Matrix{}, std::nullopt, std::nullopt}), ShowFrame()};
+  SwfPlayer player;
+  ASSERT_TRUE(player.LoadMovie(Movie(50, 50, 1, tags)));
+  player.RenderImage(50, 50);
+  player.Tick();
+  player.SetMouse(10, 10, true);
+}
+
+TEST(SwfDamageTest, DegenerateAndHugeTransformsDrawNothing) {
+  const Matrix matrices[] = {Matrix{0, 0, 0, 0, 100, 100}, Matrix{15000, 0, 0, 15000, 0, 0},
+                             Matrix{1, 1, 1, 1, 0, 0}, Matrix{1e-4, 0, 0, 1e-4, -400000, 400000}};
+  for (const Matrix& m : matrices) {
+    std::vector<std::vector<uint8_t>> tags{DefineBitsJpeg(1, TwoColourJpeg()), BitmapShape(2, 1, 16, 8, 8, 4),
+                                           DefineFont2Tag(3), DefineTextTag(4, 3, m), BoxShape(5, 0, 0, 255)};
+    // Nested twice so the matrices multiply.
+    tags.push_back(DefineSprite(6, 1,
+                                {PlaceObject2(Place{1, false, 2, m, Cxform{0, 256, 256, 256, 9, 0, 0, 0}, std::nullopt}),
+                                 PlaceObject2(Place{2, false, 4, m, std::nullopt, std::nullopt}),
+                                 PlaceObject2(Place{3, false, 5, m, std::nullopt, std::nullopt}), ShowFrame()}));
+    tags.push_back(PlaceObject2(Place{1, false, 6, m, std::nullopt, std::nullopt}));
+    tags.push_back(ShowFrame());
+    SwfPlayer player;
+    ASSERT_TRUE(player.LoadMovie(Movie(40, 40, 1, tags)));
+    player.RenderImage(40, 40);
+    player.SetMouse(20, 20, true);
+  }
+}
+
+TEST(SwfDamageTest, OversizedPicturesAreRefused) {
+  // Wider than the raster engine can transform, though small in pixels.
+  SwfPlayer wide;
+  EXPECT_FALSE(wide.LoadMovie(Movie(
+      10, 10, 1, {DefineBitsJpeg(1, EncodeJpeg(16385, 1, std::vector<uint8_t>(16385 * 3, 200))), ShowFrame()})));
+
+  SwfLimits limits;
+  limits.max_bitmap_pixels = 100;  // the 16 x 8 picture is over it
+  SwfPlayer player;
+  player.SetLimits(limits);
+  EXPECT_FALSE(player.LoadMovie(Movie(10, 10, 1, {DefineBitsJpeg(1, TwoColourJpeg()), ShowFrame()})));
+  limits.max_bitmap_pixels = 1000;
+  limits.max_decoded_bytes = 1000;  // 16 * 8 * 4 bytes twice is over it
+  player.SetLimits(limits);
+  EXPECT_FALSE(player.LoadMovie(
+      Movie(10, 10, 1, {DefineBitsJpeg(1, TwoColourJpeg()), DefineBitsJpeg(2, TwoColourJpeg()), ShowFrame()})));
+}
+
+}  // namespace
+}  // namespace morva::swfplay

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include "golden.h"
+#include "swf_fixtures.h"
+#include "swfplay/swf_player.h"
+
+namespace morva::swfplay {
+namespace {
+
+using namespace morva::swftest;
+
+QImage RenderMovie(const std::vector<uint8_t>& bytes, int w, int h) {
+  SwfPlayer player;
+  EXPECT_TRUE(player.LoadMovie(bytes)) << player.error();
+  return player.RenderImage(w, h);
+}
+
+TEST(SwfRenderTest, ShapesSolidFillsBothSidesLinesAndCurves) {
+  const QImage img = RenderMovie(ShapeMovie(), 200, 150);
+  EXPECT_EQ(Pixel(img, 50, 50), 0xFF0000u);   // red box
+  EXPECT_EQ(Pixel(img, 20, 50), 0x000000u);   // its 2-px black line on the left edge
+  EXPECT_EQ(Pixel(img, 10, 50), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(img, 135, 50), 0x00A000u);  // fill-1 side of the shared edge
+  EXPECT_EQ(Pixel(img, 165, 50), 0x0000FFu);  // fill-0 side
+  EXPECT_EQ(Pixel(img, 50, 110), 0xFF8000u);  // centre of the curved shape
+  EXPECT_EQ(Pixel(img, 32, 92), 0xFFFFFFu);   // outside the curve, inside its box
+  EXPECT_TRUE(Near(Pixel(img, 150, 120), 0xFFFF7F, 2)) << std::hex << Pixel(img, 150, 120);  // yellow at half alpha
+  ExpectGolden(img, 0xbfcc255f8c524979ull, "swfplay_shapes");
+}
+
+TEST(SwfRenderTest, CompressedMovieDrawsTheSame) {
+  struct Fixture {
+    const char* name;
+    std::vector<uint8_t> (*make)();
+  };
+  for (const Fixture& f : {Fixture{"shapes", &ShapeMovie}, Fixture{"bitmaps", &BitmapMovie},
+                           Fixture{"text", &TextMovie}}) {
+    const auto plain = f.make();
+    // Same body, zlib-compressed after the 8-byte header.
+    std::vector<uint8_t> cws(plain.begin(), plain.begin() + 8);
+    cws[0] = 'C';
+    const auto z = Zlib(std::vector<uint8_t>(plain.begin() + 8, plain.end()));
+    cws.insert(cws.end(), z.begin(), z.end());
+    EXPECT_EQ(ImageHash(RenderMovie(cws, 120, 90)), ImageHash(RenderMovie(plain, 120, 90))) << f.name;
+  }
+}
+
+TEST(SwfRenderTest, ScaleModesMapTheStage) {
+  struct Case {
+    SwfScaleMode mode;
+    int x, y;  // a pixel of a 400 x 150 view inside the red box
+    uint32_t colour;
+  };
+  const Case cases[] = {
+      {SwfScaleMode::kShowAll, 100 + 60, 50, 0xFF0000},    // 200x150 centred in 400x150
+      {SwfScaleMode::kShowAll, 50, 50, 0xFFFFFF},          // band left of the stage
+      {SwfScaleMode::kExactFit, 120, 50, 0xFF0000},        // stretched twice in x
+      {SwfScaleMode::kNoScale, 100 + 60, 50, 0xFF0000},    // one pixel per 20 twips, centred
+      {SwfScaleMode::kNoBorder, 2 * 60, 2 * 50 - 75, 0xFF0000},  // scaled 2x, cut top and bottom
+  };
+  for (const Case& c : cases) {
+    SwfPlayer player;
+    ASSERT_TRUE(player.LoadMovie(ShapeMovie()));
+    player.SetScaleMode(c.mode);
+    const QImage img = player.RenderImage(400, 150);
+    EXPECT_EQ(Pixel(img, c.x, c.y), c.colour) << static_cast<int>(c.mode);
+  }
+}
+
+TEST(SwfRenderTest, JpegPicturesWithAlphaPlaneAndColourTransforms) {
+  const QImage img = RenderMovie(BitmapMovie(), 160, 120);
+  EXPECT_TRUE(Near(Pixel(img, 14, 14), 0xFF0000, 8)) << std::hex << Pixel(img, 14, 14);  // JPEG2 red
+  EXPECT_TRUE(Near(Pixel(img, 34, 14), 0x0000FF, 8)) << std::hex << Pixel(img, 34, 14);  // JPEG2 blue
+  // Half-transparent red over white, from premultiplied colours.
+  EXPECT_TRUE(Near(Pixel(img, 14, 44), 0xFF7F7F, 8)) << std::hex << Pixel(img, 14, 44);
+  EXPECT_TRUE(Near(Pixel(img, 34, 44), 0x0000FF, 8)) << std::hex << Pixel(img, 34, 44);
+  EXPECT_TRUE(Near(Pixel(img, 74, 14), 0x00FF00, 8)) << std::hex << Pixel(img, 74, 14);  // red made green
+  EXPECT_TRUE(Near(Pixel(img, 94, 14), 0x00FFFF, 8)) << std::hex << Pixel(img, 94, 14);  // blue made cyan
+  ExpectGolden(img, 0xd8c8a35e00284dafull, "swfplay_bitmaps");
+}
+
+TEST(SwfRenderTest, DefineFont2TextSkipsMissingGlyphsAndTurnsVertically) {
+  const QImage img = RenderMovie(TextMovie(), 120, 160);
+  EXPECT_EQ(Pixel(img, 20, 50), 0x0000FFu);   // square glyph: x 10..30, y 40..60
+  EXPECT_EQ(Pixel(img, 45, 50), 0xFFFFFFu);   // 0xFFFF: nothing drawn, advance kept
+  EXPECT_EQ(Pixel(img, 70, 57), 0x0000FFu);   // triangle glyph near its base
+  EXPECT_EQ(Pixel(img, 62, 42), 0xFFFFFFu);   // beside the triangle's tip
+  EXPECT_TRUE(Near(Pixel(img, 20, 100), 0x7F7FFF, 2)) << std::hex << Pixel(img, 20, 100);  // half alpha
+  // Quarter turn: (x, y) -> (-y, x), then moved by (110, 10) px: the square
+  // covers x 50..70, y 20..40, the skipped glyph's place stays empty, the
+  // triangle points right below it.
+  EXPECT_EQ(Pixel(img, 60, 30), 0x0000FFu);
+  EXPECT_EQ(Pixel(img, 60, 50), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(img, 56, 80), 0x0000FFu);
+  EXPECT_EQ(Pixel(img, 68, 72), 0xFFFFFFu);
+  ExpectGolden(img, 0xa36befcd1534e39bull, "swfplay_text");
+}
+
+TEST(SwfRenderTest, ButtonStatesFollowTheMouse) {
+  SwfPlayer player;
+  ASSERT_TRUE(player.LoadMovie(ButtonMovie()));
+  QImage img = player.RenderImage(100, 100);
+  EXPECT_EQ(Pixel(img, 75, 75), 0xFF0000u);  // up
+  player.SetMouse(75, 75, false);
+  img = player.RenderImage(100, 100);
+  EXPECT_EQ(Pixel(img, 75, 75), 0x00FF00u);  // over
+  EXPECT_TRUE(player.HasButtonUnderMouse());
+  player.SetMouse(75, 75, true);
+  img = player.RenderImage(100, 100);
+  EXPECT_EQ(Pixel(img, 75, 75), 0x0000FFu);  // down
+  ExpectGolden(img, 0x619dbe858907890bull, "swfplay_button_down");
+  player.SetMouse(10, 10, true);  // dragged out while down
+  img = player.RenderImage(100, 100);
+  EXPECT_EQ(Pixel(img, 75, 75), 0x00FF00u);
+  player.SetMouse(10, 10, false);  // released outside
+  img = player.RenderImage(100, 100);
+  EXPECT_EQ(Pixel(img, 75, 75), 0xFF0000u);
+  EXPECT_FALSE(player.HasButtonUnderMouse());
+}
+
+TEST(SwfRenderTest, SpritesPlayTheirOwnTimeline) {
+  SwfPlayer player;
+  ASSERT_TRUE(player.LoadMovie(SpriteMovie()));
+  QImage img = player.RenderImage(100, 100);
+  EXPECT_EQ(Pixel(img, 25, 25), 0xFF0000u);
+  EXPECT_EQ(Pixel(img, 25, 75), 0x00FF00u);  // recoloured instance
+  EXPECT_EQ(Pixel(img, 65, 25), 0xFFFFFFu);
+  ExpectGolden(img, 0xec5743bc1271205bull, "swfplay_sprites_0");
+  player.Tick();
+  img = player.RenderImage(100, 100);
+  EXPECT_EQ(player.CurrentFrame(), 1);
+  EXPECT_EQ(Pixel(img, 65, 25), 0xFF0000u);  // moved on its second frame
+  EXPECT_EQ(Pixel(img, 65, 75), 0x00FF00u);
+  EXPECT_EQ(Pixel(img, 10, 25), 0xFFFFFFu);
+  ExpectGolden(img, 0x85ee4bc2e37e9a5bull, "swfplay_sprites_1");
+}
+
+}  // namespace
+}  // namespace morva::swfplay
