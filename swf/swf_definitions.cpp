@@ -265,6 +265,182 @@ void CSwfDefineShapeTag::Write(Archive& ar) {
   w.WriteBytes(body);
 }
 
+// ---- DefineFont2 -----------------------------------------------------------
+
+namespace {
+
+constexpr uint8_t kFillSolid = 0x00;
+constexpr size_t kMaxU16 = 0xFFFF;
+
+}  // namespace
+
+CSwfDefineFont2Tag::CSwfDefineFont2Tag(const LogFont& lf) : CSwfTag(swf::kTagDefineFont2), logfont_(lf) {
+  if (lf.lfCharSet == SHIFTJIS_CHARSET) {
+    shiftJis = 1;
+  } else {
+    ansi = 1;
+  }
+  name = lf.FaceName();
+}
+
+Font* CSwfDefineFont2Tag::GetFont() {
+  if (!font_) font_ = GetFontService().CreateFont(logfont_);
+  return font_.get();
+}
+
+bool CSwfDefineFont2Tag::HasCode(uint32_t code) const {
+  const auto it = std::lower_bound(glyphs_.begin(), glyphs_.end(), code,
+                                   [](const CGlyphOutline& g, uint32_t c) { return g.GetCode() < c; });
+  return it != glyphs_.end() && it->GetCode() == code;
+}
+
+void CSwfDefineFont2Tag::InsertGlyph(uint32_t code, const GlyphOutline* outline) {
+  const auto at = std::upper_bound(glyphs_.begin(), glyphs_.end(), code,
+                                   [](uint32_t c, const CGlyphOutline& g) { return c < g.GetCode(); });
+  if (outline == nullptr) {
+    glyphs_.insert(at, CGlyphOutline(code, nullptr, logfont_.lfHeight, nullptr, 0));
+    return;
+  }
+  const std::vector<uint8_t> native = EncodeNativeOutline(outline->contours);
+  glyphs_.insert(at, CGlyphOutline(code, &outline->metrics, logfont_.lfHeight, native.data(), native.size()));
+}
+
+void CSwfDefineFont2Tag::AddGlyph(uint32_t code) {
+  if (HasCode(code)) return;
+  Font* font = GetFont();
+  if (font == nullptr) return;
+  const std::optional<GlyphOutline> outline = font->GetGlyphOutline(code, Mat2::Identity());
+  if (!outline || outline->contours.empty()) return;
+  InsertGlyph(code, &*outline);
+}
+
+void CSwfDefineFont2Tag::AddTextGlyphs(std::string_view text) {
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t len = Cp932CharLength(text, pos);
+    uint32_t code = static_cast<unsigned char>(text[pos]);
+    if (len == 2) code = (code << 8) | static_cast<unsigned char>(text[pos + 1]);
+    pos += len;
+    if (code == '\n' || code == '\r' || HasCode(code)) continue;
+    Font* font = GetFont();
+    std::optional<GlyphOutline> outline;
+    if (font != nullptr) outline = font->GetGlyphOutline(code, Mat2::Identity());
+    InsertGlyph(code, outline && !outline->contours.empty() ? &*outline : nullptr);
+  }
+}
+
+int CSwfDefineFont2Tag::GetGlyphCodes(std::vector<uint32_t>& codes) const {
+  codes.clear();
+  for (const CGlyphOutline& glyph : glyphs_) codes.push_back(glyph.GetCode());
+  return static_cast<int>(codes.size());
+}
+
+size_t CSwfDefineFont2Tag::GetBodySize() {
+  if (glyphs_.size() > kMaxU16) throw SwfOutputError(kMsgSwfRecordTooLarge);
+  size_t shapes = 0;
+  wideCodes = 0;
+  for (CGlyphOutline& glyph : glyphs_) {
+    shapes += static_cast<size_t>(glyph.WriteFontGlyphRecords());
+    if (glyph.GetCode() >= 256) wideCodes = 1;
+  }
+  // The offsets count from the start of the offset table, so the table
+  // itself counts toward whether they still fit 16 bits.
+  const size_t count = glyphs_.size();
+  wideOffsets = (shapes > kMaxU16 || (count + 1) * 2 + shapes > kMaxU16) ? 1 : 0;
+  return 7 + name.size() + shapes + (count + 1) * (wideOffsets ? 4 : 2) + count * (wideCodes ? 2 : 1);
+}
+
+void CSwfDefineFont2Tag::Write(Archive& ar) {
+  if (ar.IsLoading()) return;
+  length_ = GetBodySize();
+  ByteWriter& w = ar.writer();
+  SwfWriteTagHeader(w, code_, length_, true);
+  w.WriteU16(id);
+  w.WriteU8(static_cast<uint8_t>((hasLayout << 7) | (shiftJis << 6) | (smallText << 5) | (ansi << 4) |
+                                 (wideOffsets << 3) | (wideCodes << 2) | (italic << 1) | bold));
+  w.WriteU8(languageCode);
+  w.WriteU8(static_cast<uint8_t>(name.size()));
+  w.WriteBytes(std::string_view(name));
+  const size_t count = glyphs_.size();
+  w.WriteU16(static_cast<uint16_t>(count));
+  size_t offset = (count + 1) * (wideOffsets ? 4 : 2);
+  auto writeOffset = [&](size_t value) {
+    if (wideOffsets) {
+      w.WriteU32(static_cast<uint32_t>(value));
+    } else {
+      w.WriteU16(static_cast<uint16_t>(value));
+    }
+  };
+  for (const CGlyphOutline& glyph : glyphs_) {
+    writeOffset(offset);
+    offset += static_cast<size_t>(glyph.GetRecordsLength());
+  }
+  writeOffset(offset);  // where the code table starts
+  for (const CGlyphOutline& glyph : glyphs_) glyph.WriteRecords(ar);
+  for (const CGlyphOutline& glyph : glyphs_) {
+    if (wideCodes) {
+      w.WriteU16(static_cast<uint16_t>(glyph.GetCode()));
+    } else {
+      w.WriteU8(static_cast<uint8_t>(glyph.GetCode()));
+    }
+  }
+}
+
+CGlyphOutline& CSwfDefineFont2Tag::PrepareGlyphShape(int lineWidth, int flags, SwfRect& shapeBounds) {
+  CGlyphOutline& glyph = glyphs_.empty() ? emptyGlyph_ : glyphs_.front();
+  int advance = 0;
+  int cellHeight = 0;
+  if (Font* font = glyphs_.empty() ? nullptr : GetFont()) {
+    advance = font->GetCharABCWidths(glyph.GetCode()).Advance();
+    const TextMetric tm = font->GetTextMetrics();
+    cellHeight = tm.tmAscent - tm.tmDescent;
+  }
+  glyph.WriteShapeRecords(advance, cellHeight, flags);
+  const int x = 200 * lineWidth + kTwips * advance;
+  const int h = std::abs(logfont_.lfHeight) + 10 * lineWidth;
+  shapeBounds = SwfRect{};
+  shapeBounds.xmin = -x / 2;
+  shapeBounds.xmax = x / 2;
+  shapeBounds.ymin = -10 * h;
+  shapeBounds.ymax = 10 * h;
+  return glyph;
+}
+
+size_t CSwfDefineFont2Tag::GetGlyphShapeSize(int lineWidth, COLORREF, COLORREF, int flags) {
+  SwfRect shapeBounds;
+  const CGlyphOutline& glyph = PrepareGlyphShape(lineWidth, flags, shapeBounds);
+  size_t size = static_cast<size_t>(glyph.GetRecordsLength()) + static_cast<size_t>(SwfRectSize(shapeBounds)) + 4;
+  if (flags & kGlyphShapeFill) size += 4;
+  if (flags & kGlyphShapeOutline) size += 5;
+  return size;
+}
+
+void CSwfDefineFont2Tag::WriteGlyphShape(Archive& ar, int lineWidth, COLORREF lineColour, COLORREF fillColour,
+                                         int flags) {
+  if (ar.IsLoading()) return;
+  const size_t length = GetGlyphShapeSize(lineWidth, lineColour, fillColour, flags);
+  SwfRect shapeBounds;
+  const CGlyphOutline& glyph = PrepareGlyphShape(lineWidth, flags, shapeBounds);
+  ByteWriter& w = ar.writer();
+  SwfWriteTagHeader(w, swf::kTagDefineShape, length, true);
+  w.WriteU16(id);
+  WriteRect(w, shapeBounds);
+  if (flags & kGlyphShapeFill) {
+    w.WriteU8(1);
+    w.WriteU8(kFillSolid);
+    WriteRgb(w, fillColour);
+  } else {
+    w.WriteU8(0);
+  }
+  if (flags & kGlyphShapeOutline) {
+    w.WriteU8(1);
+    w.WriteU16(static_cast<uint16_t>(lineWidth * kTwips));
+    WriteRgb(w, lineColour);
+  } else {
+    w.WriteU8(0);
+  }
+  glyph.WriteRecords(ar);
+}
+
 // ---- DefineText ------------------------------------------------------------
 
 std::vector<std::string> SwfSplitTextLines(std::string_view text) {

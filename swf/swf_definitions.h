@@ -16,6 +16,7 @@
 #include "platform/dib.h"
 #include "platform/font_service.h"
 #include "platform/geometry.h"
+#include "swf/glyph_outline.h"
 #include "swf/swf_bits.h"
 #include "swf/swf_format.h"
 #include "swf/swf_tags.h"
@@ -79,6 +80,68 @@ class CSwfDefineShapeTag {
 
  private:
   std::vector<uint8_t> BuildBody() const;
+};
+
+// ---- DefineFont2 -----------------------------------------------------------
+
+// The glyphs one logical font contributes to a movie, kept sorted by code
+// (a double-byte character is lead * 256 + trail) without duplicates.
+class CSwfDefineFont2Tag : public CSwfTag {
+ public:
+  explicit CSwfDefineFont2Tag(const LogFont& lf);
+
+  // Byte-wise equality of the whole 60-byte record.
+  bool IsSameFont(const LogFont& lf) const { return lf == logfont_; }
+  const LogFont& GetLogFont() const { return logfont_; }
+
+  // Adds the glyph of `code` unless present; a glyph without an outline
+  // (a space, a code the font lacks) is not added.
+  void AddGlyph(uint32_t code);
+  // Adds every character of a CP932 text except CR and LF; here a glyph
+  // without an outline is added all the same, without contours, so the text
+  // can refer to it.
+  void AddTextGlyphs(std::string_view text);
+  // The sorted codes; returns their count.
+  int GetGlyphCodes(std::vector<uint32_t>& codes) const;
+  int GetGlyphCount() const { return static_cast<int>(glyphs_.size()); }
+
+  // Prepares every glyph's records, sets WideCodes and WideOffsets and
+  // returns the body length.
+  size_t GetBodySize();
+  // DefineFont2 without a layout block, always with the long header.
+  void Write(Archive& ar) override;
+
+  // The first glyph as a DefineShape centred on its cell: `flags` as for
+  // CGlyphOutline::WriteShapeRecords, line width in pixels. With no glyph
+  // the shape is empty.
+  size_t GetGlyphShapeSize(int lineWidth, COLORREF lineColour, COLORREF fillColour, int flags);
+  void WriteGlyphShape(Archive& ar, int lineWidth, COLORREF lineColour, COLORREF fillColour, int flags);
+
+  uint16_t id = 0;
+  int hasLayout = 0;
+  int shiftJis = 0;
+  int smallText = 0;
+  int ansi = 0;
+  int wideOffsets = 0;
+  int wideCodes = 0;
+  int italic = 0;
+  int bold = 0;
+  uint8_t languageCode = 0;
+  std::string name;  // the face name (CP932), at most 31 bytes
+
+ private:
+  Font* GetFont();
+  // Adds a glyph built from `outline` (nullptr: without contours).
+  void InsertGlyph(uint32_t code, const GlyphOutline* outline);
+  bool HasCode(uint32_t code) const;
+  // Prepares the first glyph's shape records (an empty glyph's when there is
+  // none) and the bounds; returns the glyph holding the records.
+  CGlyphOutline& PrepareGlyphShape(int lineWidth, int flags, SwfRect& shapeBounds);
+
+  LogFont logfont_;
+  std::shared_ptr<Font> font_;
+  std::vector<CGlyphOutline> glyphs_;
+  CGlyphOutline emptyGlyph_{0, nullptr, 0, nullptr, 0};
 };
 
 // ---- DefineText ------------------------------------------------------------
