@@ -109,18 +109,20 @@ class FakeFont : public Font {
   std::optional<GlyphBitmap> GetGlyphBitmap(uint32_t, GlyphFormat, const Mat2&) override { return GlyphBitmap{}; }
   std::optional<GlyphOutline> GetGlyphOutline(uint32_t code, const Mat2&) override {
     GlyphOutline outline;
-    if (code != 'a' && code != 'b' && code != 0x82A0) return outline;
+    if (code != 'a' && code != 'b' && code != 0x82A0 && !(allInk && code > 0xFF)) return outline;
     GlyphContour c;
     c.start = {0, 0};
     GlyphCurve line;
     line.type = TT_PRIM_LINE;
-    const int32_t side = (code == 'b' ? 2 : 4) << 16;
+    const int32_t side = (code == 'b' ? 2 : 4) << 16;  // double-byte codes as 'a'
     line.points = {{side, 0}, {side, side}, {0, side}};
     c.curves.push_back(line);
     outline.contours.push_back(c);
     return outline;
   }
   char32_t CodeToUnicode(uint32_t code) const override { return code; }
+
+  static inline bool allInk = false;  // every double-byte code gets the square of 'a'
 
  private:
   LogFont lf_;
@@ -478,6 +480,35 @@ TEST_F(FontTagsTest, Font2CodesAndFlags) {
     EXPECT_EQ(f.offsets.front(), (c.codes.size() + 1) * 2);
     EXPECT_EQ(ParseHeader(b).length, tag.GetBodySize());
   }
+}
+
+TEST_F(FontTagsTest, OffsetsWidenWhenTheTableWouldPushThemPast16Bits) {
+  FakeFont::allInk = true;
+  CSwfDefineFont2Tag probe(Face());
+  probe.AddGlyph(0x8140);
+  const size_t glyphSize = probe.GetBodySize() - (7 + 4 + 2 * 2 + 2);  // shapes alone
+  // Just enough glyphs that the shapes fit 16 bits but the last offset,
+  // which also counts the offset table, does not.
+  const size_t count = 0xFFFF / glyphSize;
+  ASSERT_GT(count * glyphSize + (count + 1) * 2, 0xFFFFu);
+  std::string text;
+  for (unsigned lead = 0x81; lead <= 0x9F && text.size() < 2 * count; ++lead) {
+    for (unsigned trail = 0x40; trail <= 0xFC && text.size() < 2 * count; ++trail) {
+      if (trail == 0x7F) continue;
+      text += static_cast<char>(lead);
+      text += static_cast<char>(trail);
+    }
+  }
+  CSwfDefineFont2Tag tag(Face());
+  tag.AddTextGlyphs(text);
+  FakeFont::allInk = false;
+  ASSERT_EQ(static_cast<size_t>(tag.GetGlyphCount()), count);
+  const Font2 f = ReadFont2(WriteTag(tag));
+  EXPECT_EQ(f.flags, 0x40 | 0x08 | 0x04);
+  EXPECT_EQ(f.offsets.front(), (count + 1) * 4);
+  EXPECT_EQ(f.offsets.back(), (count + 1) * 4 + count * glyphSize);
+  EXPECT_EQ(f.codes.back(), static_cast<uint32_t>(static_cast<uint8_t>(text[text.size() - 2]) << 8 |
+                                                  static_cast<uint8_t>(text.back())));
 }
 
 TEST_F(FontTagsTest, GlyphsWithoutOutlineAreContourless) {
