@@ -51,8 +51,10 @@ bool GlyphBit(const GlyphBitmap& g, int64_t col, int64_t row) {
 }
 
 // One channel under an opacity below 256; both divisions cut toward zero.
+// Worked in 64 bits so that no opacity, however far out of range, overflows.
 uint8_t BlendChannel(uint8_t old, uint8_t color, int alpha) {
-  return static_cast<uint8_t>((256 - alpha) * old / 256 + alpha * color / 256);
+  const int64_t a = alpha;
+  return static_cast<uint8_t>((256 - a) * old / 256 + a * color / 256);
 }
 
 void PutColor(uint8_t* p, COLORREF c, int alpha) {
@@ -311,8 +313,8 @@ int CGlyphRasterizer::Render(uint8_t* bits, const BITMAPINFOHEADER* header, uint
     uint8_t* row = bits + stride * static_cast<size_t>(height - 1 - py);
     int64_t run_start = -1;
     for (int64_t px = area.left; px < area.right; ++px) {
-      const bool line_bit =
-          outline_ && stroke.Test(static_cast<int32_t>(px - outline_rect.left), static_cast<int32_t>(py - outline_rect.top));
+      const bool line_bit = outline_ && stroke.Test(static_cast<int32_t>(px - outline_rect.left),
+                                                    static_cast<int32_t>(py - outline_rect.top));
       // The fill map is smaller than the outline map: outside it nothing is ink.
       const bool fill_bit = !line_bit && fill_ && px >= fill_rect.left && px < fill_rect.right &&
                             py >= fill_rect.top && py < fill_rect.bottom &&
