@@ -35,10 +35,11 @@ inline AlphaMask RoundMask(int w, int h) {
   AlphaMask mask(w, h, 0);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      const int dx = 2 * x - w + 1;
-      const int dy = 2 * y - h + 1;
-      const int d = dx * dx * h * h + dy * dy * w * w;
-      const int r = w * w * h * h;
+      // 64-bit: the products pass the int range for pictures above about 60 pixels.
+      const int64_t dx = 2 * x - w + 1;
+      const int64_t dy = 2 * y - h + 1;
+      const int64_t d = dx * dx * h * h + dy * dy * w * w;
+      const int64_t r = int64_t{w} * w * h * h;
       mask.RowTopDown(y)[x] = d >= r ? 0 : static_cast<uint8_t>(255 - 255 * d / r);
     }
   }
