@@ -246,7 +246,9 @@ std::string CMascotCharacter::GetPropertyText() const {
   std::string text = "名　前: " + Cp932ToUtf8(name_) + "\r\n";
   text += "種　類: マスコット\r\n";
   text += size;
-  text += adjustment_.IsEqual(CMascotPose()) ? "その他: アジャストメントなし\r\n" : "その他: アジャストメントあり\r\n";
+  // Only the values count: an adjustment renamed but left neutral is none.
+  text += adjustment_.IsEqual(CMascotPose()) ? "その他: アジャストメントなし\r\n"
+                                             : "その他: アジャストメントあり\r\n";
   return text;
 }
 

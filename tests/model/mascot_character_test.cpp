@@ -578,6 +578,29 @@ TEST(MascotLayer, InsideSpritesTheFigureTakesTheFullTransform) {
   EXPECT_EQ(scene.layer->GetRegion(), region);
 }
 
+TEST(MascotLayer, BoxFollowsTheXScaleAloneWithoutShear) {
+  MascotScene scene;
+  CFrameXForm t;
+  t.x = 40;
+  t.y = 50;
+  t.scaleX = 2000;
+  t.scaleY = 500;
+  t.skew = 30.0f;
+  POINT c[4];
+  // The handles' box is the body's picture with a pixel's margin.
+  ASSERT_TRUE(scene.layer->GetInstanceQuad(t, c[0], c[1], c[2], c[3], false));
+  EXPECT_EQ(c[0], (POINT{40 - 18, 50 - 10}));
+  EXPECT_EQ(c[1], (POINT{40 + 18, 50 - 10}));
+  EXPECT_EQ(c[2], (POINT{40 - 18, 50 + 10}));
+  EXPECT_EQ(c[3], (POINT{40 + 18, 50 + 10}));
+  // The whole figure's box is its rest box.
+  ASSERT_TRUE(scene.layer->GetInstanceQuad(t, c[0], c[1], c[2], c[3], true));
+  EXPECT_EQ(c[0], (POINT{40 - 32, 50 - 24}));
+  EXPECT_EQ(c[3], (POINT{40 + 30, 50 + 20}));
+  // Edge midpoints are not offered for a figure.
+  EXPECT_EQ(scene.layer->GetEdgeMidPoint(t, true, false), (POINT{40, 50}));
+}
+
 TEST(MascotLayer, HiddenOrFadedInstanceDrawsNothingButCountsAsDrawn) {
   MascotScene scene;
   scene.layer->SetKeyAlpha(0, 0);
@@ -587,21 +610,30 @@ TEST(MascotLayer, HiddenOrFadedInstanceDrawsNothingButCountsAsDrawn) {
   EXPECT_TRUE(scene.layer->GetRegion().IsEmpty());
 }
 
-TEST(MascotLayer, DocumentWithAMascotLoadsThroughTheFactory) {
+TEST(MascotLayer, DocumentWithAMascotLayerRoundTripsAndDrawsTheSame) {
   MascotScene scene;
   Archive out;
-  scene.movie.character_library().Serialize(out);
+  scene.movie.Serialize(out);
   const Bytes bytes = out.TakeBytes();
   RegisterBuiltinCharacterTypes();
-  CCharacterLibrary back;
+  CMovie back;
   Archive in(bytes);
   back.Serialize(in);
-  auto* mascot = dynamic_cast<CMascotCharacter*>(back.FindById(scene.id));
+  EXPECT_TRUE(in.reader().AtEnd());
+  auto* mascot = dynamic_cast<CMascotCharacter*>(back.character_library().FindById(scene.id));
   ASSERT_NE(mascot, nullptr);
   EXPECT_EQ(mascot->CountParts(), 15);
   Archive again;
   back.Serialize(again);
   EXPECT_EQ(again.TakeBytes(), bytes);
+
+  Dib dib(200, 120);
+  dib.Fill(kBackground);
+  CTimeline& t = *back.GetScene(0);
+  t.SetCurrentFrame(7);
+  t.DrawFrame(dib, 1000, false, false);
+  EXPECT_EQ(dib, scene.DrawFrame(7, false));
+  EXPECT_FALSE(Changed(dib).IsEmpty());
 }
 
 }  // namespace
