@@ -3,6 +3,7 @@
 // is refused as damaged, because its record cannot be skipped.
 #include "model/character.h"
 #include "model/image_character.h"
+#include "model/mascot_character.h"
 #include "model/sound_character.h"
 
 namespace morva {
@@ -10,6 +11,9 @@ namespace morva {
 void RegisterBuiltinCharacterTypes() {
   RegisterCharacterType(kCharacterImage, [](CCharacterLibrary&) -> std::unique_ptr<CCharacter> {
     return std::make_unique<CImageCharacter>();
+  });
+  RegisterCharacterType(kCharacterMascot, [](CCharacterLibrary&) -> std::unique_ptr<CCharacter> {
+    return std::make_unique<CMascotCharacter>();
   });
   RegisterCharacterType(kCharacterSound, [](CCharacterLibrary&) -> std::unique_ptr<CCharacter> {
     return std::make_unique<CSoundCharacter>();

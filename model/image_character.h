@@ -73,11 +73,11 @@ class CImageCharacter : public CCharacter {
   void DrawScaledWithMask(Dib& dst, int x, int y, float rotation, int scale, int32_t flip, const AlphaMask& mask);
   const Region& GetRegion() const { return region_; }
   void ClearRegion() { region_.Clear(); }
-
- protected:
-  // Placed joint points of a uniform-scale placement.
+  // Places the joint points as a uniform-scale draw at (x, y) would, without
+  // drawing (a mascot places a part's joints before its sub-parts draw).
   void PlaceJointsScaled(int x, int y, float rotation, int scale, int32_t flip);
 
+ protected:
   int32_t flag_ = 0;
   int32_t regX_ = 0;
   int32_t regY_ = 0;

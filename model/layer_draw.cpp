@@ -2,6 +2,7 @@
 #include "model/character_library.h"
 #include "model/image_character.h"
 #include "model/layer.h"
+#include "model/mascot_character.h"
 #include "model/timeline.h"
 #include "platform/muldiv.h"
 
@@ -19,7 +20,7 @@ int CLayer::DrawPlain(Dib& dib, int32_t frame, int zoom, const CFrameXForm& pare
   return DrawInstance(dib, frame, zoom, parent, mascotXForm, false);
 }
 
-int CLayer::DrawInstance(Dib& dib, int32_t frame, int zoom, const CFrameXForm& parent, bool /*mascotXForm*/,
+int CLayer::DrawInstance(Dib& dib, int32_t frame, int zoom, const CFrameXForm& parent, bool mascotXForm,
                          bool tracked) {
   CFrameXForm stage;
   if (!GetXFormAtFrame(frame, stage)) {
@@ -58,6 +59,25 @@ int CLayer::DrawInstance(Dib& dib, int32_t frame, int zoom, const CFrameXForm& p
       }
       break;
     }
+    case kCharacterMascot: {
+      auto* mascot = dynamic_cast<CMascotCharacter*>(GetCharacter());
+      if (!mascot || !shown) break;
+      colorTable_.Build(screen.mulRed, screen.mulGreen, screen.mulBlue, screen.addRed, screen.addGreen,
+                        screen.addBlue);
+      mascot->SetColorTable(colorTable_.GetTables());
+      CMascotPose pose;
+      motionRows_.GetPoseAt(pose, frame);
+      if (mascotXForm) {
+        mascot->DrawXForm(dib, screen, pose, covered);
+      } else {
+        // On the stage the placement's rotation, x scale and flip turn the
+        // whole figure through its pose; y scale and skew are not used.
+        CFrameXForm folded = screen;
+        ApplyXFormToPose(folded, pose, false);
+        mascot->DrawPose(dib, screen.x, screen.y, pose, covered, screen.alpha);
+      }
+      break;
+    }
     case kCharacterButton:
     case kCharacterSprite: {
       CCharacter* character = GetCharacter();
@@ -77,7 +97,7 @@ int CLayer::DrawInstance(Dib& dib, int32_t frame, int zoom, const CFrameXForm& p
     case kActionLayerKind:
       if (tracked) drawn_ = 0;
       return 0;
-    // MASCOT, TEXT and SHAPE draw through their characters' own drawing;
+    // TEXT and SHAPE draw through their characters' own drawing;
     // until a kind has one it shows nothing and cannot be picked. A layer
     // whose character is gone (kind 0) shows nothing either, and keeps no
     // pixels from an earlier draw that could still be clicked.

@@ -6,6 +6,7 @@
 #include "model/float_rules.h"
 #include "model/image_character.h"
 #include "model/layer.h"
+#include "model/mascot_character.h"
 #include "platform/muldiv.h"
 
 namespace morva {
@@ -105,24 +106,45 @@ bool CLayer::GetCharacterBox(int32_t kind, SIZE& size, POINT& registration) cons
         return true;
       }
       return false;
-    // TEXT, SHAPE, BUTTON, SPRITE and MASCOT boxes come with their characters.
+    // TEXT, SHAPE, BUTTON and SPRITE boxes come with their characters; a
+    // MASCOT has a box of its own (GetInstanceQuad) but no edge midpoints.
     default:
       return false;
   }
 }
 
 bool CLayer::GetInstanceQuad(const CFrameXForm& t, POINT& c0, POINT& c1, POINT& c2, POINT& c3,
-                             bool /*wholeFigure*/) const {
+                             bool wholeFigure) const {
   const int32_t kind = GetKind();
-  SIZE size;
-  POINT reg;
-  if (!GetCharacterBox(kind, size, reg)) return false;
   const int s = t.scaleX;
   const int u = t.scaleY;
-  const int left = -MD(reg.x, s) - 1;
-  const int right = MD(size.cx, s) - MD(reg.x, s);
-  const int top = -MD(reg.y, u) - 1;
-  const int bottom = MD(size.cy, u) - MD(reg.y, u);
+  int left, right, top, bottom;
+  if (kind == kCharacterMascot) {
+    // A posed figure takes the x scale alone: the whole figure's rest box,
+    // or the body's picture with a pixel's margin.
+    const auto* mascot = dynamic_cast<const CMascotCharacter*>(GetCharacter());
+    if (!mascot) return false;
+    RECT box{};
+    if (wholeFigure) {
+      box = mascot->GetBounds();
+    } else if (const CImageCharacter* body = mascot->GetPart(CMascotCharacter::kBody)) {
+      const SIZE size = body->GetSize();
+      const POINT reg = body->GetRegistrationPoint();
+      box = RECT{-reg.x - 1, -reg.y - 1, size.cx - reg.x + 1, size.cy - reg.y + 1};
+    }
+    left = MD(box.left, s);
+    top = MD(box.top, s);
+    right = MD(box.right, s);
+    bottom = MD(box.bottom, s);
+  } else {
+    SIZE size;
+    POINT reg;
+    if (!GetCharacterBox(kind, size, reg)) return false;
+    left = -MD(reg.x, s) - 1;
+    right = MD(size.cx, s) - MD(reg.x, s);
+    top = -MD(reg.y, u) - 1;
+    bottom = MD(size.cy, u) - MD(reg.y, u);
+  }
   POINT c[4] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
   const bool shear = kind != kCharacterMascot;
   const double k = (t.flip ? -static_cast<double>(t.skew) : static_cast<double>(t.skew)) * kDegToRad;
