@@ -6,6 +6,7 @@
 #include "model/float_rules.h"
 #include "model/image_character.h"
 #include "model/layer.h"
+#include "model/sprite_character.h"
 #include "platform/muldiv.h"
 
 namespace morva {
@@ -105,7 +106,17 @@ bool CLayer::GetCharacterBox(int32_t kind, SIZE& size, POINT& registration) cons
         return true;
       }
       return false;
-    // TEXT, SHAPE, BUTTON, SPRITE and MASCOT boxes come with their characters.
+    case kCharacterButton:
+    case kCharacterSprite:
+      // The bounds of what the character's frame 0 shows, around its origin.
+      if (const auto* character = dynamic_cast<const CTimelineCharacter*>(GetCharacter())) {
+        const RECT b = character->GetBounds();
+        size = SIZE{b.right - b.left, b.bottom - b.top};
+        registration = POINT{-b.left, -b.top};
+        return true;
+      }
+      return false;
+    // TEXT, SHAPE and MASCOT boxes come with their characters.
     default:
       return false;
   }
@@ -119,10 +130,19 @@ bool CLayer::GetInstanceQuad(const CFrameXForm& t, POINT& c0, POINT& c1, POINT& 
   if (!GetCharacterBox(kind, size, reg)) return false;
   const int s = t.scaleX;
   const int u = t.scaleY;
-  const int left = -MD(reg.x, s) - 1;
-  const int right = MD(size.cx, s) - MD(reg.x, s);
-  const int top = -MD(reg.y, u) - 1;
-  const int bottom = MD(size.cy, u) - MD(reg.y, u);
+  int left = -MD(reg.x, s) - 1;
+  int right = MD(size.cx, s) - MD(reg.x, s);
+  int top = -MD(reg.y, u) - 1;
+  int bottom = MD(size.cy, u) - MD(reg.y, u);
+  if (kind == kCharacterButton || kind == kCharacterSprite) {
+    // A timeline's bounds are scaled edge by edge, one pixel wider all round.
+    const int l = -reg.x;
+    const int tp = -reg.y;
+    left = MD(l, s) - 1;
+    right = MD(l + size.cx, s) + 1;
+    top = MD(tp, u) - 1;
+    bottom = MD(tp + size.cy, u) + 1;
+  }
   POINT c[4] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
   const bool shear = kind != kCharacterMascot;
   const double k = (t.flip ? -static_cast<double>(t.skew) : static_cast<double>(t.skew)) * kDegToRad;

@@ -1,6 +1,8 @@
 #include "model/sprite_character.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "model/character_library.h"
 #include "platform/cp932.h"
@@ -48,9 +50,19 @@ void CTimelineCharacter::TakeFirstUndoSnapshot() {
 }
 
 RECT CTimelineCharacter::GetBounds() const {
+  // The bounds of a sprite include those of the sprites it shows; one that
+  // shows itself (directly or further down) counts as empty there instead
+  // of asking itself again.
+  static std::vector<const CTimelineCharacter*> asking;
   RECT r{0, 0, 0, 0};
-  if (!timeline_.GetBoundsAtFrame(0, r)) r = RECT{0, 0, 0, 0};
-  return r;
+  if (std::find(asking.begin(), asking.end(), this) != asking.end() ||
+      asking.size() >= static_cast<size_t>(Archive::kMaxNesting)) {
+    return r;
+  }
+  asking.push_back(this);
+  const bool shown = timeline_.GetBoundsAtFrame(0, r);
+  asking.pop_back();
+  return shown ? r : RECT{0, 0, 0, 0};
 }
 
 void CTimelineCharacter::Draw(Dib& dib, const CFrameXForm& parent, int zoom, bool plain) {

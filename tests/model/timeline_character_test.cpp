@@ -208,6 +208,26 @@ TEST(TimelineCharacter, NestedSpritesComposeAndNeverDrawThemselves) {
   EXPECT_EQ(Fnv1a(alone.block()), once);
 }
 
+TEST(TimelineCharacter, BoundsOfFrameZeroReachThroughNestedCharacters) {
+  CMovie movie;
+  sample::FillCharacters(movie);
+  auto& lib = movie.character_library();
+  auto* button = dynamic_cast<CButtonCharacter*>(lib.FindById(3));
+  auto* sprite = dynamic_cast<CSpriteCharacter*>(lib.FindById(4));
+  ASSERT_TRUE(button && sprite);
+  auto rect = [](const RECT& r) { return std::vector<int>{r.left, r.top, r.right, r.bottom}; };
+  // The UP picture, 30 x 20 about its centre; the OVER state does not count.
+  EXPECT_EQ(rect(button->GetBounds()), (std::vector<int>{-16, -11, 15, 10}));
+  // The button 20 pixels to the left, its bounds one pixel wider all round;
+  // the picture keyed at frame 3 does not count.
+  EXPECT_EQ(rect(sprite->GetBounds()), (std::vector<int>{-37, -12, -4, 11}));
+  // A sprite shown inside itself adds nothing the second time.
+  Place(*sprite->GetTimeline(), 4, {{{0, 500, 500}}});
+  const RECT r = sprite->GetBounds();
+  EXPECT_EQ(r.left, -37);
+  EXPECT_GE(r.right, 499);
+}
+
 TEST(TimelineCharacter, RenamingTrimsTheCharacterNotTheTimelineAndTellsTheMainWindow) {
   CCharacterLibrary lib;
   CButtonCharacter button(lib);
