@@ -4,6 +4,7 @@
 #include "model/qas_character.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -258,6 +259,57 @@ TEST(QasCharacter, DocumentRecordRoundTripsAndIsCheckedOnLoad) {
     EXPECT_THROW(read.Serialize(part), DamagedError) << cut;
   }
   EXPECT_EQ(read.GetName(), "stale");
+}
+
+// A PNG through libpng's simplified writer; `pixels` are top-down rows.
+Bytes MakePng(int w, int h, uint32_t format, const Bytes& pixels, const Bytes& colormap = {}) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(w);
+  image.height = static_cast<png_uint_32>(h);
+  image.format = format;
+  image.colormap_entries = static_cast<png_uint_32>(colormap.size() / 4);
+  png_alloc_size_t size = 0;
+  const void* map = colormap.empty() ? nullptr : colormap.data();
+  EXPECT_NE(png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, map), 0);
+  Bytes out(size);
+  EXPECT_NE(png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, map), 0);
+  out.resize(size);
+  return out;
+}
+
+TEST(QasCharacter, PreviewKeepsAlphaOrTheTransparentPaletteIndex) {
+  struct Case {
+    const char* name;
+    Bytes png;
+    bool masked;
+    uint8_t topLeft;  // mask value of the top-left pixel
+    uint8_t next;     // and of the one right of it
+  };
+  // 3 x 2: RGBA with alpha 0, 100, ...; a palette whose entry 1 is transparent.
+  Bytes rgba;
+  for (int i = 0; i < 6; ++i) rgba.insert(rgba.end(), {200, 100, 50, static_cast<uint8_t>(i * 100 % 256)});
+  const Bytes indices = {1, 0, 0, 0, 0, 1};
+  const Bytes colormap = {255, 0, 0, 255, 0, 255, 0, 0};
+  const Case cases[] = {
+      {"alpha", MakePng(3, 2, PNG_FORMAT_RGBA, rgba), true, 0, 100},
+      {"palette", MakePng(3, 2, PNG_FORMAT_RGBA_COLORMAP, indices, colormap), true, 0, 255},
+      {"opaque", MakePng(3, 2, PNG_FORMAT_RGB, Bytes(18, 9)), false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PackageSpec p = SamplePackage();
+    p.png = c.png;
+    CQasCharacter q;
+    q.LoadPackageBytes(PackageFile(p));
+    EXPECT_EQ(q.GetSize().cx, 3);
+    EXPECT_EQ(q.GetRegistrationPoint().x, 1);
+    EXPECT_EQ(q.GetRegistrationPoint().y, 1);
+    ASSERT_EQ(q.HasMask(), c.masked);
+    if (!c.masked) continue;
+    EXPECT_EQ(q.GetMask().RowTopDown(0)[0], c.topLeft);
+    EXPECT_EQ(q.GetMask().RowTopDown(0)[1], c.next);
+  }
 }
 
 TEST(QasCharacter, CopyAndPropertyText) {
