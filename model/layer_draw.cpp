@@ -3,6 +3,7 @@
 #include "model/image_character.h"
 #include "model/layer.h"
 #include "model/mascot_character.h"
+#include "model/sprite_character.h"
 #include "model/timeline.h"
 #include "platform/muldiv.h"
 
@@ -80,17 +81,12 @@ int CLayer::DrawInstance(Dib& dib, int32_t frame, int zoom, const CFrameXForm& p
     }
     case kCharacterButton:
     case kCharacterSprite: {
-      CCharacter* character = GetCharacter();
-      CTimeline* nested = character ? character->GetEmbeddedTimeline() : nullptr;
-      // Checked before the instance's transform is handed over: a sprite
-      // already being drawn further out must keep its own.
-      if (!shown || !nested || !nested->CanStartDrawing()) break;
-      // The instance plays its own timeline from frame 0 under its stage
-      // transform; mascots inside take that transform in full.
-      nested->SetBaseXForm(stage);
-      nested->SetCurrentFrame(0);
-      nested->DrawFrame(dib, zoom, false, true);
-      covered = nested->GetRegion();
+      auto* character = dynamic_cast<CTimelineCharacter*>(GetCharacter());
+      if (!shown || !character) break;
+      // The character plays frame 0 of its own timeline under the stage
+      // transform (composed, not zoomed); mascots inside take it in full.
+      character->Draw(dib, stage, zoom, !tracked);
+      if (tracked) covered = character->GetRegion();
       break;
     }
     case kCharacterSound:

@@ -7,6 +7,7 @@
 #include "model/image_character.h"
 #include "model/layer.h"
 #include "model/mascot_character.h"
+#include "model/sprite_character.h"
 #include "platform/muldiv.h"
 
 namespace morva {
@@ -106,8 +107,18 @@ bool CLayer::GetCharacterBox(int32_t kind, SIZE& size, POINT& registration) cons
         return true;
       }
       return false;
-    // TEXT, SHAPE, BUTTON and SPRITE boxes come with their characters; a
-    // MASCOT has a box of its own (GetInstanceQuad) but no edge midpoints.
+    case kCharacterButton:
+    case kCharacterSprite:
+      // The bounds of what the character's frame 0 shows, around its origin.
+      if (const auto* character = dynamic_cast<const CTimelineCharacter*>(GetCharacter())) {
+        const RECT b = character->GetBounds();
+        size = SIZE{b.right - b.left, b.bottom - b.top};
+        registration = POINT{-b.left, -b.top};
+        return true;
+      }
+      return false;
+    // TEXT and SHAPE boxes come with their characters; a MASCOT has a box
+    // of its own (GetInstanceQuad) but no edge midpoints.
     default:
       return false;
   }
@@ -140,10 +151,20 @@ bool CLayer::GetInstanceQuad(const CFrameXForm& t, POINT& c0, POINT& c1, POINT& 
     SIZE size;
     POINT reg;
     if (!GetCharacterBox(kind, size, reg)) return false;
-    left = -MD(reg.x, s) - 1;
-    right = MD(size.cx, s) - MD(reg.x, s);
-    top = -MD(reg.y, u) - 1;
-    bottom = MD(size.cy, u) - MD(reg.y, u);
+    if (kind == kCharacterButton || kind == kCharacterSprite) {
+      // A timeline's bounds are scaled edge by edge, one pixel wider all round.
+      const int l = -reg.x;
+      const int tp = -reg.y;
+      left = MD(l, s) - 1;
+      right = MD(l + size.cx, s) + 1;
+      top = MD(tp, u) - 1;
+      bottom = MD(tp + size.cy, u) + 1;
+    } else {
+      left = -MD(reg.x, s) - 1;
+      right = MD(size.cx, s) - MD(reg.x, s);
+      top = -MD(reg.y, u) - 1;
+      bottom = MD(size.cy, u) - MD(reg.y, u);
+    }
   }
   POINT c[4] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
   const bool shear = kind != kCharacterMascot;

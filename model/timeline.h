@@ -83,6 +83,12 @@ class CTimeline {
   void RemoveLabel(int index);
   int FindLabelAtFrame(int32_t frame) const;
 
+  // Moves every instance by (dx, dy): each keyframe's position and, where
+  // the layer has a usable guide, the guide's path with it. SOUND and ACTION
+  // layers and layers whose character is gone have no position to move.
+  // Does not notify.
+  void OffsetLayers(int dx, int dy);
+
   // Queries.
   int GetTotalRowCount() const;
   int32_t GetLastFrame(bool withRows) const;

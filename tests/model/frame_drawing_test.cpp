@@ -12,6 +12,7 @@
 #include "model/image_character.h"
 #include "model/layer.h"
 #include "model/movie.h"
+#include "model/sprite_character.h"
 #include "model/timeline.h"
 #include "platform/image_file.h"
 #include "platform/messages.h"
@@ -327,25 +328,13 @@ TEST(TimelineRows, HitCodesTable) {
   EXPECT_EQ(t.HitTestRows(120 + 7 * 3, 5, top, 0, window, false, index), 7);  // still cell 0, a keyframe
 }
 
-// A SPRITE stand-in with a timeline of its own.
-class NestingCharacter : public CCharacter {
- public:
-  explicit NestingCharacter(CCharacterLibrary& lib) { timeline_.SetLibrary(&lib); }
-  int32_t GetType() const override { return kCharacterSprite; }
-  CTimeline* GetEmbeddedTimeline() override { return &timeline_; }
-  CTimeline& timeline() { return timeline_; }
-
- private:
-  CTimeline timeline_;
-};
-
 TEST(FrameDrawing, SpritesDrawTheirTimelineAndNeverThemselves) {
   CCharacterLibrary lib;
   const int32_t picture = lib.Add(sample::Image("p", 20, 20, 1, false));
-  const int32_t a = lib.Add(std::make_unique<NestingCharacter>(lib));
-  const int32_t b = lib.Add(std::make_unique<NestingCharacter>(lib));
-  auto* sa = static_cast<NestingCharacter*>(lib.FindById(a));
-  auto* sb = static_cast<NestingCharacter*>(lib.FindById(b));
+  const int32_t a = lib.Add(std::make_unique<CSpriteCharacter>(lib));
+  const int32_t b = lib.Add(std::make_unique<CSpriteCharacter>(lib));
+  auto* sa = static_cast<CSpriteCharacter*>(lib.FindById(a));
+  auto* sb = static_cast<CSpriteCharacter*>(lib.FindById(b));
   auto place = [](CTimeline& in, int32_t id, int x) {
     auto layer = std::make_unique<CLayer>();
     layer->SetCharacterId(id);
@@ -353,9 +342,9 @@ TEST(FrameDrawing, SpritesDrawTheirTimelineAndNeverThemselves) {
     layer->AddKeyFrame(&at, 0, kNoGuideParam);
     in.InsertLayer(std::move(layer));
   };
-  place(sa->timeline(), picture, 0);
-  place(sa->timeline(), b, 40);
-  place(sb->timeline(), a, 10);  // b shows a, which shows b
+  place(*sa->GetTimeline(), picture, 0);
+  place(*sa->GetTimeline(), b, 40);
+  place(*sb->GetTimeline(), a, 10);  // b shows a, which shows b
   CTimeline scene;
   scene.SetLibrary(&lib);
   place(scene, a, 50);

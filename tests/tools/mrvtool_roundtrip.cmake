@@ -76,3 +76,36 @@ execute_process(COMMAND ${MRVTOOL} render ${WORK}/scenes.mrv ${WORK}/x.png --sce
 if(NOT rc EQUAL 2)
   message(FATAL_ERROR "mrvtool render of a missing scene must exit 2, got ${rc}")
 endif()
+# A document with a button, a sprite holding it and an action-script package:
+# kept byte for byte, the characters listed by dump, and the button (UP
+# state), the sprite (frame 0) and the scene drawn by render.
+execute_process(COMMAND ${MRVTOOL} characters ${WORK}/chars.mrv RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "mrvtool characters failed: ${rc}")
+endif()
+execute_process(COMMAND ${MRVTOOL} roundtrip ${WORK}/chars.mrv ${WORK}/chars2.mrv RESULT_VARIABLE rc)
+file(SHA256 ${WORK}/chars.mrv ha)
+file(SHA256 ${WORK}/chars2.mrv hb)
+if(NOT rc EQUAL 0 OR NOT ha STREQUAL hb)
+  message(FATAL_ERROR "round trip of the characters document: ${rc}")
+endif()
+execute_process(COMMAND ${MRVTOOL} dump ${WORK}/chars.mrv OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "\"typeName\": \"BUTTON\", \"name\": \"button\", \"bounds\": \\[-16, -11, 15, 10\\]"
+   OR NOT out MATCHES "\"typeName\": \"SPRITE\", \"name\": \"sprite\", \"bounds\": \\[-37, -12, -4, 11\\]"
+   OR NOT out MATCHES "\"name\": \"loop\", \"frame\": 2"
+   OR NOT out MATCHES "\"typeName\": \"QAS\", \"name\": \"package\", \"idsUsed\": 3, \"tagBytes\": 32, \"writeStart\": 4, \"writeLength\": 24, \"ids\": \\[\\[6, 1\\], \\[12, 2\\], \\[18, 2\\], \\[24, 3\\]\\], \"preview\": \\[16, 12\\]")
+  message(FATAL_ERROR "mrvtool dump of characters: ${rc} ${out}")
+endif()
+foreach(pair "3;cece904cdc723052" "4;0265bbd0e2e8b5e2" "0;a5041360db4fe984")
+  list(GET pair 0 id)
+  list(GET pair 1 hash)
+  execute_process(COMMAND ${MRVTOOL} render ${WORK}/chars.mrv ${WORK}/char${id}.png --character ${id}
+                  OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "pixels: 0x${hash}")
+    message(FATAL_ERROR "mrvtool render of character ${id}: ${rc} ${out}")
+  endif()
+endforeach()
+execute_process(COMMAND ${MRVTOOL} render ${WORK}/chars.mrv ${WORK}/x.png --character 5 RESULT_VARIABLE rc)
+if(NOT rc EQUAL 2)
+  message(FATAL_ERROR "mrvtool render of a package as a button or sprite must exit 2, got ${rc}")
+endif()

@@ -6,10 +6,13 @@
 #include <exception>
 #include <string>
 
+#include "model/button_character.h"
 #include "model/document_file.h"
 #include "model/layered_motion.h"
 #include "model/mascot_motion.h"
 #include "model/movie.h"
+#include "model/qas_character.h"
+#include "model/sprite_character.h"
 #include "model/timeline.h"
 #include "tools/mrvtool/sample_movie.h"
 #include "platform/cp932.h"
@@ -124,6 +127,28 @@ std::string JsonTimeline(const CTimeline& t) {
   return s + "]}";
 }
 
+// What a button, sprite or package holds, as more members of its entry.
+std::string JsonCharacterDetails(const CCharacter& c) {
+  if (const auto* t = dynamic_cast<const CTimelineCharacter*>(&c)) {
+    const RECT r = t->GetBounds();
+    return ", \"bounds\": [" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) +
+           ", " + std::to_string(r.bottom) + "], \"timeline\": " + JsonTimeline(*t->GetTimeline());
+  }
+  if (const auto* q = dynamic_cast<const CQasCharacter*>(&c)) {
+    std::string s = ", \"idsUsed\": " + std::to_string(q->GetIdsUsed()) + ", \"tagBytes\": " +
+                    std::to_string(q->GetTagBytes().size()) + ", \"writeStart\": " +
+                    std::to_string(q->GetWriteStart()) + ", \"writeLength\": " +
+                    std::to_string(q->GetWriteLength()) + ", \"ids\": [";
+    for (size_t i = 0; i < q->GetIdOffsets().size(); ++i) {
+      s += (i ? ", [" : "[") + std::to_string(q->GetIdOffsets()[i]) + ", " + std::to_string(q->GetIdValues()[i]) + "]";
+    }
+    const SIZE size = q->GetSize();
+    return s + "], \"preview\": [" + std::to_string(size.cx) + ", " + std::to_string(size.cy) +
+           "], \"description\": " + JsonName(q->GetDescription());
+  }
+  return "";
+}
+
 void Dump(const CMovie& movie) {
   const auto& s = movie.settings();
   std::printf("{\"settings\": {\"width\": %d, \"height\": %d, \"background\": %u, \"frameRate\": %s},\n",
@@ -136,9 +161,9 @@ void Dump(const CMovie& movie) {
   const auto& chars = movie.character_library();
   std::printf("],\n \"characterLibrary\": {\"nextId\": %d, \"characters\": [", chars.GetNextId());
   for (int i = 0; i < chars.GetCount(); ++i) {
-    std::printf("%s\n  {\"id\": %d, \"type\": %d, \"typeName\": \"%s\", \"name\": %s}", i ? "," : "",
+    std::printf("%s\n  {\"id\": %d, \"type\": %d, \"typeName\": \"%s\", \"name\": %s%s}", i ? "," : "",
                 chars.GetIdAt(i), chars.GetTypeAt(i), GetCharacterTypeName(chars.GetTypeAt(i)),
-                JsonName(chars.GetNameAt(i)).c_str());
+                JsonName(chars.GetNameAt(i)).c_str(), JsonCharacterDetails(*chars.GetAt(i)).c_str());
   }
   std::printf("]},\n \"scenes\": [");
   for (int i = 0; i < movie.GetSceneCount(); ++i) {
@@ -169,10 +194,13 @@ void FillSample(CMovie& movie) {
 int Render(int argc, char** argv) {
   int scene = 0;
   int frame = 0;
+  int character = 0;
   for (int i = 4; i < argc; ++i) {
     const std::string opt = argv[i];
     if ((opt == "--scene" || opt == "--frame") && i + 1 < argc) {
       (opt == "--scene" ? scene : frame) = std::atoi(argv[++i]);
+    } else if (opt == "--character" && i + 1 < argc) {
+      character = std::atoi(argv[++i]);
     } else {
       std::fprintf(stderr, "mrvtool render: unknown option %s\n", opt.c_str());
       return 2;
@@ -185,9 +213,23 @@ int Render(int argc, char** argv) {
   }
   Dib dib(movie->settings().width, movie->settings().height);
   dib.Fill(movie->settings().background);
-  CTimeline& t = *movie->GetScene(scene);
-  t.SetCurrentFrame(frame);
-  t.DrawFrame(dib, 1000, false, false);
+  if (character != 0) {
+    // A button (its UP state) or a sprite (its frame 0) alone, its origin
+    // on the centre of the stage.
+    auto* c = dynamic_cast<CTimelineCharacter*>(movie->character_library().FindById(character));
+    if (!c) {
+      std::fprintf(stderr, "mrvtool render: no button or sprite %d\n", character);
+      return 2;
+    }
+    CFrameXForm centre;
+    centre.x = movie->settings().width / 2;
+    centre.y = movie->settings().height / 2;
+    c->Draw(dib, centre, 1000, true);
+  } else {
+    CTimeline& t = *movie->GetScene(scene);
+    t.SetCurrentFrame(frame);
+    t.DrawFrame(dib, 1000, false, false);
+  }
   const auto png = EncodePng(dib);
   if (!png) {
     std::fprintf(stderr, "mrvtool render: the picture could not be encoded\n");
@@ -208,15 +250,16 @@ int Render(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: mrvtool new OUT.mrv | sample OUT.mrv | scenes OUT.mrv |\n       render IN.mrv OUT.png [--scene N] [--frame F] | dump IN.mrv | roundtrip IN.mrv OUT.mrv\n");
+    std::fprintf(stderr, "usage: mrvtool new OUT.mrv | sample OUT.mrv | scenes OUT.mrv | characters OUT.mrv |\n       render IN.mrv OUT.png [--scene N] [--frame F] [--character ID] | dump IN.mrv | roundtrip IN.mrv OUT.mrv\n");
     return 2;
   }
   const std::string cmd = argv[1];
   try {
-    if (cmd == "new" || cmd == "sample" || cmd == "scenes") {
+    if (cmd == "new" || cmd == "sample" || cmd == "scenes" || cmd == "characters") {
       CMovie movie;
       if (cmd == "sample") FillSample(movie);
       if (cmd == "scenes") sample::FillScenes(movie);
+      if (cmd == "characters") sample::FillCharacters(movie);
       SaveDocumentFile(argv[2], movie);
       return 0;
     }

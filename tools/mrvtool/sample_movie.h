@@ -7,11 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "model/button_character.h"
 #include "model/image_character.h"
 #include "model/layer.h"
 #include "model/movie.h"
+#include "model/qas_character.h"
+#include "model/sprite_character.h"
 #include "model/timeline.h"
+#include "platform/archive.h"
 #include "platform/dib.h"
+#include "platform/image_file.h"
 
 namespace morva::sample {
 
@@ -123,6 +128,96 @@ inline void FillScenes(CMovie& movie) {
   const CFrameXForm c = At(100, 100);
   hidden->AddKeyFrame(&c, 4, kNoGuideParam);
   second.InsertLayer(std::move(hidden));
+}
+
+// The parts of a ".qas" package file, written as they stand, so tests can
+// make every kind of bad file.
+struct PackageSpec {
+  std::string magic = "MORVAPKG";
+  uint16_t version = 1;
+  std::vector<uint8_t> tags;
+  uint32_t writeStart = 0;
+  uint32_t writeLength = 0;
+  uint16_t idsUsed = 0;
+  std::vector<uint32_t> offsets;
+  std::vector<uint16_t> values;
+  std::vector<uint8_t> png;
+  std::string description;
+};
+
+inline std::vector<uint8_t> PackageFile(const PackageSpec& p) {
+  Archive ar;
+  ar.writer().WriteBytes(std::span(reinterpret_cast<const uint8_t*>(p.magic.data()), p.magic.size()));
+  ar.WriteU16(p.version);
+  ar.WriteU32(static_cast<uint32_t>(p.tags.size()));
+  ar.WriteU32(p.writeStart);
+  ar.WriteU32(p.writeLength);
+  ar.WriteU16(p.idsUsed);
+  ar.WriteArray32(p.offsets);
+  ar.WriteCount(static_cast<uint32_t>(p.values.size()));
+  for (uint16_t v : p.values) ar.WriteU16(v);
+  ar.writer().WriteBytes(p.tags);
+  ar.WriteU32(static_cast<uint32_t>(p.png.size()));
+  ar.writer().WriteBytes(p.png);
+  ar.WriteString(p.description);
+  return ar.TakeBytes();
+}
+
+// A package using 3 ids: 32 tag bytes with the ids 1, 2, 2 and 3 at offsets
+// 6, 12, 18 and 24; only bytes 4 to 27 reach a movie. Its preview is a
+// 16 x 12 picture.
+inline PackageSpec SamplePackage() {
+  PackageSpec p;
+  p.tags.assign(32, 0xAA);
+  const uint32_t offsets[] = {6, 12, 18, 24};
+  const uint16_t values[] = {1, 2, 2, 3};
+  for (int i = 0; i < 4; ++i) {
+    p.tags[offsets[i]] = static_cast<uint8_t>(values[i]);
+    p.tags[offsets[i] + 1] = 0;
+    p.offsets.push_back(offsets[i]);
+    p.values.push_back(values[i]);
+  }
+  p.writeStart = 4;
+  p.writeLength = 24;
+  p.idsUsed = 3;
+  p.png = *EncodePng(Picture(16, 12, 5));
+  p.description = "sample package\r\n";
+  return p;
+}
+
+// A library with a picture, a button (UP and OVER states), a two-frame
+// sprite holding the button, and a package, all placed in the first scene.
+inline void FillCharacters(CMovie& movie) {
+  auto& lib = movie.character_library();
+  const int32_t up = lib.Add(Image("up", 30, 20, 1, false));
+  const int32_t over = lib.Add(Image("over", 30, 20, 2, true));
+  const int32_t button = lib.Add(std::make_unique<CButtonCharacter>(lib));
+  const int32_t sprite = lib.Add(std::make_unique<CSpriteCharacter>(lib));
+  auto qas = std::make_unique<CQasCharacter>();
+  qas->SetName("package");
+  qas->LoadPackageBytes(PackageFile(SamplePackage()));
+  const int32_t package = lib.Add(std::move(qas));
+  auto place = [](CTimeline& t, int32_t id, int32_t frame, int x, int y, const char* name) {
+    auto layer = std::make_unique<CLayer>();
+    layer->SetCharacterId(id);
+    layer->SetName(name);
+    const CFrameXForm at = At(x, y);
+    layer->AddKeyFrame(&at, frame, kNoGuideParam);
+    t.InsertLayer(std::move(layer));
+  };
+  auto* b = static_cast<CButtonCharacter*>(lib.FindById(button));
+  b->SetName("button");
+  place(*b->GetTimeline(), up, 0, 0, 0, "up");
+  place(*b->GetTimeline(), over, 1, 4, 4, "over");
+  auto* s = static_cast<CSpriteCharacter*>(lib.FindById(sprite));
+  s->SetName("sprite");
+  place(*s->GetTimeline(), button, 0, -20, 0, "inner button");
+  place(*s->GetTimeline(), up, 3, 20, 10, "late picture");
+  s->GetTimeline()->AddLabel("loop", 2);
+  CTimeline& scene = *movie.GetScene(0);
+  place(scene, button, 0, 100, 100, "b1");
+  place(scene, sprite, 0, 300, 200, "s1");
+  place(scene, package, 0, 450, 300, "q1");
 }
 
 }  // namespace morva::sample

@@ -1,0 +1,24 @@
+#include "model/button_character.h"
+
+#include "platform/cp932.h"
+
+namespace morva {
+
+CButtonCharacter::CButtonCharacter(CCharacterLibrary& library)
+    : CTimelineCharacter(&library, CTimeline::kOwnerButton) {}
+
+std::string CButtonCharacter::GetPropertyText() const {
+  std::string text = "名　前: " + Cp932ToUtf8(name_) + "\r\n";
+  text += "種　類: ボタン\r\n";
+  text += SizeLines();
+  text += "　　（UPステートの描画サイズ）\r\n";
+  const int layers = GetTimeline()->GetLayerCount();
+  if (layers == 0) {
+    text += "レイヤーカウント: なし\r\n　　（無効なボタン）\r\n";
+  } else {
+    text += "レイヤーカウント: " + std::to_string(layers) + "\r\n";
+  }
+  return text;
+}
+
+}  // namespace morva

@@ -1,0 +1,135 @@
+#include "model/sprite_character.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "model/character_library.h"
+#include "platform/cp932.h"
+#include "platform/messages.h"
+
+namespace morva {
+
+CTimelineCharacter::CTimelineCharacter(CCharacterLibrary* library, int32_t ownerKind) {
+  timeline_.SetOwnerKind(ownerKind);
+  timeline_.SetOwnerCharacter(this);
+  timeline_.SetLibrary(library);
+}
+
+void CTimelineCharacter::Serialize(Archive& ar) {
+  if (ar.IsStoring()) {
+    CCharacter::Serialize(ar);
+    const size_t block = ar.BeginBlock();
+    timeline_.Serialize(ar);
+    ar.EndBlock(block);
+    return;
+  }
+  // The timeline reads into its own locals before it changes; the name
+  // waits for it, so a damaged record leaves the character as it was.
+  const std::string oldName = name_;
+  CCharacter::Serialize(ar);
+  const std::string newName = name_;
+  name_ = oldName;
+  ar.BeginBlock();
+  timeline_.Serialize(ar);
+  name_ = newName;
+}
+
+void CTimelineCharacter::SetName(const std::string& name) {
+  timeline_.SetName(name);
+  CCharacter::SetName(name);
+  MessageCore::Instance().SendToMainFrame(UWM_REFRESH_EDIT_TARGET_NAMES);
+}
+
+void CTimelineCharacter::OnLoadedIntoLibrary() { TakeFirstUndoSnapshot(); }
+
+void CTimelineCharacter::TakeFirstUndoSnapshot() {
+  // Timelines do not keep an undo file yet. Once they do, the timeline of a
+  // character read from a document records its first state here, so the
+  // first edit can be undone back to the loaded document.
+}
+
+RECT CTimelineCharacter::GetBounds() const {
+  // The bounds of a sprite include those of the sprites it shows; one that
+  // shows itself (directly or further down) counts as empty there instead
+  // of asking itself again.
+  static std::vector<const CTimelineCharacter*> asking;
+  RECT r{0, 0, 0, 0};
+  if (std::find(asking.begin(), asking.end(), this) != asking.end() ||
+      asking.size() >= static_cast<size_t>(Archive::kMaxNesting)) {
+    return r;
+  }
+  asking.push_back(this);
+  const bool shown = timeline_.GetBoundsAtFrame(0, r);
+  asking.pop_back();
+  return shown ? r : RECT{0, 0, 0, 0};
+}
+
+void CTimelineCharacter::Draw(Dib& dib, const CFrameXForm& parent, int zoom, bool plain) {
+  // Checked before the instance's transform is handed over: a timeline
+  // already being drawn further out must keep its own.
+  if (!timeline_.CanStartDrawing()) {
+    if (!plain) region_.Clear();
+    return;
+  }
+  const CFrameXForm savedXForm = *timeline_.GetBaseXForm();
+  const int32_t savedFrame = timeline_.GetCurrentFrame();
+  timeline_.SetBaseXForm(parent);
+  // Frame 0: a button's UP state, a sprite's first frame.
+  timeline_.SetCurrentFrame(0);
+  timeline_.DrawFrame(dib, zoom, plain, true);
+  if (plain) {
+    timeline_.SetBaseXForm(savedXForm);
+    timeline_.SetCurrentFrame(savedFrame);
+  } else {
+    region_ = timeline_.GetRegion();
+  }
+}
+
+void CTimelineCharacter::CopyFrom(const CTimelineCharacter& other) {
+  region_ = other.region_;
+  // The copy replaces the layers; it does not add to them.
+  while (timeline_.GetLayerCount() > 0) timeline_.RemoveLayer(timeline_.GetLayerCount() - 1);
+  timeline_.Copy(other.timeline_);
+  timeline_.SetOwnerCharacter(this);
+}
+
+std::string CTimelineCharacter::SizeLines() const {
+  const RECT r = GetBounds();
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "サイズ: 幅　 = %d\r\n　　　  高さ = %d(pixel)\r\n", r.right - r.left, r.bottom - r.top);
+  return buf;
+}
+
+CSpriteCharacter::CSpriteCharacter(CCharacterLibrary& library)
+    : CTimelineCharacter(&library, CTimeline::kOwnerSprite) {}
+
+CSpriteCharacter::CSpriteCharacter(const CTimeline& source, int dx, int dy)
+    : CTimelineCharacter(source.GetLibrary(), CTimeline::kOwnerSprite) {
+  CTimeline& t = *GetTimeline();
+  t.Copy(source);
+  t.OffsetLayers(dx, dy);
+  t.SetOwnerKind(CTimeline::kOwnerSprite);
+  t.SetOwnerCharacter(this);
+}
+
+std::string CSpriteCharacter::GetPropertyText() const {
+  std::string text = "名　前: " + Cp932ToUtf8(name_) + "\r\n";
+  text += "種　類: スプライト\r\n";
+  text += SizeLines();
+  text += "　　　（ゼロフレームの描画サイズ）\r\n";
+  const CTimeline& t = *GetTimeline();
+  if (t.GetLayerCount() == 0) {
+    text += "レイヤーカウント: なし\r\n　　　（空のスプライト）\r\n";
+  } else {
+    text += "レイヤーカウント: " + std::to_string(t.GetLayerCount()) + "\r\n";
+    text += "フレームカウント: " + std::to_string(t.GetFrameCount()) + "\r\n";
+  }
+  return text;
+}
+
+std::unique_ptr<CSpriteCharacter> MakeSpriteFromScene(const CTimeline& scene, int movieWidth, int movieHeight) {
+  return std::make_unique<CSpriteCharacter>(scene, -(movieWidth / 2), -(movieHeight / 2));
+}
+
+}  // namespace morva
