@@ -2,6 +2,8 @@
 #include "model/character_library.h"
 #include "model/image_character.h"
 #include "model/layer.h"
+#include "model/shape_character.h"
+#include "model/text_character.h"
 #include "model/timeline.h"
 #include "platform/muldiv.h"
 
@@ -58,6 +60,24 @@ int CLayer::DrawInstance(Dib& dib, int32_t frame, int zoom, const CFrameXForm& p
       }
       break;
     }
+    case kCharacterText: {
+      auto* text = dynamic_cast<CTextCharacter*>(GetCharacter());
+      if (!text) break;
+      if (shown) {
+        text->Draw(dib, screen);
+        covered = text->GetRegion();
+      }
+      break;
+    }
+    case kCharacterShape: {
+      auto* shape = dynamic_cast<CShapeCharacter*>(GetCharacter());
+      if (!shape) break;
+      if (shown) {
+        shape->Draw(dib, screen);
+        covered = shape->GetRegion();
+      }
+      break;
+    }
     case kCharacterButton:
     case kCharacterSprite: {
       CCharacter* character = GetCharacter();
@@ -77,7 +97,7 @@ int CLayer::DrawInstance(Dib& dib, int32_t frame, int zoom, const CFrameXForm& p
     case kActionLayerKind:
       if (tracked) drawn_ = 0;
       return 0;
-    // MASCOT, TEXT and SHAPE draw through their characters' own drawing;
+    // MASCOT draws through its character's own drawing;
     // until a kind has one it shows nothing and cannot be picked. A layer
     // whose character is gone (kind 0) shows nothing either, and keeps no
     // pixels from an earlier draw that could still be clicked.

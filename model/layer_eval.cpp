@@ -6,6 +6,8 @@
 #include "model/float_rules.h"
 #include "model/image_character.h"
 #include "model/layer.h"
+#include "model/shape_character.h"
+#include "model/text_character.h"
 #include "platform/muldiv.h"
 
 namespace morva {
@@ -105,7 +107,21 @@ bool CLayer::GetCharacterBox(int32_t kind, SIZE& size, POINT& registration) cons
         return true;
       }
       return false;
-    // TEXT, SHAPE, BUTTON, SPRITE and MASCOT boxes come with their characters.
+    case kCharacterText:
+      if (const auto* text = dynamic_cast<const CTextCharacter*>(GetCharacter())) {
+        size = text->GetSize();
+        registration = text->GetRegistrationPoint();
+        return true;
+      }
+      return false;
+    case kCharacterShape:
+      if (const auto* shape = dynamic_cast<const CShapeCharacter*>(GetCharacter())) {
+        size = shape->GetSize();
+        registration = shape->GetRegistrationPoint();
+        return true;
+      }
+      return false;
+    // BUTTON, SPRITE and MASCOT boxes come with their characters.
     default:
       return false;
   }
