@@ -73,7 +73,8 @@ RECT CShapeCharacter::GetBounds() const {
 }
 
 int CShapeCharacter::GetPenWidth(const CFrameXForm& xf) const {
-  const int64_t scale = std::max(std::llabs(static_cast<long long>(xf.scaleX)), std::llabs(static_cast<long long>(xf.scaleY)));
+  const int64_t scale =
+      std::max(std::llabs(static_cast<long long>(xf.scaleX)), std::llabs(static_cast<long long>(xf.scaleY)));
   return TruncToInt(static_cast<double>(scale) * 0.001 * lineWidth_);
 }
 

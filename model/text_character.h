@@ -62,7 +62,9 @@ class CTextCharacter : public CCharacter {
   // Draws with the frame transform F (position, rotation, skew, scales,
   // colour change, opacity) and keeps the pixels drawn as the hit region.
   void Draw(uint8_t* bits, const BITMAPINFOHEADER* header, const CFrameXForm& xf);
-  void Draw(Dib& dst, const CFrameXForm& xf) { Draw(dst.IsNull() ? nullptr : dst.bits(), dst.IsNull() ? nullptr : &dst.header(), xf); }
+  void Draw(Dib& dst, const CFrameXForm& xf) {
+    Draw(dst.IsNull() ? nullptr : dst.bits(), dst.IsNull() ? nullptr : &dst.header(), xf);
+  }
   // Blends `color` with opacity `alpha` (0..256) into the bottom-up 24-bit
   // picture wherever `glyphs` is set inside `rect`, and makes the pixels
   // touched the hit region. The rectangle is cut to both pictures.
