@@ -6,8 +6,10 @@
 #include "model/image_character.h"
 #include "model/mascot_character.h"
 #include "model/qas_character.h"
+#include "model/shape_character.h"
 #include "model/sound_character.h"
 #include "model/sprite_character.h"
+#include "model/text_character.h"
 
 namespace morva {
 
@@ -17,6 +19,12 @@ void RegisterBuiltinCharacterTypes() {
   });
   RegisterCharacterType(kCharacterMascot, [](CCharacterLibrary&) -> std::unique_ptr<CCharacter> {
     return std::make_unique<CMascotCharacter>();
+  });
+  RegisterCharacterType(kCharacterText, [](CCharacterLibrary&) -> std::unique_ptr<CCharacter> {
+    return std::make_unique<CTextCharacter>();
+  });
+  RegisterCharacterType(kCharacterShape, [](CCharacterLibrary&) -> std::unique_ptr<CCharacter> {
+    return std::make_unique<CShapeCharacter>();
   });
   RegisterCharacterType(kCharacterSound, [](CCharacterLibrary&) -> std::unique_ptr<CCharacter> {
     return std::make_unique<CSoundCharacter>();

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/damaged_error.h"
+#include "swf/glyph_outline.h"
+
 namespace morva {
 namespace {
 
@@ -69,73 +72,67 @@ void PutColor(uint8_t* p, COLORREF c, int alpha) {
   p[2] = BlendChannel(p[2], GetRValue(c), alpha);
 }
 
-// a + (b - a) * num / den on 16.16 values, cut toward zero.
-int64_t Lerp(int64_t a, int64_t b, int64_t num, int64_t den) { return a + (b - a) * num / den; }
-
-PointFx Lerp(PointFx a, PointFx b, int64_t num, int64_t den) {
-  return PointFx{static_cast<int32_t>(Lerp(a.x, b.x, num, den)), static_cast<int32_t>(Lerp(a.y, b.y, num, den))};
-}
-
-// Where an outline point is drawn: with the origin offset (x, y) and the
-// black box height h, (px, py) goes to (x + trunc(px), h + y - trunc(py)).
-struct OutlinePlacement {
-  int64_t x = 0;
-  int64_t y = 0;
-  int64_t h = 0;
-  PointF Map(PointFx p) const {
-    // Integer division cuts toward zero, as truncating p / 65536 does.
-    return PointF{static_cast<double>(x + p.x / 65536), static_cast<double>(h + y - p.y / 65536)};
+// Collects the path CGlyphOutline::Draw sends as one polyline per contour,
+// with the cubic pieces flattened.
+class PolylineSink final : public GlyphPathSink {
+ public:
+  void MoveTo(POINT p) override {
+    Flush();
+    path_.push_back(ToF(p));
   }
-};
-
-void FlattenCubic(PointF p0, PointF p1, PointF p2, PointF p3, std::vector<PointF>& out) {
-  const double ax = p0.x - 2 * p1.x + p2.x, ay = p0.y - 2 * p1.y + p2.y;
-  const double bx = p1.x - 2 * p2.x + p3.x, by = p1.y - 2 * p2.y + p3.y;
-  const double dd = std::max(std::hypot(ax, ay), std::hypot(bx, by));
-  // Uniform pieces deviate at most 6 * dd / (8 n^2) from the curve.
-  int n = static_cast<int>(std::ceil(std::sqrt(0.75 * dd / kFlatness)));
-  n = std::clamp(n, 1, kMaxCurvePieces);
-  for (int i = 1; i <= n; ++i) {
-    const double t = static_cast<double>(i) / n, u = 1 - t;
-    const double k0 = u * u * u, k1 = 3 * u * u * t, k2 = 3 * u * t * t, k3 = t * t * t;
-    out.push_back(PointF{k0 * p0.x + k1 * p1.x + k2 * p2.x + k3 * p3.x, k0 * p0.y + k1 * p1.y + k2 * p2.y + k3 * p3.y});
+  void LineTo(POINT p) override { path_.push_back(ToF(p)); }
+  void PolylineTo(std::span<const POINT> points) override {
+    for (const POINT& p : points) path_.push_back(ToF(p));
   }
-}
-
-// The path one contour draws: a move to its start, each line run as a
-// polyline, each quadratic spline run as the cubic Béziers that trace it
-// exactly (control points interpolated in 16.16 and truncated, then placed
-// on whole pixels), and a line back to the start.
-std::vector<PointF> ContourPath(const GlyphContour& contour, const OutlinePlacement& at) {
-  std::vector<PointF> path;
-  path.push_back(at.Map(contour.start));
-  PointFx current = contour.start;
-  for (const GlyphCurve& curve : contour.curves) {
-    const std::vector<PointFx>& q = curve.points;
-    if (curve.type == TT_PRIM_QSPLINE) {
-      const size_t n = q.size();
-      if (n < 2) continue;  // no curve to draw: 3n - 3 = 0 Bézier points
-      std::vector<PointFx> bez;
-      bez.reserve(3 * n - 3);
-      bez.push_back(Lerp(current, q[0], 2, 3));
-      for (size_t i = 1; i + 1 < n; ++i) {
-        bez.push_back(Lerp(q[i - 1], q[i], 1, 6));
-        bez.push_back(Lerp(q[i - 1], q[i], 1, 2));
-        bez.push_back(Lerp(q[i - 1], q[i], 5, 6));
-      }
-      bez.push_back(Lerp(q[n - 2], q[n - 1], 1, 3));
-      bez.push_back(q[n - 1]);
-      for (size_t i = 0; i + 2 < bez.size(); i += 3) {
-        FlattenCubic(path.back(), at.Map(bez[i]), at.Map(bez[i + 1]), at.Map(bez[i + 2]), path);
-      }
-      current = q[n - 1];
-    } else {
-      for (const PointFx& p : q) path.push_back(at.Map(p));
-      if (!q.empty()) current = q.back();
+  void PolyBezierTo(std::span<const POINT> points) override {
+    for (size_t i = 0; i + 2 < points.size(); i += 3) {
+      const PointF from = path_.empty() ? PointF{} : path_.back();
+      FlattenCubic(from, ToF(points[i]), ToF(points[i + 1]), ToF(points[i + 2]), path_);
     }
   }
-  path.push_back(at.Map(contour.start));
-  return path;
+  std::vector<std::vector<PointF>> Finish() {
+    Flush();
+    return std::move(paths_);
+  }
+
+ private:
+  static PointF ToF(POINT p) { return PointF{static_cast<double>(p.x), static_cast<double>(p.y)}; }
+  static void FlattenCubic(PointF p0, PointF p1, PointF p2, PointF p3, std::vector<PointF>& out) {
+    const double ax = p0.x - 2 * p1.x + p2.x, ay = p0.y - 2 * p1.y + p2.y;
+    const double bx = p1.x - 2 * p2.x + p3.x, by = p1.y - 2 * p2.y + p3.y;
+    const double dd = std::max(std::hypot(ax, ay), std::hypot(bx, by));
+    // Uniform pieces deviate at most 6 * dd / (8 n^2) from the curve.
+    int n = static_cast<int>(std::ceil(std::sqrt(0.75 * dd / kFlatness)));
+    n = std::clamp(n, 1, kMaxCurvePieces);
+    for (int i = 1; i <= n; ++i) {
+      const double t = static_cast<double>(i) / n, u = 1 - t;
+      const double k0 = u * u * u, k1 = 3 * u * u * t, k2 = 3 * u * t * t, k3 = t * t * t;
+      out.push_back(
+          PointF{k0 * p0.x + k1 * p1.x + k2 * p2.x + k3 * p3.x, k0 * p0.y + k1 * p1.y + k2 * p2.y + k3 * p3.y});
+    }
+  }
+  void Flush() {
+    if (!path_.empty()) paths_.push_back(std::move(path_));
+    path_.clear();
+  }
+  std::vector<PointF> path_;
+  std::vector<std::vector<PointF>> paths_;
+};
+
+// The device paths of a glyph outline drawn with CGlyphOutline::Draw, placed
+// with the black box `box` (the one the fill uses when there is a fill); empty
+// when the service handed over contours that do not form a valid outline.
+std::vector<std::vector<PointF>> OutlinePaths(uint32_t code, const GlyphOutline& glyph, const GlyphMetrics& box,
+                                              int x, int y) {
+  const std::vector<uint8_t> native = EncodeNativeOutline(glyph.contours);
+  try {
+    const CGlyphOutline outline(code, &box, 0, native.data(), native.size());
+    PolylineSink sink;
+    outline.Draw(sink, x, y);
+    return sink.Finish();
+  } catch (const DamagedError&) {
+    return {};
+  }
 }
 
 int64_t RoundToPixel(double v) { return static_cast<int64_t>(std::floor(v + 0.5)); }
@@ -292,9 +289,10 @@ int CGlyphRasterizer::Render(uint8_t* bits, const BITMAPINFOHEADER* header, uint
     outline_rect.right = outline_rect.left + o;
     outline_rect.bottom = outline_rect.top + t;
     stroke = MonoBitmap(static_cast<int32_t>(o), static_cast<int32_t>(t));
-    const OutlinePlacement at{v - gx, gy + v - bby, bby};
-    for (const GlyphContour& contour : outline_glyph->contours) {
-      const std::vector<PointF> path = ContourPath(contour, at);
+    // Draw maps a point p to (x + trunc(p.x), bbY + y - trunc(p.y)), so this
+    // puts the black box's top-left corner at (v, v).
+    for (const std::vector<PointF>& path : OutlinePaths(code, *outline_glyph, gm, static_cast<int>(v - gx),
+                                                        static_cast<int>(gy + v - bby))) {
       StrokePolyline(stroke, path, static_cast<int>(v));
     }
   }

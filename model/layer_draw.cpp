@@ -3,7 +3,9 @@
 #include "model/image_character.h"
 #include "model/layer.h"
 #include "model/mascot_character.h"
+#include "model/shape_character.h"
 #include "model/sprite_character.h"
+#include "model/text_character.h"
 #include "model/timeline.h"
 #include "platform/muldiv.h"
 
@@ -79,6 +81,24 @@ int CLayer::DrawInstance(Dib& dib, int32_t frame, int zoom, const CFrameXForm& p
       }
       break;
     }
+    case kCharacterText: {
+      auto* text = dynamic_cast<CTextCharacter*>(GetCharacter());
+      if (!text) break;
+      if (shown) {
+        text->Draw(dib, screen);
+        covered = text->GetRegion();
+      }
+      break;
+    }
+    case kCharacterShape: {
+      auto* shape = dynamic_cast<CShapeCharacter*>(GetCharacter());
+      if (!shape) break;
+      if (shown) {
+        shape->Draw(dib, screen);
+        covered = shape->GetRegion();
+      }
+      break;
+    }
     case kCharacterButton:
     case kCharacterSprite: {
       auto* character = dynamic_cast<CTimelineCharacter*>(GetCharacter());
@@ -93,8 +113,7 @@ int CLayer::DrawInstance(Dib& dib, int32_t frame, int zoom, const CFrameXForm& p
     case kActionLayerKind:
       if (tracked) drawn_ = 0;
       return 0;
-    // TEXT and SHAPE draw through their characters' own drawing;
-    // until a kind has one it shows nothing and cannot be picked. A layer
+    // A kind without drawing of its own shows nothing and cannot be picked. A layer
     // whose character is gone (kind 0) shows nothing either, and keeps no
     // pixels from an earlier draw that could still be clicked.
     default:

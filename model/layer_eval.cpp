@@ -7,7 +7,9 @@
 #include "model/image_character.h"
 #include "model/layer.h"
 #include "model/mascot_character.h"
+#include "model/shape_character.h"
 #include "model/sprite_character.h"
+#include "model/text_character.h"
 #include "platform/muldiv.h"
 
 namespace morva {
@@ -117,8 +119,21 @@ bool CLayer::GetCharacterBox(int32_t kind, SIZE& size, POINT& registration) cons
         return true;
       }
       return false;
-    // TEXT and SHAPE boxes come with their characters; a MASCOT has a box
-    // of its own (GetInstanceQuad) but no edge midpoints.
+    case kCharacterText:
+      if (const auto* text = dynamic_cast<const CTextCharacter*>(GetCharacter())) {
+        size = text->GetSize();
+        registration = text->GetRegistrationPoint();
+        return true;
+      }
+      return false;
+    case kCharacterShape:
+      if (const auto* shape = dynamic_cast<const CShapeCharacter*>(GetCharacter())) {
+        size = shape->GetSize();
+        registration = shape->GetRegistrationPoint();
+        return true;
+      }
+      return false;
+    // A MASCOT has a box of its own (GetInstanceQuad) but no edge midpoints.
     default:
       return false;
   }
