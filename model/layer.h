@@ -113,6 +113,8 @@ class CLayer {
   int32_t GetKeyFrameAt(int index) const { return keys_.at(index).frame; }
   GuideParam GetKeyGuideParamAt(int index) const { return keys_.at(index).guide; }
   const CFrameXForm& GetKeyXFormAt(int index) const { return *keys_.at(index).xform; }
+  // Stores a keyframe's guide position as it is; the keyframe does not move.
+  void SetKeyGuideParamAt(int index, GuideParam guide) { keys_.at(index).guide = guide; }
 
   // Keyframe editing; none notifies anybody.
   int AddKeyFrame(const CFrameXForm* xform, int32_t frame, GuideParam guide);

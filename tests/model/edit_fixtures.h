@@ -49,25 +49,32 @@ class FakeWindows : public IMessageTarget {
   ScopedMessageTarget target_;
 };
 
+// What the last builder was given.
+struct BuilderLog {
+  CCharacter* mascot = nullptr;
+  bool skipped = false;
+};
+
 // A builder that runs `edit` on its embedded action and ends with `result`.
 class FakeBuilder : public IActionBuilder {
  public:
-  FakeBuilder(int32_t type, int result, std::function<void(CMascotAction&)> edit)
-      : action_(CreateMascotAction(type)), result_(result), edit_(std::move(edit)) {}
-  void SetMascot(CCharacter* mascot) override { mascot_ = mascot; }
+  FakeBuilder(int32_t type, int result, std::function<void(CMascotAction&)> edit, BuilderLog& log)
+      : action_(CreateMascotAction(type)), result_(result), edit_(std::move(edit)), log_(log) {
+    log_ = BuilderLog{};
+  }
+  void SetMascot(CCharacter* mascot) override { log_.mascot = mascot; }
   CMascotAction& GetAction() override { return *action_; }
-  void SkipLibraryNameCheck() override { skipped_ = true; }
+  void SkipLibraryNameCheck() override { log_.skipped = true; }
   int DoModal() override {
     if (edit_) edit_(*action_);
     return result_;
   }
-  CCharacter* mascot_ = nullptr;
-  bool skipped_ = false;
 
  private:
   std::unique_ptr<CMascotAction> action_;
   int result_;
   std::function<void(CMascotAction&)> edit_;
+  BuilderLog& log_;
 };
 
 class FakeServices : public IEditorServices {
@@ -77,16 +84,16 @@ class FakeServices : public IEditorServices {
   void ReportError(const std::string& text) override { errors.push_back(text); }
   std::unique_ptr<IActionBuilder> CreateBuilder(int32_t type, MsgHandle, int mode) override {
     modes.push_back(mode);
-    auto b = std::make_unique<FakeBuilder>(type, builderResult, builderEdit);
-    lastBuilder = b.get();
-    return b;
+    return std::make_unique<FakeBuilder>(type, builderResult, builderEdit, log);
   }
   std::vector<std::string> messages;
   std::vector<std::string> errors;
   std::vector<int> modes;
   int builderResult = kBuilderConfirmed;
   std::function<void(CMascotAction&)> builderEdit;
-  FakeBuilder* lastBuilder = nullptr;
+  BuilderLog log;
+  CCharacter*& mascot = log.mascot;
+  bool& skipped = log.skipped;
 
  private:
   ScopedEditorServices scope_;
