@@ -368,3 +368,37 @@ TEST(TimelineEdit, KeyPositionsFollowTheDragStart) {
 
 }  // namespace
 }  // namespace morva
+
+namespace morva {
+namespace {
+
+using namespace edit_test;
+
+TEST(TimelineEdit, RemovingACharacterReachesIntoSpritesAndKeepsTheCurrentLayer) {
+  CCharacterLibrary lib;
+  const int32_t pic = AddStandIn(lib, kCharacterImage, "pic");
+  const int32_t other = AddStandIn(lib, kCharacterImage, "other");
+  const int32_t sprite = AddStandIn(lib, kCharacterSprite, "spr");
+  CTimeline& own = *lib.FindById(sprite)->GetEmbeddedTimeline();
+  own.InsertLayer(LayerOf(lib, pic, {0}, "in"));
+  own.InsertLayer(LayerOf(lib, sprite, {0}, "self"));  // a crafted cycle ends the walk, not the stack
+  CTimeline t;
+  t.SetLibrary(&lib);
+  t.InsertLayer(LayerOf(lib, pic, {0, 30}, "p0"));
+  t.InsertLayer(LayerOf(lib, sprite, {0}, "s"));
+  t.InsertLayer(LayerOf(lib, other, {0, 4}, "o"));
+  t.SetCurrentFrame(20);
+  FakeWindows windows;
+  t.SetCurrentLayer(2);
+  t.GetLayer(2)->SetSelectedRow(0);
+  t.RemoveLayersOfCharacter(pic);
+  EXPECT_EQ(Describe(t), "s:0|o:0,4");
+  EXPECT_EQ(Describe(own), "self:0");
+  EXPECT_EQ(t.GetCurrentLayerIndex(), 1);  // still the layer "o"
+  EXPECT_EQ(t.GetLayer(1)->GetSelectedRow(), CLayer::kMainRow);
+  EXPECT_EQ(t.GetCurrentFrame(), 4);
+  EXPECT_EQ(windows.changed, 1);
+}
+
+}  // namespace
+}  // namespace morva
