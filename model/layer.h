@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "platform/byte_io.h"
 #include "platform/dib.h"
 #include "platform/geometry.h"
+#include "platform/messages.h"
 #include "platform/region.h"
 
 namespace morva {
@@ -111,6 +113,8 @@ class CLayer {
   int32_t GetKeyFrameAt(int index) const { return keys_.at(index).frame; }
   GuideParam GetKeyGuideParamAt(int index) const { return keys_.at(index).guide; }
   const CFrameXForm& GetKeyXFormAt(int index) const { return *keys_.at(index).xform; }
+  // Stores a keyframe's guide position as it is; the keyframe does not move.
+  void SetKeyGuideParamAt(int index, GuideParam guide) { keys_.at(index).guide = guide; }
 
   // Keyframe editing; none notifies anybody.
   int AddKeyFrame(const CFrameXForm* xform, int32_t frame, GuideParam guide);
@@ -133,6 +137,25 @@ class CLayer {
   void SetGuide(int32_t flag);
   void SnapKeysToGuide();
   void UpdateKeysFromGuide();
+  // Path edits that keep every keyframe at the same place along the path.
+  void RemoveGuideAnchor(int anchor);
+  void InsertGuideAnchor(int x, int y);
+
+  // Motion rows. AddMotionRow returns the new row's index (it becomes the
+  // selected row). EditMotionRow and NewMotionRow run a builder and return
+  // 1 when the row's action changed or a row was added.
+  int AddMotionRow(const CMascotAction& action, int32_t start);
+  void DeleteMotionRow(int row);
+  int EditMotionRow(MsgHandle parent, int row);
+  int NewMotionRow(MsgHandle parent, int32_t frame, int type);
+
+  // Clipboard: the selected row, or the data of one frame. Copies return
+  // false when nothing was put on the clipboard; PasteFrame returns 1 when
+  // it pasted. Every payload read back is checked against its exact size.
+  bool CopySelectedRow() const;
+  bool CopyFrame(int32_t frame) const;
+  bool CanPasteFrame() const;
+  int PasteFrame(int32_t frame);
 
   // Evaluation: the placement at any frame from the first to the last
   // keyframe (held, tweened, or following the guide).
@@ -233,5 +256,18 @@ class CLayer {
   // Rebuilt before every picture draw; kept here so a draw allocates nothing.
   CColorLookupTable colorTable_;
 };
+
+// A motion row read back from the clipboard: its action and frame range.
+struct ClipboardMotionRow {
+  std::unique_ptr<CMascotAction> action;
+  int32_t start = 0;
+  int32_t end = 0;
+  int32_t offset = 0;
+};
+// Reads the motion row on the clipboard; false when there is none or when
+// its records are damaged or do not fit together.
+bool ReadClipboardMotionRow(ClipboardMotionRow& out);
+// The layer record on the clipboard (for CTimeline::PasteLayer).
+std::optional<std::vector<uint8_t>> ReadClipboardLayer();
 
 }  // namespace morva

@@ -74,6 +74,13 @@ void CMovie::Serialize(Archive& ar) {
   scenes_ = std::move(scenes);
   if (scenes_.empty()) InsertScene();
   currentScene_ = 0;
+  TakeFirstUndoSnapshots();
+}
+
+void CMovie::TakeFirstUndoSnapshots() {
+  // Undo goes back as far as the state the document was opened in. Button
+  // and sprite timelines take theirs when the library has read them.
+  for (auto& scene : scenes_) scene->PushUndoSnapshot();
 }
 
 void CMovie::CheckTimelines(const std::vector<std::unique_ptr<CTimeline>>& scenes) const {

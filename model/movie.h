@@ -60,9 +60,12 @@ class CMovie {
   // Loading replaces the movie's contents; a scene count below 1 gives one
   // empty unnamed scene, and the current scene is 0 afterwards. A layer that
   // names no character, or a button or sprite whose timeline contains itself,
-  // makes the document damaged.
+  // makes the document damaged. A loaded movie has its first undo snapshots.
   void Serialize(Archive& ar);
   void SerializeMovieSettings(Archive& ar);
+  // Every scene takes its first undo snapshot; loading does this once the
+  // whole document is read.
+  void TakeFirstUndoSnapshots();
 
  private:
   void CheckTimelines(const std::vector<std::unique_ptr<CTimeline>>& scenes) const;

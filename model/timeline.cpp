@@ -50,7 +50,8 @@ int64_t ScanInt(std::string_view s) {
 
 CTimeline::CTimeline(const CTimeline& other) { Copy(other); }
 
-CTimeline::~CTimeline() = default;
+// The undo file is this timeline's alone; a copy starts its own.
+CTimeline::~CTimeline() { DeleteUndoFile(); }
 
 void CTimeline::Copy(const CTimeline& other) {
   library_ = other.library_;

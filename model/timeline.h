@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "model/layer.h"
 #include "platform/archive.h"
 #include "platform/geometry.h"
+#include "platform/messages.h"
 #include "platform/region.h"
 
 namespace morva {
@@ -22,6 +24,8 @@ class CCharacterLibrary;
 
 // Name of a layer made from a blank wanted name (Shift-JIS: 新規レイヤー).
 inline constexpr char kNewLayerName[] = "\x90\x56\x8B\x4B\x83\x8C\x83\x43\x83\x84\x81\x5B";
+// Name a new action layer is made from (Shift-JIS: アクション).
+inline constexpr char kActionLayerName[] = "\x83\x41\x83\x4E\x83\x56\x83\x87\x83\x93";
 
 class CTimeline {
  public:
@@ -127,6 +131,86 @@ class CTimeline {
   // Sends UWM_TIMELINE_CHANGED to the active view.
   void NotifyChanged() const;
 
+  // ---- Editing (none takes an undo snapshot: the caller pushes one after
+  // a successful edit). "Notifies" means UWM_TIMELINE_CHANGED is sent.
+
+  // The current layer, null without one.
+  CLayer* GetCurrentLayer() const;
+
+  // Layers. InsertLayer adds a layer for a library character (or an action
+  // layer for id -1) on top (where -1), at the current index (0) or at the
+  // bottom (1), at `position` or the default place; it becomes current and
+  // the timeline notifies. Returns its index, -1 when nothing was added.
+  int InsertLayer(int32_t characterId, int where, const POINT* position);
+  // 1 when pasted (notifies), 0 when the data was refused.
+  int PasteLayer(std::span<const uint8_t> data);
+  int DuplicateLayer(int index, int target);
+  int MoveLayer(int index, int target);
+  void MoveCurrentLayer(int position);
+  // Deletes the guide, the motion row or the layer selected in the current
+  // layer; notifies.
+  void DeleteSelectedRow();
+  void RemoveAllLayers();
+  void RemoveLayersOfCharacter(int32_t id);
+
+  // Keyframes at the editing position; nothing without a current layer.
+  int InsertKeyFrame(bool useSelectedFrame);
+  void DeleteKeyFrame();
+  int32_t MoveKeyFrame(int layerIndex, int32_t frame, int32_t target);
+  int32_t ShiftCurrentLayer(int32_t delta);
+  bool IsCurrentKeyFrame() const;
+  int GetCurrentKeyCount() const;
+
+  // Stage-tool edits of the current layer's keyframe at the current frame.
+  // Without a current layer, or without a keyframe there, nothing changes.
+  void SetCurrentKeyPosition(int x, int y);
+  void SetCurrentKeyRotation(float degrees);
+  void SetCurrentKeySkew(float degrees, bool notify);
+  void SetCurrentKeyScale(int32_t scaleX, int32_t scaleY);
+  // Appends (y << 16) | (x & 0xFFFF) for every keyframe of the current layer.
+  void GetKeyPositions(std::vector<uint32_t>& out) const;
+  void MoveKeyPositions(const std::vector<uint32_t>& start, int dx, int dy, bool notify);
+
+  // The current layer as the last tracked draw placed it.
+  POINT GetCurrentInstancePosition(bool relative) const;
+  void GetCurrentScreenXForm(CFrameXForm& out) const;
+  void GetCurrentLayerXForm(CFrameXForm& out, bool stage) const;
+  bool IsCurrentInstanceUpright() const;
+  float GetCurrentInstanceRotation() const;
+
+  // Rows of the timeline windows, numbered over all layers from 0.
+  void SelectRow(int row);
+  int LayerFromRow(int row) const;
+  bool ResetRowSelection();
+  bool IsGuideRowSelected() const;
+
+  // Motion rows of the current (or a given) layer.
+  void AddMotionToCurrentLayer(int libraryIndex);
+  int NewMotionRow(MsgHandle parent, int type);
+  int EditMotionRow(MsgHandle parent, int layerIndex, int row);
+  int MoveMotionRow(int fromLayer, int row, int toLayer, int position, bool move);
+  int InsertMotionRow(const CMascotAction& action, int32_t start, int32_t end, int32_t offset);
+
+  // Moves every placed instance (and its guide) by (dx, dy).
+  void OffsetLayers(int dx, int dy);
+
+  // ---- Undo file: whole-timeline snapshots in a temporary file.
+  void CreateUndoFile();
+  void PushUndoSnapshot();
+  int Undo();
+  int Redo();
+  // Rebuilds the timeline from one snapshot; a damaged snapshot throws
+  // DamagedError and changes nothing.
+  void RestoreSnapshot(Archive& ar);
+  bool QueryCanUndo() const;
+  bool QueryCanRedo() const;
+  bool IsUndoAvailable() const { return undoAvailable_; }
+  bool IsRedoAvailable() const { return redoAvailable_; }
+  const std::string& GetUndoFilePath() const { return undoPath_; }
+  uint32_t GetUndoEndOffset() const { return undoEnd_; }
+  // The snapshot bytes of the current state, trailing length included.
+  std::vector<uint8_t> MakeSnapshot();
+
  private:
   // The walks into button and sprite timelines keep the timelines they are
   // in, so a timeline that contains itself ends the walk instead of the stack.
@@ -134,6 +218,12 @@ class CTimeline {
   bool ContainsIdWalk(int32_t id, std::vector<const CTimeline*>& path) const;
   void CollectWalk(std::vector<uint32_t>& ids, std::vector<const CTimeline*>& path) const;
   void CheckIdsWalk(std::vector<const CTimeline*>& path) const;
+  void RemoveLayersWalk(int32_t id, std::vector<const CTimeline*>& path);
+  // Refuses a layer showing the owner character, or a button or sprite that
+  // shows it, in the owner's own timeline; tells the user.
+  bool RefuseSelfContainment(const CCharacter* c) const;
+  void DeleteUndoFile();
+  void SetUndoFlags();
 
   int32_t selectedFrame_ = -1;
   CCharacterLibrary* library_ = nullptr;
@@ -147,6 +237,11 @@ class CTimeline {
   std::string name_;
   CFrameXForm baseXForm_;
   Region region_;
+  // Undo file; never copied with the timeline.
+  std::string undoPath_;
+  uint32_t undoEnd_ = 0;
+  bool undoAvailable_ = false;
+  bool redoAvailable_ = false;
 };
 
 }  // namespace morva
