@@ -44,9 +44,9 @@ void CTimelineCharacter::SetName(const std::string& name) {
 void CTimelineCharacter::OnLoadedIntoLibrary() { TakeFirstUndoSnapshot(); }
 
 void CTimelineCharacter::TakeFirstUndoSnapshot() {
-  // Timelines do not keep an undo file yet. Once they do, the timeline of a
-  // character read from a document records its first state here, so the
-  // first edit can be undone back to the loaded document.
+  // The timeline of a character read from a document records its first
+  // state, so the first edit can be undone back to the loaded document.
+  timeline_.PushUndoSnapshot();
 }
 
 RECT CTimelineCharacter::GetBounds() const {
@@ -111,6 +111,7 @@ CSpriteCharacter::CSpriteCharacter(const CTimeline& source, int dx, int dy)
   t.OffsetLayers(dx, dy);
   t.SetOwnerKind(CTimeline::kOwnerSprite);
   t.SetOwnerCharacter(this);
+  t.PushUndoSnapshot();
 }
 
 std::string CSpriteCharacter::GetPropertyText() const {

@@ -111,20 +111,6 @@ void CTimeline::Serialize(Archive& ar) {
   selectedFrame_ = -1;
 }
 
-void CTimeline::OffsetLayers(int dx, int dy) {
-  for (auto& layer : layers_) {
-    const int32_t kind = layer->GetKind();
-    if (kind == kCharacterNone || kind == kCharacterSound || kind == kActionLayerKind) continue;
-    for (int i = 0; i < layer->GetKeyCount(); ++i) {
-      if (CFrameXForm* xform = layer->GetKeyXForm(layer->GetKeyFrameAt(i))) {
-        xform->x += dx;
-        xform->y += dy;
-      }
-    }
-    if (layer->HasGuide() && layer->GetGuide().IsValid()) layer->GetGuide().Offset(dx, dy);
-  }
-}
-
 void CTimeline::CheckCharacterIds() const {
   std::vector<const CTimeline*> seen;
   CheckIdsWalk(seen);

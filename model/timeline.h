@@ -191,9 +191,6 @@ class CTimeline {
   int MoveMotionRow(int fromLayer, int row, int toLayer, int position, bool move);
   int InsertMotionRow(const CMascotAction& action, int32_t start, int32_t end, int32_t offset);
 
-  // Moves every placed instance (and its guide) by (dx, dy).
-  void OffsetLayers(int dx, int dy);
-
   // ---- Undo file: whole-timeline snapshots in a temporary file.
   void CreateUndoFile();
   void PushUndoSnapshot();

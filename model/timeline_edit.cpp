@@ -442,9 +442,10 @@ void CTimeline::OffsetLayers(int dx, int dy) {
     const int32_t kind = layer->GetKind();
     if (kind == kCharacterNone || kind == kCharacterSound || kind == kActionLayerKind) continue;
     for (int i = 0; i < layer->GetKeyCount(); ++i) {
-      CFrameXForm* x = layer->GetKeyXForm(layer->GetKeyFrameAt(i));
-      x->x += dx;
-      x->y += dy;
+      if (CFrameXForm* x = layer->GetKeyXForm(layer->GetKeyFrameAt(i))) {
+        x->x += dx;
+        x->y += dy;
+      }
     }
     if (layer->HasGuide() && layer->GetGuide().IsValid()) layer->GetGuide().Offset(dx, dy);
   }

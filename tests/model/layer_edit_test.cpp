@@ -83,7 +83,9 @@ TEST(LayerGuide, AnchorEditsRemapTheKeys) {
         EXPECT_EQ(layer->GetKeyXFormAt(k).x, layer->GetGuide().GetPoint(c.after[k]).x);
       }
     }
-    if (c.before[0] == kNoGuideParam) EXPECT_EQ(layer->GetKeyXFormAt(0).x, x0);
+    if (c.before[0] == kNoGuideParam) {
+      EXPECT_EQ(layer->GetKeyXFormAt(0).x, x0);
+    }
     EXPECT_EQ(layer->GetKeyGuideParamAt(2), kNoGuideParam);
   }
 }
