@@ -150,6 +150,26 @@ TEST_F(LayerSwfTest, PictureLayerFrameByFrame) {
   layer->FreeSwfExportState();
 }
 
+// Ten frames between equal keys (fractions like 1/10 that float cannot
+// hold) cost nothing after the first placement.
+TEST_F(LayerSwfTest, HeldOverTenFramesIsPlacedOnce) {
+  const int32_t picture = lib.Add(sample::Image("pic", 8, 8, 0, false));
+  for (float mul : {1.0f, 0.5f, 2.5f}) {
+    SCOPED_TRACE(mul);
+    auto layer = LayerOf(picture);
+    CFrameXForm a = At(10, 10);
+    a.rotation = 33.0f;
+    a.mulRed = mul;
+    a.addGreen = 40;
+    layer->AddKeyFrame(&a, 0, kNoGuideParam);
+    layer->AddKeyFrame(&a, 10, kNoGuideParam);
+    layer->AllocSwfExportState(1);
+    const auto frames = WriteFrames(*layer, 1, 1, 10);
+    EXPECT_EQ(SplitTags(frames[0].bytes).size(), 1u);
+    for (size_t f = 1; f < frames.size(); ++f) EXPECT_TRUE(frames[f].bytes.empty()) << f;
+  }
+}
+
 TEST_F(LayerSwfTest, TweenMovesEveryFrameWithOnlyTheMatrix) {
   const int32_t picture = lib.Add(sample::Image("pic", 8, 8, 0, false));
   auto layer = LayerOf(picture);
