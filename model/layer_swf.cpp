@@ -94,7 +94,9 @@ int CLayer::GetSwfDepthCount() const {
   }
 }
 
-void CLayer::AllocSwfExportState(int count) { swfExportState_.assign(count > 0 ? static_cast<size_t>(count) : 0, CFrameXForm()); }
+void CLayer::AllocSwfExportState(int count) {
+  swfExportState_.assign(count > 0 ? static_cast<size_t>(count) : 0, CFrameXForm());
+}
 
 void CLayer::FreeSwfExportState() {
   swfExportState_.clear();
@@ -218,7 +220,9 @@ void CLayer::MakeButtonRecords(CSwfDefineButton2Tag& button, CSwfDefineButtonSou
     for (int i = 0; i < kButtonStateCount; ++i) {
       if (!flags[i]) continue;
       mascot->GetPartPlacements(poses[i], xforms[i], swfId, depth, parts, ids, depths);
-      for (size_t k = 0; k < parts.size(); ++k) button.AddButtonRecord(MakeRecord(flags[i], ids[k], depths[k], parts[k]));
+      for (size_t k = 0; k < parts.size(); ++k) {
+        button.AddButtonRecord(MakeRecord(flags[i], ids[k], depths[k], parts[k]));
+      }
     }
     return;
   }

@@ -407,6 +407,73 @@ TEST_F(LayerSwfTest, MascotLayerPlacesPartsAndRemovesThemWhenHidden) {
   }
 }
 
+// A character of the kinds that plug their own writers in (buttons,
+// sprites, packages) recording what the layer asks of it.
+class RecordingCharacter : public CCharacter {
+ public:
+  struct Place {
+    std::string name;
+    uint32_t mask;
+    uint16_t id;
+    uint16_t depth;
+    int move;
+  };
+  int32_t GetType() const override { return kCharacterSprite; }
+  void WriteSwfPlaceObject(const CFrameXForm& /*xform*/, const std::string& instanceName, uint32_t mask,
+                           uint16_t id, uint16_t depth, int move, Archive& /*ar*/) override {
+    places.push_back({instanceName, mask, id, depth, move});
+  }
+  int GetSwfPlacedIdOffset() const override { return 2; }
+  std::vector<Place> places;
+};
+
+TEST_F(LayerSwfTest, PluggedInCharactersGetTheLayerNameAndChangeMask) {
+  auto owned = std::make_unique<RecordingCharacter>();
+  RecordingCharacter* sprite = owned.get();
+  auto layer = LayerOf(lib.Add(std::move(owned)));
+  layer->SetName("\x83\x8C");  // レ
+  const CFrameXForm a = At(0, 0);
+  CFrameXForm b = a;
+  b.alpha = 100;
+  layer->AddKeyFrame(&a, 0, kNoGuideParam);
+  layer->AddKeyFrame(&b, 1, kNoGuideParam);
+  EXPECT_EQ(layer->GetSwfDepthCount(), 1);
+  layer->AllocSwfExportState(1);
+  WriteFrames(*layer, 9, 2, 1);
+  ASSERT_EQ(sprite->places.size(), 2u);
+  EXPECT_EQ(sprite->places[0].name, "\x83\x8C");
+  EXPECT_EQ(sprite->places[0].mask, kSwfPlaceAll);
+  EXPECT_EQ(sprite->places[0].move, 0);
+  EXPECT_EQ(sprite->places[1].mask, static_cast<uint32_t>(kXFormDiffAlpha));
+  EXPECT_EQ(sprite->places[1].move, 1);
+  EXPECT_EQ(sprite->places[1].id, 9);
+  EXPECT_EQ(sprite->places[1].depth, 2);
+
+  CSwfDefineButton2Tag button(1);
+  CSwfDefineButtonSoundTag sounds(1);
+  layer->MakeButtonRecords(button, sounds, 9, 2);
+  EXPECT_EQ(button.GetRecordCount(), 2);  // up, over (the rest has no placement)
+}
+
+// The instance name goes with the first placement only, counted in the
+// tag's length and ended by a NUL.
+TEST_F(LayerSwfTest, InstanceNameOnFirstPlacementOnly) {
+  const std::string name = "\x83\x8C";
+  const struct {
+    const char* label;
+    int move;
+    Bytes bytes;
+  } cases[] = {
+      {"new", 0, {0x88, 0x06, 0x22, 0x01, 0x00, 0x02, 0x00, 0x83, 0x8C, 0x00}},
+      {"move", 1, {0x83, 0x06, 0x01, 0x01, 0x00}},
+  };
+  for (const auto& c : cases) {
+    Archive ar;
+    SwfWritePlaceObject(At(0, 0), 0, 2, 1, c.move, &name, ar);
+    EXPECT_EQ(ar.bytes(), c.bytes) << c.label;
+  }
+}
+
 TEST_F(LayerSwfTest, ButtonSoundsByState) {
   const int32_t sound = lib.Add(std::make_unique<CSoundCharacter>());
   auto layer = LayerOf(sound);

@@ -102,7 +102,9 @@ TEST_F(LayerSwfEngineTest, EngineLoadsTheFramesTheLayersWrite) {
   EXPECT_EQ(shape->bounds.xmin, -200);
   EXPECT_EQ(shape->bounds.ymax, 100);
   bool fillsWithBitmap = false;
-  for (const auto& part : shape->parts) fillsWithBitmap |= part.fill.kind == swfplay::SwfFillStyle::Kind::kBitmap && part.fill.bitmap_id == 1;
+  for (const auto& part : shape->parts) {
+    fillsWithBitmap |= part.fill.kind == swfplay::SwfFillStyle::Kind::kBitmap && part.fill.bitmap_id == 1;
+  }
   EXPECT_TRUE(fillsWithBitmap);
   for (uint16_t id : {4, 6}) EXPECT_NE(movie->FindCharacter(id), nullptr) << id;
 
@@ -145,12 +147,13 @@ TEST_F(LayerSwfEngineTest, EngineLoadsTheFramesTheLayersWrite) {
   EXPECT_EQ(frames[3].commands[0].place.depth, 3);
 }
 
-// The body of the button tag the layers filled.
-swfplay::SwfButton ParseButton(CSwfDefineButton2Tag& button) {
+// The button tag the layers filled, as the engine reads it; its actions
+// point into `bytes`.
+swfplay::SwfButton ParseButton(CSwfDefineButton2Tag& button, Bytes& bytes) {
   Archive ar;
   button.Write(ar);
   CSwfEndTag().Write(ar);
-  const Bytes bytes = ar.TakeBytes();
+  bytes = ar.TakeBytes();
   const auto tags = swfplay::ReadSwfTags(bytes);
   EXPECT_GE(tags.size(), 1u);
   uint16_t id = 0;
@@ -178,7 +181,9 @@ TEST_F(LayerSwfEngineTest, ButtonStatesShareRecordsWhenEqual) {
     std::vector<Record> records;
   } cases[] = {
       {"all four equal", {{0, a}, {3, a}}, {{0x0F, 200}}},
-      {"up and down equal, over and hit differ", {{0, a}, {1, b}, {2, a}, {3, c}}, {{0x05, 200}, {0x02, 400}, {0x08, 600}}},
+      {"up and down equal, over and hit differ",
+       {{0, a}, {1, b}, {2, a}, {3, c}},
+       {{0x05, 200}, {0x02, 400}, {0x08, 600}}},
       {"hit equals over", {{0, a}, {1, b}, {2, a}, {3, b}}, {{0x05, 200}, {0x0A, 400}}},
       {"hidden over state", {{0, a}, {1, hidden}, {2, a}, {3, a}}, {{0x0D, 200}}},
       {"up and over only", {{0, a}, {1, b}}, {{0x01, 200}, {0x02, 400}}},
@@ -190,7 +195,8 @@ TEST_F(LayerSwfEngineTest, ButtonStatesShareRecordsWhenEqual) {
     CSwfDefineButton2Tag button(30);
     CSwfDefineButtonSoundTag sounds(30);
     layer->MakeButtonRecords(button, sounds, 20, 4);
-    const swfplay::SwfButton parsed = ParseButton(button);
+    Bytes bytes;
+    const swfplay::SwfButton parsed = ParseButton(button, bytes);
     ASSERT_EQ(parsed.records.size(), tc.records.size());
     for (size_t i = 0; i < tc.records.size(); ++i) {
       EXPECT_EQ(parsed.records[i].states, tc.records[i].states) << i;
@@ -217,7 +223,8 @@ TEST_F(LayerSwfEngineTest, ButtonActionsComeFromFrameZeroOnly) {
     CSwfDefineButtonSoundTag sounds(30);
     actions->MakeButtonRecords(button, sounds, 0, 0);
     shown->MakeButtonRecords(button, sounds, 20, 1);
-    const swfplay::SwfButton parsed = ParseButton(button);
+    Bytes bytes;
+    const swfplay::SwfButton parsed = ParseButton(button, bytes);
     ASSERT_EQ(parsed.records.size(), 1u);
     if (actionFrame != 0) {
       EXPECT_TRUE(parsed.actions.empty());
@@ -239,7 +246,8 @@ TEST_F(LayerSwfEngineTest, MascotInAButtonGivesOneRecordPerPart) {
   CSwfDefineButton2Tag button(30);
   CSwfDefineButtonSoundTag sounds(30);
   layer->MakeButtonRecords(button, sounds, 10, 5);
-  const swfplay::SwfButton parsed = ParseButton(button);
+  Bytes bytes;
+  const swfplay::SwfButton parsed = ParseButton(button, bytes);
   ASSERT_EQ(parsed.records.size(), 2u);
   EXPECT_EQ(parsed.records[0].states, 0x0F);
   EXPECT_EQ(parsed.records[0].char_id, 11);
