@@ -12,7 +12,9 @@
 namespace morva {
 
 class CCharacterLibrary;
+class CFrameXForm;
 class CTimeline;
+struct SwfOutputContext;
 
 // Type codes. There is no character type 5: 5 is the kind of an action layer,
 // which refers to the id -1.
@@ -62,6 +64,26 @@ class CCharacter {
   // contains itself).
   virtual CTimeline* GetEmbeddedTimeline() { return nullptr; }
   const CTimeline* GetEmbeddedTimeline() const { return const_cast<CCharacter*>(this)->GetEmbeddedTimeline(); }
+
+  // SWF output (bodies in character_swf.cpp). A character without an SWF
+  // form of its own keeps the defaults: its definition writes nothing and
+  // uses no id, so the movie writer skips its instances, and a placement
+  // writes nothing.
+  //
+  // Writes the definition tags with ids from `firstId` on; returns the
+  // number of ids used, 0 when nothing could be written.
+  virtual int WriteSwfDefinition(uint16_t firstId, Archive& ar, const SwfOutputContext& context);
+  // Places (move clear) or changes (move set) the instance at `depth` from
+  // its definition `id`. Only the groups of `mask` (CFrameXForm::DiffMask
+  // bits, low byte; all for a first placement) are written. The instance
+  // name is used by the characters whose instances scripts address.
+  virtual void WriteSwfPlaceObject(const CFrameXForm& xform, const std::string& instanceName, uint32_t mask,
+                                   uint16_t id, uint16_t depth, int move, Archive& ar);
+  // A RemoveObject2 of the depth when `placed` is set.
+  virtual void WriteSwfRemoveObject(uint16_t depth, int placed, Archive& ar);
+  // What instances refer to, counted from the first id of the definition
+  // (a picture's instances show its shape, the id after the bitmap).
+  virtual int GetSwfPlacedIdOffset() const { return 0; }
 
   std::string GetName() const { return name_; }
 

@@ -41,8 +41,12 @@ int HundredthsRounded(int32_t v) { return v / 100 + (v % 100 >= 50 ? 1 : 0); }
 
 void TweenChannel(float aMul, int32_t aAdd, float bMul, int32_t bAdd, float t, float d, float& outMul,
                   int32_t& outAdd) {
-  outMul = static_cast<float>(std::tan(static_cast<double>(t) * std::atan(static_cast<double>(bMul)) +
-                                       static_cast<double>(d) * std::atan(static_cast<double>(aMul))));
+  // Equal ends hold their multiplier: the trip through angle space can land
+  // one float step off (0.99999994 for 1.0), which would darken a held
+  // instance on some frames and make the SWF writer emit a change.
+  outMul = aMul == bMul ? aMul
+                        : static_cast<float>(std::tan(static_cast<double>(t) * std::atan(static_cast<double>(bMul)) +
+                                                      static_cast<double>(d) * std::atan(static_cast<double>(aMul))));
   const int la = ColorAddToLevel(aMul, aAdd);
   const int lb = ColorAddToLevel(bMul, bAdd);
   const float tlb = static_cast<float>(static_cast<double>(t) * lb);

@@ -17,6 +17,10 @@
 
 namespace morva {
 
+class CSwfDefineBitsJpegTag;
+class CSwfDefineShapeTag;
+struct SwfOutputContext;
+
 class CImageCharacter : public CCharacter {
  public:
   CImageCharacter() = default;
@@ -58,6 +62,21 @@ class CImageCharacter : public CCharacter {
   int32_t GetFlag() const { return flag_; }
 
   void CopyFrom(const CImageCharacter& other);
+
+  // SWF output (image_character_swf.cpp). The definition is the bitmap
+  // (DefineBitsJPEG3 with the mask, DefineBitsJPEG2 without) with id n and
+  // the rectangle shape showing it with id n + 1: 2 ids, or 0 and nothing
+  // written without a picture or when it cannot be encoded.
+  int WriteSwfDefinition(uint16_t firstId, Archive& ar, const SwfOutputContext& context) override;
+  // Both tags of the definition, ready to write; false when there is
+  // nothing to write (a mascot prepares all its parts before writing any).
+  bool PrepareSwfDefinition(uint16_t firstId, const SwfOutputContext& context, CSwfDefineBitsJpegTag& bitmap,
+                            CSwfDefineShapeTag& shape) const;
+  // Places the shape (definition id + 1); the instance name is not used.
+  // The joint points are placed as a uniform-scale draw would place them.
+  void WriteSwfPlaceObject(const CFrameXForm& xform, const std::string& instanceName, uint32_t mask, uint16_t id,
+                           uint16_t depth, int move, Archive& ar) override;
+  int GetSwfPlacedIdOffset() const override { return 1; }
 
   // Drawing into a 24-bit picture through the part blitter, with the
   // registration point on (x, y); angles in degrees, scales per mille,

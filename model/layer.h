@@ -32,6 +32,8 @@
 namespace morva {
 
 class CCharacterLibrary;
+class CSwfDefineButton2Tag;
+class CSwfDefineButtonSoundTag;
 
 // The name shown for the guide row (Shift-JIS: ガイド).
 inline constexpr char kGuideRowName[] = "\x83\x4B\x83\x43\x83\x68";
@@ -209,6 +211,27 @@ class CLayer {
   static constexpr int kMovieCellWidth = 7;
   static constexpr int kButtonCellWidth = 70;
 
+  // SWF output (layer_swf.cpp), driven frame by frame by the movie writer.
+  // The number of consecutive depths the instance takes (0 when hidden or
+  // when nothing is placed).
+  int GetSwfDepthCount() const;
+  // The last placement written per depth, fresh (identity) before a
+  // timeline is written and dropped after it.
+  void AllocSwfExportState(int count);
+  void FreeSwfExportState();
+  // The display-list changes of `frame`: placement, move, removal, sound
+  // start or frame actions. `placed` is what the previous frame returned
+  // (0 at first); returns whether the instance is on the display list now.
+  // A character that took no SWF id (0) is never placed.
+  int WriteFrameToSwf(int32_t frame, uint16_t swfId, uint16_t depth, int placed, Archive& ar);
+  // Takes a placed instance off the display list (before the next scene).
+  void WriteRemoveToSwf(uint16_t depth, Archive& ar);
+  // The layer's part of a button: records of frames 0 to 3 (up, over, down,
+  // hit; equal states share one record), state sounds and the actions of
+  // frame 0 as one condition.
+  void MakeButtonRecords(CSwfDefineButton2Tag& button, CSwfDefineButtonSoundTag& sounds, uint16_t swfId,
+                         uint16_t depth);
+
  private:
   struct Key {
     int32_t frame = 0;
@@ -255,6 +278,8 @@ class CLayer {
   Region region_;
   // Rebuilt before every picture draw; kept here so a draw allocates nothing.
   CColorLookupTable colorTable_;
+  // SWF output: the placement last written at each of the layer's depths.
+  std::vector<CFrameXForm> swfExportState_;
 };
 
 // A motion row read back from the clipboard: its action and frame range.

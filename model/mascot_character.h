@@ -7,8 +7,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/character.h"
 #include "model/frame_xform.h"
@@ -99,7 +101,40 @@ class CMascotCharacter : public CCharacter {
   // A radius that holds the figure in any pose.
   int GetExtent() const;
 
+  // SWF output (mascot_character_swf.cpp). Every present part, in paint
+  // order, is a picture definition of two ids (bitmap, shape) and one
+  // instance at a depth of its own, from the first depth on.
+  //
+  // Writes the parts' definitions; returns the ids used (two per part).
+  // When one part cannot be written none is, and the result is 0: the ids
+  // of the parts after it would no longer be where the placements expect.
+  int WriteSwfDefinition(uint16_t firstId, Archive& ar, const SwfOutputContext& context) override;
+  // The placement of a mascot is its pose: see the overload below.
+  using CCharacter::WriteSwfPlaceObject;
+  // Places the parts posed by `pose`; of `xform` only the position, alpha
+  // and colour terms apply (the layer folds the rest into the pose). With
+  // `move` set only the parts whose placement differs from their entry in
+  // `lastPlaced` (one per present part, in paint order; made to fit when it
+  // does not) are written, as moves. Every written placement is kept there.
+  void WriteSwfPlaceObject(const CMascotPose& pose, const CFrameXForm& xform, uint16_t firstId, uint16_t firstDepth,
+                           int move, Archive& ar, std::vector<CFrameXForm>& lastPlaced);
+  // The placement of every present part without writing it: its transform,
+  // the id its instance shows (the part's shape) and its depth.
+  void GetPartPlacements(const CMascotPose& pose, const CFrameXForm& xform, uint16_t firstId, uint16_t firstDepth,
+                         std::vector<CFrameXForm>& xforms, std::vector<uint16_t>& ids,
+                         std::vector<uint16_t>& depths);
+  // A RemoveObject2 for each part's depth when `placed` is set.
+  void WriteSwfRemoveObject(uint16_t firstDepth, int placed, Archive& ar) override;
+
  private:
+  // Walks the present parts in paint order, placing their joints as the
+  // SWF placement does, and hands each part's placement, definition id,
+  // depth and index to `visit`.
+  void WalkSwfPlacements(
+      const CMascotPose& pose, const CFrameXForm& xform, uint16_t firstId, uint16_t firstDepth,
+      const std::function<void(CImageCharacter& part, const CFrameXForm& placement, uint16_t id, uint16_t depth,
+                               size_t index)>& visit);
+
   // The pose the parts take: the given one with the adjustment folded in.
   CMascotPose AdjustedPose(const CMascotPose& pose) const;
   // Absolute angle of every slot, summed along its chain in single precision.

@@ -1,0 +1,131 @@
+// The mascot's SWF form: every present part a picture of its own, placed at
+// consecutive depths and posed through the part placements.
+#include <memory>
+#include <vector>
+
+#include "model/character_swf.h"
+#include "model/mascot_character.h"
+#include "model/swf_output_context.h"
+#include "swf/swf_definitions.h"
+
+namespace morva {
+
+namespace {
+
+// Pose offsets come from documents; sums wrap as 32-bit sums do instead of
+// overflowing.
+int32_t WrapAdd(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+}  // namespace
+
+int CMascotCharacter::WriteSwfDefinition(uint16_t firstId, Archive& ar, const SwfOutputContext& context) {
+  struct PartTags {
+    CSwfDefineBitsJpegTag bitmap;
+    CSwfDefineShapeTag shape;
+  };
+  std::vector<std::unique_ptr<PartTags>> prepared;
+  uint32_t id = firstId;
+  for (int slot : kPaintOrder) {
+    if (!IsPartPresent(slot)) continue;
+    if (id + 1 > 0xFFFF) throw SwfOutputError(kMsgSwfRecordTooLarge);
+    auto tags = std::make_unique<PartTags>();
+    if (!parts_[slot]->PrepareSwfDefinition(static_cast<uint16_t>(id), context, tags->bitmap, tags->shape)) {
+      return 0;
+    }
+    prepared.push_back(std::move(tags));
+    id += 2;
+  }
+  for (auto& tags : prepared) {
+    tags->bitmap.Write(ar);
+    tags->shape.Write(ar);
+  }
+  return static_cast<int>(2 * prepared.size());
+}
+
+void CMascotCharacter::WalkSwfPlacements(
+    const CMascotPose& pose, const CFrameXForm& xform, uint16_t firstId, uint16_t firstDepth,
+    const std::function<void(CImageCharacter& part, const CFrameXForm& placement, uint16_t id, uint16_t depth,
+                             size_t index)>& visit) {
+  if (!IsPartPresent(kBody)) return;
+  const CMascotPose p = AdjustedPose(pose);
+  const std::array<float, kPartCount> absolute = AbsoluteAngles(p);
+
+  // Every part shares the placement's opacity and colour change, and takes
+  // the pose's scale and mirror; its position and angle come from the walk.
+  CFrameXForm q;
+  q.alpha = xform.alpha;
+  q.flip = p.flip;
+  q.scaleX = p.scale;
+  q.scaleY = p.scale;
+  q.addRed = xform.addRed;
+  q.addGreen = xform.addGreen;
+  q.addBlue = xform.addBlue;
+  q.mulRed = xform.mulRed;
+  q.mulGreen = xform.mulGreen;
+  q.mulBlue = xform.mulBlue;
+
+  const int32_t bodyX = WrapAdd(p.x, xform.x);
+  const int32_t bodyY = WrapAdd(p.y, xform.y);
+  // The back-side legs come before the body in paint order and hang on its
+  // joints, so those are placed first.
+  parts_[kBody]->PlaceJointsScaled(bodyX, bodyY, absolute[kBody], p.scale, p.flip);
+
+  uint16_t id = firstId;
+  uint16_t depth = firstDepth;
+  size_t index = 0;
+  for (int slot : kPaintOrder) {
+    if (!IsPartPresent(slot)) continue;
+    POINT at{bodyX, bodyY};
+    if (GetParentSlot(slot) >= 0) at = parts_[GetParentSlot(slot)]->GetTransformedPoint(GetParentJoint(slot));
+    q.x = at.x;
+    q.y = at.y;
+    q.rotation = absolute[slot];
+    CImageCharacter& part = *parts_[slot];
+    visit(part, q, id, depth, index);
+    // The part's own joints, for the parts hanging on it (a written
+    // placement has put them down already, to the same points).
+    part.PlaceJointsScaled(q.x, q.y, q.rotation, q.scaleX, q.flip);
+    id = static_cast<uint16_t>(id + 2);
+    depth = static_cast<uint16_t>(depth + 1);
+    ++index;
+  }
+}
+
+void CMascotCharacter::WriteSwfPlaceObject(const CMascotPose& pose, const CFrameXForm& xform, uint16_t firstId,
+                                           uint16_t firstDepth, int move, Archive& ar,
+                                           std::vector<CFrameXForm>& lastPlaced) {
+  const size_t count = static_cast<size_t>(CountParts());
+  if (lastPlaced.size() < count) lastPlaced.resize(count);
+  WalkSwfPlacements(pose, xform, firstId, firstDepth,
+                    [&](CImageCharacter& part, const CFrameXForm& q, uint16_t id, uint16_t depth, size_t index) {
+                      CFrameXForm& last = lastPlaced[index];
+                      if (move && q.IsEqual(last)) return;
+                      const uint32_t mask = move ? q.DiffMask(last) : 0xFFu;
+                      part.WriteSwfPlaceObject(q, std::string(), mask, id, depth, move, ar);
+                      last = q;
+                    });
+}
+
+void CMascotCharacter::GetPartPlacements(const CMascotPose& pose, const CFrameXForm& xform, uint16_t firstId,
+                                         uint16_t firstDepth, std::vector<CFrameXForm>& xforms,
+                                         std::vector<uint16_t>& ids, std::vector<uint16_t>& depths) {
+  xforms.clear();
+  ids.clear();
+  depths.clear();
+  WalkSwfPlacements(pose, xform, firstId, firstDepth,
+                    [&](CImageCharacter& /*part*/, const CFrameXForm& q, uint16_t id, uint16_t depth, size_t) {
+                      xforms.push_back(q);
+                      ids.push_back(static_cast<uint16_t>(id + 1));
+                      depths.push_back(depth);
+                    });
+}
+
+void CMascotCharacter::WriteSwfRemoveObject(uint16_t firstDepth, int placed, Archive& ar) {
+  if (!placed) return;
+  const int count = CountParts();
+  for (int i = 0; i < count; ++i) SwfWriteRemoveObject(static_cast<uint16_t>(firstDepth + i), ar);
+}
+
+}  // namespace morva
