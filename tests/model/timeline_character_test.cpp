@@ -21,6 +21,9 @@
 #include "model/sound_character.h"
 #include "model/movie.h"
 #include "model/sprite_character.h"
+#include "model/shape_character.h"
+#include "model/text_character.h"
+#include "model/mascot_character.h"
 #include "model/timeline.h"
 #include "platform/damaged_error.h"
 #include "platform/image_file.h"
@@ -380,13 +383,31 @@ TEST(TimelineCharacter, DocumentWithEveryCharacterTypeRoundTripsByteForByte) {
     stop.AddKeyFrame(nullptr, 3, kNoGuideParam);
     stop.GetKeyActions(3)->InsertStop(0);
 
+    // A mascot with a body and a head, a text and a shape complete the set.
+    auto mascot = std::make_unique<CMascotCharacter>();
+    mascot->SetName("mascot");
+    mascot->CreateParts();
+    mascot->GetPart(CMascotCharacter::kBody)
+        ->SetBitmap(sample::Picture(12, 8, 5), sample::RoundMask(12, 8), 6, 4, RGB(0, 0, 0), 0);
+    mascot->GetPart(CMascotCharacter::kBody)->SetOutline({{2, 1}, {10, 1}});
+    lib.Add(std::move(mascot));
+    auto text = std::make_unique<CTextCharacter>();
+    text->SetName("text");
+    text->SetText("\x83\x56\x81\x5B\x83\x93 1\r\nAB");  // シーン 1 / AB
+    lib.Add(std::move(text));
+    auto shape = std::make_unique<CShapeCharacter>();
+    shape->SetName("shape");
+    shape->SetGlyph('A');
+    shape->SetLineWidth(2);
+    lib.Add(std::move(shape));
+
     const std::vector<uint8_t> bytes = WriteDocumentBytes(movie);
     auto read = ReadDocumentBytes(bytes);
     const auto& readLib = read->character_library();
-    ASSERT_EQ(readLib.GetCount(), 6);
-    const int32_t types[] = {kCharacterImage, kCharacterImage, kCharacterButton, kCharacterSprite, kCharacterQas,
-                             kCharacterSound};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(readLib.GetTypeAt(i), types[i]) << i;
+    ASSERT_EQ(readLib.GetCount(), 9);
+    const int32_t types[] = {kCharacterImage,  kCharacterImage,  kCharacterButton, kCharacterSprite, kCharacterQas,
+                             kCharacterSound, kCharacterMascot, kCharacterText,   kCharacterShape};
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(readLib.GetTypeAt(i), types[i]) << i;
     auto* readSprite = dynamic_cast<CSpriteCharacter*>(readLib.FindById(4));
     ASSERT_NE(readSprite, nullptr);
     EXPECT_EQ(readSprite->GetTimeline()->GetOwnerCharacter(), readSprite);
