@@ -20,6 +20,9 @@ class CButtonCharacter : public CTimelineCharacter {
 
   int32_t GetType() const override { return kCharacterButton; }
   std::string GetPropertyText() const override;
+  // A DefineButton2 of id firstId from the states' records, conditions and
+  // actions, then its DefineButtonSound; uses one id.
+  int WriteSwfDefinition(uint16_t firstId, Archive& ar, const SwfOutputContext& context) override;
 };
 
 }  // namespace morva

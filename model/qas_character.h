@@ -71,6 +71,14 @@ class CQasCharacter : public CImageCharacter {
 
   void CopyFrom(const CQasCharacter& other);
 
+  // The renumbered tag bytes; uses the package's ids, none when they do not
+  // fit the id space.
+  int WriteSwfDefinition(uint16_t firstId, Archive& ar, const SwfOutputContext& context) override;
+  // Places the package's last id, with the layer's name.
+  void WriteSwfPlaceObject(const CFrameXForm& xform, const std::string& instanceName, uint32_t mask, uint16_t id,
+                           uint16_t depth, int move, Archive& ar) override;
+  int GetSwfPlacedIdOffset() const override { return idsUsed_ > 0 ? idsUsed_ - 1 : 0; }
+
  private:
   // The fields a package brings besides its preview; checked as a whole
   // before any of them is taken.

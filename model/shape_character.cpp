@@ -7,9 +7,12 @@
 #include <limits>
 #include <memory>
 
+#include "model/character_swf.h"
 #include "model/float_rules.h"
 #include "model/glyph_rasterizer.h"
 #include "model/text_character.h"
+#include "model/swf_export.h"
+#include "model/swf_output_context.h"
 #include "platform/cp932.h"
 #include "platform/damaged_error.h"
 #include "swf/swf_definitions.h"
@@ -121,7 +124,7 @@ void CShapeCharacter::CopyFrom(const CShapeCharacter& other) {
   height_ = other.height_;
 }
 
-int CShapeCharacter::WriteSwfDefinition(uint16_t n, Archive& ar) const {
+int CShapeCharacter::WriteSwfShape(uint16_t n, Archive& ar) const {
   CSwfDefineFont2Tag font(font_);
   font.AddGlyph(code_);
   font.id = n;
@@ -197,6 +200,19 @@ std::string CShapeCharacter::GetPropertyText() const {
   text += ColorLine("塗つぶし", fillOn_ != 0, fillColor_);
   text += ColorLine("線の色", lineOn_ != 0, lineColor_);
   return text;
+}
+
+}  // namespace morva
+
+namespace morva {
+
+int CShapeCharacter::WriteSwfDefinition(uint16_t firstId, Archive& ar, const SwfOutputContext& /*context*/) {
+  return WriteSwfShape(firstId, ar);
+}
+
+void CShapeCharacter::WriteSwfPlaceObject(const CFrameXForm& xform, const std::string& /*instanceName*/,
+                                          uint32_t mask, uint16_t id, uint16_t depth, int move, Archive& ar) {
+  SwfWritePlaceObject(xform, mask, id, depth, move, nullptr, ar);
 }
 
 }  // namespace morva

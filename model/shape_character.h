@@ -55,7 +55,10 @@ class CShapeCharacter : public CCharacter {
 
   // Writes the DefineShape of id n made from the glyph's outline; the shape
   // uses one id. Returns 1.
-  int WriteSwfDefinition(uint16_t n, Archive& ar) const;
+  int WriteSwfShape(uint16_t n, Archive& ar) const;
+  int WriteSwfDefinition(uint16_t firstId, Archive& ar, const SwfOutputContext& context) override;
+  void WriteSwfPlaceObject(const CFrameXForm& xform, const std::string& instanceName, uint32_t mask, uint16_t id,
+                           uint16_t depth, int move, Archive& ar) override;
 
   COLORREF GetFillColor() const { return fillColor_; }
   void SetFillColor(COLORREF c) { fillColor_ = c; }

@@ -53,6 +53,10 @@ class CTimelineCharacter : public CCharacter {
   // belongs to this character.
   void CopyFrom(const CTimelineCharacter& other);
 
+  // Instances carry the layer's name, by which scripts address them.
+  void WriteSwfPlaceObject(const CFrameXForm& xform, const std::string& instanceName, uint32_t mask, uint16_t id,
+                           uint16_t depth, int move, Archive& ar) override;
+
  protected:
   // The size lines of the property text for the frame-0 bounds.
   std::string SizeLines() const;
@@ -75,6 +79,9 @@ class CSpriteCharacter : public CTimelineCharacter {
 
   int32_t GetType() const override { return kCharacterSprite; }
   std::string GetPropertyText() const override;
+  // A DefineSprite of id firstId holding every frame of the timeline, whose
+  // characters the context's dictionary has defined; uses one id.
+  int WriteSwfDefinition(uint16_t firstId, Archive& ar, const SwfOutputContext& context) override;
 };
 
 // A sprite made from a whole scene: the centre of the movie's stage becomes

@@ -7,7 +7,10 @@
 #include <limits>
 #include <memory>
 
+#include "model/character_swf.h"
 #include "model/float_rules.h"
+#include "model/swf_export.h"
+#include "model/swf_output_context.h"
 #include "platform/cp932.h"
 #include "platform/damaged_error.h"
 #include "platform/muldiv.h"
@@ -278,7 +281,7 @@ void CTextCharacter::CopyFrom(const CTextCharacter& other) {
   editorWidth_ = other.editorWidth_;
 }
 
-bool CTextCharacter::WriteSwfDefinition(uint16_t n, const CSwfDefineFont2Tag* font, Archive& ar) const {
+bool CTextCharacter::WriteSwfText(uint16_t n, const CSwfDefineFont2Tag* font, Archive& ar) const {
   if (font == nullptr || !font->IsSameFont(font_)) return false;
   std::vector<uint32_t> glyphCodes;
   font->GetGlyphCodes(glyphCodes);
@@ -368,6 +371,20 @@ std::string CTextCharacter::GetPropertyText() const {
                 GetBValue(color_));
   text += buf;
   return text;
+}
+
+}  // namespace morva
+
+namespace morva {
+
+int CTextCharacter::WriteSwfDefinition(uint16_t firstId, Archive& ar, const SwfOutputContext& context) {
+  const CSwfDefineFont2Tag* font = context.fonts ? context.fonts->FindFontTag(font_) : nullptr;
+  return WriteSwfText(firstId, font, ar) ? 1 : 0;
+}
+
+void CTextCharacter::WriteSwfPlaceObject(const CFrameXForm& xform, const std::string& /*instanceName*/,
+                                         uint32_t mask, uint16_t id, uint16_t depth, int move, Archive& ar) {
+  SwfWritePlaceObject(xform, mask, id, depth, move, nullptr, ar);
 }
 
 }  // namespace morva

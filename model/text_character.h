@@ -79,7 +79,12 @@ class CTextCharacter : public CCharacter {
   // for this text's font record; `font` is that record (as the font pass
   // found it), null when there is none: then nothing is written and the
   // result is false.
-  bool WriteSwfDefinition(uint16_t n, const CSwfDefineFont2Tag* font, Archive& ar) const;
+  bool WriteSwfText(uint16_t n, const CSwfDefineFont2Tag* font, Archive& ar) const;
+  // The same with the font the movie's font pass made for this text; uses
+  // one id, none when the pass has no font for it.
+  int WriteSwfDefinition(uint16_t firstId, Archive& ar, const SwfOutputContext& context) override;
+  void WriteSwfPlaceObject(const CFrameXForm& xform, const std::string& instanceName, uint32_t mask, uint16_t id,
+                           uint16_t depth, int move, Archive& ar) override;
 
   const LogFont& GetFont() const { return font_; }
   void SetFont(const LogFont& lf) { font_ = lf; }

@@ -536,7 +536,7 @@ TEST_F(CharacterTest, SwfDefinitions) {
   CShapeCharacter s;
   s.SetGlyph('S');
   Archive shape;
-  EXPECT_EQ(s.WriteSwfDefinition(7, shape), 1);
+  EXPECT_EQ(s.WriteSwfShape(7, shape), 1);
   const Bytes sb = shape.TakeBytes();
   ASSERT_GE(sb.size(), 8u);
   EXPECT_EQ((sb[0] | sb[1] << 8) >> 6, 2);  // DefineShape
@@ -546,15 +546,15 @@ TEST_F(CharacterTest, SwfDefinitions) {
   t.SetFont(Face("f", 20));
   t.SetText("AB");
   Archive none;
-  EXPECT_FALSE(t.WriteSwfDefinition(9, nullptr, none));
+  EXPECT_FALSE(t.WriteSwfText(9, nullptr, none));
   CSwfDefineFont2Tag other(Face("g", 20));
-  EXPECT_FALSE(t.WriteSwfDefinition(9, &other, none));
+  EXPECT_FALSE(t.WriteSwfText(9, &other, none));
   EXPECT_TRUE(none.bytes().empty());
   CSwfDefineFont2Tag font(t.GetFont());
   font.AddTextGlyphs(t.GetCodeString());
   font.id = 3;
   Archive text;
-  EXPECT_TRUE(t.WriteSwfDefinition(9, &font, text));
+  EXPECT_TRUE(t.WriteSwfText(9, &font, text));
   const Bytes tb = text.TakeBytes();
   ASSERT_GE(tb.size(), 8u);
   EXPECT_EQ((tb[0] | tb[1] << 8) >> 6, 11);  // DefineText

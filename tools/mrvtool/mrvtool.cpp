@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "model/button_character.h"
 #include "model/document_file.h"
@@ -13,6 +14,7 @@
 #include "model/movie.h"
 #include "model/qas_character.h"
 #include "model/sprite_character.h"
+#include "model/swf_movie_writer.h"
 #include "model/timeline.h"
 #include "tools/mrvtool/sample_movie.h"
 #include "platform/cp932.h"
@@ -246,20 +248,68 @@ int Render(int argc, char** argv) {
   return 0;
 }
 
+// Writes the SWF movie of every scene, or of one (--scene N, counted from 0),
+// through the movie writer the program's publish command uses.
+int Publish(int argc, char** argv) {
+  int scene = -1;
+  for (int i = 4; i < argc; ++i) {
+    const std::string opt = argv[i];
+    if (opt == "--scene" && i + 1 < argc) {
+      char* end = nullptr;
+      const long v = std::strtol(argv[++i], &end, 10);
+      if (end == argv[i] || *end != '\0' || v < 0 || v > 0x7FFFFFFF) {
+        std::fprintf(stderr, "mrvtool publish: bad scene %s\n", argv[i]);
+        return 2;
+      }
+      scene = static_cast<int>(v);
+    } else {
+      std::fprintf(stderr, "mrvtool publish: unknown option %s\n", opt.c_str());
+      return 2;
+    }
+  }
+  auto movie = LoadDocumentFile(argv[2]);
+  std::vector<CTimeline*> scenes;
+  if (scene >= 0) {
+    if (scene >= movie->GetSceneCount()) {
+      std::fprintf(stderr, "mrvtool publish: no scene %d\n", scene);
+      return 2;
+    }
+    scenes.push_back(movie->GetScene(scene));
+  } else {
+    for (int i = 0; i < movie->GetSceneCount(); ++i) scenes.push_back(movie->GetScene(i));
+  }
+  SwfNullProgress progress;
+  SwfMovieOptions options;
+  std::string error;
+  if (WriteSwfMovie(argv[3], *movie, scenes, options, progress, &error) != SwfWriteResult::kWritten) {
+    std::fprintf(stderr, "mrvtool publish: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("frames: %d\n", [&] {
+    int n = 0;
+    for (const CTimeline* t : scenes) {
+      if (t->GetFrameCount() > 0 && t->GetLayerCount() > 0) n += t->GetFrameCount();
+    }
+    return n;
+  }());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: mrvtool new OUT.mrv | sample OUT.mrv | scenes OUT.mrv | characters OUT.mrv |\n       render IN.mrv OUT.png [--scene N] [--frame F] [--character ID] | dump IN.mrv | roundtrip IN.mrv OUT.mrv\n");
+    std::fprintf(stderr, "usage: mrvtool new OUT.mrv | sample OUT.mrv | scenes OUT.mrv | characters OUT.mrv | full OUT.mrv |\n       publish IN.mrv OUT.swf [--scene N] |\n       render IN.mrv OUT.png [--scene N] [--frame F] [--character ID] | dump IN.mrv | roundtrip IN.mrv OUT.mrv\n");
     return 2;
   }
   const std::string cmd = argv[1];
   try {
-    if (cmd == "new" || cmd == "sample" || cmd == "scenes" || cmd == "characters") {
+    if (cmd == "new" || cmd == "sample" || cmd == "scenes" || cmd == "characters" || cmd == "full") {
       CMovie movie;
       if (cmd == "sample") FillSample(movie);
       if (cmd == "scenes") sample::FillScenes(movie);
       if (cmd == "characters") sample::FillCharacters(movie);
+      if (cmd == "full") sample::FillPublish(movie);
       SaveDocumentFile(argv[2], movie);
       return 0;
     }
@@ -269,6 +319,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (cmd == "render" && argc >= 4) return Render(argc, argv);
+    if (cmd == "publish" && argc >= 4) return Publish(argc, argv);
     if (cmd == "roundtrip" && argc >= 4) {
       auto movie = LoadDocumentFile(argv[2]);
       SaveDocumentFile(argv[3], *movie);

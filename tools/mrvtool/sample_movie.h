@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "model/button_character.h"
@@ -12,6 +13,8 @@
 #include "model/layer.h"
 #include "model/movie.h"
 #include "model/qas_character.h"
+#include "model/shape_character.h"
+#include "model/text_character.h"
 #include "model/sprite_character.h"
 #include "model/timeline.h"
 #include "platform/archive.h"
@@ -164,11 +167,23 @@ inline std::vector<uint8_t> PackageFile(const PackageSpec& p) {
 }
 
 // A package using 3 ids: 32 tag bytes with the ids 1, 2, 2 and 3 at offsets
-// 6, 12, 18 and 24; only bytes 4 to 27 reach a movie. Its preview is a
-// 16 x 12 picture.
+// 6, 12, 18 and 24; only bytes 4 to 27 reach a movie, as whole tags: three
+// RemoveObject tags of its ids 1 and 2 (at a depth a movie never uses) and
+// an empty DefineButton of id 3 (no records, no actions), which instances
+// place. Its preview is a 16 x 12 picture.
 inline PackageSpec SamplePackage() {
   PackageSpec p;
   p.tags.assign(32, 0xAA);
+  // Short tag headers, (code << 6) | 4; RemoveObject bodies end in depth
+  // 0xFFFF, the button's in the two end bytes of its records and actions.
+  const uint8_t headers[][2] = {{0x44, 0x01}, {0x44, 0x01}, {0x44, 0x01}, {0xC4, 0x01}};
+  const uint8_t tails[][2] = {{0xFF, 0xFF}, {0xFF, 0xFF}, {0xFF, 0xFF}, {0x00, 0x00}};
+  for (int i = 0; i < 4; ++i) {
+    p.tags[4 + 6 * i] = headers[i][0];
+    p.tags[5 + 6 * i] = headers[i][1];
+    p.tags[8 + 6 * i] = tails[i][0];
+    p.tags[9 + 6 * i] = tails[i][1];
+  }
   const uint32_t offsets[] = {6, 12, 18, 24};
   const uint16_t values[] = {1, 2, 2, 3};
   for (int i = 0; i < 4; ++i) {
@@ -218,6 +233,41 @@ inline void FillCharacters(CMovie& movie) {
   place(scene, button, 0, 100, 100, "b1");
   place(scene, sprite, 0, 300, 200, "s1");
   place(scene, package, 0, 450, 300, "q1");
+}
+
+// Everything a published movie carries: the scenes document (pictures,
+// held, tweened and guided layers, labels, two scenes), the characters
+// document's button, sprite and package, and a text and a shape in the
+// first scene.
+inline void FillPublish(CMovie& movie) {
+  FillScenes(movie);
+  FillCharacters(movie);
+  auto& lib = movie.character_library();
+  LogFont lf;
+  lf.lfHeight = -20;
+  lf.lfWeight = 400;
+  lf.lfCharSet = 128;
+  lf.SetFaceName("IPAGothic");
+  auto text = std::make_unique<CTextCharacter>();
+  text->SetName("text");
+  text->SetFont(lf);
+  text->SetColor(RGB(0, 0, 160));
+  text->SetText("Hello\r\nMorva");
+  const int32_t textId = lib.Add(std::move(text));
+  auto shape = std::make_unique<CShapeCharacter>();
+  shape->SetName("shape");
+  shape->SetFont(lf);
+  shape->SetGlyph('M');
+  const int32_t shapeId = lib.Add(std::move(shape));
+  CTimeline& scene = *movie.GetScene(0);
+  for (const auto& [id, x, y, name] : {std::tuple{textId, 120, 320, "t1"}, std::tuple{shapeId, 480, 80, "sh1"}}) {
+    auto layer = std::make_unique<CLayer>();
+    layer->SetCharacterId(id);
+    layer->SetName(name);
+    const CFrameXForm at = At(x, y);
+    layer->AddKeyFrame(&at, 0, kNoGuideParam);
+    scene.InsertLayer(std::move(layer));
+  }
 }
 
 }  // namespace morva::sample
