@@ -49,9 +49,16 @@ uint8_t* SwfPutBits(uint32_t value, int count, uint8_t* p, int& bitOffset) {
     assert((fitsUnsigned || fitsSigned) && "value wider than its SWF bit field");
   }
 #endif
-  for (int i = count - 1; i >= 0; --i) {
-    if ((value >> i) & 1u) *p |= static_cast<uint8_t>(0x80u >> bitOffset);
-    if (++bitOffset == 8) {
+  // A byte's worth of bits at a time, most significant first, ORed into the
+  // (zeroed) buffer; placements of every frame go through here.
+  while (count > 0) {
+    const int room = 8 - bitOffset;
+    const int take = count < room ? count : room;
+    const uint32_t chunk = (value >> (count - take)) & ((1u << take) - 1u);
+    *p |= static_cast<uint8_t>(chunk << (room - take));
+    count -= take;
+    bitOffset += take;
+    if (bitOffset == 8) {
       bitOffset = 0;
       ++p;
     }
