@@ -1,6 +1,7 @@
 #include "swf/swf_bits.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <limits>
@@ -11,14 +12,8 @@ namespace morva {
 
 namespace {
 
-int HighestSetBit(uint32_t v) {
-  int pos = -1;
-  while (v != 0) {
-    ++pos;
-    v >>= 1;
-  }
-  return pos;
-}
+// -1 for zero.
+int HighestSetBit(uint32_t v) { return static_cast<int>(std::bit_width(v)) - 1; }
 
 int32_t SaturateSigned(int32_t value, int count) {
   if (count <= 0) return 0;
