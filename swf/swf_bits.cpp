@@ -1,6 +1,7 @@
 #include "swf/swf_bits.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <limits>
@@ -11,14 +12,8 @@ namespace morva {
 
 namespace {
 
-int HighestSetBit(uint32_t v) {
-  int pos = -1;
-  while (v != 0) {
-    ++pos;
-    v >>= 1;
-  }
-  return pos;
-}
+// -1 for zero.
+int HighestSetBit(uint32_t v) { return static_cast<int>(std::bit_width(v)) - 1; }
 
 int32_t SaturateSigned(int32_t value, int count) {
   if (count <= 0) return 0;
@@ -49,9 +44,16 @@ uint8_t* SwfPutBits(uint32_t value, int count, uint8_t* p, int& bitOffset) {
     assert((fitsUnsigned || fitsSigned) && "value wider than its SWF bit field");
   }
 #endif
-  for (int i = count - 1; i >= 0; --i) {
-    if ((value >> i) & 1u) *p |= static_cast<uint8_t>(0x80u >> bitOffset);
-    if (++bitOffset == 8) {
+  // A byte's worth of bits at a time, most significant first, ORed into the
+  // (zeroed) buffer; placements of every frame go through here.
+  while (count > 0) {
+    const int room = 8 - bitOffset;
+    const int take = count < room ? count : room;
+    const uint32_t chunk = (value >> (count - take)) & ((1u << take) - 1u);
+    *p |= static_cast<uint8_t>(chunk << (room - take));
+    count -= take;
+    bitOffset += take;
+    if (bitOffset == 8) {
       bitOffset = 0;
       ++p;
     }
