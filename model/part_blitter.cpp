@@ -110,11 +110,11 @@ struct RowMap {
   }
 };
 
-// Bounds of dx for which p + (t = dx * k - off) stays in [lo, hi), widened;
-// the whole line when k is (nearly) zero.
+// Bounds of dx for which p + truncate(t = dx * k - off) stays in [lo, hi):
+// t in (lo - 1, hi), as an estimate; the whole line when k is (nearly) zero.
 void NarrowByAxis(double k, double off, double lo, double hi, double& dx_min, double& dx_max) {
   if (std::fabs(k) < 1e-9) return;
-  double e0 = (lo - 2 + off) / k, e1 = (hi + 2 + off) / k;
+  double e0 = (lo - 1 + off) / k, e1 = (hi + off) / k;
   if (e0 > e1) std::swap(e0, e1);
   dx_min = std::max(dx_min, e0);
   dx_max = std::min(dx_max, e1);
