@@ -58,8 +58,7 @@ class CTimelineCharacter : public CCharacter {
                            uint16_t depth, int move, Archive& ar) override;
 
  private:
-  // Where the timeline takes its first undo snapshot once timelines keep an
-  // undo file; until then loading has nothing to record.
+  // The loaded timeline's first undo snapshot.
   void TakeFirstUndoSnapshot();
 
   Region region_;
