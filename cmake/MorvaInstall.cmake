@@ -1,8 +1,10 @@
 # Installs the programs, the desktop entry and the document MIME type.
 include(GNUInstallDirs)
-if(TARGET MorvaFlashBuilder)
-  install(TARGETS MorvaFlashBuilder RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+foreach(program MorvaFlashBuilder MorvaSAPlayer Glyfset)
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/install/morvaflashbuilder.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/install/morva-mrv.xml
