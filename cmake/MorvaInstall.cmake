@@ -3,6 +3,12 @@ include(GNUInstallDirs)
 if(TARGET MorvaFlashBuilder)
   install(TARGETS MorvaFlashBuilder RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+# The screen saver, also beside the authoring program as the stub it joins movies to.
+if(TARGET MorvaScreenSaver)
+  install(TARGETS MorvaScreenSaver RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(PROGRAMS $<TARGET_FILE:MorvaScreenSaver> DESTINATION ${CMAKE_INSTALL_BINDIR}
+          RENAME MorvaScreenSaver_scr)
+endif()
 install(FILES ${CMAKE_SOURCE_DIR}/install/morvaflashbuilder.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/install/morva-mrv.xml
