@@ -8,9 +8,8 @@ CButtonCharacter::CButtonCharacter(CCharacterLibrary& library)
     : CTimelineCharacter(&library, CTimeline::kOwnerButton) {}
 
 std::string CButtonCharacter::GetPropertyText() const {
-  std::string text = "名　前: " + Cp932ToUtf8(name_) + "\r\n";
-  text += "種　類: ボタン\r\n";
-  text += SizeLines();
+  const RECT r = GetBounds();
+  std::string text = PropertyHeader("ボタン", r.right - r.left, r.bottom - r.top);
   text += "　　（UPステートの描画サイズ）\r\n";
   const int layers = GetTimeline()->GetLayerCount();
   if (layers == 0) {

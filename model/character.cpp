@@ -1,5 +1,9 @@
 #include "model/character.h"
 
+#include <cstdio>
+
+#include "platform/cp932.h"
+
 #include <array>
 
 namespace morva {
@@ -67,6 +71,12 @@ std::unique_ptr<CCharacter> CreateCharacter(int32_t type, CCharacterLibrary& lib
   EnsureBuiltinTypes();
   if (!IsCharacterType(type) || Makers()[type] == nullptr) return nullptr;
   return Makers()[type](library);
+}
+
+std::string CCharacter::PropertyHeader(const char* kind, int width, int height) const {
+  char size[160];
+  std::snprintf(size, sizeof size, "サイズ: 幅　 = %d\r\n　　　  高さ = %d(pixel)\r\n", width, height);
+  return "名　前: " + Cp932ToUtf8(name_) + "\r\n" + "種　類: " + kind + "\r\n" + size;
 }
 
 }  // namespace morva

@@ -56,6 +56,9 @@ class CCharacter {
   virtual int32_t GetType() const { return kCharacterNone; }
   // UTF-8 text for the properties dialog.
   virtual std::string GetPropertyText() const { return kMsgUnknownCharacter; }
+  // The first lines every character's property text starts with: its name,
+  // its kind and its drawn size in pixels.
+  std::string PropertyHeader(const char* kind, int width, int height) const;
   // Called after the library has read the character from a document (button
   // and sprite timelines take their first undo snapshot here).
   virtual void OnLoadedIntoLibrary() {}

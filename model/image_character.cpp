@@ -304,11 +304,7 @@ void CImageCharacter::Serialize(Archive& ar) {
 
 std::string CImageCharacter::GetPropertyText() const {
   const SIZE size = GetSize();
-  char buf[160];
-  std::snprintf(buf, sizeof buf, "サイズ: 幅　 = %d\r\n　　　  高さ = %d(pixel)\r\n", size.cx, size.cy);
-  std::string text = "名　前: " + Cp932ToUtf8(name_) + "\r\n";
-  text += "種　類: イメージ\r\n";
-  text += buf;
+  std::string text = PropertyHeader("イメージ", size.cx, size.cy);
   text += HasMask() ? "その他: 透過処理あり\r\n" : "その他: 透過処理なし\r\n";
   return text;
 }

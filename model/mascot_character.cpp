@@ -240,12 +240,7 @@ void CMascotCharacter::Serialize(Archive& ar) {
 
 std::string CMascotCharacter::GetPropertyText() const {
   const RECT bounds = GetBounds();
-  char size[160];
-  std::snprintf(size, sizeof size, "サイズ: 幅　 = %d\r\n　　　  高さ = %d(pixel)\r\n", bounds.right - bounds.left,
-                bounds.bottom - bounds.top);
-  std::string text = "名　前: " + Cp932ToUtf8(name_) + "\r\n";
-  text += "種　類: マスコット\r\n";
-  text += size;
+  std::string text = PropertyHeader("マスコット", bounds.right - bounds.left, bounds.bottom - bounds.top);
   // Only the values count: an adjustment renamed but left neutral is none.
   text += adjustment_.IsEqual(CMascotPose()) ? "その他: アジャストメントなし\r\n"
                                              : "その他: アジャストメントあり\r\n";

@@ -110,11 +110,11 @@ struct RowMap {
   }
 };
 
-// Bounds of dx for which p + (t = dx * k - off) stays in [lo, hi), widened;
-// the whole line when k is (nearly) zero.
+// Bounds of dx for which p + truncate(t = dx * k - off) stays in [lo, hi):
+// t in (lo - 1, hi), as an estimate; the whole line when k is (nearly) zero.
 void NarrowByAxis(double k, double off, double lo, double hi, double& dx_min, double& dx_max) {
   if (std::fabs(k) < 1e-9) return;
-  double e0 = (lo - 2 + off) / k, e1 = (hi + 2 + off) / k;
+  double e0 = (lo - 1 + off) / k, e1 = (hi + off) / k;
   if (e0 > e1) std::swap(e0, e1);
   dx_min = std::max(dx_min, e0);
   dx_max = std::min(dx_max, e1);
@@ -156,77 +156,40 @@ struct Params {
   const uint8_t* tables;
   const uint8_t* mask;
   const int* z;  // blend weight by mask byte; 256 copies
+  int weight_scale;  // the opacity, or 256 without one (see WeightOf)
   uint8_t key_b, key_g, key_r;
   Region* region;
 };
 
-// The source of `n` consecutive columns known to map inside the picture,
-// the first at offset dx from the destination point: byte offsets of the
-// pixels and, when asked, indices of their mask bytes. Each column's
-// coordinates are their own products (dx is a whole number, exact in double),
-// so the vector form gives the same truncations as one pixel at a time.
+// The blend weight of mask byte mb in closed form: MulDiv(mb, 256, 255) is
+// mb + (mb >= 128) for every byte (255 gives 256), and scaling that by the
+// opacity with MulDiv(z, opacity, 256) rounds as (z * opacity + 128) >> 8,
+// which also gives the opacity itself for an opaque byte. Equal to the
+// table Draw builds for all 256 bytes and all opacities; the vector form
+// computes it instead of looking it up.
+constexpr int WeightOf(int mb, int weight_scale) { return ((mb + (mb >> 7)) * weight_scale + 128) >> 8; }
+static_assert(WeightOf(0, 256) == 0 && WeightOf(127, 256) == 127 && WeightOf(128, 256) == 129 &&
+              WeightOf(255, 256) == 256 && WeightOf(255, 200) == 200);
+
+// The source of the columns of one row: column = p + truncate(dx * a - rb)
+// (mirrored when asked), row = row_base + truncate(dx * d + rc). Each
+// column's coordinates are their own products (dx is a whole number, exact
+// in double), never a running sum, so any grouping of the columns gives the
+// same truncations.
 struct SpanMap {
   double a, d, rb, rc;
   int64_t p, row_base;
   int src_w, stride;
   bool mirror;
+
+  // For a column already known to map inside the picture, given its
+  // products dx * a and dx * d.
+  void FromProducts(double dx_a, double dx_d, int& col, int& row) const {
+    col = static_cast<int>(p + static_cast<int>(dx_a - rb));
+    row = static_cast<int>(row_base + static_cast<int>(dx_d + rc));
+    if (mirror) col = src_w - 1 - col;
+  }
 };
-
-void MapSpanScalar(const SpanMap& s, double dx, int begin, int n, int32_t* __restrict src_at,
-                   int32_t* __restrict mask_at) {
-  for (int i = begin; i < n; ++i, dx += 1.0) {
-    int col = static_cast<int>(s.p + static_cast<int>(dx * s.a - s.rb));
-    const int row = static_cast<int>(s.row_base + static_cast<int>(dx * s.d + s.rc));
-    if (s.mirror) col = s.src_w - 1 - col;
-    src_at[i] = row * s.stride + 3 * col;
-    if (mask_at != nullptr) mask_at[i] = row * s.src_w + col;
-  }
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) int MapSpanAvx2(const SpanMap& s, double dx, int n, int32_t* __restrict src_at,
-                                                int32_t* __restrict mask_at) {
-  // Column = col_base + col_sign * truncate(u); row = row_base + truncate(v).
-  const int col_base = static_cast<int>(s.mirror ? s.src_w - 1 - s.p : s.p);
-  const __m256d a = _mm256_set1_pd(s.a), d = _mm256_set1_pd(s.d), rb = _mm256_set1_pd(s.rb),
-                rc = _mm256_set1_pd(s.rc), four = _mm256_set1_pd(4.0);
-  __m256d x = _mm256_set_pd(dx + 3, dx + 2, dx + 1, dx);
-  const __m128i cbase = _mm_set1_epi32(col_base), rbase = _mm_set1_epi32(static_cast<int>(s.row_base));
-  const __m128i sign = _mm_set1_epi32(s.mirror ? -1 : 0);
-  const __m128i stride = _mm_set1_epi32(s.stride), width = _mm_set1_epi32(s.src_w), three = _mm_set1_epi32(3);
-  int i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const __m128i tu = _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_mul_pd(x, a), rb));
-    const __m128i tv = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(x, d), rc));
-    const __m128i col = _mm_add_epi32(cbase, _mm_sub_epi32(_mm_xor_si128(tu, sign), sign));
-    const __m128i row = _mm_add_epi32(rbase, tv);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(src_at + i),
-                     _mm_add_epi32(_mm_mullo_epi32(row, stride), _mm_mullo_epi32(col, three)));
-    if (mask_at != nullptr) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(mask_at + i), _mm_add_epi32(_mm_mullo_epi32(row, width), col));
-    }
-    x = _mm256_add_pd(x, four);
-  }
-  return i;
-}
-
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-#endif
-
-void MapSpan(const SpanMap& s, double dx, int n, int32_t* src_at, int32_t* mask_at) {
-  int done = 0;
-#if defined(__x86_64__) && defined(__GNUC__)
-  // The vector form keeps the bases in 32 bits; far-off pivots take the scalar form.
-  constexpr int64_t kSmall = int64_t{1} << 30;
-  if (HasAvx2() && s.p > -kSmall && s.p < kSmall && s.row_base > -kSmall && s.row_base < kSmall) {
-    done = MapSpanAvx2(s, dx, n, src_at, mask_at);
-  }
-#endif
-  MapSpanScalar(s, dx + done, done, n, src_at, mask_at);
-}
 
 // One mapped pixel: the source pixel at `in` (mask byte `mask_at`) onto
 // `out`. Returns whether it counts as drawn.
@@ -277,70 +240,156 @@ struct RunTracker {
       start = -1;
     }
   }
+  // The n (at most 32) pixels from x on at once; bit k of `drawn` is pixel
+  // x + k. Only the places where drawing starts or stops cost anything.
+  void Pixels(int x, uint32_t drawn, int n) {
+    const uint32_t all = n == 32 ? ~0u : (1u << n) - 1;
+    uint32_t left = (start < 0 ? drawn : ~drawn) & all;  // the next change
+    while (left != 0) {
+      const int k = __builtin_ctz(left);
+      if (start < 0) {
+        start = x + k;
+        left = ~drawn & all & (~0u << k);
+      } else {
+        region->AddRun(y, start, x + k);
+        start = -1;
+        left = drawn & all & (~0u << k);
+      }
+    }
+  }
   void End(int x_after) {
     if (start >= 0) region->AddRun(y, start, x_after);
   }
 };
 
+// The source of `n` consecutive columns known to map inside the picture:
+// byte offsets of the pixels and, when asked, indices of their mask bytes.
+// col_products[i] and row_products[i] are dx * a and dx * d of the i-th
+// column, formed once per draw, so the same products enter every row.
+void MapSpanScalar(const SpanMap& s, const double* col_products, const double* row_products, int begin, int n,
+                   int32_t* __restrict src_at, int32_t* __restrict mask_at) {
+  for (int i = begin; i < n; ++i) {
+    int col, row;
+    s.FromProducts(col_products[i], row_products[i], col, row);
+    src_at[i] = row * s.stride + 3 * col;
+    if (mask_at != nullptr) mask_at[i] = row * s.src_w + col;
+  }
+}
+
 #if defined(__x86_64__) && defined(__GNUC__)
-// The masked blend of four pixels at a time; the same integer formula as
-// DrawPixel: (src * Z + dst * (256 - Z)) >> 8, where Z = 0 rewrites the
-// destination unchanged and Z = 256 copies. Products stay below 65536, so
-// 16-bit lanes hold them. Source pixels are read as four-byte words, so a
-// block stops at the picture's last pixels, which the caller then draws one
-// at a time. Returns how many pixels it drew.
-template <bool kMask, bool kCollect>
-__attribute__((target("avx2"))) int BlendSpanAvx2(const uint8_t* src, const int32_t* src_at, const uint8_t* mask,
-                                                  const int32_t* mask_at, int32_t src_limit,
-                                                  const int* z, uint8_t* out, int n, int first, RunTracker& runs) {
-  const __m128i to_words = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-  const __m128i to_bytes = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-  const __m128i z_lo = _mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
-  const __m128i z_hi = _mm_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
-  const __m128i full = _mm_set1_epi16(256);
-  const __m128i src_max = _mm_set1_epi32(src_limit);
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// The same, eight columns at a time; returns how many it mapped.
+__attribute__((target("avx2"))) int MapSpanAvx2(const SpanMap& s, const double* col_products,
+                                                const double* row_products, int n, int32_t* __restrict src_at,
+                                                int32_t* __restrict mask_at) {
+  // Column = col_base + col_sign * truncate(u); row = row_base + truncate(v).
+  const int col_base = static_cast<int>(s.mirror ? s.src_w - 1 - s.p : s.p);
+  const __m256d rb = _mm256_set1_pd(s.rb), rc = _mm256_set1_pd(s.rc);
+  const __m256i cbase = _mm256_set1_epi32(col_base), rbase = _mm256_set1_epi32(static_cast<int>(s.row_base));
+  const __m256i sign = _mm256_set1_epi32(s.mirror ? -1 : 0);
+  const __m256i stride = _mm256_set1_epi32(s.stride), width = _mm256_set1_epi32(s.src_w);
   int i = 0;
-  for (; i + 4 <= n; i += 4, out += 12) {
-    const __m128i so = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src_at + i));
-    if (_mm_movemask_epi8(_mm_cmpgt_epi32(so, src_max)) != 0) break;
-    // Scalar loads: they beat the gather instructions on common processors.
-    int m0 = 255, m1 = 255, m2 = 255, m3 = 255;
-    if constexpr (kMask) {
-      m0 = mask[mask_at[i]], m1 = mask[mask_at[i + 1]], m2 = mask[mask_at[i + 2]], m3 = mask[mask_at[i + 3]];
+  for (; i + 8 <= n; i += 8) {
+    const __m128i u0 = _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_loadu_pd(col_products + i), rb));
+    const __m128i u1 = _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_loadu_pd(col_products + i + 4), rb));
+    const __m128i v0 = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_loadu_pd(row_products + i), rc));
+    const __m128i v1 = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_loadu_pd(row_products + i + 4), rc));
+    const __m256i tu = _mm256_set_m128i(u1, u0), tv = _mm256_set_m128i(v1, v0);
+    const __m256i col = _mm256_add_epi32(cbase, _mm256_sub_epi32(_mm256_xor_si256(tu, sign), sign));
+    const __m256i row = _mm256_add_epi32(rbase, tv);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(src_at + i),
+                        _mm256_add_epi32(_mm256_mullo_epi32(row, stride),
+                                         _mm256_add_epi32(col, _mm256_add_epi32(col, col))));
+    if (mask_at != nullptr) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(mask_at + i),
+                          _mm256_add_epi32(_mm256_mullo_epi32(row, width), col));
     }
-    const __m128i mb = _mm_setr_epi32(m0, m1, m2, m3);
-    const __m128i zz = _mm_setr_epi32(z[m0], z[m1], z[m2], z[m3]);
-    uint32_t w0, w1, w2, w3;
-    std::memcpy(&w0, src + src_at[i], 4);
-    std::memcpy(&w1, src + src_at[i + 1], 4);
-    std::memcpy(&w2, src + src_at[i + 2], 4);
-    std::memcpy(&w3, src + src_at[i + 3], 4);
-    const __m128i sp = _mm_setr_epi32(static_cast<int>(w0), static_cast<int>(w1), static_cast<int>(w2),
-                                      static_cast<int>(w3));
-    uint32_t tail;
-    std::memcpy(&tail, out + 8, 4);
-    const __m128i dp = _mm_shuffle_epi8(
-        _mm_insert_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(out)), static_cast<int>(tail), 2), to_words);
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i z0 = _mm_shuffle_epi8(zz, z_lo), z1 = _mm_shuffle_epi8(zz, z_hi);
-    const __m128i lo = _mm_srli_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(sp, zero), z0),
-                      _mm_mullo_epi16(_mm_unpacklo_epi8(dp, zero), _mm_sub_epi16(full, z0))),
-        8);
-    const __m128i hi = _mm_srli_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(sp, zero), z1),
-                      _mm_mullo_epi16(_mm_unpackhi_epi8(dp, zero), _mm_sub_epi16(full, z1))),
-        8);
-    const __m128i packed = _mm_shuffle_epi8(_mm_packus_epi16(lo, hi), to_bytes);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
-    tail = static_cast<uint32_t>(_mm_extract_epi32(packed, 2));
-    std::memcpy(out + 8, &tail, 4);
-    if constexpr (kCollect) {
-      // With a mask, a pixel of mask 0 is not drawn.
-      const int drawn = kMask ? ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(mb, zero))) & 0xF : 0xF;
-      if (drawn != 0xF || runs.start < 0) {
-        for (int k = 0; k < 4; ++k) runs.Pixel(first + i + k, (drawn >> k) & 1);
+  }
+  return i;
+}
+
+// What the vector blend reads besides the mapped offsets.
+struct SpanSource {
+  const uint8_t* src;
+  int32_t src_limit;  // last byte offset from which four bytes lie inside the picture
+  const uint8_t* mask;
+  int weight_scale;
+  uint32_t key;  // the transparent colour as the B, G, R bytes of a little-endian word
+};
+
+// Eight mapped pixels at a time onto the destination, with the same integer
+// blend as DrawPixel, (src * Z + dst * (256 - Z)) >> 8, in 16-bit lanes
+// (the sum is at most 255 * 256). Z = 0 writes the destination back
+// unchanged and Z = 256 copies, so the keyed draw is a blend with those
+// weights. Source pixels are read as four-byte words with plain loads (they
+// beat the gather instructions on common processors); a block that would
+// read past the picture stops the loop and the caller draws the rest one
+// pixel at a time. Returns how many pixels it drew.
+template <Blend kBlend, bool kMask, bool kCollect>
+__attribute__((target("avx2"))) int BlendSpanAvx2(const SpanSource& in, const int32_t* __restrict src_at,
+                                                  const int32_t* __restrict mask_at, int n, uint8_t* __restrict out,
+                                                  int first, RunTracker& runs) {
+  const uint8_t* const src = in.src;
+  const uint8_t* const mask = in.mask;
+  const __m256i src_max = _mm256_set1_epi32(in.src_limit);
+  const __m256i rgb = _mm256_set1_epi32(0xFFFFFF), key = _mm256_set1_epi32(static_cast<int>(in.key));
+  const __m256i weight_scale = _mm256_set1_epi32(in.weight_scale), half = _mm256_set1_epi32(128);
+  const __m256i full = _mm256_set1_epi16(256), zero = _mm256_setzero_si256();
+  // 24 destination bytes to eight B, G, R, 0 words and back.
+  const __m256i spread = _mm256_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0);
+  const __m256i gather = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+  const __m256i to_words = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
+                                            0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m256i to_bytes = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
+                                            0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  int i = 0;
+  for (; i + 8 <= n; i += 8, out += 24) {
+    const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src_at + i));
+    if (_mm256_movemask_epi8(_mm256_cmpgt_epi32(at, src_max)) != 0) break;
+    int32_t w[8];
+    for (int k = 0; k < 8; ++k) std::memcpy(&w[k], src + src_at[i + k], 4);
+    const __m256i sp = _mm256_setr_epi32(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
+    __m256i z = _mm256_set1_epi32(CPartBlitter::kOpaque);
+    __m256i skipped = zero;  // pixels not counted as drawn
+    if constexpr (kBlend == Blend::kKeyed) {
+      skipped = _mm256_cmpeq_epi32(_mm256_and_si256(sp, rgb), key);
+      z = _mm256_andnot_si256(skipped, z);
+    } else if constexpr (kBlend == Blend::kMasked) {
+      __m256i mb = _mm256_set1_epi32(255);
+      if constexpr (kMask) {
+        const int32_t* m = mask_at + i;
+        mb = _mm256_setr_epi32(mask[m[0]], mask[m[1]], mask[m[2]], mask[m[3]], mask[m[4]], mask[m[5]], mask[m[6]],
+                               mask[m[7]]);
+        skipped = _mm256_cmpeq_epi32(mb, zero);
       }
+      // WeightOf; both factors fit 16 bits, so one multiply-add forms the product.
+      const __m256i z1 = _mm256_add_epi32(mb, _mm256_srli_epi32(mb, 7));
+      z = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(z1, weight_scale), half), 8);
+    }
+    const __m256i packed_dst = _mm256_set_m128i(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(out + 16)),
+                                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(out)));
+    const __m256i dp = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(packed_dst, spread), to_words);
+    const __m256i zw = _mm256_or_si256(z, _mm256_slli_epi32(z, 16));  // Z in both words
+    const __m256i z_lo = _mm256_unpacklo_epi32(zw, zw), z_hi = _mm256_unpackhi_epi32(zw, zw);
+    const __m256i lo = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(sp, zero), z_lo),
+                         _mm256_mullo_epi16(_mm256_unpacklo_epi8(dp, zero), _mm256_sub_epi16(full, z_lo))),
+        8);
+    const __m256i hi = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(sp, zero), z_hi),
+                         _mm256_mullo_epi16(_mm256_unpackhi_epi8(dp, zero), _mm256_sub_epi16(full, z_hi))),
+        8);
+    const __m256i packed =
+        _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(_mm256_packus_epi16(lo, hi), to_bytes), gather);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(packed, 1));
+    if constexpr (kCollect) {
+      const uint32_t drawn = ~static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(skipped))) & 0xFF;
+      if (drawn != (runs.start < 0 ? 0u : 0xFFu)) runs.Pixels(first + i, drawn, 8);
     }
   }
   return i;
@@ -352,12 +401,27 @@ void DrawRows(const Target& t, const Mapping& m, const Params& prm) {
   const RECT& area = m.area;
   int z[256];
   std::copy(prm.z, prm.z + 256, z);
-  // Source of each column of a row: byte offset of the pixel, index of its mask byte.
-  std::vector<int32_t> src_at(kChecked ? 0 : static_cast<size_t>(area.Width()));
-  std::vector<int32_t> mask_at(kChecked || !kMask ? 0 : static_cast<size_t>(area.Width()));
   const uint8_t* __restrict src = t.src;
-  // Last offset from which four bytes can be read inside the source.
-  const int32_t src_limit = static_cast<int32_t>(t.src_stride * static_cast<size_t>(t.src_h)) - 4;
+  const size_t width = static_cast<size_t>(area.Width());
+  // Per column of the area: dx * a and dx * d; per column of a row's span:
+  // the byte offset of its source pixel and the index of its mask byte.
+  std::vector<double> col_products(kChecked ? 0 : width), row_products(kChecked ? 0 : width);
+  for (size_t i = 0; i < col_products.size(); ++i) {
+    const double dx = static_cast<double>(area.left + static_cast<int>(i) - t.dst_x);
+    col_products[i] = dx * m.a;
+    row_products[i] = dx * m.d;
+  }
+  std::vector<int32_t> src_at(kChecked ? 0 : width);
+  std::vector<int32_t> mask_at(kChecked || !kMask ? 0 : width);
+  int32_t* const mask_out = kMask ? mask_at.data() : nullptr;
+#if defined(__x86_64__) && defined(__GNUC__)
+  // The vector mapping keeps the bases in 32 bits; far-off pivots take the scalar one.
+  constexpr int64_t kSmall = int64_t{1} << 30;
+  const bool vector_map = HasAvx2() && m.p > -kSmall && m.p < kSmall && m.row_base > -kSmall && m.row_base < kSmall;
+  const bool vector_blend = !kTable && HasAvx2();
+  const SpanSource in{src, static_cast<int32_t>(t.src_stride * static_cast<size_t>(t.src_h)) - 4, prm.mask,
+                      prm.weight_scale, uint32_t{prm.key_b} | uint32_t{prm.key_g} << 8 | uint32_t{prm.key_r} << 16};
+#endif
   for (int y = area.top; y < area.bottom; ++y) {
     const double r = static_cast<double>(t.dst_y - 1 - y);
     const RowMap rm{&m, t.src_w, t.src_h, t.dst_x, r * m.b, r * m.c};
@@ -379,27 +443,31 @@ void DrawRows(const Target& t, const Mapping& m, const Params& prm) {
     } else {
       int first, last;
       if (!InsideSpan(rm, area, first, last)) continue;
-      // First the coordinates of the whole span (independent products, no
-      // stepping), then the pixels: the loads of one pass do not wait on the
-      // stores of the other.
+      // First the sources of the whole span, then the pixels: the loads of
+      // one pass do not wait on the stores of the other.
       const int n = last - first + 1;
       const SpanMap sm{m.a, m.d, rm.rb, rm.rc, m.p, m.row_base, t.src_w, static_cast<int>(t.src_stride), m.mirror};
-      MapSpan(sm, static_cast<double>(first - t.dst_x), n, src_at.data(), kMask ? mask_at.data() : nullptr);
+      const double* const cp = col_products.data() + (first - area.left);
+      const double* const rp = row_products.data() + (first - area.left);
+      int mapped = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+      if (vector_map) mapped = MapSpanAvx2(sm, cp, rp, n, src_at.data(), mask_out);
+#endif
+      MapSpanScalar(sm, cp, rp, mapped, n, src_at.data(), mask_out);
       uint8_t* out = row_out + 3 * static_cast<size_t>(first);
       int i = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
-      if constexpr (kBlend == Blend::kMasked && !kTable) {
-        if (HasAvx2()) {
-          i = BlendSpanAvx2<kMask, kCollect>(src, src_at.data(), prm.mask, mask_at.data(), src_limit, z,
-                                             out, n, first, runs);
+      if constexpr (!kTable) {
+        if (vector_blend) {
+          i = BlendSpanAvx2<kBlend, kMask, kCollect>(in, src_at.data(), mask_out, n, out, first, runs);
           out += 3 * static_cast<size_t>(i);
         }
       }
 #endif
       for (; i < n; ++i, out += 3) {
         const bool drawn = DrawPixel<kBlend, kTable, kMask, kCollect>(
-            src + src_at[static_cast<size_t>(i)], kMask ? static_cast<size_t>(mask_at[static_cast<size_t>(i)]) : 0, out,
-            prm, z);
+            src + src_at[static_cast<size_t>(i)], kMask ? static_cast<size_t>(mask_at[static_cast<size_t>(i)]) : 0,
+            out, prm, z);
         if constexpr (kCollect) runs.Pixel(first + i, drawn);
       }
       if constexpr (kCollect) runs.End(last + 1);
@@ -456,6 +524,7 @@ int CPartBlitter::Draw(const Target& t, const Mapping& m, Blend blend, bool coll
   Params prm{colorTables_,
              blend == Blend::kMasked ? mask : nullptr,
              z,
+             with_opacity ? a : kOpaque,
              static_cast<uint8_t>(transparentColor_),
              static_cast<uint8_t>(transparentColor_ >> 8),
              static_cast<uint8_t>(transparentColor_ >> 16),

@@ -208,11 +208,7 @@ void CQasCharacter::CopyFrom(const CQasCharacter& other) {
 
 std::string CQasCharacter::GetPropertyText() const {
   const SIZE size = GetSize();
-  char buf[160];
-  std::snprintf(buf, sizeof buf, "サイズ: 幅　 = %d\r\n　　　  高さ = %d(pixel)\r\n", size.cx, size.cy);
-  std::string text = "名　前: " + Cp932ToUtf8(name_) + "\r\n";
-  text += "種　類: MORVA ACTION SCRIPT PACKAGE(QAS)\r\n";
-  text += buf;
+  std::string text = PropertyHeader("MORVA ACTION SCRIPT PACKAGE(QAS)", size.cx, size.cy);
   text += "その他: \r\n";
   text += Cp932ToUtf8(description_);
   return text;

@@ -192,11 +192,7 @@ void CShapeCharacter::Serialize(Archive& ar) {
 }
 
 std::string CShapeCharacter::GetPropertyText() const {
-  char buf[160];
-  std::string text = "名　前: " + Cp932ToUtf8(name_) + "\r\n";
-  text += "種　類: シェープ\r\n";
-  std::snprintf(buf, sizeof buf, "サイズ: 幅　 = %d\r\n　　　  高さ = %d(pixel)\r\n", width_, height_);
-  text += buf;
+  std::string text = PropertyHeader("シェープ", width_, height_);
   text += ColorLine("塗つぶし", fillOn_ != 0, fillColor_);
   text += ColorLine("線の色", lineOn_ != 0, lineColor_);
   return text;

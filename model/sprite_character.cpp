@@ -94,13 +94,6 @@ void CTimelineCharacter::CopyFrom(const CTimelineCharacter& other) {
   timeline_.SetOwnerCharacter(this);
 }
 
-std::string CTimelineCharacter::SizeLines() const {
-  const RECT r = GetBounds();
-  char buf[160];
-  std::snprintf(buf, sizeof buf, "サイズ: 幅　 = %d\r\n　　　  高さ = %d(pixel)\r\n", r.right - r.left, r.bottom - r.top);
-  return buf;
-}
-
 CSpriteCharacter::CSpriteCharacter(CCharacterLibrary& library)
     : CTimelineCharacter(&library, CTimeline::kOwnerSprite) {}
 
@@ -115,9 +108,8 @@ CSpriteCharacter::CSpriteCharacter(const CTimeline& source, int dx, int dy)
 }
 
 std::string CSpriteCharacter::GetPropertyText() const {
-  std::string text = "名　前: " + Cp932ToUtf8(name_) + "\r\n";
-  text += "種　類: スプライト\r\n";
-  text += SizeLines();
+  const RECT r = GetBounds();
+  std::string text = PropertyHeader("スプライト", r.right - r.left, r.bottom - r.top);
   text += "　　　（ゼロフレームの描画サイズ）\r\n";
   const CTimeline& t = *GetTimeline();
   if (t.GetLayerCount() == 0) {

@@ -57,13 +57,8 @@ class CTimelineCharacter : public CCharacter {
   void WriteSwfPlaceObject(const CFrameXForm& xform, const std::string& instanceName, uint32_t mask, uint16_t id,
                            uint16_t depth, int move, Archive& ar) override;
 
- protected:
-  // The size lines of the property text for the frame-0 bounds.
-  std::string SizeLines() const;
-
  private:
-  // Where the timeline takes its first undo snapshot once timelines keep an
-  // undo file; until then loading has nothing to record.
+  // The loaded timeline's first undo snapshot.
   void TakeFirstUndoSnapshot();
 
   Region region_;

@@ -358,10 +358,7 @@ void CTextCharacter::Serialize(Archive& ar) {
 
 std::string CTextCharacter::GetPropertyText() const {
   char buf[256];
-  std::string text = "名　前: " + Cp932ToUtf8(name_) + "\r\n";
-  text += "種　類: テキスト\r\n";
-  std::snprintf(buf, sizeof buf, "サイズ: 幅　 = %d\r\n　　　  高さ = %d(pixel)\r\n", width_, height_);
-  text += buf;
+  std::string text = PropertyHeader("テキスト", width_, height_);
   std::snprintf(buf, sizeof buf, "書　体: %s\r\n　　　  サイズ = %lld(pixel)\r\n",
                 Cp932ToUtf8(font_.FaceName()).c_str(), std::llabs(static_cast<long long>(font_.lfHeight)));
   text += buf;

@@ -18,42 +18,17 @@
 #include "platform/byte_io.h"
 #include "platform/image_file.h"
 #include "swf/swf_tags.h"
+#include "support/swf_tag_split.h"
 #include "tools/mrvtool/sample_movie.h"
 
 namespace morva {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-struct Tag {
-  uint16_t code = 0;
-  Bytes body;
-};
-
-// Splits written bytes into tags by their headers.
-std::vector<Tag> SplitTags(const Bytes& b) {
-  std::vector<Tag> tags;
-  ByteReader r(b);
-  while (r.remaining() > 0) {
-    const uint16_t word = r.ReadU16();
-    Tag t;
-    t.code = static_cast<uint16_t>(word >> 6);
-    size_t length = word & 0x3F;
-    if (length == 0x3F) length = r.ReadU32();
-    const auto body = r.ReadBytes(length);
-    t.body.assign(body.begin(), body.end());
-    tags.push_back(std::move(t));
-  }
-  return tags;
-}
-
-std::vector<uint16_t> Codes(const std::vector<Tag>& tags) {
-  std::vector<uint16_t> codes;
-  for (const Tag& t : tags) codes.push_back(t.code);
-  return codes;
-}
-
-uint16_t U16At(const Bytes& b, size_t at) { return static_cast<uint16_t>(b.at(at) | (b.at(at + 1) << 8)); }
+using testing::Bytes;
+using testing::Codes;
+using testing::SplitTags;
+using testing::Tag;
+using testing::U16At;
 
 CFrameXForm At(int x, int y) { return sample::At(x, y); }
 

@@ -1,0 +1,95 @@
+#include "glyfset/glyfset_writer.h"
+
+#include <iterator>
+#include <system_error>
+
+#include "platform/file_util.h"
+
+namespace morva {
+
+namespace {
+
+// Logical-font constants of the records: outline glyphs at draft quality.
+constexpr uint8_t OUT_STROKE_PRECIS = 3;
+constexpr uint8_t CLIP_STROKE_PRECIS = 2;
+constexpr uint8_t DRAFT_QUALITY = 1;
+constexpr uint8_t VARIABLE_PITCH = 2;
+constexpr uint8_t FF_DONTCARE = 0x00;
+constexpr uint8_t FF_ROMAN = 0x10;
+// Glyphs are asked for with a character height of 100 pixels.
+constexpr int32_t kShapeFontHeight = -100;
+
+struct GlyphRow {
+  uint32_t font_index;
+  uint32_t code;
+  const char* keywords;  // CP932
+};
+
+constexpr GlyphRow kGlyphRows[] = {
+#include "glyfset/shape_bank_data.inc"
+};
+static_assert(std::size(kGlyphRows) == kShapeGlyphCount);
+
+LogFont MakeShapeFont(const char* face, uint8_t pitch_and_family) {
+  LogFont lf;
+  lf.lfHeight = kShapeFontHeight;
+  lf.lfWeight = FW_NORMAL;
+  lf.lfCharSet = SYMBOL_CHARSET;
+  lf.lfOutPrecision = OUT_STROKE_PRECIS;
+  lf.lfClipPrecision = CLIP_STROKE_PRECIS;
+  lf.lfQuality = DRAFT_QUALITY;
+  lf.lfPitchAndFamily = pitch_and_family;
+  lf.SetFaceName(face);
+  return lf;
+}
+
+bool WriteTableFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  // The file is replaced as a whole, which would also replace a file the
+  // user made read-only; such a file counts as one that cannot be created.
+  if (IsReadOnlyFile(path)) return false;
+  try {
+    WriteFileAtomically(path, bytes);
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<LogFont> ShapeLibraryFonts() {
+  return {
+      MakeShapeFont("Webdings", VARIABLE_PITCH | FF_ROMAN),
+      MakeShapeFont("Wingdings", VARIABLE_PITCH | FF_DONTCARE),
+      MakeShapeFont("Wingdings 2", VARIABLE_PITCH | FF_ROMAN),
+      MakeShapeFont("Wingdings 3", VARIABLE_PITCH | FF_ROMAN),
+  };
+}
+
+std::vector<ShapeBankRecord> ShapeLibraryGlyphs() {
+  std::vector<ShapeBankRecord> records;
+  records.reserve(std::size(kGlyphRows));
+  for (const GlyphRow& row : kGlyphRows) {
+    ShapeBankRecord rec;
+    rec.font_index = row.font_index;
+    rec.code = row.code;
+    rec.SetKeywords(row.keywords);
+    records.push_back(rec);
+  }
+  return records;
+}
+
+int WriteShapeLibraryFiles(const std::string& folder, std::string* error) {
+  const std::string prefix = (folder.empty() || folder == ".") ? std::string() : folder + "/";
+  if (!WriteTableFile(prefix + kShapeFontsFileName, EncodeShapeFontsFile(ShapeLibraryFonts()))) {
+    if (error) *error = kMsgCreateFontsFailed;
+    return -1;
+  }
+  if (!WriteTableFile(prefix + kShapeBankFileName, EncodeShapeBankFile(ShapeLibraryGlyphs()))) {
+    if (error) *error = kMsgCreateBankFailed;
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace morva

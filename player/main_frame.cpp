@@ -1,0 +1,482 @@
+#include "player/main_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStyle>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+#include "platform/paths.h"
+#include "player/player_messages.h"
+#include "player/player_options.h"
+
+namespace morva::player {
+namespace {
+
+constexpr int kCursorTimerMs = 200;
+constexpr int kStillTicksBeforeHiding = 20;
+constexpr int kSliderWidth = 200;
+constexpr int kCounterWidth = 80;
+const char* const kAppTitle = "MorvaSAPlayer";
+
+}  // namespace
+
+QString FormatFrameRate(uint16_t rate) {
+  if (rate == 0) return QStringLiteral("---");
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.2f", rate / 256.0);
+  std::string text(buffer);
+  while (text.size() > 1 && text.back() == '0') text.pop_back();
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  return QString::fromStdString(text);
+}
+
+CursorWatch::Action CursorWatch::Tick(QPoint cursor, bool screen_saver) {
+  Action action = screen_saver ? Action::kHideCursor : Action::kNone;
+  if (cursor == last_) {
+    if (still_ > kStillTicksBeforeHiding) {
+      action = Action::kHideCursor;
+    } else {
+      ++still_;
+    }
+  } else {
+    last_ = cursor;
+    still_ = 0;
+    if (screen_saver && armed_) {
+      action = Action::kLeave;
+    } else if (!screen_saver) {
+      action = Action::kShowCursor;
+    }
+  }
+  armed_ = true;
+  return action;
+}
+
+CFrameSliderBar::CFrameSliderBar(QWidget* parent) : QToolBar(parent) {
+  setObjectName(QStringLiteral("toolbar"));
+  setMovable(false);
+  setIconSize(QSize(16, 15));
+  slider_ = new QSlider(Qt::Horizontal);
+  slider_->setObjectName(QStringLiteral("frameSlider"));
+  slider_->setFixedWidth(kSliderWidth);
+  slider_->setRange(0, 0);
+  slider_->setToolTip(QStringLiteral("再生位置スライダー"));
+  slider_->setStatusTip(QStringLiteral("再生位置を示すスライダー"));
+  counter_ = new QLabel(QStringLiteral("0 / 0"));
+  counter_->setObjectName(QStringLiteral("frameCounter"));
+  counter_->setFixedWidth(kCounterWidth);
+  counter_->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+  counter_->setToolTip(QStringLiteral("フレーム位置"));
+  counter_->setStatusTip(QStringLiteral("再生しているフレーム位置"));
+  QFont font(QStringLiteral("MS UI Gothic"));
+  font.setPointSize(9);
+  counter_->setFont(font);
+}
+
+CMainFrame::CMainFrame(uint32_t options, QWidget* parent) : QMainWindow(parent), options_(options) {
+  setWindowTitle(QStringLiteral("Untitled - Morva SA Flash Player"));
+  view_ = new CMorvaSAPlayerView(&doc_, InitialDisplayMode(options_), this);
+  setCentralWidget(view_);
+  toolbar_ = new CFrameSliderBar(this);
+  addToolBar(Qt::TopToolBarArea, toolbar_);
+  statusBar();
+  CreateActions();
+  CreateMenus();
+
+  view_->SetFrameLink({
+      [this] { return reinterpret_cast<QSlider*>(SendPlayerMessage(UWM_PLAYER_GET_FRAME_SLIDER, 0)); },
+      [this] { return reinterpret_cast<QLabel*>(SendPlayerMessage(UWM_PLAYER_GET_FRAME_COUNTER, 0)); },
+      [this](int id) { OnCommand(id); },
+      [this](int id) { PostCommand(id); },
+      [this](const QString& path) { OpenDocumentFile(path); },
+  });
+  // The slider moved by the user sets the frame in every view.
+  connect(toolbar_->slider(), &QSlider::valueChanged, this,
+          [this](int value) { SendPlayerMessage(UWM_PLAYER_SET_FRAME, static_cast<WPARAM>(value)); });
+  connect(view_->control(), &CShockwaveFlash::FrameChanged, this, [this](int) { UpdateCommandUI(); });
+
+  cursor_timer_.setInterval(kCursorTimerMs);
+  connect(&cursor_timer_, &QTimer::timeout, this, [this] { OnCursorTimer(QCursor::pos()); });
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (state != Qt::ApplicationActive) OnApplicationDeactivated();
+  });
+
+  recent_.ReadList();
+  RebuildRecentMenu();
+  OnNewDocument();
+}
+
+CMainFrame::~CMainFrame() = default;
+
+QAction* CMainFrame::action(int id) const {
+  const auto it = actions_.find(id);
+  return it == actions_.end() ? nullptr : it->second;
+}
+
+void CMainFrame::CreateActions() {
+  struct Def {
+    int id;
+    const char* text;
+    const char* tip;
+    QKeySequence key;
+    QStyle::StandardPixmap icon;
+    bool tool;
+  };
+  const Def defs[] = {
+      {ID_FILE_OPEN, "開く(&O)...", "ファイルを開く", QKeySequence(Qt::CTRL | Qt::Key_O), QStyle::SP_DialogOpenButton, true},
+      {ID_MOVIE_PROPERTIES, "Flashムービープロパティー", "Flashムービーのプロパティー", {}, QStyle::SP_FileDialogInfoView, true},
+      {ID_MOVIE_REWIND, "REWIND\tCtrl + ↑", "巻き戻し", QKeySequence(Qt::CTRL | Qt::Key_Up), QStyle::SP_MediaSkipBackward, true},
+      {ID_MOVIE_BACK_HOLD, "", "前のフレームに移動", {}, QStyle::SP_MediaSeekBackward, true},
+      {ID_MOVIE_PLAY, "PLAY\tCtrl + Enter", "再生を開始", QKeySequence(Qt::CTRL | Qt::Key_Return), QStyle::SP_MediaPlay, true},
+      {ID_MOVIE_PAUSE, "PAUSE\tCtrl + C", "再生を中断", QKeySequence(Qt::CTRL | Qt::Key_C), QStyle::SP_MediaPause, true},
+      {ID_MOVIE_FORWARD_HOLD, "", "次のフレームに移動", {}, QStyle::SP_MediaSeekForward, true},
+      {ID_MOVIE_GOTO_END, "GOTO END\tCtrl + ↓", "最後に進む", QKeySequence(Qt::CTRL | Qt::Key_Down), QStyle::SP_MediaSkipForward, true},
+      {ID_VIEW_FULLSCREEN, "フルスクリーン", "フルスクリーン表示 (Escキーで解除)", {}, QStyle::SP_TitleBarMaxButton, true},
+      {ID_VIEW_LEAVE_FULLSCREEN, "", "フルスクリーンの解除", QKeySequence(Qt::Key_Escape), QStyle::SP_TitleBarNormalButton, true},
+      {ID_APP_EXIT, "ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)", "アプリケーションの終了", {}, QStyle::SP_DialogCloseButton, true},
+      {ID_APP_ABOUT, "MorvaSAPlayer のﾊﾞｰｼﾞｮﾝ情報(&A)...", "バージョン情報", {}, QStyle::SP_MessageBoxInformation, true},
+      {ID_MOVIE_FORWARD, "FORWARD\tCtrl + →", "次のフレームに移動", QKeySequence(Qt::CTRL | Qt::Key_Right), QStyle::SP_CustomBase, false},
+      {ID_MOVIE_BACK, "BACK\tCtrl + ←", "前のフレームに移動", QKeySequence(Qt::CTRL | Qt::Key_Left), QStyle::SP_CustomBase, false},
+      {ID_MOVIE_FIT, "ウィンドウサイズにあわす", "拡大 / 原寸の切り替え", {}, QStyle::SP_CustomBase, false},
+      {ID_MOVIE_HIDE_OUTSIDE, "ステージ外を表示しない", "ステージ外の表示 / 非表示の切り替え", {}, QStyle::SP_CustomBase, false},
+      {ID_FILE_PRINT, "プリント", "印刷", QKeySequence(Qt::CTRL | Qt::Key_P), QStyle::SP_CustomBase, false},
+      {ID_HELP_FINDER, "トピックの検索", "トピックの検索", {}, QStyle::SP_CustomBase, false},
+  };
+  for (const Def& d : defs) {
+    auto* a = new QAction(QString::fromUtf8(d.text).section(QLatin1Char('\t'), 0, 0), this);
+    a->setToolTip(QString::fromUtf8(d.tip));
+    if (!d.key.isEmpty()) {
+      a->setShortcut(d.key);
+      a->setShortcutContext(Qt::WindowShortcut);
+    }
+    if (d.icon != QStyle::SP_CustomBase) a->setIcon(style()->standardIcon(d.icon));
+    const int id = d.id;
+    connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    actions_[id] = a;
+    addAction(a);  // shortcuts work while the menu bar is hidden
+    if (d.tool) {
+      if (id == ID_MOVIE_REWIND || id == ID_VIEW_FULLSCREEN || id == ID_APP_ABOUT) toolbar_->addSeparator();
+      toolbar_->addAction(a);
+    }
+  }
+  // The previous and next frame buttons repeat every 200 ms while held.
+  for (int id : {ID_MOVIE_BACK_HOLD, ID_MOVIE_FORWARD_HOLD}) {
+    if (auto* button = qobject_cast<QToolButton*>(toolbar_->widgetForAction(actions_[id]))) {
+      button->setAutoRepeat(true);
+      button->setAutoRepeatDelay(200);
+      button->setAutoRepeatInterval(200);
+    }
+  }
+  toolbar_->addWidget(toolbar_->slider());
+  toolbar_->addWidget(toolbar_->counter());
+  // The exit button shows only in a command-line show.
+  actions_[ID_APP_EXIT]->setVisible(false);
+}
+
+void CMainFrame::CreateMenus() {
+  QMenu* file = menuBar()->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
+  file->addAction(actions_[ID_FILE_OPEN]);
+  file->addAction(actions_[ID_FILE_PRINT]);
+  file->addSeparator();
+  recent_menu_ = file->addMenu(QStringLiteral("最近使ったファイル"));
+  file->addSeparator();
+  auto* exit_item = file->addAction(QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)"));
+  connect(exit_item, &QAction::triggered, this, [this] { OnCommand(ID_APP_EXIT); });
+  QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
+  view->addAction(actions_[ID_VIEW_FULLSCREEN]);
+  view->addAction(actions_[ID_MOVIE_PROPERTIES]);
+  view->addSeparator();
+  QAction* bar = toolbar_->toggleViewAction();
+  bar->setText(QStringLiteral("ﾂｰﾙ ﾊﾞｰ(&T)"));
+  view->addAction(bar);
+  QAction* status = view->addAction(QStringLiteral("ｽﾃｰﾀｽ ﾊﾞｰ(&S)"));
+  status->setCheckable(true);
+  status->setChecked(true);
+  connect(status, &QAction::toggled, statusBar(), &QStatusBar::setVisible);
+  QMenu* movie = menuBar()->addMenu(QStringLiteral("ムービー(&M)"));
+  for (int id : {ID_MOVIE_PAUSE, ID_MOVIE_PLAY, ID_MOVIE_REWIND, ID_MOVIE_FORWARD, ID_MOVIE_BACK, ID_MOVIE_GOTO_END}) {
+    movie->addAction(actions_[id]);
+  }
+  movie->addSeparator();
+  movie->addAction(actions_[ID_MOVIE_FIT]);
+  movie->addAction(actions_[ID_MOVIE_HIDE_OUTSIDE]);
+  QMenu* help = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
+  help->addAction(actions_[ID_HELP_FINDER]);
+  auto* about_item = help->addAction(QStringLiteral("MorvaSAPlayer のﾊﾞｰｼﾞｮﾝ情報(&A)..."));
+  connect(about_item, &QAction::triggered, this, [this] { OnCommand(ID_APP_ABOUT); });
+  for (QMenu* m : {file, view, movie, help}) {
+    connect(m, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
+  }
+}
+
+void CMainFrame::RebuildRecentMenu() {
+  recent_menu_->clear();
+  for (size_t i = 0; i < recent_.size(); ++i) {
+    const QString path = QString::fromStdString(recent_[i]);
+    QAction* a = recent_menu_->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(path).fileName()));
+    connect(a, &QAction::triggered, this, [this, path] { OpenDocumentFile(path); });
+  }
+  recent_menu_->setEnabled(recent_.size() > 0);
+}
+
+void CMainFrame::OnNewDocument() {
+  doc_.OnNewDocument();
+  setWindowTitle(QStringLiteral("Untitled - Morva SA Flash Player"));
+  view_->OnInitialUpdate();
+  UpdateCommandUI();
+}
+
+bool CMainFrame::OpenDocumentFile(const QString& path) {
+  if (!doc_.OnOpenDocument(path)) {
+    ReportError(QString::fromUtf8(CMorvaSAPlayerDoc::kInvalidFormatText));
+    view_->OnInitialUpdate();
+    UpdateCommandUI();
+    return false;
+  }
+  recent_.Add(doc_.GetPathName().toStdString());
+  recent_.WriteList();
+  RebuildRecentMenu();
+  setWindowTitle(doc_.GetTitle() + QStringLiteral(" - Morva SA Flash Player"));
+  view_->OnInitialUpdate();
+  UpdateCommandUI();
+  return true;
+}
+
+void CMainFrame::ReportError(const QString& text) {
+  if (report_error_) {
+    report_error_(text);
+  } else {
+    QMessageBox::warning(this, QString::fromUtf8(kAppTitle), text);
+  }
+}
+
+void CMainFrame::OnCommand(int id) {
+  if (view_->OnCommand(id)) {
+    UpdateCommandUI();
+    return;
+  }
+  switch (id) {
+    case ID_FILE_OPEN: OpenWithDialog(); break;
+    case ID_MOVIE_PROPERTIES:
+      if (doc_.IsLoaded()) ShowProperties();
+      break;
+    case ID_VIEW_FULLSCREEN:
+      if (doc_.IsLoaded()) EnterFullScreen();
+      break;
+    case ID_VIEW_LEAVE_FULLSCREEN: LeaveFullScreen(); break;
+    case ID_VIEW_TOGGLE_FULLSCREEN:
+      if (full_screen_) {
+        PostCommand(ID_VIEW_LEAVE_FULLSCREEN);
+      } else if (doc_.IsLoaded()) {
+        EnterFullScreen();
+      }
+      break;
+    case ID_APP_EXIT: close(); break;
+    case ID_APP_ABOUT: ShowAbout(); break;
+    case ID_HELP_FINDER: ShowHelp(); break;
+    default: break;
+  }
+  UpdateCommandUI();
+}
+
+void CMainFrame::PostCommand(int id) {
+  QMetaObject::invokeMethod(this, [this, id] { OnCommand(id); }, Qt::QueuedConnection);
+}
+
+LRESULT CMainFrame::SendPlayerMessage(uint32_t message, WPARAM wparam) {
+  switch (message) {
+    case UWM_PLAYER_START_FULLSCREEN:
+      command_line_show_ = true;
+      screen_saver_ = wparam != 0;
+      EnterFullScreen();
+      return 1;
+    case UWM_PLAYER_GET_FRAME_SLIDER: return reinterpret_cast<LRESULT>(toolbar_->slider());
+    case UWM_PLAYER_GET_FRAME_COUNTER: return reinterpret_cast<LRESULT>(toolbar_->counter());
+    case UWM_PLAYER_SET_FRAME:
+      if (!doc_.IsLoaded()) return 0;
+      return view_->OnSetFrame(static_cast<long>(wparam));
+    default: return 0;
+  }
+}
+
+void CMainFrame::UpdateCommandUI() {
+  const bool loaded = doc_.IsLoaded();
+  for (auto& [id, a] : actions_) {
+    if (std::optional<bool> enabled = view_->IsCommandEnabled(id)) a->setEnabled(*enabled);
+  }
+  actions_[ID_MOVIE_FIT]->setText(view_->CommandText(ID_MOVIE_FIT));
+  actions_[ID_MOVIE_HIDE_OUTSIDE]->setText(view_->CommandText(ID_MOVIE_HIDE_OUTSIDE));
+  actions_[ID_MOVIE_PROPERTIES]->setEnabled(loaded);
+  actions_[ID_VIEW_FULLSCREEN]->setEnabled(loaded && !full_screen_);
+  actions_[ID_VIEW_FULLSCREEN]->setVisible(!(loaded && full_screen_));
+  QAction* leave = actions_[ID_VIEW_LEAVE_FULLSCREEN];
+  if (!loaded) {
+    leave->setEnabled(false);
+    leave->setVisible(full_screen_);
+  } else if (command_line_show_ && !screen_saver_) {
+    leave->setEnabled(true);
+    leave->setVisible(false);
+    actions_[ID_APP_EXIT]->setVisible(true);
+  } else {
+    leave->setEnabled(full_screen_);
+    leave->setVisible(full_screen_);
+  }
+  view_->UpdateFrameIndicators();
+}
+
+void CMainFrame::EnterFullScreen() {
+  if (full_screen_) return;
+  full_screen_ = true;
+  if (command_line_show_ && screen_saver_) {
+    // Out of sight, so that the first real movement can end the show.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      QCursor::setPos(screen, screen->geometry().right() + 1, 0);
+    }
+  }
+  status_bar_shown_ = statusBar()->isVisible();
+  statusBar()->hide();
+  tool_bar_shown_ = toolbar_->isVisible();
+  if (command_line_show_ && screen_saver_) toolbar_->hide();
+  menuBar()->hide();
+  setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  showFullScreen();
+  cursor_watch_.Reset();
+  cursor_timer_.start();
+  view_->setCursor(Qt::BlankCursor);
+  raise();
+  activateWindow();
+  UpdateCommandUI();
+  emit FullScreenChanged(true);
+}
+
+void CMainFrame::LeaveFullScreen() {
+  if (command_line_show_) {
+    // A show started full screen from the command line ends the program.
+    cursor_timer_.stop();
+    hide();
+    close();
+    return;
+  }
+  if (!full_screen_) return;
+  cursor_timer_.stop();
+  cursor_watch_.Reset();
+  view_->unsetCursor();
+  menuBar()->show();
+  if (status_bar_shown_) statusBar()->show();
+  if (tool_bar_shown_) toolbar_->show();
+  setWindowFlag(Qt::WindowStaysOnTopHint, false);
+  showNormal();
+  raise();
+  full_screen_ = false;
+  UpdateCommandUI();
+  emit FullScreenChanged(false);
+}
+
+void CMainFrame::OnApplicationDeactivated() {
+  if (!full_screen_) return;
+  if (command_line_show_ && screen_saver_) return;
+  PostCommand(ID_VIEW_LEAVE_FULLSCREEN);
+}
+
+void CMainFrame::OnCursorTimer(QPoint cursor) {
+  if (!full_screen_) {
+    cursor_timer_.stop();
+    cursor_watch_.Reset();
+    return;
+  }
+  if (!isFullScreen() && isVisible()) {
+    cursor_watch_.Reset();
+    OnCommand(ID_VIEW_LEAVE_FULLSCREEN);
+    return;
+  }
+  switch (cursor_watch_.Tick(cursor, command_line_show_ && screen_saver_)) {
+    case CursorWatch::Action::kHideCursor: view_->setCursor(Qt::BlankCursor); break;
+    case CursorWatch::Action::kShowCursor: view_->unsetCursor(); break;
+    case CursorWatch::Action::kLeave: OnCommand(ID_VIEW_LEAVE_FULLSCREEN); break;
+    case CursorWatch::Action::kNone: break;
+  }
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  cursor_timer_.stop();
+  view_->control()->Stop();
+  event->accept();
+}
+
+void CMainFrame::OpenWithDialog() {
+  const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                    QStringLiteral("Macromedia Flash (SWF) (*.swf *.SWF)"));
+  if (!path.isEmpty()) OpenDocumentFile(path);
+}
+
+void CMainFrame::ShowAbout() {
+  if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+  QMessageBox box(this);
+  box.setWindowTitle(QStringLiteral("Morva SA Flash Player について"));
+  box.setIconPixmap(windowIcon().pixmap(32, 32));
+  box.setText(QStringLiteral("Morva SA Flash Player (for Developer)\nVersion 1.0"));
+  box.setInformativeText(QStringLiteral(
+      "このソフトウェアは Macromedia(R) Flash ファイル (SWF) を再生するためのソフトウェアです。\n"
+      "Copyright (C) Tolve Software Development"));
+  box.setStandardButtons(QMessageBox::Ok);
+  box.exec();
+}
+
+void CMainFrame::ShowProperties() {
+  const SwfHeaderInfo& h = doc_.header();
+  QDialog dialog(this);
+  dialog.setWindowTitle(QStringLiteral("Flashムービープロパティー"));
+  auto* form = new QFormLayout;
+  auto field = [&](const QString& label, const QString& value) {
+    auto* edit = new QLineEdit(value);
+    edit->setReadOnly(true);
+    form->addRow(label, edit);
+  };
+  const int width = h.right - h.left, height = h.bottom - h.top;
+  auto or_dashes = [](long long v) { return v == 0 ? QStringLiteral("---") : QString::number(v); };
+  field(QStringLiteral("ファイル名"), doc_.GetTitle());
+  field(QStringLiteral("SWFバージョン"), QString::number(h.version));
+  field(QStringLiteral("圧縮"), doc_.IsCompressed() ? QStringLiteral("ZLib") : QStringLiteral("None"));
+  field(QStringLiteral("ファイルサイズ (bytes)"), QString::number(h.file_length));
+  field(QStringLiteral("ステージサイズ (twips)"), or_dashes(width) + QStringLiteral(" × ") + or_dashes(height));
+  field(QStringLiteral("フレームレート (fps)"), FormatFrameRate(h.frame_rate));
+  field(QStringLiteral("フレームカウント"), or_dashes(h.frame_count));
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
+  connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addLayout(form);
+  layout->addWidget(buttons);
+  dialog.exec();
+}
+
+void CMainFrame::ShowHelp() {
+  const QString folder = QString::fromStdString(ExecutableFolder());
+  for (const QString& name : {QStringLiteral("MorvaQS.chm"), QStringLiteral("MorvaQS-help/index.html")}) {
+    const QString path = folder + QLatin1Char('/') + name;
+    if (QFileInfo(path).isFile()) {
+      QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+      return;
+    }
+  }
+  ReportError(QStringLiteral("ヘルプファイル \"MorvaQS.chm\" が見つかりません。"));
+}
+
+}  // namespace morva::player

@@ -1,0 +1,287 @@
+#include "swfplay/shockwave_flash.h"
+
+#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QUrl>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "platform/cp932.h"
+
+#ifdef MORVA_HAVE_PRINT_SUPPORT
+#include <QPrintDialog>
+#include <QPrinter>
+#endif
+
+namespace morva {
+namespace {
+
+bool StartsWithNoCase(const std::string& text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+  }
+  return true;
+}
+
+// Movie text is Shift-JIS; signals carry Unicode.
+QString FromMovieText(const std::string& text) { return QString::fromStdString(Cp932ToUtf8(text)); }
+
+}  // namespace
+
+CShockwaveFlash::CShockwaveFlash(QWidget* parent)
+    : QWidget(parent), player_(std::make_unique<swfplay::SwfPlayer>()) {
+  player_->SetHost(this);
+  player_->SetAudioOutput(&DefaultAudioOutput());
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  timer_.setTimerType(Qt::PreciseTimer);
+  connect(&timer_, &QTimer::timeout, this, &CShockwaveFlash::TickNow);
+}
+
+CShockwaveFlash::~CShockwaveFlash() {
+  timer_.stop();
+  player_->SetHost(nullptr);
+}
+
+long CShockwaveFlash::GetReadyState() const { return player_->ReadyState(); }
+long CShockwaveFlash::GetTotalFrames() const { return player_->TotalFrames(); }
+
+void CShockwaveFlash::SetScaleMode(long mode) {
+  if (mode < 0 || mode > 3) return;
+  player_->SetScaleMode(static_cast<swfplay::SwfScaleMode>(mode));
+  update();
+}
+
+long CShockwaveFlash::GetScaleMode() const { return static_cast<long>(player_->scale_mode()); }
+
+void CShockwaveFlash::SetBackgroundColor(long rgb) {
+  player_->SetBackgroundColor(static_cast<int32_t>(rgb));
+  update();
+}
+
+long CShockwaveFlash::GetBackgroundColor() const { return player_->BackgroundColor(); }
+
+void CShockwaveFlash::SetMovie(const QString& path) {
+  movie_path_ = path;
+  if (path.isEmpty()) {
+    player_->Unload();
+  } else {
+    // A file that cannot be read leaves the engine empty; the error text
+    // stays with the engine.
+    player_->LoadMovieFile(path.toStdString());
+  }
+  last_frame_ = -1;
+  AfterChange();
+}
+
+long CShockwaveFlash::GetFrameNum() const { return player_->CurrentFrame(); }
+
+void CShockwaveFlash::SetFrameNum(long frame) { GotoFrame(frame); }
+
+void CShockwaveFlash::Play() {
+  player_->Play();
+  AfterChange();
+}
+
+void CShockwaveFlash::Stop() {
+  player_->Stop();
+  AfterChange();
+}
+
+void CShockwaveFlash::StopPlay() { Stop(); }
+
+void CShockwaveFlash::Back() {
+  player_->Back();
+  AfterChange();
+}
+
+void CShockwaveFlash::Forward() {
+  player_->Forward();
+  AfterChange();
+}
+
+void CShockwaveFlash::Rewind() {
+  player_->Rewind();
+  AfterChange();
+}
+
+void CShockwaveFlash::GotoFrame(long frame) {
+  const int total = player_->TotalFrames();
+  if (total <= 0) return;
+  player_->GotoFrame(static_cast<int>(std::clamp<long>(frame, 0, total - 1)));
+  AfterChange();
+}
+
+bool CShockwaveFlash::IsPlaying() const { return player_->IsPlaying(); }
+
+void CShockwaveFlash::SetBase(const QString& base) { player_->SetBase(base.toStdString()); }
+QString CShockwaveFlash::GetBase() const { return QString::fromStdString(player_->Base()); }
+bool CShockwaveFlash::GetLoop() const { return player_->loop(); }
+void CShockwaveFlash::SetLoop(bool loop) { player_->SetLoop(loop); }
+
+void CShockwaveFlash::SetAudioOutput(AudioOutput* audio) { player_->SetAudioOutput(audio); }
+
+bool CShockwaveFlash::PrintSupported() {
+#ifdef MORVA_HAVE_PRINT_SUPPORT
+  return true;
+#else
+  return false;
+#endif
+}
+
+bool CShockwaveFlash::Print() {
+  last_print_error_.clear();
+  if (player_->TotalFrames() <= 0) {
+    last_print_error_ = QStringLiteral("印刷するムービーがありません。");
+    return false;
+  }
+  const QImage frame = RenderFrame();
+#ifdef MORVA_HAVE_PRINT_SUPPORT
+  QPrinter printer(QPrinter::HighResolution);
+  QPrintDialog dialog(&printer, this);
+  if (dialog.exec() != QDialog::Accepted) {
+    last_print_error_ = QStringLiteral("印刷は取り消されました。");
+    return false;
+  }
+  QPainter painter(&printer);
+  const QRect page = painter.viewport();
+  QSize size = frame.size();
+  size.scale(page.size(), Qt::KeepAspectRatio);
+  painter.setViewport(page.x(), page.y(), size.width(), size.height());
+  painter.setWindow(frame.rect());
+  painter.drawImage(0, 0, frame);
+  return painter.end();
+#else
+  (void)frame;
+  last_print_error_ = QStringLiteral("この環境では印刷できません。");
+  return false;
+#endif
+}
+
+QImage CShockwaveFlash::RenderFrame() const {
+  const int w = std::max(1, width());
+  const int h = std::max(1, height());
+  return player_->RenderImage(w, h);
+}
+
+bool CShockwaveFlash::IsOpenableUrl(const std::string& url) {
+  for (unsigned char c : url) {
+    if (c < 0x20 || c == 0x7F) return false;
+  }
+  if (StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://")) {
+    const size_t host = url.find("://") + 3;
+    return host < url.size() && url[host] != '/';
+  }
+  return StartsWithNoCase(url, "mailto:") && url.size() > 7;
+}
+
+void CShockwaveFlash::TickNow() {
+  player_->Tick();
+  AfterChange();
+}
+
+void CShockwaveFlash::UpdateTimer() {
+  const bool run = player_->TotalFrames() > 0 && player_->IsPlaying();
+  if (!run) {
+    timer_.stop();
+    return;
+  }
+  const int interval = std::max(1, static_cast<int>(std::lround(player_->FrameIntervalMs())));
+  if (!timer_.isActive() || timer_.interval() != interval) timer_.start(interval);
+}
+
+void CShockwaveFlash::AfterChange() {
+  UpdateTimer();
+  update();
+  const int frame = player_->CurrentFrame();
+  if (frame != last_frame_) {
+    last_frame_ = frame;
+    emit FrameChanged(frame);
+  }
+}
+
+void CShockwaveFlash::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  if (player_->movie() == nullptr) {
+    const int32_t bg = player_->BackgroundColor();
+    painter.fillRect(rect(), QColor::fromRgb(bg >= 0 ? static_cast<QRgb>(bg) | 0xFF000000u : 0xFFFFFFFFu));
+    return;
+  }
+  painter.drawImage(0, 0, RenderFrame());
+}
+
+void CShockwaveFlash::mousePressEvent(QMouseEvent* event) {
+  const QPointF p = event->position();
+  player_->SetMouse(p.x(), p.y(), (event->buttons() & Qt::LeftButton) != 0);
+  AfterChange();
+}
+
+void CShockwaveFlash::mouseReleaseEvent(QMouseEvent* event) {
+  const QPointF p = event->position();
+  player_->SetMouse(p.x(), p.y(), (event->buttons() & Qt::LeftButton) != 0);
+  AfterChange();
+}
+
+void CShockwaveFlash::mouseMoveEvent(QMouseEvent* event) {
+  const QPointF p = event->position();
+  player_->SetMouse(p.x(), p.y(), (event->buttons() & Qt::LeftButton) != 0);
+  setCursor(player_->HasButtonUnderMouse() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  AfterChange();
+}
+
+void CShockwaveFlash::keyPressEvent(QKeyEvent* event) {
+  const QString text = event->text();
+  int code = 0;
+  if (text.size() == 1 && text[0].unicode() < 0x80) code = text[0].unicode();
+  if (code == 0) {
+    // The movie's key codes for the keys that type nothing.
+    switch (event->key()) {
+      case Qt::Key_Left: code = 1; break;
+      case Qt::Key_Right: code = 2; break;
+      case Qt::Key_Home: code = 3; break;
+      case Qt::Key_End: code = 4; break;
+      case Qt::Key_Insert: code = 5; break;
+      case Qt::Key_Delete: code = 6; break;
+      case Qt::Key_Backspace: code = 8; break;
+      case Qt::Key_Return:
+      case Qt::Key_Enter: code = 13; break;
+      case Qt::Key_Up: code = 14; break;
+      case Qt::Key_Down: code = 15; break;
+      case Qt::Key_PageUp: code = 16; break;
+      case Qt::Key_PageDown: code = 17; break;
+      case Qt::Key_Tab: code = 18; break;
+      case Qt::Key_Escape: code = 19; break;
+      default: break;
+    }
+  }
+  if (code == 0) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  player_->KeyPress(code);
+  AfterChange();
+  // Keys go on to the owner too (shortcuts, Esc to leave full screen).
+  event->ignore();
+}
+
+void CShockwaveFlash::OnFSCommand(const std::string& command, const std::string& args) {
+  emit FSCommand(FromMovieText(command), FromMovieText(args));
+}
+
+void CShockwaveFlash::OnOpenUrl(const std::string& url, const std::string&) {
+  if (!IsOpenableUrl(url)) return;
+  const QString text = QString::fromStdString(url);
+  if (url_opener_) {
+    url_opener_(text);
+  } else {
+    QDesktopServices::openUrl(QUrl(text, QUrl::StrictMode));
+  }
+}
+
+}  // namespace morva

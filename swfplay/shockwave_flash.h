@@ -1,0 +1,108 @@
+#pragma once
+// The movie control the player and the screen saver hold: the playback
+// engine wrapped as a widget. One member per control property or method the
+// programs use; frame numbers are zero-based. The movie's fscommand actions
+// arrive as the FSCommand signal.
+
+#include <QImage>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "swfplay/swf_player.h"
+
+namespace morva {
+
+class CShockwaveFlash : public QWidget, private swfplay::SwfPlayerHost {
+  Q_OBJECT
+
+ public:
+  // The control's own print command id, also reachable as a widget call.
+  static constexpr int kPrintCommand = 20054;
+
+  explicit CShockwaveFlash(QWidget* parent = nullptr);
+  ~CShockwaveFlash() override;
+
+  // ----- properties and methods -----
+  long GetReadyState() const;
+  long GetTotalFrames() const;
+  void SetScaleMode(long mode);  // 0 show all, 3 no scale
+  long GetScaleMode() const;
+  void SetBackgroundColor(long rgb);  // 0x00RRGGBB
+  long GetBackgroundColor() const;
+  // Loads the movie at `path`; an empty or damaged file leaves the control
+  // empty (no frames), as the control shows nothing for a file it cannot read.
+  void SetMovie(const QString& path);
+  QString GetMovie() const { return movie_path_; }
+  long GetFrameNum() const;
+  void SetFrameNum(long frame);
+  void Play();
+  void Stop();
+  void Back();
+  void Forward();
+  void Rewind();
+  void StopPlay();
+  void GotoFrame(long frame);
+  bool IsPlaying() const;
+  void SetBase(const QString& base);
+  QString GetBase() const;
+  bool GetLoop() const;
+  void SetLoop(bool loop);
+
+  // The print command. Prints the current frame when print support is
+  // built in and the user accepts the dialog; returns false (and says why
+  // in `last_print_error`) otherwise.
+  bool Print();
+  QString last_print_error() const { return last_print_error_; }
+  static bool PrintSupported();
+
+  // Sound output; nullptr turns sound off. The program's shared output is
+  // used from construction.
+  void SetAudioOutput(AudioOutput* audio);
+
+  // The movie's current frame as drawn in the widget's size.
+  QImage RenderFrame() const;
+
+  // Pages a movie may open: absolute http, https and mailto addresses only.
+  static bool IsOpenableUrl(const std::string& url);
+  // Replaces the desktop's opener (tests). The opener sees only URLs that
+  // passed IsOpenableUrl.
+  void SetUrlOpener(std::function<void(const QString&)> opener) { url_opener_ = std::move(opener); }
+
+  // The engine, for owners that need more than the members above.
+  swfplay::SwfPlayer& engine() { return *player_; }
+  // Plays one frame tick now, as the frame timer does.
+  void TickNow();
+  bool frame_timer_active() const { return timer_.isActive(); }
+
+ signals:
+  void FSCommand(const QString& command, const QString& args);
+  // The current frame or the playing state changed.
+  void FrameChanged(int frame);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void OnFSCommand(const std::string& command, const std::string& args) override;
+  void OnOpenUrl(const std::string& url, const std::string& target) override;
+  void UpdateTimer();
+  void AfterChange();
+
+  std::unique_ptr<swfplay::SwfPlayer> player_;
+  QTimer timer_;
+  QString movie_path_;
+  QString last_print_error_;
+  int last_frame_ = -1;
+  std::function<void(const QString&)> url_opener_;
+};
+
+}  // namespace morva

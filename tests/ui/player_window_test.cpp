@@ -1,0 +1,213 @@
+// The player's windows driven for real: opening a movie, stepping frames
+// through the control's members, the slider and counter, the movie's
+// fscommands (quit closes, fullscreen toggles), and a damaged file.
+#include <QLabel>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+
+#include <memory>
+
+#include "platform/profile.h"
+#include "player/main_frame.h"
+#include "player/player_messages.h"
+#include "swfplay/shockwave_flash.h"
+#include "tests/ui/player_test_support.h"
+
+using namespace morva;
+using namespace morva::player;
+
+namespace {
+
+// Ten empty frames of 550 x 400 pixels.
+std::string TenFrameMovie() {
+  testing::SwfBuilder movie(11000, 8000);
+  movie.Background(0x00, 0x80, 0xFF);
+  for (int i = 0; i < 10; ++i) movie.ShowFrame();
+  movie.End();
+  return testing::WriteTestFile("ten.swf", movie.Bytes());
+}
+
+// Frame 0 is empty; frame 1 runs fscommand(command, args).
+std::string CommandMovie(const std::string& command, const std::string& args) {
+  testing::SwfBuilder movie(2000, 2000);
+  movie.ShowFrame();
+  movie.FsCommandAction(command, args);
+  movie.ShowFrame();
+  movie.End();
+  return testing::WriteTestFile("command.swf", movie.Bytes());
+}
+
+}  // namespace
+
+class PlayerWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    profile_ = std::make_unique<MemoryProfile>();
+    scoped_ = std::make_unique<ScopedProfile>(profile_.get());
+    frame_ = std::make_unique<player::CMainFrame>(0);
+    frame_->view()->control()->SetAudioOutput(nullptr);
+    frame_->SetErrorReporter([this](const QString& text) { errors_ << text; });
+    frame_->resize(800, 600);
+    frame_->show();
+    errors_.clear();
+  }
+  void cleanup() {
+    frame_.reset();
+    scoped_.reset();
+    profile_.reset();
+  }
+
+  void emptyDocument() {
+    QLabel* counter = frame_->tool_bar()->counter();
+    QCOMPARE(counter->text(), QStringLiteral("0 / 0"));
+    frame_->UpdateCommandUI();
+    for (int id : {ID_MOVIE_PLAY, ID_MOVIE_PAUSE, ID_MOVIE_REWIND, ID_MOVIE_FORWARD, ID_MOVIE_GOTO_END,
+                   ID_MOVIE_FIT, ID_FILE_PRINT, ID_MOVIE_PROPERTIES, ID_VIEW_FULLSCREEN}) {
+      QVERIFY2(!frame_->action(id)->isEnabled(), qPrintable(QString::number(id)));
+    }
+    QCOMPARE(frame_->SendPlayerMessage(UWM_PLAYER_SET_FRAME, 3), LRESULT{0});
+  }
+
+  void openAndStep() {
+    const std::string path = TenFrameMovie();
+    QVERIFY(frame_->OpenDocumentFile(QString::fromStdString(path)));
+    CShockwaveFlash* control = frame_->view()->control();
+    QCOMPARE(control->GetTotalFrames(), 10L);
+    QCOMPARE(control->GetBackgroundColor(), 0x0080FFL);
+    QVERIFY(control->frame_timer_active());  // playing from the start
+    QCOMPARE(frame_->view()->display_mode(), 3);
+    QCOMPARE(control->geometry().size(), QSize(550, 400));
+
+    control->StopPlay();
+    QVERIFY(!control->IsPlaying());
+    QVERIFY(!control->frame_timer_active());
+    control->Rewind();
+    QCOMPARE(control->GetFrameNum(), 0L);
+    QCOMPARE(frame_->tool_bar()->counter()->text(), QStringLiteral("0 / 9"));
+    control->Forward();
+    control->Forward();
+    QCOMPARE(control->GetFrameNum(), 2L);
+    control->Back();
+    QCOMPARE(control->GetFrameNum(), 1L);
+    control->GotoFrame(9);
+    QCOMPARE(control->GetFrameNum(), 9L);
+    QCOMPARE(frame_->tool_bar()->counter()->text(), QStringLiteral("9 / 9"));
+    QCOMPARE(frame_->tool_bar()->slider()->value(), 9);
+    control->Forward();  // stays at the last frame
+    QCOMPARE(control->GetFrameNum(), 9L);
+    frame_->UpdateCommandUI();
+    QVERIFY(!frame_->action(ID_MOVIE_FORWARD)->isEnabled());
+    QVERIFY(frame_->action(ID_MOVIE_REWIND)->isEnabled());
+    QVERIFY(frame_->action(ID_MOVIE_PLAY)->isEnabled());
+    QVERIFY(!frame_->action(ID_MOVIE_PAUSE)->isEnabled());
+
+    // The slider moved by the user sets the frame.
+    frame_->tool_bar()->slider()->setValue(4);
+    QCOMPARE(control->GetFrameNum(), 4L);
+    QCOMPARE(frame_->tool_bar()->counter()->text(), QStringLiteral("4 / 9"));
+
+    // The frame timer plays on at the movie's rate.
+    frame_->OnCommand(ID_MOVIE_PLAY);
+    QVERIFY(control->IsPlaying());
+    QTRY_VERIFY(control->GetFrameNum() != 4L);
+
+    // Mode commands: fit then hide outside.
+    frame_->OnCommand(ID_MOVIE_FIT);
+    QCOMPARE(frame_->view()->display_mode(), 2);
+    frame_->OnCommand(ID_MOVIE_HIDE_OUTSIDE);
+    QCOMPARE(frame_->view()->display_mode(), 1);
+    QCOMPARE(control->geometry(), QRect(QPoint(0, 0), frame_->view()->viewport()->size()));
+
+    QCOMPARE(frame_->recent_files().size(), size_t{1});
+    QVERIFY(errors_.isEmpty());
+  }
+
+  void damagedFile() {
+    QVERIFY(frame_->OpenDocumentFile(QString::fromStdString(TenFrameMovie())));
+    const std::string bad = testing::WriteTestFile("bad.swf", {'f', 'w', 's', 5, 13, 0, 0, 0, 0, 0, 0, 0, 0});
+    QVERIFY(!frame_->OpenDocumentFile(QString::fromStdString(bad)));
+    QCOMPARE(errors_, QStringList{QStringLiteral("予期しないファイル形式です。")});
+    QVERIFY(!frame_->document().IsLoaded());
+    QCOMPARE(frame_->view()->control()->GetTotalFrames(), 0L);
+    QCOMPARE(frame_->tool_bar()->counter()->text(), QStringLiteral("0 / 0"));
+  }
+
+  void fsCommandQuitCloses() {
+    QVERIFY(frame_->OpenDocumentFile(QString::fromStdString(CommandMovie("quit", ""))));
+    CShockwaveFlash* control = frame_->view()->control();
+    QSignalSpy spy(control, &CShockwaveFlash::FSCommand);
+    control->Rewind();
+    control->Play();
+    control->TickNow();  // frame 1 runs the action
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("quit"));
+    QTRY_VERIFY(!frame_->isVisible());
+  }
+
+  void fsCommandFullScreenToggles() {
+    QVERIFY(frame_->OpenDocumentFile(QString::fromStdString(CommandMovie("FullScreen", " TRUE "))));
+    CShockwaveFlash* control = frame_->view()->control();
+    control->Rewind();
+    control->Play();
+    control->TickNow();
+    QVERIFY(frame_->is_full_screen());
+    QVERIFY(frame_->isFullScreen());
+    QVERIFY(!frame_->action(ID_VIEW_FULLSCREEN)->isEnabled());
+    QVERIFY(frame_->action(ID_VIEW_LEAVE_FULLSCREEN)->isEnabled());
+    // Entering twice does nothing the second time.
+    frame_->OnCommand(ID_VIEW_FULLSCREEN);
+    QVERIFY(frame_->is_full_screen());
+    // "toggle" leaves it again (posted, so it runs from the event loop).
+    frame_->view()->HandleFSCommand(QStringLiteral("afFullscreen"), QStringLiteral("toggle"));
+    QTRY_VERIFY(!frame_->is_full_screen());
+    QVERIFY(frame_->isVisible());
+    QVERIFY(!frame_->isFullScreen());
+    // "fullscreen toggle" does nothing; "afFullscreen true" enters.
+    frame_->view()->HandleFSCommand(QStringLiteral("fullscreen"), QStringLiteral("toggle"));
+    QCoreApplication::processEvents();
+    QVERIFY(!frame_->is_full_screen());
+    frame_->view()->HandleFSCommand(QStringLiteral("afFullscreen"), QStringLiteral("true"));
+    QVERIFY(frame_->is_full_screen());
+    // Losing activation returns a normal full screen to the window.
+    frame_->OnApplicationDeactivated();
+    QTRY_VERIFY(!frame_->is_full_screen());
+    QVERIFY(frame_->isVisible());
+  }
+
+  void commandLineShowEndsWithFullScreen() {
+    QVERIFY(frame_->OpenDocumentFile(QString::fromStdString(TenFrameMovie())));
+    QCOMPARE(frame_->SendPlayerMessage(UWM_PLAYER_START_FULLSCREEN, 0), LRESULT{1});
+    QVERIFY(frame_->is_full_screen());
+    QVERIFY(frame_->is_command_line_show());
+    frame_->UpdateCommandUI();
+    QVERIFY(frame_->action(ID_APP_EXIT)->isVisible());
+    frame_->OnCommand(ID_VIEW_LEAVE_FULLSCREEN);
+    QVERIFY(!frame_->isVisible());
+  }
+
+  void screenSaverShowIgnoresDeactivationEndsOnMovement() {
+    QVERIFY(frame_->OpenDocumentFile(QString::fromStdString(TenFrameMovie())));
+    frame_->SendPlayerMessage(UWM_PLAYER_START_FULLSCREEN, 1);
+    QVERIFY(frame_->is_screen_saver());
+    QVERIFY(!frame_->tool_bar()->isVisible());
+    frame_->OnApplicationDeactivated();
+    QCoreApplication::processEvents();
+    QVERIFY(frame_->isVisible());
+    frame_->OnCursorTimer(QPoint(9999, 0));  // arms
+    QVERIFY(frame_->isVisible());
+    frame_->OnCursorTimer(QPoint(100, 100));
+    QVERIFY(!frame_->isVisible());
+  }
+
+ private:
+  std::unique_ptr<MemoryProfile> profile_;
+  std::unique_ptr<ScopedProfile> scoped_;
+  std::unique_ptr<player::CMainFrame> frame_;
+  QStringList errors_;
+};
+
+MORVA_PLAYER_TEST_MAIN(PlayerWindowTest)
+#include "player_window_test.moc"
