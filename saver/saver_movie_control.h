@@ -33,7 +33,7 @@ class SaverMovieControl : public QWidget {
 // Makes the player as a child of `parent`; nullptr when it cannot be made.
 using SaverControlFactory = std::function<SaverMovieControl*(QWidget* parent)>;
 
-// The engine-backed player.
+// The Flash control (CShockwaveFlash) behind this interface.
 SaverControlFactory DefaultSaverControlFactory();
 
 }  // namespace morva

@@ -18,6 +18,7 @@
 #include "saver/saver_test_fixture.h"
 #include "saver/screen_saver_app.h"
 #include "support/ui_test_main.h"
+#include "swfplay/shockwave_flash.h"
 
 using namespace morva;
 namespace fs = std::filesystem;
@@ -162,6 +163,23 @@ class SaverWindowsTest : public QObject {
     emit s.control->FSCommand(QStringLiteral("  QUIT\t"), QString());
     QVERIFY(s.dlg.quit_requested());
     QVERIFY(s.dlg.ended());
+  }
+
+  void flashControlCommandsReachTheSaver() {
+    const std::string movie = (fs::path(GetSystemTempFolder()) / "flash.swf").string();
+    testing::WriteFile(movie, testing::MakeTinySwf(200, 100));
+    CSaverDlg dlg(QString::fromStdString(movie), Options(0, 0, 0, 0), Frame(200, 100));
+    dlg.SetQuitOnDeactivate(false);
+    QVERIFY(dlg.Initialize());
+    dlg.show();
+    auto* flash = dlg.control()->findChild<CShockwaveFlash*>();
+    QVERIFY(flash != nullptr);
+    QCOMPARE(flash->size(), dlg.control()->size());
+    QCOMPARE(flash->GetScaleMode(), long{kScaleNoScale});
+    QCOMPARE(flash->GetTotalFrames(), 1L);
+    emit flash->FSCommand(QStringLiteral("afEndModal"), QString());
+    QVERIFY(dlg.quit_requested());
+    fs::remove(movie);
   }
 
   void missingPlayerIsReported() {
