@@ -1,10 +1,15 @@
 # Installs the programs, the desktop entry and the document MIME type.
 include(GNUInstallDirs)
-foreach(program MorvaFlashBuilder MorvaSAPlayer Glyfset)
+foreach(program MorvaFlashBuilder MorvaSAPlayer MorvaScreenSaver Glyfset)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()
+# The screen saver, also beside the authoring program as the stub it joins movies to.
+if(TARGET MorvaScreenSaver)
+  install(PROGRAMS $<TARGET_FILE:MorvaScreenSaver> DESTINATION ${CMAKE_INSTALL_BINDIR}
+          RENAME MorvaScreenSaver_scr)
+endif()
 install(FILES ${CMAKE_SOURCE_DIR}/install/morvaflashbuilder.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/install/morva-mrv.xml
