@@ -5,6 +5,10 @@ foreach(program MorvaFlashBuilder MorvaSAPlayer Glyfset)
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()
+# The projector stub, which the projector output copies from beside the authoring program.
+if(TARGET MorvaProjector)
+  install(PROGRAMS $<TARGET_FILE:MorvaProjector> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME MorvaProjector_exe)
+endif()
 install(FILES ${CMAKE_SOURCE_DIR}/install/morvaflashbuilder.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/install/morva-mrv.xml
