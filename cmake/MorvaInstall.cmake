@@ -10,6 +10,10 @@ if(TARGET MorvaScreenSaver)
   install(PROGRAMS $<TARGET_FILE:MorvaScreenSaver> DESTINATION ${CMAKE_INSTALL_BINDIR}
           RENAME MorvaScreenSaver_scr)
 endif()
+# The projector stub, which the projector output copies from beside the authoring program.
+if(TARGET MorvaProjector)
+  install(PROGRAMS $<TARGET_FILE:MorvaProjector> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME MorvaProjector_exe)
+endif()
 install(FILES ${CMAKE_SOURCE_DIR}/install/morvaflashbuilder.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/install/morva-mrv.xml
