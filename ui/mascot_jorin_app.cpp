@@ -15,6 +15,7 @@
 #include "ui/main_frame.h"
 #include "ui/mascot_jorin_view.h"
 #include "ui/splash_window.h"
+#include "ui/version_info_dlg.h"
 
 namespace morva {
 
@@ -160,8 +161,8 @@ void CMascotJorinApp::OnOpenRecentFile(size_t index) {
 }
 
 void CMascotJorinApp::OnAppAbout() {
-  QMessageBox::about(frame_.get(), QStringLiteral("バージョン情報"),
-                     QStringLiteral("Morva Flash Builder\nVersion 1.0"));
+  CVersionInfoDlg dialog(frame_.get());
+  dialog.exec();
 }
 
 }  // namespace morva
