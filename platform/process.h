@@ -17,9 +17,10 @@ class IProcessLauncher {
   virtual bool StartDetached(const std::vector<std::string>& argv, std::string* error = nullptr) = 0;
 };
 
-// posix_spawn with the caller's environment and current folder; descriptors
-// beyond stdin, stdout and stderr are not passed on. The child is reaped in
-// the background so it never lingers as a zombie.
+// fork and exec with the caller's environment and current folder;
+// descriptors beyond stdin, stdout and stderr are not passed on. The program
+// is detached (a second fork in a new session), so it outlives us and never
+// lingers as a zombie; a failed exec is reported back to the caller.
 class PosixProcessLauncher : public IProcessLauncher {
  public:
   bool StartDetached(const std::vector<std::string>& argv, std::string* error = nullptr) override;

@@ -10,7 +10,7 @@
 #include "swf/swf_tags.h"
 #include "platform/byte_io.h"
 #include "platform/damaged_error.h"
-#include "platform/detached_process.h"
+#include "platform/process.h"
 #include "platform/file_util.h"
 #include "platform/paths.h"
 
@@ -191,7 +191,7 @@ ProjectorWriteResult WriteProjector(const std::string& output_path, const CMovie
 }
 
 bool StartProjector(const std::string& path, std::string* error) {
-  return StartDetachedProcess(path, {}, error);
+  return ProcessLauncher().StartDetached({path}, error);
 }
 
 }  // namespace morva
