@@ -15,4 +15,11 @@ inline constexpr uint32_t ID_APP_ABOUT = 0xE140;
 inline constexpr uint32_t ID_APP_EXIT = 0xE141;
 inline constexpr uint32_t ID_HELP_FINDER = 0xE143;
 
+// Stage zoom (the view carries them out).
+inline constexpr uint32_t ID_ZOOM_25 = 32834;
+inline constexpr uint32_t ID_ZOOM_50 = 32835;
+inline constexpr uint32_t ID_ZOOM_100 = 32836;
+inline constexpr uint32_t ID_ZOOM_200 = 32837;
+inline constexpr uint32_t ID_ZOOM_FIT = 32838;
+
 }  // namespace morva

@@ -3,8 +3,10 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 
 #include "model/movie.h"
 #include "platform/message_records.h"
@@ -20,6 +22,8 @@ CMainFrame::CMainFrame(CMascotJorinApp& app)
   app_.m_pMainFrame = this;
   MessageCore::Instance().SetMainFrame(target_.handle());
   CreateMenus();
+  zoom_pane_ = new QLabel(QStringLiteral("ズーム : 100.0%"), this);
+  statusBar()->addPermanentWidget(zoom_pane_);
   resize(900, 640);
 }
 
@@ -58,6 +62,13 @@ LRESULT CMainFrame::OnMessage(uint32_t msg, WPARAM w, LPARAM l) {
     }
     case UWM_GET_STAGE_COLOR:
       return static_cast<LRESULT>(m_pMovie->settings().background);
+    case UWM_GET_CURRENT_TIMELINE:
+      // Scenes are the only edit targets so far: both the scene and the
+      // edit target are the current scene.
+      {
+        const int scene = m_pMovie->GetCurrentScene();
+        return reinterpret_cast<LRESULT>(m_pMovie->GetScene(scene >= 0 && scene < m_pMovie->GetSceneCount() ? scene : 0));
+      }
     default:
       return 0;
   }
@@ -90,6 +101,15 @@ void CMainFrame::CreateMenus() {
   AddCommand(file_menu_, QStringLiteral("アプリケーションの終了(&X)"), ID_APP_EXIT);
   connect(file_menu_, &QMenu::aboutToShow, this, &CMainFrame::RebuildRecentFileMenu);
 
+  QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
+  QMenu* zoom = view->addMenu(QStringLiteral("ズーム"));
+  AddCommand(zoom, QStringLiteral("25%"), ID_ZOOM_25);
+  AddCommand(zoom, QStringLiteral("50%"), ID_ZOOM_50);
+  AddCommand(zoom, QStringLiteral("100%"), ID_ZOOM_100);
+  AddCommand(zoom, QStringLiteral("200%"), ID_ZOOM_200);
+  zoom->addSeparator();
+  AddCommand(zoom, QStringLiteral("ウィンドウサイズに合わせる"), ID_ZOOM_FIT);
+
   QMenu* help = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
   AddCommand(help, QStringLiteral("トピックの検索(&H)"), ID_HELP_FINDER, QKeySequence(Qt::Key_F1));
   AddCommand(help, QStringLiteral("バージョン情報(&A)..."), ID_APP_ABOUT);
@@ -111,6 +131,12 @@ void CMainFrame::RebuildRecentFileMenu() {
   }
   recent_placeholder_->setVisible(list.size() == 0);
 }
+
+void CMainFrame::SetPaneText(int pane, const QString& text) {
+  if (pane == 1) zoom_pane_->setText(text);
+}
+
+QString CMainFrame::PaneText(int pane) const { return pane == 1 ? zoom_pane_->text() : QString(); }
 
 QAction* CMainFrame::ActionFor(uint32_t id) const {
   auto it = actions_.find(id);

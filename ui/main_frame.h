@@ -12,6 +12,7 @@
 #include "ui/mascot_jorin_doc.h"
 
 class QAction;
+class QLabel;
 class QMenu;
 
 namespace morva {
@@ -46,6 +47,9 @@ class CMainFrame : public QMainWindow, public IMessageTarget, public IDocumentBo
   // The caption from the document's title and the template.
   void OnUpdateFrameTitle();
   void RebuildRecentFileMenu();
+  // A pane of the status bar; pane 1 shows the stage zoom.
+  void SetPaneText(int pane, const QString& text);
+  QString PaneText(int pane) const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -63,6 +67,7 @@ class CMainFrame : public QMainWindow, public IMessageTarget, public IDocumentBo
   QAction* recent_separator_ = nullptr;
   QAction* recent_placeholder_ = nullptr;
   std::vector<QAction*> recent_actions_;
+  QLabel* zoom_pane_ = nullptr;
 };
 
 }  // namespace morva

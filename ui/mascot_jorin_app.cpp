@@ -111,6 +111,7 @@ bool CMascotJorinApp::InitInstance(const std::vector<std::string>& args) {
   auto* view = new CMascotJorinView(frame_.get());
   frame_->SetView(view);
   doc_->SetBody(frame_.get());
+  view->SetDocument(doc_.get());
   doc_->SetDialogs(&dialogs());
   doc_->SetInitialUpdate([view] { view->OnInitialUpdate(); });
   doc_->SetTitleChanged([this] { if (frame_) frame_->OnUpdateFrameTitle(); });

@@ -1,31 +1,130 @@
 #include "ui/mascot_jorin_view.h"
 
 #include <QPainter>
+#include <QPen>
+#include <QRegion>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QWheelEvent>
 
+#include <algorithm>
+
+#include "model/timeline.h"
 #include "platform/clipboard_formats.h"
 #include "platform/message_records.h"
+#include "platform/muldiv.h"
+#include "ui/command_ids.h"
+#include "ui/main_frame.h"
+#include "ui/mascot_jorin_doc.h"
 
 namespace morva {
 
-CMascotJorinView::CMascotJorinView(QWidget* parent) : QWidget(parent), target_(this) {
+namespace {
+
+constexpr int kZoomWheelStep = 50;
+constexpr int kWheelNotch = 120;
+// Pane of the main frame's status bar that shows the zoom.
+constexpr int kZoomPane = 1;
+
+QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+// Win32 scroll bars stop at max - page + 1; the position runs over the range
+// that leaves a whole page inside it.
+void SetScrollPage(QScrollBar* bar, int page) {
+  page = std::max(page, 0);
+  const int top = std::max(-CMascotJorinView::kScrollExtent, CMascotJorinView::kScrollExtent - std::max(page - 1, 0));
+  bar->setRange(-CMascotJorinView::kScrollExtent, top);
+  bar->setPageStep(page);
+  bar->setSingleStep(page <= 10 ? 1 : page / 10);
+}
+
+}  // namespace
+
+CMascotJorinView::CMascotJorinView(QWidget* parent)
+    : QWidget(parent), target_(this), m_wndStage(this, target_.handle()) {
   MessageCore::Instance().SetActiveView(target_.handle());
   setMinimumSize(200, 150);
+  // The surround is painted around the stage; the stage paints itself.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  m_wndStage.setObjectName(QStringLiteral("stage"));
+  hbar_ = new QScrollBar(Qt::Horizontal, this);
+  vbar_ = new QScrollBar(Qt::Vertical, this);
+  for (QScrollBar* bar : {hbar_, vbar_}) {
+    SetScrollPage(bar, 0);
+    // Scrolling moves the stage window only; the DIB stays as it is.
+    connect(bar, &QScrollBar::valueChanged, this, [this] {
+      PlaceStage();
+      Redraw();
+    });
+  }
 }
 
 CMascotJorinView::~CMascotJorinView() {
   if (MessageCore::Instance().active_view() == target_.handle()) MessageCore::Instance().SetActiveView(0);
 }
 
+QSize CMascotJorinView::ClientSize() const {
+  return QSize(std::max(0, width() - vbar_->sizeHint().width()), std::max(0, height() - hbar_->sizeHint().height()));
+}
+
+void CMascotJorinView::SetScrollPages() {
+  const QSize client = ClientSize();
+  SetScrollPage(hbar_, client.width());
+  SetScrollPage(vbar_, client.height());
+}
+
+void CMascotJorinView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const QSize client = ClientSize();
+  hbar_->setGeometry(0, client.height(), client.width(), height() - client.height());
+  vbar_->setGeometry(client.width(), 0, width() - client.width(), client.height());
+  SetScrollPages();
+  PlaceStage();
+}
+
+void CMascotJorinView::PlaceStage() {
+  const int w = MulDiv(stage_width_, m_nZoom, 1000);
+  const int h = MulDiv(stage_height_, m_nZoom, 1000);
+  m_wndStage.setGeometry(-(w / 2) - hbar_->value(), -(h / 2) - vbar_->value(), w, h);
+}
+
 LRESULT CMascotJorinView::OnMessage(uint32_t msg, WPARAM w, LPARAM l) {
   switch (msg) {
     case UWM_NEW_DOCUMENT:
-      tool_ = 0;
-      zoom_ = kDefaultZoom;
+      // The movie's timelines are about to go; nothing may draw them until
+      // the initial update names the new edit target.
+      m_pTimeline = nullptr;
+      m_nTool = 0;
+      m_nZoom = kDefaultZoom;
       return 1;
     case UWM_GET_ZOOM:
-      return zoom_;
+      return m_nZoom;
     case UWM_TIMELINE_CHANGED:
-      update();
+      Render();
+      Redraw();
+      return 1;
+    case UWM_SET_VIEW_TIMELINE:
+      m_pTimeline = reinterpret_cast<CTimeline*>(w);
+      Render();
+      Redraw();
+      return 1;
+    case UWM_SET_STAGE_PROPERTIES: {
+      const auto* size = reinterpret_cast<const MovieSizeRecord*>(w);
+      if (size == nullptr) return 0;
+      stage_width_ = size->width;
+      stage_height_ = size->height;
+      PlaceStage();
+      m_wndStage.SetBackgroundColor(static_cast<COLORREF>(l), true);
+      m_wndStage.CreateBitmap(m_wndStage.width(), m_wndStage.height());
+      if (doc_ != nullptr) doc_->SetModifiedFlag();
+      Render();
+      Redraw();
+      return 1;
+    }
+    case UWM_CANVAS_PAINT:
+      // Phase 0 comes after the DIB reached the screen.
+      if (l == 0 && w != 0) DrawOverlay(*reinterpret_cast<QPainter*>(w));
       return 1;
     default:
       return 0;
@@ -34,27 +133,139 @@ LRESULT CMascotJorinView::OnMessage(uint32_t msg, WPARAM w, LPARAM l) {
 
 void CMascotJorinView::OnInitialUpdate() {
   MessageCore& core = MessageCore::Instance();
+  m_nTool = 0;
+  m_nZoom = kDefaultZoom;
+  SetScrollPages();
+  const QSize client = ClientSize();
+  // Minus half the client size puts the stage's centre in the middle.
+  hbar_->setValue(client.width() / -2);
+  vbar_->setValue(client.height() / -2);
+
   MovieSizeRecord size;
   if (core.SendToMainFrame(UWM_GET_MOVIE_SIZE, reinterpret_cast<WPARAM>(&size), 0) != 0) {
     stage_width_ = size.width;
     stage_height_ = size.height;
   }
-  stage_color_ = static_cast<COLORREF>(core.SendToMainFrame(UWM_GET_STAGE_COLOR, 0, 0));
+  PlaceStage();
+  m_wndStage.m_bNotifyMouse = true;
+  m_wndStage.m_bNotifyPaint = true;
+  m_wndStage.SetBackgroundColor(static_cast<COLORREF>(core.SendToMainFrame(UWM_GET_STAGE_COLOR, 0, 0)), true);
+  m_wndStage.CreateBitmap(m_wndStage.width(), m_wndStage.height());
+  m_pTimeline = reinterpret_cast<CTimeline*>(core.SendToMainFrame(UWM_GET_CURRENT_TIMELINE, 1, 0));
+
+  core.SendToMainFrame(UWM_DOCUMENT_LOADED, 0, 0);
   // Records copied from the previous document are not pasted into this one.
   InitClipboardFormatSuffix();
-  core.SendToMainFrame(UWM_DOCUMENT_LOADED, 0, 0);
-  update();
+  // Loading resized the stage, which marks the document; it is unchanged.
+  if (doc_ != nullptr) doc_->SetModifiedFlag(false);
+  Render();
+  Redraw();
 }
 
-bool CMascotJorinView::OnCommand(uint32_t id) { return false; }
+bool CMascotJorinView::OnCommand(uint32_t id) {
+  if (id >= ID_ZOOM_25 && id <= ID_ZOOM_FIT) {
+    SetZoom(static_cast<int>(id));
+    return true;
+  }
+  return false;
+}
+
+int CMascotJorinView::FitZoom(int cw, int ch, int w, int h) {
+  const float aw = static_cast<float>(cw - 10);
+  const float ah = static_cast<float>(ch - 10);
+  // The aspect ratios compare as fractions; whole-number division would
+  // pick the wrong side for most movies.
+  const float zoom = aw / ah < static_cast<float>(w) / static_cast<float>(h) ? aw * 1000.0f / static_cast<float>(w)
+                                                                            : ah * 1000.0f / static_cast<float>(h);
+  if (!(zoom >= kMinZoom)) return kMinZoom;
+  if (zoom > kMaxZoom) return kMaxZoom;
+  return static_cast<int>(zoom);
+}
+
+void CMascotJorinView::SetZoom(int id) {
+  switch (id) {
+    case static_cast<int>(ID_ZOOM_25): m_nZoom = 250; break;
+    case static_cast<int>(ID_ZOOM_50): m_nZoom = 500; break;
+    case static_cast<int>(ID_ZOOM_100): m_nZoom = 1000; break;
+    case static_cast<int>(ID_ZOOM_200): m_nZoom = 2000; break;
+    case static_cast<int>(ID_ZOOM_FIT): {
+      const QSize client = ClientSize();
+      m_nZoom = FitZoom(client.width(), client.height(), stage_width_, stage_height_);
+      hbar_->setValue(client.width() / -2);
+      vbar_->setValue(client.height() / -2);
+      break;
+    }
+    default: break;
+  }
+  PlaceStage();
+  m_wndStage.CreateBitmap(m_wndStage.width(), m_wndStage.height());
+  Render();
+  if (auto* frame = dynamic_cast<CMainFrame*>(window())) {
+    frame->SetPaneText(kZoomPane, QString::asprintf("ズーム : %0.1f%%", m_nZoom * 0.1));
+  }
+  Redraw();
+}
+
+void CMascotJorinView::wheelEvent(QWheelEvent* event) {
+  event->accept();
+  // Touchpads send small steps; they add up to whole notches.
+  wheel_rest_ += event->angleDelta().y();
+  if (wheel_rest_ > -kWheelNotch && wheel_rest_ < kWheelNotch) return;
+  const bool up = wheel_rest_ > 0;
+  wheel_rest_ = 0;
+  const bool captured = QWidget::mouseGrabber() != nullptr || m_wndStage.HasCapture();
+  if ((event->modifiers() & Qt::ControlModifier) != 0 && !captured) {
+    const int zoom = std::clamp(m_nZoom + (up ? kZoomWheelStep : -kZoomWheelStep), kMinZoom, kMaxZoom);
+    if (zoom != m_nZoom) {
+      m_nZoom = zoom;
+      SetZoom(-1);
+    }
+  } else if (!captured) {
+    vbar_->triggerAction(up ? QAbstractSlider::SliderSingleStepSub : QAbstractSlider::SliderSingleStepAdd);
+  }
+}
+
+void CMascotJorinView::Render() {
+  if (!m_wndStage.HasBitmap()) return;
+  m_wndStage.Clear();
+  if (m_pTimeline == nullptr) return;
+  // Tracked, so the region of this frame answers the tools' hit tests.
+  m_pTimeline->DrawFrame(m_wndStage.dib(), m_nZoom, false, false);
+  m_pTimeline->DrawSelection(m_wndStage.dib());
+}
+
+void CMascotJorinView::Redraw() { repaint(); }
+
+void CMascotJorinView::DrawOverlay(QPainter& painter) {
+  if (m_pTimeline == nullptr) return;
+  const int32_t kind = m_pTimeline->GetOwnerKind();
+  if (kind != CTimeline::kOwnerButton && kind != CTimeline::kOwnerSprite) return;
+  // The registration point of the edited button or sprite; a scene has none.
+  const CFrameXForm* base = m_pTimeline->GetBaseXForm();
+  const int bx = MulDiv(base->x, m_nZoom, 1000);
+  const int by = MulDiv(base->y, m_nZoom, 1000);
+  const COLORREF c = stage_color();
+  painter.save();
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(ToQColor(c), 3));
+  painter.drawLine(bx - 3, by, bx + 4, by);
+  painter.drawLine(bx, by - 3, bx, by + 4);
+  painter.setPen(QPen(ToQColor(c ^ 0x00FFFFFF), 1));
+  painter.drawLine(bx - 3, by, bx + 4, by);
+  painter.drawLine(bx, by - 3, bx, by + 4);
+  painter.drawEllipse(QRect(bx - 6, by - 6, 12, 12));
+  painter.restore();
+}
 
 void CMascotJorinView::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.fillRect(rect(), QColor(0x80, 0x80, 0x80));
-  const int w = stage_width_ * zoom_ / 1000;
-  const int h = stage_height_ * zoom_ / 1000;
-  const QRect stage((width() - w) / 2, (height() - h) / 2, w, h);
-  p.fillRect(stage, QColor(GetRValue(stage_color_), GetGValue(stage_color_), GetBValue(stage_color_)));
+  QPainter painter(this);
+  // The stage paints itself; only the surround is filled, so nothing flickers.
+  const QRegion surround = QRegion(rect()).subtracted(QRegion(m_wndStage.geometry()));
+  painter.setClipRegion(surround);
+  painter.fillRect(rect(), QColor(0xC0, 0xC0, 0xC0));
+  // The overlay again over the surround, for what reaches past the stage.
+  painter.translate(m_wndStage.pos());
+  DrawOverlay(painter);
 }
 
 }  // namespace morva
