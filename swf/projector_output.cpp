@@ -35,15 +35,14 @@ auto OptionFields(Trailer& t) {
   throw DamagedError(DamagedError::Cause::kBadFormat, kMsgProjectorDamaged);
 }
 
-// Adds an execute bit for every class that may read the file.
+}  // namespace
+
 void MakeExecutable(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) throw std::system_error(errno, std::generic_category(), path);
   const mode_t mode = (st.st_mode & 07777) | ((st.st_mode & 0444) >> 2);
   if (::chmod(path.c_str(), mode) != 0) throw std::system_error(errno, std::generic_category(), path);
 }
-
-}  // namespace
 
 size_t ProjectorTextLength(const ProjectorTrailer& trailer) {
   return trailer.title.size() + trailer.author.size() + trailer.comment.size() + 3;

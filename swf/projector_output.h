@@ -110,6 +110,10 @@ ProjectorWriteResult WriteProjector(const std::string& output_path, const CMovie
                                     const ProjectorTrailer& trailer, SwfProgress& progress,
                                     std::string* error = nullptr, const std::string& stub_folder = {});
 
+// Adds an execute bit for every class that may read the file (written
+// programs must be startable). Throws std::system_error.
+void MakeExecutable(const std::string& path);
+
 // Starts a written projector with no arguments and does not wait for it.
 // False (and the reason in `error`) when it could not be started.
 bool StartProjector(const std::string& path, std::string* error = nullptr);
