@@ -287,8 +287,12 @@ void CMascotJorinView::OnMoveLayer(uint32_t id) {
   const int c = t->GetCurrentLayerIndex();
   const int n = t->GetLayerCount();
   int position = 0;
+  // At the ends of the layer list the commands do nothing.
   switch (id) {
-    case ID_LAYER_TO_FRONT: position = 0; break;
+    case ID_LAYER_TO_FRONT:
+      if (c == 0) return;
+      position = 0;
+      break;
     case ID_LAYER_FORWARD:
       if (c - 1 < 0) return;
       position = c - 1;
@@ -297,7 +301,10 @@ void CMascotJorinView::OnMoveLayer(uint32_t id) {
       if (n < c + 2) return;
       position = c + 2;
       break;
-    default: position = n; break;
+    default:
+      if (c + 1 >= n) return;
+      position = n;
+      break;
   }
   t->MoveCurrentLayer(position);
   SendToTimelineBar(UWM_SCROLL_TO_CURRENT_LAYER, 1, 0);
