@@ -275,6 +275,30 @@ class StageCommandsTest : public QObject {
     QCOMPARE(LayerNamed("tween"), tween);
   }
 
+  void guideCommandsNeedTheGuideRow() {
+    const int guided = LayerNamed("guided");
+    Select(guided, 0);
+    CLayer* layer = scene().GetLayer(guided);
+    const int points = layer->GetGuide().GetPointCount();
+    QVERIFY(points > 0);
+    // With the main row selected the guide stays.
+    view().OnCommand(ID_DELETE_MOTION_GUIDE);
+    QCOMPARE(layer->GetGuide().GetPointCount(), points);
+    // No anchor was picked by a menu yet.
+    layer->SetSelectedRow(CLayer::kGuideRow);
+    view().OnCommand(ID_DELETE_GUIDE_ANCHOR);
+    QCOMPARE(layer->GetGuide().GetPointCount(), points);
+    QVERIFY(!Modified());
+
+    view().OnCommand(ID_DELETE_MOTION_GUIDE);
+    QCOMPARE(layer->GetGuide().GetPointCount(), 0);
+    QVERIFY(layer->HasGuide() != 0);
+    for (int i = 0; i < layer->GetKeyCount(); ++i) QCOMPARE(layer->GetKeyGuideParamAt(i), kNoGuideParam);
+    QVERIFY(Modified());
+    QCOMPARE(scene().Undo(), 1);
+    QCOMPARE(scene().GetLayer(guided)->GetGuide().GetPointCount(), points);
+  }
+
   void dragOverAnswers() {
     MessageCore& core = MessageCore::Instance();
     QCOMPARE(core.SendToActiveView(UWM_DRAGOVER_CHARACTER, 1, PackPoint(QPoint(10, 10))), LRESULT{4});
