@@ -22,4 +22,17 @@ inline constexpr uint32_t ID_ZOOM_100 = 32836;
 inline constexpr uint32_t ID_ZOOM_200 = 32837;
 inline constexpr uint32_t ID_ZOOM_FIT = 32838;
 
+// Stage commands on the current layer and in-stage playback.
+inline constexpr uint32_t ID_INSERT_KEYFRAME = 32781;
+inline constexpr uint32_t ID_DELETE_KEYFRAME = 32775;
+inline constexpr uint32_t ID_DELETE_LAYER = 32818;
+inline constexpr uint32_t ID_PLAY_IN_STAGE = 32819;
+inline constexpr uint32_t ID_LAYER_FORWARD = 32821;
+inline constexpr uint32_t ID_LAYER_BACKWARD = 32822;
+inline constexpr uint32_t ID_LAYER_TO_FRONT = 32823;
+inline constexpr uint32_t ID_LAYER_TO_BACK = 32824;
+inline constexpr uint32_t ID_DELETE_GUIDE_ANCHOR = 32843;
+inline constexpr uint32_t ID_ADD_GUIDE_ANCHOR = 32844;
+inline constexpr uint32_t ID_DELETE_MOTION_GUIDE = 32845;
+
 }  // namespace morva

@@ -1,5 +1,7 @@
 #include "ui/mascot_jorin_view.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPen>
 #include <QRegion>
@@ -10,13 +12,23 @@
 
 #include <algorithm>
 
+#include "model/character_library.h"
+#include "model/layer.h"
+#include "model/movie.h"
+#include "model/shape_character.h"
 #include "model/timeline.h"
+#include "platform/byte_io.h"
+#include "platform/cp932.h"
+#include "platform/damaged_error.h"
+#include "platform/font_service.h"
 #include "platform/clipboard_formats.h"
 #include "platform/message_records.h"
 #include "platform/muldiv.h"
 #include "ui/command_ids.h"
 #include "ui/main_frame.h"
 #include "ui/mascot_jorin_doc.h"
+#include "ui/playback_progress_dlg.h"
+#include "ui/shape_library_bar.h"
 
 namespace morva {
 
@@ -26,6 +38,14 @@ constexpr int kZoomWheelStep = 50;
 constexpr int kWheelNotch = 120;
 // Pane of the main frame's status bar that shows the zoom.
 constexpr int kZoomPane = 1;
+// Drop effects the drag-over answers stand for.
+constexpr LRESULT kDropEffectCopy = 1;
+constexpr LRESULT kDropEffectLink = 4;
+constexpr float kDefaultFrameRate = 12.0f;
+// The line widths the shape library offers.
+constexpr int32_t kMinShapeLineWidth = 1;
+constexpr int32_t kMaxShapeLineWidth = 10;
+constexpr const char* kShapeName = "シェープ";
 
 QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
@@ -50,6 +70,12 @@ CMascotJorinView::CMascotJorinView(QWidget* parent)
   m_wndStage.setObjectName(QStringLiteral("stage"));
   hbar_ = new QScrollBar(Qt::Horizontal, this);
   vbar_ = new QScrollBar(Qt::Vertical, this);
+  playback_timer_.setTimerType(Qt::PreciseTimer);
+  connect(&playback_timer_, &QTimer::timeout, this, &CMascotJorinView::OnPlaybackTimer);
+  confirm_ = [this](const std::string& text) {
+    return QMessageBox::question(this, QApplication::applicationDisplayName(), QString::fromStdString(text),
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  };
   for (QScrollBar* bar : {hbar_, vbar_}) {
     SetScrollPage(bar, 0);
     // Scrolling moves the stage window only; the DIB stays as it is.
@@ -61,6 +87,8 @@ CMascotJorinView::CMascotJorinView(QWidget* parent)
 }
 
 CMascotJorinView::~CMascotJorinView() {
+  playback_timer_.stop();
+  playback_dialog_.reset();
   if (MessageCore::Instance().active_view() == target_.handle()) MessageCore::Instance().SetActiveView(0);
 }
 
@@ -92,6 +120,7 @@ void CMascotJorinView::PlaceStage() {
 LRESULT CMascotJorinView::OnMessage(uint32_t msg, WPARAM w, LPARAM l) {
   switch (msg) {
     case UWM_NEW_DOCUMENT:
+      StopPlayback();
       // The movie's timelines are about to go; nothing may draw them until
       // the initial update names the new edit target.
       m_pTimeline = nullptr;
@@ -105,6 +134,7 @@ LRESULT CMascotJorinView::OnMessage(uint32_t msg, WPARAM w, LPARAM l) {
       Redraw();
       return 1;
     case UWM_SET_VIEW_TIMELINE:
+      StopPlayback();
       m_pTimeline = reinterpret_cast<CTimeline*>(w);
       Render();
       Redraw();
@@ -122,6 +152,16 @@ LRESULT CMascotJorinView::OnMessage(uint32_t msg, WPARAM w, LPARAM l) {
       Redraw();
       return 1;
     }
+    case UWM_DRAGOVER_CHARACTER:
+      return kDropEffectLink;
+    case UWM_DRAGOVER_SHAPE:
+      return kDropEffectCopy;
+    case UWM_DROP_CHARACTER:
+      return OnDropCharacter(static_cast<int32_t>(w), QPoint(PointParamX(l), PointParamY(l)));
+    case UWM_DROP_SHAPE:
+      if (w == 0) return 0;
+      return OnDropShape(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(w), kShapeDragDataSize),
+                         QPoint(PointParamX(l), PointParamY(l)));
     case UWM_CANVAS_PAINT:
       // Phase 0 comes after the DIB reached the screen.
       if (l == 0 && w != 0) DrawOverlay(*reinterpret_cast<QPainter*>(w));
@@ -167,7 +207,243 @@ bool CMascotJorinView::OnCommand(uint32_t id) {
     SetZoom(static_cast<int>(id));
     return true;
   }
-  return false;
+  switch (id) {
+    case ID_PLAY_IN_STAGE: PlayInStage(); return true;
+    case ID_INSERT_KEYFRAME: OnInsertKeyFrame(); return true;
+    case ID_DELETE_KEYFRAME: OnDeleteKeyFrame(); return true;
+    case ID_DELETE_LAYER: OnDeleteLayer(); return true;
+    case ID_LAYER_TO_FRONT:
+    case ID_LAYER_FORWARD:
+    case ID_LAYER_BACKWARD:
+    case ID_LAYER_TO_BACK: OnMoveLayer(id); return true;
+    case ID_DELETE_GUIDE_ANCHOR:
+    case ID_DELETE_MOTION_GUIDE: OnGuideCommand(id); return true;
+    default: return false;
+  }
+}
+
+std::optional<bool> CMascotJorinView::IsCommandEnabled(uint32_t id) const {
+  const CTimeline* t = m_pTimeline;
+  const int c = t != nullptr ? t->GetCurrentLayerIndex() : -1;
+  const bool hasLayer = t != nullptr && t->GetCurrentLayer() != nullptr;
+  switch (id) {
+    case ID_PLAY_IN_STAGE: return t != nullptr && t->GetFrameCount() >= 1 && !IsPlaying();
+    case ID_LAYER_TO_FRONT:
+    case ID_LAYER_FORWARD: return hasLayer && c != 0;
+    case ID_LAYER_BACKWARD:
+    case ID_LAYER_TO_BACK: return hasLayer && t->GetLayerCount() != c + 1;
+    case ID_INSERT_KEYFRAME: return hasLayer && !t->IsCurrentKeyFrame();
+    case ID_DELETE_KEYFRAME: return hasLayer && t->IsCurrentKeyFrame() && t->GetCurrentKeyCount() > 1;
+    case ID_DELETE_LAYER: return hasLayer;
+    default: return std::nullopt;
+  }
+}
+
+void CMascotJorinView::SendToTimelineBar(uint32_t msg, WPARAM w, LPARAM l) const {
+  MessageCore& core = MessageCore::Instance();
+  const auto bar = static_cast<MsgHandle>(core.SendToMainFrame(UWM_GET_TIMELINE_BAR, 0, 0));
+  if (bar != 0 && core.IsAlive(bar)) core.Send(bar, msg, w, l);
+}
+
+void CMascotJorinView::Commit() {
+  if (m_pTimeline != nullptr) m_pTimeline->PushUndoSnapshot();
+  if (doc_ != nullptr) doc_->SetModifiedFlag();
+}
+
+void CMascotJorinView::OnInsertKeyFrame() {
+  if (m_pTimeline == nullptr || m_pTimeline->GetCurrentLayer() == nullptr) return;
+  if (m_pTimeline->IsCurrentKeyFrame()) return;
+  m_pTimeline->InsertKeyFrame(false);
+  SendToTimelineBar(UWM_REFRESH_TIMELINE_LAYERS, 0, 0);
+  Commit();
+}
+
+void CMascotJorinView::OnDeleteKeyFrame() {
+  CTimeline* t = m_pTimeline;
+  if (t == nullptr || t->GetCurrentLayer() == nullptr) return;
+  if (!t->IsCurrentKeyFrame() || t->GetCurrentKeyCount() <= 1) return;
+  t->DeleteKeyFrame();
+  const int32_t last = t->GetLastFrame(false);
+  if (last < t->GetCurrentFrame()) t->SetCurrentFrame(last);
+  SendToTimelineBar(UWM_REFRESH_TIMELINE_LAYERS, 0, 0);
+  Render();
+  Redraw();
+  Commit();
+}
+
+void CMascotJorinView::OnDeleteLayer() {
+  if (m_pTimeline == nullptr || m_pTimeline->GetCurrentLayer() == nullptr) return;
+  if (!confirm_ || !confirm_(kMsgAskDeleteLayer)) return;
+  m_pTimeline->DeleteSelectedRow();
+  Render();
+  Redraw();
+  SendToTimelineBar(UWM_REFRESH_TIMELINE_LAYERS, 0, 0);
+  Commit();
+}
+
+void CMascotJorinView::OnMoveLayer(uint32_t id) {
+  CTimeline* t = m_pTimeline;
+  if (t == nullptr || t->GetCurrentLayer() == nullptr) return;
+  const int c = t->GetCurrentLayerIndex();
+  const int n = t->GetLayerCount();
+  int position = 0;
+  // At the ends of the layer list the commands do nothing.
+  switch (id) {
+    case ID_LAYER_TO_FRONT:
+      if (c == 0) return;
+      position = 0;
+      break;
+    case ID_LAYER_FORWARD:
+      if (c - 1 < 0) return;
+      position = c - 1;
+      break;
+    case ID_LAYER_BACKWARD:
+      if (n < c + 2) return;
+      position = c + 2;
+      break;
+    default:
+      if (c + 1 >= n) return;
+      position = n;
+      break;
+  }
+  t->MoveCurrentLayer(position);
+  SendToTimelineBar(UWM_SCROLL_TO_CURRENT_LAYER, 1, 0);
+  Commit();
+}
+
+void CMascotJorinView::OnGuideCommand(uint32_t id) {
+  CTimeline* t = m_pTimeline;
+  if (t == nullptr || t->GetCurrentLayer() == nullptr || !t->IsGuideRowSelected()) return;
+  CLayer* layer = t->GetCurrentLayer();
+  CMotionGuide& guide = layer->GetGuide();
+  if (id == ID_DELETE_GUIDE_ANCHOR) {
+    // The anchor comes from the last guide menu; none was picked before it.
+    if (!guide.IsValid() || guide.menuAnchor < 0 || guide.menuAnchor >= guide.GetPointCount()) return;
+    layer->RemoveGuideAnchor(guide.menuAnchor);
+  } else {
+    // The guide row stays, so a new path can be drawn.
+    for (int i = 0; i < layer->GetKeyCount(); ++i) layer->SetKeyGuideParamAt(i, kNoGuideParam);
+    guide.Clear();
+  }
+  if (doc_ != nullptr) doc_->SetModifiedFlag();
+  t->PushUndoSnapshot();
+  Render();
+  Redraw();
+}
+
+POINT CMascotJorinView::ViewToMovie(QPoint point) const {
+  const QPoint p = point - m_wndStage.pos();
+  POINT out{MulDiv(p.x(), 1000, m_nZoom), MulDiv(p.y(), 1000, m_nZoom)};
+  if (m_pTimeline != nullptr) {
+    const CFrameXForm* base = m_pTimeline->GetBaseXForm();
+    out.x -= base->x;
+    out.y -= base->y;
+  }
+  return out;
+}
+
+LRESULT CMascotJorinView::OnDropCharacter(int32_t id, QPoint point) {
+  if (m_pTimeline == nullptr) return 1;
+  const POINT p = ViewToMovie(point);
+  // Refuses an unknown id and a button or sprite dropped into itself.
+  m_pTimeline->InsertLayer(id, 0, &p);
+  m_pTimeline->SetCurrentFrame(m_pTimeline->GetSelectedFrame());
+  SendToTimelineBar(UWM_REFRESH_TIMELINE_FRAMES, 1, 1);
+  SendToTimelineBar(UWM_REFRESH_TIMELINE_LAYERS, 0, 0);
+  Commit();
+  Render();
+  Redraw();
+  return 1;
+}
+
+LRESULT CMascotJorinView::OnDropShape(std::span<const uint8_t> record, QPoint point) {
+  if (m_pTimeline == nullptr || m_pTimeline->GetLibrary() == nullptr) return 0;
+  auto shape = std::make_unique<CShapeCharacter>();
+  try {
+    // The record comes from another window's drag: read within its size.
+    ByteReader in(record);
+    const uint32_t code = in.ReadU32();
+    shape->SetFont(ReadLogFont(in));
+    shape->SetFillOn(in.ReadU32() != 0);
+    shape->SetFillColor(in.ReadU32() & 0x00FFFFFF);
+    shape->SetLineOn(in.ReadU32() != 0);
+    shape->SetLineColor(in.ReadU32() & 0x00FFFFFF);
+    shape->SetLineWidth(std::clamp(static_cast<int32_t>(in.ReadU32()), kMinShapeLineWidth, kMaxShapeLineWidth));
+    std::string name = Utf8ToCp932(kShapeName).value_or(std::string());
+    CCharacterLibrary& library = *m_pTimeline->GetLibrary();
+    library.MakeUniqueName(name);
+    shape->SetName(name);
+    shape->SetGlyph(code);
+  } catch (const DamagedError&) {
+    return 0;
+  }
+  const int32_t id = m_pTimeline->GetLibrary()->Add(std::move(shape), -1);
+  MessageCore& core = MessageCore::Instance();
+  core.SendToMainFrame(UWM_REFRESH_CHARACTER_LIBRARY, 0, 0);
+  core.SendToMainFrame(UWM_REFRESH_MASCOT_IMAGE_LIST, 0, 0);
+  const POINT p = ViewToMovie(point);
+  m_pTimeline->InsertLayer(id, -1, &p);
+  m_pTimeline->SetCurrentFrame(m_pTimeline->GetSelectedFrame());
+  SendToTimelineBar(UWM_REFRESH_TIMELINE_FRAMES, 1, 1);
+  SendToTimelineBar(UWM_SCROLL_TO_CURRENT_LAYER, 1, 0);
+  SendToTimelineBar(UWM_REFRESH_TIMELINE_LAYERS, 0, 0);
+  if (doc_ != nullptr) doc_->SetModifiedFlag();
+  m_pTimeline->PushUndoSnapshot();
+  Render();
+  Redraw();
+  return 1;
+}
+
+int CMascotJorinView::PlaybackPeriod(float frameRate) {
+  if (!(frameRate > 0.0f)) frameRate = kDefaultFrameRate;
+  const float period = 1000.0f / frameRate;
+  return std::max(1, static_cast<int>(period));
+}
+
+void CMascotJorinView::PlayInStage() {
+  if (m_pTimeline == nullptr || IsPlaying()) return;
+  const int32_t n = m_pTimeline->GetFrameCount();
+  if (n <= 0) return;
+  float rate = kDefaultFrameRate;
+  if (auto* frame = dynamic_cast<CMainFrame*>(window())) rate = frame->movie().settings().frame_rate;
+  playback_count_ = n;
+  playback_layer_ = m_pTimeline->GetCurrentLayerIndex();
+  // No selection is drawn while the movie plays.
+  m_pTimeline->SetCurrentLayer(-1);
+  playback_frame_ = std::clamp(m_pTimeline->GetCurrentFrame(), 0, n - 1);
+  playback_dialog_ = std::make_unique<CPlaybackProgressDlg>(QString::fromUtf8(kPlaybackMovieTitle));
+  playback_dialog_->CreateModeless(this);
+  // Each timeout shows one frame; a frame that took longer than the period
+  // is followed at once by the next.
+  playback_timer_.start(PlaybackPeriod(rate));
+}
+
+void CMascotJorinView::OnPlaybackTimer() {
+  if (!IsPlaying()) return;
+  if (m_pTimeline == nullptr || playback_dialog_->CheckCancel()) {
+    StopPlayback();
+    return;
+  }
+  if (playback_dialog_->IsPaused()) return;
+  m_pTimeline->SetCurrentFrame(playback_frame_);
+  Render();
+  SendToTimelineBar(UWM_REFRESH_TIMELINE_FRAMES, 1, 0);
+  Redraw();
+  playback_dialog_->SetPos(playback_count_ > 1 ? playback_frame_ * 100 / (playback_count_ - 1) : 100);
+  // After the last frame playback starts again from the first.
+  playback_frame_ = playback_frame_ + 1 < playback_count_ ? playback_frame_ + 1 : 0;
+}
+
+void CMascotJorinView::StopPlayback() {
+  if (!IsPlaying()) return;
+  playback_timer_.stop();
+  // The owner is enabled again before the layer's redraw reaches it.
+  auto dialog = std::move(playback_dialog_);
+  dialog->DestroyWindow();
+  if (m_pTimeline != nullptr) {
+    m_pTimeline->SetCurrentLayer(playback_layer_);
+    SendToTimelineBar(UWM_REFRESH_TIMELINE_FRAMES, 1, 0);
+  }
 }
 
 int CMascotJorinView::FitZoom(int cw, int ch, int w, int h) {

@@ -4,7 +4,15 @@
 // target's current frame at the zoom, inside a light grey surround that the
 // scroll bars move the stage about in. Tools and playback join later.
 
+#include <QPoint>
+#include <QTimer>
 #include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
 
 #include "platform/geometry.h"
 #include "platform/messages.h"
@@ -16,7 +24,10 @@ class QScrollBar;
 namespace morva {
 
 class CMascotJorinDoc;
+class CPlaybackProgressDlg;
 class CTimeline;
+
+inline constexpr const char* kMsgAskDeleteLayer = "選択されているレイヤーを削除してもよろしいですか？";
 
 class CMascotJorinView : public QWidget, public IMessageTarget {
   Q_OBJECT
@@ -44,11 +55,37 @@ class CMascotJorinView : public QWidget, public IMessageTarget {
   void OnInitialUpdate();
   // Offered every command before the main frame; true when handled.
   bool OnCommand(uint32_t id);
+  // Whether a stage command can run now; nullopt for commands the view does
+  // not handle. The frame asks this to enable its menu items and buttons.
+  std::optional<bool> IsCommandEnabled(uint32_t id) const;
   // A zoom command id, or -1 to apply the zoom the wheel has just set.
   void SetZoom(int id);
   // The zoom that fits a movie of w x h into a client area of cw x ch with a
   // 5-pixel margin on each side, within 250..2000.
   static int FitZoom(int cw, int ch, int w, int h);
+
+  // In-stage playback of the timeline from its current frame at the movie's
+  // frame rate, looping until the playback dialog's abort. The frames are
+  // paced by a timer; the main frame is disabled while it runs.
+  void PlayInStage();
+  bool IsPlaying() const { return playback_dialog_ != nullptr; }
+  CPlaybackProgressDlg* playback_dialog() const { return playback_dialog_.get(); }
+  QTimer& playback_timer() { return playback_timer_; }
+  // Frame period in milliseconds for a frame rate.
+  static int PlaybackPeriod(float frameRate);
+
+  // Drops, with the point in view client coordinates. A character becomes a
+  // layer at the current layer's place; a shape record (the 84-byte drag
+  // record) becomes a new SHAPE character and a new top layer. Both return
+  // 1; a damaged shape record adds nothing and returns 0.
+  LRESULT OnDropCharacter(int32_t id, QPoint point);
+  LRESULT OnDropShape(std::span<const uint8_t> record, QPoint point);
+  // The movie point, relative to the timeline's base, under a view point.
+  POINT ViewToMovie(QPoint point) const;
+
+  // Asks whether the selected layer may be deleted; a message box unless a
+  // test replaces it.
+  void SetConfirm(std::function<bool(const std::string&)> confirm) { confirm_ = std::move(confirm); }
 
   int zoom() const { return m_nZoom; }
   int tool() const { return m_nTool; }
@@ -67,7 +104,23 @@ class CMascotJorinView : public QWidget, public IMessageTarget {
   void resizeEvent(QResizeEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
 
+ public slots:
+  // One tick of playback: ends on abort, waits while paused, else shows the
+  // next frame.
+  void OnPlaybackTimer();
+
  private:
+  void StopPlayback();
+  // Sends to the timeline panel of the edit target when it exists.
+  void SendToTimelineBar(uint32_t msg, WPARAM w, LPARAM l) const;
+  // Pushes an undo snapshot and marks the document modified.
+  void Commit();
+  void OnInsertKeyFrame();
+  void OnDeleteKeyFrame();
+  void OnDeleteLayer();
+  void OnMoveLayer(uint32_t id);
+  void OnGuideCommand(uint32_t id);
+
   // Clears the stage DIB and draws the current frame of the timeline into it
   // (tracked, so the tools' hit tests see this frame) with its selection.
   void Render();
@@ -90,6 +143,13 @@ class CMascotJorinView : public QWidget, public IMessageTarget {
   int stage_width_ = 550;
   int stage_height_ = 400;
   int wheel_rest_ = 0;
+
+  QTimer playback_timer_;
+  std::unique_ptr<CPlaybackProgressDlg> playback_dialog_;
+  int playback_layer_ = -1;  // the current layer before playback
+  int32_t playback_frame_ = 0;  // the next frame shown
+  int32_t playback_count_ = 0;
+  std::function<bool(const std::string&)> confirm_;
 };
 
 }  // namespace morva
