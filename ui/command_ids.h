@@ -15,6 +15,9 @@ inline constexpr uint32_t ID_APP_ABOUT = 0xE140;
 inline constexpr uint32_t ID_APP_EXIT = 0xE141;
 inline constexpr uint32_t ID_HELP_FINDER = 0xE143;
 
+inline constexpr uint32_t ID_EDIT_UNDO = 0xE12B;
+inline constexpr uint32_t ID_EDIT_REDO = 0xE12C;
+
 // Stage zoom (the view carries them out).
 inline constexpr uint32_t ID_ZOOM_25 = 32834;
 inline constexpr uint32_t ID_ZOOM_50 = 32835;

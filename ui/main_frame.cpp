@@ -2,11 +2,13 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QToolBar>
 
 #include "model/movie.h"
 #include "platform/message_records.h"
@@ -22,6 +24,9 @@ CMainFrame::CMainFrame(CMascotJorinApp& app)
   app_.m_pMainFrame = this;
   MessageCore::Instance().SetMainFrame(target_.handle());
   CreateMenus();
+  CreateToolBar();
+  // Until a document is loaded the first scene is the only edit target.
+  OnSelectScene(0);
   zoom_pane_ = new QLabel(QStringLiteral("ズーム : 100.0%"), this);
   statusBar()->addPermanentWidget(zoom_pane_);
   resize(900, 640);
@@ -33,7 +38,11 @@ CMainFrame::~CMainFrame() {
 }
 
 void CMainFrame::ReplaceMovie(std::unique_ptr<CMovie> movie) {
-  if (movie) m_pMovie = std::move(movie);
+  if (!movie) return;
+  // The stack points into the old movie; the loaded one is shown once the
+  // view's initial update reports it.
+  ClearEditTargets();
+  m_pMovie = std::move(movie);
 }
 
 void CMainFrame::Serialize(Archive& ar) { m_pMovie->Serialize(ar); }
@@ -47,11 +56,14 @@ LRESULT CMainFrame::OnMessage(uint32_t msg, WPARAM w, LPARAM l) {
   switch (msg) {
     case UWM_NEW_DOCUMENT:
       // Before every New and Open: back to a new movie, then the view resets
-      // its tools.
+      // its tools. Nothing may keep pointing at the old timelines.
+      ClearEditTargets();
       m_pMovie->Reset();
       MessageCore::Instance().SendToActiveView(UWM_NEW_DOCUMENT, 0, 0);
+      OnSelectScene(0);
       return 1;
     case UWM_DOCUMENT_LOADED:
+      OnSelectScene(0);
       return 1;
     case UWM_GET_MOVIE_SIZE: {
       auto* size = reinterpret_cast<MovieSizeRecord*>(w);
@@ -62,13 +74,31 @@ LRESULT CMainFrame::OnMessage(uint32_t msg, WPARAM w, LPARAM l) {
     }
     case UWM_GET_STAGE_COLOR:
       return static_cast<LRESULT>(m_pMovie->settings().background);
+    case UWM_GET_MOTION_LIBRARY:
+      return reinterpret_cast<LRESULT>(&m_pMovie->motion_library());
     case UWM_GET_CURRENT_TIMELINE:
-      // Scenes are the only edit targets so far: both the scene and the
-      // edit target are the current scene.
+      if (w != 0) return reinterpret_cast<LRESULT>(GetCurrentEditTarget());
       {
         const int scene = m_pMovie->GetCurrentScene();
         return reinterpret_cast<LRESULT>(m_pMovie->GetScene(scene >= 0 && scene < m_pMovie->GetSceneCount() ? scene : 0));
       }
+    case UWM_PUSH_EDIT_TARGET:
+      return PushEditTarget(reinterpret_cast<CTimeline*>(w), l != 0);
+    case UWM_POP_EDIT_TARGET:
+      return OnPopEditTarget();
+    case UWM_SELECT_SCENE:
+      OnSelectScene(static_cast<int>(w));
+      return 0;
+    case UWM_CHARACTER_DELETED:
+      return OnCharacterDeleted(static_cast<int32_t>(w));
+    case UWM_REFRESH_EDIT_TARGET_NAMES:
+      return OnRefreshEditTargetNames();
+    case UWM_IS_CHARACTER_USED:
+      return OnIsCharacterUsed(static_cast<int32_t>(w));
+    case UWM_IS_LAYER_NAME_FREE:
+      return OnIsLayerNameFree(reinterpret_cast<const char*>(w), reinterpret_cast<const CLayer*>(l));
+    case UWM_COUNT_FRAME_LABELS:
+      return OnCountFrameLabels(reinterpret_cast<const char*>(w), l != 0);
     default:
       return 0;
   }
@@ -101,6 +131,16 @@ void CMainFrame::CreateMenus() {
   AddCommand(file_menu_, QStringLiteral("アプリケーションの終了(&X)"), ID_APP_EXIT);
   connect(file_menu_, &QMenu::aboutToShow, this, &CMainFrame::RebuildRecentFileMenu);
 
+  QMenu* edit = menuBar()->addMenu(QStringLiteral("編集(&E)"));
+  AddCommand(edit, QStringLiteral("元に戻す(&U)"), ID_EDIT_UNDO, QKeySequence(Qt::CTRL | Qt::Key_Z));
+  AddCommand(edit, QStringLiteral("やり直し(&R)"), ID_EDIT_REDO, QKeySequence(Qt::CTRL | Qt::Key_Y));
+  connect(edit, &QMenu::aboutToShow, this, &CMainFrame::UpdateUndoCommands);
+  // Shortcuts work with the menu closed; the commands check for themselves.
+  connect(edit, &QMenu::aboutToHide, this, [this] {
+    ActionFor(ID_EDIT_UNDO)->setEnabled(true);
+    ActionFor(ID_EDIT_REDO)->setEnabled(true);
+  });
+
   QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
   QMenu* zoom = view->addMenu(QStringLiteral("ズーム"));
   AddCommand(zoom, QStringLiteral("25%"), ID_ZOOM_25);
@@ -113,6 +153,24 @@ void CMainFrame::CreateMenus() {
   QMenu* help = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
   AddCommand(help, QStringLiteral("トピックの検索(&H)"), ID_HELP_FINDER, QKeySequence(Qt::Key_F1));
   AddCommand(help, QStringLiteral("バージョン情報(&A)..."), ID_APP_ABOUT);
+}
+
+void CMainFrame::CreateToolBar() {
+  tool_bar_ = addToolBar(QStringLiteral("ツールバー"));
+  tool_bar_->setObjectName(QStringLiteral("ToolBar"));
+  m_wndEditTargetList = new QComboBox(tool_bar_);
+  m_wndEditTargetList->setObjectName(QStringLiteral("EditTargetList"));
+  m_wndEditTargetList->setFixedWidth(200);
+  m_wndEditTargetList->setEditable(false);
+  tool_bar_->addWidget(m_wndEditTargetList);
+  // Only the user's choice: the stack's own changes block the signals.
+  connect(m_wndEditTargetList, &QComboBox::activated, this, [this](int) { SelectEditTarget(); });
+}
+
+void CMainFrame::UpdateUndoCommands() {
+  const CTimeline* target = GetCurrentEditTarget();
+  ActionFor(ID_EDIT_UNDO)->setEnabled(target->IsUndoAvailable());
+  ActionFor(ID_EDIT_REDO)->setEnabled(target->IsRedoAvailable());
 }
 
 void CMainFrame::RebuildRecentFileMenu() {
@@ -154,6 +212,8 @@ bool CMainFrame::OnCommand(uint32_t id) {
     case ID_APP_EXIT: close(); return true;
     case ID_APP_ABOUT: app_.OnAppAbout(); return true;
     case ID_HELP_FINDER: app_.OnHelpFinder(); return true;
+    case ID_EDIT_UNDO: OnEditUndo(); return true;
+    case ID_EDIT_REDO: OnEditRedo(); return true;
     default:
       if (id >= ID_FILE_MRU_FILE1 && id < ID_FILE_MRU_FILE1 + 4) {
         app_.OnOpenRecentFile(id - ID_FILE_MRU_FILE1);

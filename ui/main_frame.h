@@ -6,17 +6,22 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/archive.h"
 #include "platform/messages.h"
 #include "ui/mascot_jorin_doc.h"
 
 class QAction;
+class QComboBox;
 class QLabel;
 class QMenu;
+class QToolBar;
 
 namespace morva {
 
+class CLayer;
+class CTimeline;
 class CMascotJorinApp;
 class CMascotJorinView;
 
@@ -51,12 +56,44 @@ class CMainFrame : public QMainWindow, public IMessageTarget, public IDocumentBo
   void SetPaneText(int pane, const QString& text);
   QString PaneText(int pane) const;
 
+  // ---- Edit-target stack: entry 0 is the current scene, the entries above
+  // it the button and sprite timelines opened from the entry below.
+  // The current edit target; the current scene while the stack is empty.
+  CTimeline* GetCurrentEditTarget() const;
+  const std::vector<CTimeline*>& edit_targets() const { return m_EditTargets; }
+  int current_edit_target() const { return m_nCurrentEditTarget; }
+  QComboBox* edit_target_list() const { return m_wndEditTargetList; }
+  // Cuts the stack to the list's selection and shows that timeline.
+  void SelectEditTarget();
+  // 0 when `timeline` is already above the scene (nothing changes), 1 pushed.
+  int PushEditTarget(CTimeline* timeline, bool reset);
+  int OnPopEditTarget();
+  // The scene becomes the only edit target; false for an index outside the scenes.
+  bool OnSelectScene(int index);
+  int OnCharacterDeleted(int32_t id);
+  int OnRefreshEditTargetNames();
+
+  // ---- Answers to the panels' questions.
+  int OnIsCharacterUsed(int32_t id) const;
+  int OnIsLayerNameFree(const char* name, const CLayer* layer) const;
+  int OnCountFrameLabels(const char* name, bool all_scenes) const;
+  // Undo and redo on the current edit target; false when nothing changed.
+  bool OnEditUndo();
+  bool OnEditRedo();
+  // Enables undo and redo as the current edit target allows.
+  void UpdateUndoCommands();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
   QAction* AddCommand(QMenu* menu, const QString& text, uint32_t id, const QKeySequence& shortcut = {});
   void CreateMenus();
+  void CreateToolBar();
+  // Empties the stack and the list; the timelines may be about to go.
+  void ClearEditTargets();
+  void AfterUndoOrRedo();
+  void SetDocumentModified();
 
   CMascotJorinApp& app_;
   std::unique_ptr<CMovie> m_pMovie;
@@ -68,6 +105,10 @@ class CMainFrame : public QMainWindow, public IMessageTarget, public IDocumentBo
   QAction* recent_placeholder_ = nullptr;
   std::vector<QAction*> recent_actions_;
   QLabel* zoom_pane_ = nullptr;
+  QToolBar* tool_bar_ = nullptr;
+  QComboBox* m_wndEditTargetList = nullptr;
+  std::vector<CTimeline*> m_EditTargets;  // not owned
+  int m_nCurrentEditTarget = -1;
 };
 
 }  // namespace morva
