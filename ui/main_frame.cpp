@@ -150,6 +150,17 @@ void CMainFrame::CreateMenus() {
   zoom->addSeparator();
   AddCommand(zoom, QStringLiteral("ウィンドウサイズに合わせる"), ID_ZOOM_FIT);
 
+  QMenu* movie = menuBar()->addMenu(QStringLiteral("ムービー出力(&M)"));
+  AddCommand(movie, QStringLiteral("ステージ内再生(&P)"), ID_PLAY_IN_STAGE);
+  // The view decides whether its commands can run (a movie with frames to play).
+  connect(movie, &QMenu::aboutToShow, this, [this, movie] {
+    for (QAction* action : movie->actions()) {
+      const uint32_t id = action->data().toUInt();
+      if (m_pView == nullptr) continue;
+      if (const std::optional<bool> enabled = m_pView->IsCommandEnabled(id)) action->setEnabled(*enabled);
+    }
+  });
+
   QMenu* help = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
   AddCommand(help, QStringLiteral("トピックの検索(&H)"), ID_HELP_FINDER, QKeySequence(Qt::Key_F1));
   AddCommand(help, QStringLiteral("バージョン情報(&A)..."), ID_APP_ABOUT);

@@ -22,6 +22,7 @@
 #include "support/fake_dialogs.h"
 #include "support/ui_test_main.h"
 #include "ui/clipboard_adaptor.h"
+#include "ui/command_ids.h"
 #include "ui/main_frame.h"
 #include "ui/mascot_jorin_view.h"
 #include "ui/splash_window.h"
@@ -59,6 +60,8 @@ class MainWindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(frame));
     QCOMPARE(frame->windowTitle(), QStringLiteral("Untitled - Morva Flash Builder"));
     QCOMPARE(frame->centralWidget(), static_cast<QWidget*>(frame->view()));
+    // In-stage playback is offered from the movie menu and carried out by the view.
+    QVERIFY(frame->ActionFor(ID_PLAY_IN_STAGE) != nullptr);
     // The per-user folders exist under the test's data home.
     QVERIFY(IsExistingDirectory(app->m_strAppDataFolder));
     QVERIFY(!app->m_bAppDataFallback);
