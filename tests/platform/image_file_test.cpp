@@ -18,7 +18,7 @@ namespace {
 
 // ------------------------------------------------------------ fixtures
 
-struct BmpSpec {
+struct BmpLayout {
   int width = 3;
   int height = 2;
   int bit_count = 24;
@@ -31,7 +31,7 @@ struct BmpSpec {
 
 // A BMP file as a writer would make it: file header, 40-byte info header,
 // masks, palette, rows padded to four bytes.
-std::vector<uint8_t> MakeBmp(const BmpSpec& s) {
+std::vector<uint8_t> MakeBmp(const BmpLayout& s) {
   const uint32_t row_bytes = ((s.width * s.bit_count + 31) / 32) * 4;
   const uint32_t offset = 14 + 40 + 4 * static_cast<uint32_t>(s.masks.size() + s.palette.size());
   ByteWriter w;
@@ -142,7 +142,7 @@ TEST(ImageFile, BmpDepthsReadToTheSameColours) {
   auto index_of = [](int x, int y) { return static_cast<uint32_t>(3 * y + x); };
   struct Case {
     const char* name;
-    BmpSpec spec;
+    BmpLayout layout;
     int bits;
   };
   const Case cases[] = {
@@ -160,7 +160,7 @@ TEST(ImageFile, BmpDepthsReadToTheSameColours) {
   };
   for (const auto& c : cases) {
     for (ImageLoadMode mode : {ImageLoadMode::kPlain, ImageLoadMode::kKeepTransparency}) {
-      const ImageFile f = ImageFile::Decode(MakeBmp(c.spec), mode);
+      const ImageFile f = ImageFile::Decode(MakeBmp(c.layout), mode);
       EXPECT_EQ(f.format(), ImageFormat::kBmp) << c.name;
       EXPECT_EQ(f.bit_count(), c.bits) << c.name;
       EXPECT_FALSE(f.HasTransparency()) << c.name;
@@ -170,7 +170,7 @@ TEST(ImageFile, BmpDepthsReadToTheSameColours) {
 }
 
 TEST(ImageFile, BmpOneBitRowsCrossByteBoundaries) {
-  BmpSpec s{9, 2, 1, false, 0, {}, {RGB(0, 0, 0), RGB(255, 255, 255)}, [](int x, int y) { return (x + y) % 2u; }};
+  BmpLayout s{9, 2, 1, false, 0, {}, {RGB(0, 0, 0), RGB(255, 255, 255)}, [](int x, int y) { return (x + y) % 2u; }};
   const ImageFile f = ImageFile::Decode(MakeBmp(s), ImageLoadMode::kPlain);
   ASSERT_EQ(f.bit_count(), 1);
   for (int y = 0; y < 2; ++y) {
@@ -182,7 +182,7 @@ TEST(ImageFile, BmpOneBitRowsCrossByteBoundaries) {
 }
 
 TEST(ImageFile, BmpAlphaByteIsKeptOnlyWhenAsked) {
-  BmpSpec s{2, 1, 32, false, 0, {}, {}, [](int x, int) { return x == 0 ? 0x80112233u : 0xFF445566u; }};
+  BmpLayout s{2, 1, 32, false, 0, {}, {}, [](int x, int) { return x == 0 ? 0x80112233u : 0xFF445566u; }};
   const auto bytes = MakeBmp(s);
   const ImageFile kept = ImageFile::Decode(bytes, ImageLoadMode::kKeepTransparency);
   ASSERT_TRUE(kept.HasAlphaPlane());
@@ -339,7 +339,7 @@ TEST(ImageFile, LoadReadsAFileAndRefusesUnknownContent) {
 // ------------------------------------------------------------ bad input
 
 TEST(ImageFile, PicturesBeyondTheSideLimitAreRefused) {
-  BmpSpec wide{2881, 1, 24, false, 0, {}, {}, [](int, int) { return 0u; }};
+  BmpLayout wide{2881, 1, 24, false, 0, {}, {}, [](int, int) { return 0u; }};
   const auto bmp = MakeBmp(wide);
   std::vector<uint8_t> png_pixels(2881 * 3, 0);
   const auto png = MakePng(2881, 1, PNG_FORMAT_RGB, png_pixels);
@@ -353,12 +353,12 @@ TEST(ImageFile, PicturesBeyondTheSideLimitAreRefused) {
     EXPECT_NO_THROW(ImageFile::Decode(*bytes, ImageLoadMode::kPlain, 3000));
   }
   // Exactly at the limit is fine.
-  BmpSpec edge{2880, 1, 8, false, 0, {}, {RGB(1, 2, 3)}, [](int, int) { return 0u; }};
+  BmpLayout edge{2880, 1, 8, false, 0, {}, {RGB(1, 2, 3)}, [](int, int) { return 0u; }};
   EXPECT_EQ(ImageFile::Decode(MakeBmp(edge), ImageLoadMode::kPlain).width(), 2880);
 }
 
 TEST(ImageFile, BmpHeadersThatLieAreRefused) {
-  const BmpSpec base{3, 2, 24, false, 0, {}, {}, [](int x, int y) { return Colour(x, y); }};
+  const BmpLayout base{3, 2, 24, false, 0, {}, {}, [](int x, int y) { return Colour(x, y); }};
   struct Case {
     const char* name;
     std::function<void(std::vector<uint8_t>&)> damage;
