@@ -17,6 +17,7 @@
 #include "platform/image_file.h"
 #include "platform/messages.h"
 #include "platform/muldiv.h"
+#include "tools/mrvtool/picture_hash.h"
 #include "tools/mrvtool/sample_movie.h"
 
 namespace morva {
@@ -24,22 +25,10 @@ namespace {
 
 constexpr COLORREF kStageBackground = RGB(255, 255, 255);
 
-uint64_t Fnv1a(std::span<const uint8_t> bytes) {
-  uint64_t h = 0xcbf29ce484222325ull;
-  for (uint8_t b : bytes) {
-    h ^= b;
-    h *= 0x100000001b3ull;
-  }
-  return h;
-}
+using sample::Fnv1a;
 
 // Keeps a picture that did not match, for a person to look at.
-void WritePicture(const Dib& dib, const std::string& name) {
-  const auto png = EncodePng(dib);
-  if (!png) return;
-  std::ofstream out("frame_drawing_" + name + ".png", std::ios::binary);
-  out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
-}
+void WritePicture(const Dib& dib, const std::string& name) { sample::WritePicturePng(dib, "frame_drawing_" + name + ".png"); }
 
 Dib DrawSceneFrame(CMovie& movie, int scene, int frame, int zoom = 1000) {
   Dib dib(movie.settings().width, movie.settings().height);

@@ -20,6 +20,8 @@
 #include "platform/image_file.h"
 #include "record_fixtures.h"
 
+#include "tools/mrvtool/picture_hash.h"
+
 namespace morva {
 namespace {
 
@@ -29,21 +31,9 @@ using Slot = CMascotCharacter::Slot;
 constexpr COLORREF kBackground = RGB(255, 255, 255);
 constexpr COLORREF kUnusedColour = RGB(1, 2, 3);
 
-uint64_t Fnv1a(std::span<const uint8_t> bytes) {
-  uint64_t h = 0xcbf29ce484222325ull;
-  for (uint8_t b : bytes) {
-    h ^= b;
-    h *= 0x100000001b3ull;
-  }
-  return h;
-}
+using sample::Fnv1a;
 
-void WritePicture(const Dib& dib, const std::string& name) {
-  const auto png = EncodePng(dib);
-  if (!png) return;
-  std::ofstream out("mascot_" + name + ".png", std::ios::binary);
-  out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
-}
+void WritePicture(const Dib& dib, const std::string& name) { sample::WritePicturePng(dib, "mascot_" + name + ".png"); }
 
 struct PartShape {
   Slot slot;

@@ -28,6 +28,7 @@
 #include "platform/damaged_error.h"
 #include "platform/image_file.h"
 #include "platform/messages.h"
+#include "tools/mrvtool/picture_hash.h"
 #include "tools/mrvtool/sample_movie.h"
 
 namespace morva {
@@ -35,21 +36,9 @@ namespace {
 
 constexpr COLORREF kBackground = RGB(255, 255, 255);
 
-uint64_t Fnv1a(std::span<const uint8_t> bytes) {
-  uint64_t h = 0xcbf29ce484222325ull;
-  for (uint8_t b : bytes) {
-    h ^= b;
-    h *= 0x100000001b3ull;
-  }
-  return h;
-}
+using sample::Fnv1a;
 
-void WritePicture(const Dib& dib, const std::string& name) {
-  const auto png = EncodePng(dib);
-  if (!png) return;
-  std::ofstream out("timeline_character_" + name + ".png", std::ios::binary);
-  out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
-}
+void WritePicture(const Dib& dib, const std::string& name) { sample::WritePicturePng(dib, "timeline_character_" + name + ".png"); }
 
 // Places `id` on a new bottom layer keyed at each (frame, x, y).
 CLayer& Place(CTimeline& t, int32_t id, std::initializer_list<std::array<int, 3>> keys, const char* name = "") {

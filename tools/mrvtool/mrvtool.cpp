@@ -16,6 +16,7 @@
 #include "model/sprite_character.h"
 #include "model/swf_movie_writer.h"
 #include "model/timeline.h"
+#include "tools/mrvtool/picture_hash.h"
 #include "tools/mrvtool/sample_movie.h"
 #include "platform/cp932.h"
 #include "platform/dib.h"
@@ -238,13 +239,7 @@ int Render(int argc, char** argv) {
     return 1;
   }
   WriteFileAtomically(argv[3], *png);
-  // FNV-1a of the DIB block (header and rows), the figure the drawing tests pin.
-  uint64_t h = 0xcbf29ce484222325ull;
-  for (uint8_t b : dib.block()) {
-    h ^= b;
-    h *= 0x100000001b3ull;
-  }
-  std::printf("pixels: 0x%016llx\n", static_cast<unsigned long long>(h));
+  std::printf("pixels: 0x%016llx\n", static_cast<unsigned long long>(sample::PictureHash(dib)));
   return 0;
 }
 
