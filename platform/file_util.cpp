@@ -18,19 +18,37 @@ namespace {
 
 }  // namespace
 
+int OpenRegularFileForReading(const std::string& path) {
+  // Opening a FIFO for reading waits for a writer, and a device may block or
+  // never end: open without waiting, refuse anything but a plain file, then
+  // read as usual.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int e = errno;
+    ::close(fd);
+    errno = e;
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return -1;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
 std::vector<uint8_t> ReadWholeFile(const std::string& path, uint64_t max_bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenRegularFileForReading(path);
   if (fd < 0) ThrowErrno(path);
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     const int e = errno;
     ::close(fd);
     errno = e;
-    ThrowErrno(path);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    errno = EISDIR;
     ThrowErrno(path);
   }
   if (static_cast<uint64_t>(st.st_size) > max_bytes) {
@@ -60,7 +78,46 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path, uint64_t max_bytes) 
   return bytes;
 }
 
-void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
+namespace {
+
+// Follows a chain of symbolic links to the name that is really written, so a
+// save through a link updates the linked file instead of replacing the link
+// with a copy. A dangling link resolves to the file it names.
+std::string ResolveLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string target(4096, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n < 0 || static_cast<size_t>(n) >= target.size()) ThrowErrno(path);
+    target.resize(static_cast<size_t>(n));
+    if (target.empty()) {
+      errno = ENOENT;
+      ThrowErrno(path);
+    }
+    if (target[0] != '/') {
+      const std::string folder = FolderOfPath(path);
+      target = (folder.empty() ? std::string(".") : folder) + (folder == "/" ? "" : "/") + target;
+    }
+    path = std::move(target);
+  }
+  errno = ELOOP;
+  ThrowErrno(path);
+}
+
+}  // namespace
+
+void WriteFileAtomically(const std::string& requested, std::span<const uint8_t> bytes) {
+  const std::string path = ResolveLinks(requested);
+  {
+    // Renaming over a FIFO, a device or a socket would replace it with a
+    // plain file; only plain files (or a new name) are written.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+      ThrowErrno(requested);
+    }
+  }
   std::string folder = FolderOfPath(path);
   if (folder.empty()) folder = ".";
   std::string tmp = folder + "/.morva-save-XXXXXX";
