@@ -24,6 +24,35 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path, uint64_t max_bytes =
 // (folder, FIFO, device, socket) is refused.
 void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
 
+// The name prefix of the temporary files a save writes beside its target.
+inline constexpr const char* kSaveTempPrefix = ".morva-save-";
+
+// A file written in two steps, so that several files can be replaced
+// together: the constructor writes the bytes to a temporary file beside the
+// target (after following links, refusing targets that are not plain files)
+// and flushes it to disk, throwing std::system_error on failure; Commit()
+// renames it over the target. A staged file never committed is removed.
+class StagedFile {
+ public:
+  StagedFile(const std::string& path, std::span<const uint8_t> bytes);
+  ~StagedFile();
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+  void Commit();
+
+ private:
+  std::string path_;
+  std::string temp_;
+};
+
+// Removes the save temporaries in `folder` that a killed process left
+// behind: only files of our own prefix, owned by this user, whose writing
+// process no longer exists.
+void RemoveStaleSaveFiles(const std::string& folder);
+
+// True when no process with this id exists.
+bool IsProcessGone(long pid);
+
 // The folder part of a path: the text before the last '/', or "" when there is none.
 std::string FolderOfPath(const std::string& path);
 

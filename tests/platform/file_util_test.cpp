@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -124,6 +126,27 @@ TEST(FileUtil, OnlyPlainFilesAreReadOrReplaced) {
   fs::create_symlink("loop-b", dir / "loop-a");
   fs::create_symlink("loop-a", dir / "loop-b");
   EXPECT_THROW(WriteFileAtomically((dir / "loop-a").string(), std::vector<uint8_t>{1}), std::system_error);
+}
+
+// A save clears what killed saves left in its folder, and nothing else.
+TEST(FileUtil, SaveRemovesLeftoversOfDeadWritersOnly) {
+  const fs::path dir = FreshDir("file_util_stale");
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ::waitpid(child, nullptr, 0);
+  const std::string dead = std::string(kSaveTempPrefix) + std::to_string(child) + "-abcdef";
+  const std::string alive = std::string(kSaveTempPrefix) + std::to_string(::getpid()) + "-abcdef";
+  const std::string other = std::string(kSaveTempPrefix) + "notes";
+  for (const std::string& name : {dead, alive, other}) std::ofstream(dir / name) << "x";
+  fs::create_symlink("/etc/hostname", dir / (std::string(kSaveTempPrefix) + std::to_string(child) + "-linked"));
+  WriteFileAtomically((dir / "doc.mrv").string(), std::vector<uint8_t>{1});
+  EXPECT_FALSE(fs::exists(dir / dead));
+  EXPECT_TRUE(fs::exists(dir / alive));
+  EXPECT_TRUE(fs::exists(dir / other));
+  EXPECT_TRUE(fs::is_symlink(dir / (std::string(kSaveTempPrefix) + std::to_string(child) + "-linked")));
+  EXPECT_TRUE(IsProcessGone(child));
+  EXPECT_FALSE(IsProcessGone(::getpid()));
 }
 
 }  // namespace
