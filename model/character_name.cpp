@@ -26,3 +26,36 @@ std::string MakeCharacterName(std::string_view text) {
 }
 
 }  // namespace morva
+
+namespace morva {
+
+std::string CleanCharacterName(std::string_view text) {
+  std::string kept;
+  for (size_t i = 0; i < text.size();) {
+    const size_t len = Cp932CharLength(text, i);
+    const std::string_view ch = text.substr(i, len);
+    i += len;
+    if (ch != "\r" && ch != "\n" && ch != "\t") kept.append(ch);
+  }
+  // Blanks are single bytes, so trimming cannot cut a double-byte character.
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+  size_t begin = 0;
+  size_t end = kept.size();
+  while (begin < end && blank(kept[begin])) ++begin;
+  while (end > begin && blank(kept[end - 1])) --end;
+  std::string out;
+  const std::string_view trimmed = std::string_view(kept).substr(begin, end - begin);
+  for (size_t i = 0; i < trimmed.size();) {
+    const size_t len = Cp932CharLength(trimmed, i);
+    const std::string_view ch = trimmed.substr(i, len);
+    i += len;
+    if (len == 1 && std::string_view("\\/:*?\",<>|.").find(ch[0]) != std::string_view::npos) {
+      out += '_';
+    } else {
+      out.append(ch);
+    }
+  }
+  return out;
+}
+
+}  // namespace morva
