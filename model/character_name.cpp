@@ -1,5 +1,6 @@
 #include "model/character_name.h"
 
+#include "model/character.h"
 #include "platform/cp932.h"
 
 namespace morva {
@@ -37,14 +38,9 @@ std::string CleanCharacterName(std::string_view text) {
     i += len;
     if (ch != "\r" && ch != "\n" && ch != "\t") kept.append(ch);
   }
-  // Blanks are single bytes, so trimming cannot cut a double-byte character.
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
-  size_t begin = 0;
-  size_t end = kept.size();
-  while (begin < end && blank(kept[begin])) ++begin;
-  while (end > begin && blank(kept[end - 1])) --end;
+  const std::string trimmed_text = TrimCharacterName(kept);
+  const std::string_view trimmed = trimmed_text;
   std::string out;
-  const std::string_view trimmed = std::string_view(kept).substr(begin, end - begin);
   for (size_t i = 0; i < trimmed.size();) {
     const size_t len = Cp932CharLength(trimmed, i);
     const std::string_view ch = trimmed.substr(i, len);

@@ -28,20 +28,6 @@ namespace {
 
 QString FromCp932(const std::string& s) { return QString::fromStdString(Cp932ToUtf8(s)); }
 
-const char* CharacterKindText(int32_t type) {
-  switch (type) {
-    case kCharacterImage: return "IMAGE";
-    case kCharacterMascot: return "MASCOT";
-    case kCharacterText: return "TEXT";
-    case kCharacterSound: return "SOUND";
-    case kCharacterShape: return "SHAPE";
-    case kCharacterButton: return "BUTTON";
-    case kCharacterSprite: return "SPRITE";
-    case kCharacterQas: return "QAS";
-    default: return nullptr;
-  }
-}
-
 const char* ActionKindText(int32_t type) {
   switch (type) {
     case CMascotAction::kTypePose: return "POSE";
@@ -160,9 +146,10 @@ CCharacterImportDlg::CCharacterImportDlg(QWidget* parent)
 void CCharacterImportDlg::FillList() {
   const CCharacterLibrary& lib = source_->source().character_library();
   for (int i = 0; i < lib.GetCount(); ++i) {
-    const char* kind = CharacterKindText(lib.GetTypeAt(i));
-    if (kind == nullptr) continue;
-    AddRow(list(), {FromCp932(lib.GetNameAt(i)), QString::fromLatin1(kind)}, i, QStyle::SP_FileIcon);
+    const int32_t type = lib.GetTypeAt(i);
+    if (!IsCharacterType(type)) continue;
+    AddRow(list(), {FromCp932(lib.GetNameAt(i)), QString::fromLatin1(GetCharacterTypeName(type))}, i,
+           QStyle::SP_FileIcon);
   }
 }
 
