@@ -722,8 +722,10 @@ TEST_F(FontTagsTest, VerticalFaceTurnsTheText) {
 
 TEST_F(FontTagsTest, LongLineContinuesInFurtherRecords) {
   CSwfDefineTextTag tag;
+  // Letters drawn at half their advance, so that 600 of them still fit the
+  // 16-bit offsets of a text record.
   const std::string line(600, 'b');
-  ASSERT_EQ(tag.Build(1, Face(), {'b'}, 0, line, kTextAlignLeft, 0, 0), 1);
+  ASSERT_EQ(tag.Build(1, Face(), {'b'}, 0, line, kTextAlignLeft, -50, 0), 1);
   const Bytes b = WriteTag(tag);
   const TextRead t = ReadText(b);
   ASSERT_EQ(t.records.size(), 3u);
