@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <utility>
 
 #include "editors/wizard/movable_region.h"
 #include "editors/wizard/part_cutout.h"
@@ -75,6 +76,26 @@ class MovableRegionTest : public QObject {
     const Region neck = Region::Ellipse(RECT{start.x - found.radius - 1, start.y - found.radius - 1,
                                              start.x + found.radius + 1, start.y + found.radius + 1});
     QVERIFY(Inside(found.overlap, neck));
+  }
+
+  void overlapIsTheNeckNearThePartPixelByPixel() {
+    // The overlap written out literally: one small disk per part pixel,
+    // intersected with the neck disk, all of it inside the figure.
+    const Region bg = Background();
+    for (const auto& [start, end] : {std::pair{POINT{90, 176}, POINT{90, 240}}, {POINT{252, 136}, POINT{295, 136}}}) {
+      DetectedPart found;
+      QCOMPARE(DetectMovablePart(bg, start, end, {}, found), DetectionResult::kFound);
+      const int r = found.radius, h = r >= 4 ? r / 2 : 2;
+      const Region neck = Region::Ellipse(RECT{start.x - r - 1, start.y - r - 1, start.x + r + 1, start.y + r + 1});
+      Region expected;
+      for (const Region::Run& run : found.part.runs()) {
+        for (int x = run.left; x < run.right; ++x) {
+          expected.Union(Region::Intersect(Region::Ellipse(RECT{x - h, run.y - h, x + h, run.y + h}), neck));
+        }
+      }
+      expected.Intersect(Figure());
+      QCOMPARE(found.overlap, expected);
+    }
   }
 
   void arcCandidatesFollowTheCircleAndStopAtTheBackground() {
