@@ -40,12 +40,8 @@ constexpr int kWiggleAngles[] = {6,   12,  18,  24,  30,  36,  30,  24,  18,  12
 
 }  // namespace
 
-void WaitFrame(int ms) {
-  if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
-}
-
 CMovableRegion1Dlg::CMovableRegion1Dlg(QWidget* parent)
-    : CWizardPage(QStringLiteral("可動領域の指定 （ １ ）"), true, QStringLiteral("次へ　->"), parent) {
+    : CJointDragPage(QStringLiteral("可動領域の指定 （ １ ）"), true, QStringLiteral("次へ　->"), parent) {
   instruction_ = new QLabel(QString::fromUtf8(kInstructions[0]), this);
   instruction_->setWordWrap(true);
   instruction_->setMinimumWidth(260);
@@ -113,28 +109,8 @@ void CMovableRegion1Dlg::SelectPart(int part) {
   instruction_->setText(QString::fromUtf8(kInstructions[part]));
 }
 
-void CMovableRegion1Dlg::OnCanvasMouse(int kind, POINT point) {
-  const RECT canvasRect{0, 0, canvas()->bitmap_width(), canvas()->bitmap_height()};
-  if (kind == 1) {
-    armed_ = canvasRect.Contains(point) && !m_background.Contains(point);
-    dragStart_ = dragEnd_ = point;
-    dragging_ = armed_;
-    return;
-  }
-  if (!armed_) return;
-  if (kind == 0) {
-    dragEnd_ = point;
-    canvas()->repaint();
-    return;
-  }
-  armed_ = false;
-  dragging_ = false;
-  if (point == dragStart_) {
-    canvas()->update();
-    return;
-  }
-  Detect(dragStart_, point);
-}
+
+bool CMovableRegion1Dlg::CanStartDrag(POINT point) { return !m_background.Contains(point); }
 
 void CMovableRegion1Dlg::Detect(POINT start, POINT end) {
   if (start == end) return;
@@ -178,12 +154,8 @@ void CMovableRegion1Dlg::StorePart(int part, DetectedPart& found) {
   joints_[i] = found.joint;
   CImageCharacter* image = m_parts[i];
   if (image == nullptr || m_picture == nullptr) return;
-  POINT joint = found.joint;
-  Dib dib;
-  AlphaMask mask;
-  if (CutOutPartWithAlpha(*m_picture, Region::Union(found.part, found.overlap), joint, dib, mask, found.radius)) {
-    image->SetBitmap(std::move(dib), std::move(mask), joint.x, joint.y, RGB(0xFF, 0, 0), found.radius);
-  }
+  CutOutPartInto(*image, *m_picture, Region::Union(found.part, found.overlap), found.joint, found.radius,
+                 RGB(0xFF, 0, 0));
 }
 
 void CMovableRegion1Dlg::Wiggle(int part) {
@@ -191,14 +163,7 @@ void CMovableRegion1Dlg::Wiggle(int part) {
   CImageCharacter* image = m_parts[i];
   if (image == nullptr || !image->HasBitmap() || !regions_[i] || m_picture == nullptr) return;
   rest_ = *regions_[i];
-  current_ = Region();
-  for (int angle : kWiggleAngles) {
-    image->DrawRotated(canvas()->dib(), joints_[i].x, joints_[i].y, static_cast<float>(angle));
-    current_ = image->GetRegion();
-    canvas()->repaint();
-    WaitFrame(m_frameDelay);
-    DrawPicture();
-  }
+  WiggleOnCanvas(*canvas(), *image, joints_[i], kWiggleAngles, m_frameDelay, &current_, [this] { DrawPicture(); });
   rest_.reset();
   current_.reset();
   DrawPicture();
@@ -226,12 +191,7 @@ void CMovableRegion1Dlg::OnCanvasPaint(QPainter& painter, bool before) {
   painter.setClipping(false);
   const QBrush pattern = PatternBrush();
   for (const QRect& r : background) painter.fillRect(r, pattern);
-  if (dragging_ && !(dragEnd_ == dragStart_)) {
-    painter.setClipRect(canvas()->rect());
-    painter.setPen(QPen(QColor(0, 0, 255), 2));
-    painter.drawLine(dragStart_.x, dragStart_.y, dragEnd_.x, dragEnd_.y);
-    painter.setClipping(false);
-  }
+  DrawDragLine(painter);
 }
 
 void CMovableRegion1Dlg::accept() {
@@ -257,12 +217,7 @@ void CMovableRegion1Dlg::accept() {
   const RECT box = body.BoundingBox();
   m_bodyCentre = POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
   if (m_body != nullptr && m_picture != nullptr) {
-    POINT centre = m_bodyCentre;
-    Dib dib;
-    AlphaMask mask;
-    if (CutOutPartWithAlpha(*m_picture, body, centre, dib, mask, 0)) {
-      m_body->SetBitmap(std::move(dib), std::move(mask), centre.x, centre.y, RGB(0, 0, 0xFF), 0);
-    }
+    CutOutPartInto(*m_body, *m_picture, body, m_bodyCentre, 0, RGB(0, 0, 0xFF));
     // Where the four parts hang on the body.
     std::vector<POINT> outline;
     for (int i = 0; i < kPartCount; ++i) {

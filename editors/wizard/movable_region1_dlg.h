@@ -24,7 +24,7 @@ namespace morva {
 
 class CImageCharacter;
 
-class CMovableRegion1Dlg : public CWizardPage {
+class CMovableRegion1Dlg : public CJointDragPage {
   Q_OBJECT
 
  public:
@@ -55,7 +55,7 @@ class CMovableRegion1Dlg : public CWizardPage {
   const Region& PartRegion(int part) const { return *regions_[static_cast<size_t>(part)]; }
   POINT Joint(int part) const { return joints_[static_cast<size_t>(part)]; }
   // One drag from `start` to `end` for the selected part, as the mouse does.
-  void Detect(POINT start, POINT end);
+  void Detect(POINT start, POINT end) override;
   void Wiggle(int part);
   void DeletePart(int part);
   QPushButton* moveButton(int part) const { return move_[static_cast<size_t>(part)]; }
@@ -67,7 +67,7 @@ class CMovableRegion1Dlg : public CWizardPage {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void OnCanvasMouse(int kind, POINT point) override;
+  bool CanStartDrag(POINT point) override;
   void OnCanvasPaint(QPainter& painter, bool before) override;
 
  private:
@@ -79,9 +79,6 @@ class CMovableRegion1Dlg : public CWizardPage {
   std::array<POINT, kPartCount> joints_{};
   std::optional<Region> rest_, current_;
   int selected_ = kHead;
-  bool armed_ = false;
-  POINT dragStart_, dragEnd_;
-  bool dragging_ = false;
   bool initialised_ = false;
   QButtonGroup* radios_ = nullptr;
   QLabel* instruction_ = nullptr;
@@ -92,7 +89,5 @@ class CMovableRegion1Dlg : public CWizardPage {
 // Shared by both region pages.
 inline constexpr char kMsgRegionNotFound[] =
     "指定箇所の領域を認識できませんでした。ドラッグを開始する位置やドラッグ方向を変えて再指定してください。";
-// Runs `frames` angles: draw(angle) places the part, then the canvas is shown.
-void WaitFrame(int ms);
 
 }  // namespace morva

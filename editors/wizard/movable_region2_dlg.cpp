@@ -42,7 +42,7 @@ constexpr int kWiggleAngles[] = {5,   10,  15,  20,  25,  30,  25,  20,  15,  10
 }  // namespace
 
 CMovableRegion2Dlg::CMovableRegion2Dlg(QWidget* parent)
-    : CWizardPage(QStringLiteral("可動領域の指定 （ ２ ）"), true, QStringLiteral("完了"), parent) {
+    : CJointDragPage(QStringLiteral("可動領域の指定 （ ２ ）"), true, QStringLiteral("完了"), parent) {
   instruction_ = new QLabel(this);
   instruction_->setWordWrap(true);
   instruction_->setMinimumWidth(260);
@@ -235,29 +235,11 @@ void CMovableRegion2Dlg::DrawMascot() {
   }
 }
 
-void CMovableRegion2Dlg::OnCanvasMouse(int kind, POINT point) {
-  const RECT canvasRect{0, 0, canvas()->bitmap_width(), canvas()->bitmap_height()};
-  if (kind == 1) {
-    const int parent = CurrentParent();
-    dragBackground_ = Region(canvasRect);
-    if (parent >= 0 && ParentImage(parent) != nullptr) dragBackground_.Subtract(ParentImage(parent)->GetRegion());
-    armed_ = parent >= 0 && canvasRect.Contains(point) && !dragBackground_.Contains(point);
-    dragging_ = armed_;
-    dragStart_ = dragEnd_ = point;
-    return;
-  }
-  if (!armed_) return;
-  if (kind == 0) {
-    dragEnd_ = point;
-    canvas()->repaint();
-    return;
-  }
-  armed_ = dragging_ = false;
-  if (point == dragStart_) {
-    canvas()->update();
-    return;
-  }
-  Detect(dragStart_, point);
+
+bool CMovableRegion2Dlg::CanStartDrag(POINT point) {
+  // Drags start on the part the sub-part lies in.
+  const int parent = CurrentParent();
+  return parent >= 0 && ParentImage(parent) != nullptr && ParentImage(parent)->GetRegion().Contains(point);
 }
 
 void CMovableRegion2Dlg::Detect(POINT start, POINT end) {
@@ -281,13 +263,8 @@ void CMovableRegion2Dlg::Detect(POINT start, POINT end) {
   joints_[i] = found.joint;
   CImageCharacter* image = m_subs[i];
   if (image != nullptr && m_picture != nullptr) {
-    POINT joint = found.joint;
-    Dib dib;
-    AlphaMask mask;
-    if (CutOutPartWithAlpha(*m_picture, Region::Union(found.part, found.overlap), joint, dib, mask,
-                            found.radius)) {
-      image->SetBitmap(std::move(dib), std::move(mask), joint.x, joint.y, RGB(0xFF, 0, 0), found.radius);
-    }
+    CutOutPartInto(*image, *m_picture, Region::Union(found.part, found.overlap), found.joint, found.radius,
+                   RGB(0xFF, 0, 0));
   }
   ShowTab();
   WiggleSub(sub);
@@ -299,14 +276,7 @@ void CMovableRegion2Dlg::WiggleSub(int sub) {
   CImageCharacter* image = m_subs[i];
   if (!HasPicture(image) || !regions_[i]) return;
   rest_ = *regions_[i];
-  current_ = Region();
-  for (int angle : kWiggleAngles) {
-    image->DrawRotated(canvas()->dib(), joints_[i].x, joints_[i].y, static_cast<float>(angle));
-    current_ = image->GetRegion();
-    canvas()->repaint();
-    WaitFrame(m_frameDelay);
-    DrawMascot();
-  }
+  WiggleOnCanvas(*canvas(), *image, joints_[i], kWiggleAngles, m_frameDelay, &current_, [this] { DrawMascot(); });
   rest_.reset();
   current_.reset();
   DrawMascot();
@@ -317,13 +287,9 @@ void CMovableRegion2Dlg::WiggleParent() {
   const int parent = CurrentParent();
   CImageCharacter* body = ParentImage(kBody);
   if (parent < 0 || !HasPicture(ParentImage(parent)) || !HasPicture(body)) return;
-  const POINT at = body->GetTransformedPoint(parent - kHead);
-  for (int angle : kWiggleAngles) {
-    ParentImage(parent)->DrawRotated(canvas()->dib(), at.x, at.y, static_cast<float>(angle));
-    canvas()->repaint();
-    WaitFrame(m_frameDelay);
-    DrawMascot();
-  }
+  // The part's hit region follows it; nothing is shown as its rest place.
+  WiggleOnCanvas(*canvas(), *ParentImage(parent), body->GetTransformedPoint(parent - kHead), kWiggleAngles, m_frameDelay,
+                 nullptr, [this] { DrawMascot(); });
   canvas()->repaint();
 }
 
@@ -382,12 +348,7 @@ void CMovableRegion2Dlg::OnCanvasPaint(QPainter& painter, bool before) {
     band.Intersect(pattern);
     for (const QRect& r : ToQRegion(band)) painter.fillRect(r, QColor(255, 0, 0));
   }
-  if (dragging_ && !(dragEnd_ == dragStart_)) {
-    painter.setClipRect(canvas()->rect());
-    painter.setPen(QPen(QColor(0, 0, 255), 2));
-    painter.drawLine(dragStart_.x, dragStart_.y, dragEnd_.x, dragEnd_.y);
-    painter.setClipping(false);
-  }
+  DrawDragLine(painter);
 }
 
 QString CMovableRegion2Dlg::CleanName(const QString& text) {
@@ -424,14 +385,8 @@ void CMovableRegion2Dlg::RecutParent(int parent, const Region& without, int join
   CImageCharacter* body = ParentImage(kBody);
   if (!HasPicture(image) || m_picture == nullptr) return;
   const Region region = Region::Subtract(image->GetRegion(), without);
-  POINT joint = parent == kBody || body == nullptr ? image->GetRegistrationPoint()
-                                                   : body->GetTransformedPoint(jointIndex);
-  const int radius = image->GetFlag();
-  Dib dib;
-  AlphaMask mask;
-  if (CutOutPartWithAlpha(*m_picture, region, joint, dib, mask, radius)) {
-    image->SetBitmap(std::move(dib), std::move(mask), joint.x, joint.y, RGB(0, 0, 0xFF), radius);
-  }
+  const POINT joint = body == nullptr ? image->GetRegistrationPoint() : body->GetTransformedPoint(jointIndex);
+  CutOutPartInto(*image, *m_picture, region, joint, image->GetFlag(), RGB(0, 0, 0xFF));
 }
 
 void CMovableRegion2Dlg::accept() {
@@ -470,13 +425,7 @@ void CMovableRegion2Dlg::accept() {
   }
   if (HasPicture(middle)) {
     const Region region = Region::Subtract(middle->GetRegion(), regionOf(kTailTip));
-    POINT joint = joints_[kTailMiddle];
-    const int radius = middle->GetFlag();
-    Dib dib;
-    AlphaMask mask;
-    if (CutOutPartWithAlpha(*m_picture, region, joint, dib, mask, radius)) {
-      middle->SetBitmap(std::move(dib), std::move(mask), joint.x, joint.y, RGB(0, 0, 0xFF), radius);
-    }
+    CutOutPartInto(*middle, *m_picture, region, joints_[kTailMiddle], middle->GetFlag(), RGB(0, 0, 0xFF));
     middle->SetOutline({outlinePoint(kTailTip, region, middle)});
   }
 

@@ -26,7 +26,7 @@ namespace morva {
 
 class CImageCharacter;
 
-class CMovableRegion2Dlg : public CWizardPage {
+class CMovableRegion2Dlg : public CJointDragPage {
   Q_OBJECT
 
  public:
@@ -57,7 +57,7 @@ class CMovableRegion2Dlg : public CWizardPage {
   // The parent part a drag on the current tab must start on.
   int CurrentParent() const;
   // One drag for the current sub-part, as the mouse does.
-  void Detect(POINT start, POINT end);
+  void Detect(POINT start, POINT end) override;
   void DeleteFirst();
   void DeleteSecond();
   void WiggleSub(int sub);
@@ -81,7 +81,7 @@ class CMovableRegion2Dlg : public CWizardPage {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void OnCanvasMouse(int kind, POINT point) override;
+  bool CanStartDrag(POINT point) override;
   void OnCanvasPaint(QPainter& painter, bool before) override;
 
  private:
@@ -99,8 +99,6 @@ class CMovableRegion2Dlg : public CWizardPage {
   std::array<POINT, kSubCount> joints_{};
   std::optional<Region> rest_, current_;
   Region dragBackground_;
-  bool armed_ = false, dragging_ = false;
-  POINT dragStart_, dragEnd_;
   int earsNose_ = 0, ankle_ = 0, tail_ = 0;
   bool initialised_ = false;
   QTabBar* tabs_ = nullptr;

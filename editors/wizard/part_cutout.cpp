@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/image_character.h"
 #include "platform/muldiv.h"
 
 namespace morva {
@@ -50,6 +51,15 @@ bool CutOutPartWithAlpha(const Dib& source, const Region& region, POINT& joint, 
     }
   }
   FeatherAlphaMask(mask);
+  return true;
+}
+
+bool CutOutPartInto(CImageCharacter& image, const Dib& source, const Region& region, POINT joint, int r,
+                    COLORREF transparent) {
+  Dib dib;
+  AlphaMask mask;
+  if (!CutOutPartWithAlpha(source, region, joint, dib, mask, r)) return false;
+  image.SetBitmap(std::move(dib), std::move(mask), joint.x, joint.y, transparent, r);
   return true;
 }
 

@@ -18,6 +18,14 @@ namespace morva {
 // false, with nothing made, when nothing of it is left.
 bool CutOutPartWithAlpha(const Dib& source, const Region& region, POINT& joint, Dib& dib, AlphaMask& mask, int r);
 
+class CImageCharacter;
+
+// Cuts a part and hands it to `image`: the joint becomes its registration
+// point and r is kept with it as its neck radius. False, image unchanged,
+// when nothing of the region lies on the picture.
+bool CutOutPartInto(CImageCharacter& image, const Dib& source, const Region& region, POINT joint, int r,
+                    COLORREF transparent);
+
 // The soft edge: every opaque byte (255) near transparent ones (0, or
 // outside the mask) loses opacity by how close they are, down to 30.
 void FeatherAlphaMask(AlphaMask& mask);

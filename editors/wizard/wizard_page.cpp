@@ -5,11 +5,13 @@
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <vector>
 
 #include "model/dib_resampler.h"
+#include "model/image_character.h"
 #include "platform/muldiv.h"
 #include "ui/preview_canvas.h"
 
@@ -103,6 +105,44 @@ QRegion CWizardPage::ToQRegion(const Region& region, int zoom, int dx, int dy) {
   QRegion out;
   out.setRects(rects.data(), static_cast<int>(rects.size()));
   return out;
+}
+
+void CJointDragPage::OnCanvasMouse(int kind, POINT point) {
+  if (kind == 1) {
+    const RECT canvasRect{0, 0, canvas()->bitmap_width(), canvas()->bitmap_height()};
+    armed_ = canvasRect.Contains(point) && CanStartDrag(point);
+    dragStart_ = dragEnd_ = point;
+    return;
+  }
+  if (!armed_) return;
+  if (kind == 0) {
+    dragEnd_ = point;
+    canvas()->repaint();
+    return;
+  }
+  armed_ = false;
+  canvas()->update();
+  if (!(point == dragStart_)) Detect(dragStart_, point);
+}
+
+void CJointDragPage::DrawDragLine(QPainter& painter) const {
+  if (!armed_ || dragEnd_ == dragStart_) return;
+  painter.setClipRect(canvas()->rect());
+  painter.setPen(QPen(QColor(0, 0, 255), 2));
+  painter.drawLine(dragStart_.x, dragStart_.y, dragEnd_.x, dragEnd_.y);
+  painter.setClipping(false);
+}
+
+void WiggleOnCanvas(CPreviewCanvas& canvas, CImageCharacter& image, POINT joint, std::span<const int> angles,
+                    int delayMs, std::optional<Region>* current, const std::function<void()>& redraw) {
+  if (current != nullptr) *current = Region();
+  for (int angle : angles) {
+    image.DrawRotated(canvas.dib(), joint.x, joint.y, static_cast<float>(angle));
+    if (current != nullptr) *current = image.GetRegion();
+    canvas.repaint();
+    if (delayMs > 0) QThread::msleep(static_cast<unsigned long>(delayMs));
+    redraw();
+  }
 }
 
 void DrawPictureOnCanvas(CPreviewCanvas& canvas, const Dib& picture) {

@@ -8,6 +8,10 @@
 #include <QDialog>
 #include <QRegion>
 
+#include <functional>
+#include <optional>
+#include <span>
+
 #include "platform/dib.h"
 #include "platform/geometry.h"
 #include "platform/messages.h"
@@ -22,6 +26,7 @@ class QVBoxLayout;
 
 namespace morva {
 
+class CImageCharacter;
 class CPreviewCanvas;
 
 class CWizardPage : public QDialog, public IMessageTarget {
@@ -76,6 +81,35 @@ class CWizardPage : public QDialog, public IMessageTarget {
   QPushButton* next_ = nullptr;
   QPushButton* cancel_ = nullptr;
 };
+
+// A page on which each movable part is marked by one drag from its joint
+// into the part: the drag shows as a line and ends in a detection run.
+class CJointDragPage : public CWizardPage {
+  Q_OBJECT
+
+ public:
+  using CWizardPage::CWizardPage;
+  // One drag from `start` to `end` (start != end), as the mouse makes it.
+  virtual void Detect(POINT start, POINT end) = 0;
+
+ protected:
+  // Whether a drag may start at this canvas point.
+  virtual bool CanStartDrag(POINT point) = 0;
+  void OnCanvasMouse(int kind, POINT point) override;
+  // The line of the drag in progress, drawn after the canvas.
+  void DrawDragLine(QPainter& painter) const;
+
+ private:
+  bool armed_ = false;
+  POINT dragStart_, dragEnd_;
+};
+
+// Turns a part about `joint` through `angles` (degrees) on the canvas as a
+// preview: each frame draws it, shows it (with `current`, when given, set
+// to the pixels it drew), waits `delayMs` and calls `redraw` to put the
+// page's own picture back.
+void WiggleOnCanvas(CPreviewCanvas& canvas, CImageCharacter& image, POINT joint, std::span<const int> angles,
+                    int delayMs, std::optional<Region>* current, const std::function<void()>& redraw);
 
 // Copies a picture 1:1 onto the canvas from its top-left corner after
 // clearing it to the background colour.
