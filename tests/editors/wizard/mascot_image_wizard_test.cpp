@@ -32,6 +32,7 @@
 #include "model/mascot_character.h"
 #include "platform/cp932.h"
 #include "platform/image_file.h"
+#include "platform/messages.h"
 #include "ui/preview_canvas.h"
 
 Q_DECLARE_METATYPE(std::vector<int>)
@@ -485,9 +486,24 @@ class MascotImageWizardTest : public QObject {
       }
       return page.result();
     };
-    const int32_t id = AddMascotFromImage(library, nullptr, run);
+    struct Recorder : IMessageTarget {
+      std::vector<uint32_t> got;
+      LRESULT OnMessage(uint32_t msg, WPARAM, LPARAM) override {
+        got.push_back(msg);
+        return 1;
+      }
+    } mainFrame;
+    ScopedMessageTarget target(&mainFrame);
+    const MsgHandle previous = MessageCore::Instance().main_frame();
+    MessageCore::Instance().SetMainFrame(target.handle());
+    bool modified = false;
+    const int32_t id = RunAddMascotCommand(library, nullptr, [&] { modified = true; }, run);
+    MessageCore::Instance().SetMainFrame(previous);
     QCOMPARE(seen, pagesSeen);
     QCOMPARE(CountWizFiles(temp_.path()), 0);
+    QCOMPARE(modified, made);
+    const std::vector<uint32_t> told = {UWM_REFRESH_CHARACTER_LIBRARY, UWM_REFRESH_MASCOT_IMAGE_LIST};
+    QCOMPARE(mainFrame.got, made ? told : std::vector<uint32_t>());
     if (!made) {
       QCOMPARE(id, 0);
       QCOMPARE(library.GetCount(), 1);
