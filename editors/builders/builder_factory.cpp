@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "editors/builders/layered_motion_builder_dlg.h"
 #include "editors/builders/motion_builder_dlg.h"
 #include "editors/builders/pose_builder_dlg.h"
 #include "model/mascot_character.h"
@@ -41,6 +42,9 @@ std::unique_ptr<IActionBuilder> CreateMascotBuilder(int32_t type, MsgHandle owne
     case CMascotAction::kTypeMotion:
       return std::make_unique<DialogBuilder<CMotionBuilderDlg, CMascotMotion>>(owner, mode,
                                                                                &CMotionBuilderDlg::m_Motion);
+    case CMascotAction::kTypeLayered:
+      return std::make_unique<DialogBuilder<CLayeredMotionBuilderDlg, CLayeredMotion>>(
+          owner, mode, &CLayeredMotionBuilderDlg::m_Motion);
     default:
       return nullptr;
   }
