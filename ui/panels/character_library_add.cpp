@@ -323,14 +323,7 @@ void CCharacterLibraryBar::AddTimelineCharacter(int32_t type) {
   }
   CTimeline* timeline = c->GetTimeline();
   InsertRow(std::move(c), -1);
-  MessageCore& core = MessageCore::Instance();
-  MovieSizeRecord size;
-  core.SendToMainFrame(UWM_GET_MOVIE_SIZE, reinterpret_cast<WPARAM>(&size), 0);
-  CFrameXForm base;
-  base.x = size.width / 2;
-  base.y = size.height / 2;
-  timeline->SetBaseXForm(base);
-  core.SendToMainFrame(UWM_PUSH_EDIT_TARGET, reinterpret_cast<WPARAM>(timeline), 1);
+  OpenTimelineForEditing(timeline);
   Modified();
   timeline->PushUndoSnapshot();
 }

@@ -714,23 +714,27 @@ void CCharacterLibraryBar::EditCharacter(int32_t id) {
       break;
     }
     case kCharacterButton:
-    case kCharacterSprite: {
-      CTimeline* timeline = c->GetEmbeddedTimeline();
-      MovieSizeRecord size;
-      core.SendToMainFrame(UWM_GET_MOVIE_SIZE, reinterpret_cast<WPARAM>(&size), 0);
-      CFrameXForm base;
-      base.x = size.width / 2;
-      base.y = size.height / 2;
-      timeline->SetBaseXForm(base);
-      core.SendToMainFrame(UWM_PUSH_EDIT_TARGET, reinterpret_cast<WPARAM>(timeline), 1);
+    case kCharacterSprite:
+      OpenTimelineForEditing(c->GetEmbeddedTimeline());
       break;
-    }
     case kCharacterMascot:
       if (auto it = handlers_.find(kCmdCharAdjustPose); it != handlers_.end()) it->second();
       break;
     default:
       break;
   }
+}
+
+void CCharacterLibraryBar::OpenTimelineForEditing(CTimeline* timeline) {
+  // The character's origin sits at the centre of the stage while it is edited.
+  MessageCore& core = MessageCore::Instance();
+  MovieSizeRecord size;
+  core.SendToMainFrame(UWM_GET_MOVIE_SIZE, reinterpret_cast<WPARAM>(&size), 0);
+  CFrameXForm base;
+  base.x = size.width / 2;
+  base.y = size.height / 2;
+  timeline->SetBaseXForm(base);
+  core.SendToMainFrame(UWM_PUSH_EDIT_TARGET, reinterpret_cast<WPARAM>(timeline), 1);
 }
 
 // ---- Layout and the list's events ---------------------------------------------

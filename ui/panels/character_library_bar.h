@@ -238,6 +238,9 @@ class CCharacterLibraryBar : public QWidget, public IMessageTarget {
   ICharacterPanelPrompts& Prompts();
   void Modified();
   void AfterLibraryChange();
+  // A button's or sprite's timeline becomes the edit target, its origin at
+  // the centre of the stage.
+  void OpenTimelineForEditing(CTimeline* timeline);
   QString PromptForFile(const char* title, const char* description, const char* pattern, const char* folder_value);
   // Index rules of the drop handlers, from a point in panel coordinates.
   enum class BelowLast { kRowCount, kLastRow, kEnd };

@@ -34,8 +34,6 @@ using namespace morva::testing;
 
 namespace {
 
-std::string Sjis(const char* utf8) { return Utf8ToCp932(utf8).value(); }
-
 std::unique_ptr<CImageCharacter> Image(const std::string& name, int w = 8, int h = 6) {
   auto c = std::make_unique<CImageCharacter>();
   c->SetBitmap(Dib(w, h, 0x80), AlphaMask(), w / 2, h / 2, RGB(255, 255, 255), 0);
@@ -68,7 +66,7 @@ struct Panel {
     bar.InitBar();
     bar.show();
     bar.activateWindow();
-    QTest::qWaitForWindowActive(&bar);
+    (void)QTest::qWaitForWindowActive(&bar);
     bar.list()->setFocus();
   }
   CCharacterLibrary& lib() { return movie.character_library(); }
