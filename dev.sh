@@ -14,6 +14,7 @@ PACKAGES=(
   zlib1g-dev libpng-dev libjpeg-dev libfreetype-dev libfontconfig-dev
   libmpg123-dev libsdl2-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-symbola
+  qt6-translations-l10n
 )
 
 install_missing() {

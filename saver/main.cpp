@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/qt_translations.h"
 #include "saver/screen_saver_app.h"
 
 namespace {
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "xcb", 0);
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);
+  morva::InstallQtTranslations(app);
   QuitOnTerminationSignals(app);
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
