@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -303,7 +304,8 @@ class MainFrameMenusTest : public QObject {
     frame().show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame()));
     // The start-up picture takes the first press for itself.
-    CSplashWindow::HideSplash();
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+    CSplashWindow::FilterAppMessage(&key);
     int opened = 0;
     frame().SetMoviePropertiesRunner([&](CMoviePropertiesDlg&) {
       ++opened;
