@@ -157,6 +157,8 @@ class AuthoringWindowTest : public QObject {
     QVERIFY(StageShows(Reference(path_, 0, 250), "frame0"));
     view().PlayInStage();
     QVERIFY(view().IsPlaying());
+    // The test gives the ticks itself, so the screen is read between two.
+    view().playback_timer().stop();
     for (int frame : {0, 1, 2, 3, 7}) {
       while (movie().GetScene(0)->GetCurrentFrame() != frame || frame == 0) {
         view().OnPlaybackTimer();
