@@ -40,14 +40,8 @@ CProgressDlg::~CProgressDlg() { DestroyWindow(); }
 
 bool CProgressDlg::CreateModeless(QWidget* parent) {
   if (parent == nullptr) return false;
-  owner_ = parent->window();
-  if (owner_->isEnabled()) {
-    owner_->setEnabled(false);
-    disabled_owner_ = true;
-  }
-  // The window manager may still offer to close the disabled owner.
-  owner_->installEventFilter(this);
-  setParent(owner_, Qt::Dialog);
+  QWidget* owner = owner_lock_.Lock(parent);
+  setParent(owner, Qt::Dialog);
   setEnabled(true);
   show();
   PumpMessages();
@@ -55,21 +49,8 @@ bool CProgressDlg::CreateModeless(QWidget* parent) {
 }
 
 void CProgressDlg::DestroyWindow() {
-  if (owner_ != nullptr) {
-    owner_->removeEventFilter(this);
-    if (disabled_owner_) owner_->setEnabled(true);
-  }
-  disabled_owner_ = false;
-  owner_ = nullptr;
+  owner_lock_.Release();
   hide();
-}
-
-bool CProgressDlg::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == owner_ && event->type() == QEvent::Close) {
-    event->ignore();
-    return true;
-  }
-  return QDialog::eventFilter(watched, event);
 }
 
 void CProgressDlg::PumpMessages() {

@@ -5,11 +5,12 @@
 // and Cancel only sets a flag the job polls.
 
 #include <QDialog>
-#include <QPointer>
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
+
+#include "ui/owner_lock.h"
 
 namespace morva {
 
@@ -47,7 +48,6 @@ class CProgressDlg : public QDialog {
  protected:
   void reject() override;
   void closeEvent(QCloseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void PumpMessages();
@@ -56,8 +56,7 @@ class CProgressDlg : public QDialog {
   QLabel* percent_ = nullptr;
   QLabel* message_ = nullptr;
   QPushButton* cancel_ = nullptr;
-  QPointer<QWidget> owner_;
-  bool disabled_owner_ = false;
+  COwnerLock owner_lock_;
   bool cancelled_ = false;
   int pos_ = 0;
   int step_ = 10;
