@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -12,6 +13,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdlib>
 #include <fstream>
@@ -351,6 +353,20 @@ class MascotImageWizardTest : public QObject {
       Drag(blank.canvas(), POINT{190, 196}, POINT{190, 262});
       QCOMPARE(services_.messages.back(), std::string(kMsgRegionNotFound));
       QVERIFY(!blank.IsMarked(CMovableRegion1Dlg::kFrontLeg));
+      // A long run shows its progress from the 51st candidate; cancelling
+      // there ends it quietly.
+      bool sawProgress = false;
+      QTimer::singleShot(0, &blank, [&] {
+        if (auto* progress = blank.findChild<QProgressDialog*>()) {
+          sawProgress = progress->windowTitle() == QStringLiteral("可動領域の検出");
+          progress->cancel();
+        }
+      });
+      Drag(blank.canvas(), POINT{190, 196}, POINT{190, 262});
+      QVERIFY(sawProgress);
+      QCOMPARE(services_.messages.size(), size_t{2});
+      QVERIFY(!blank.IsMarked(CMovableRegion1Dlg::kFrontLeg));
+      QVERIFY(blank.findChild<QProgressDialog*>() == nullptr);
     }
     QCOMPARE(services_.messages.size(), size_t{2});
 
