@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/paths.h"
 #include "platform/qt_translations.h"
 #include "saver/screen_saver_app.h"
 
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
   app.setQuitOnLastWindowClosed(false);
   morva::InstallQtTranslations(app);
   QuitOnTerminationSignals(app);
+  // The movie a killed show extracted would otherwise stay behind.
+  morva::RemoveStaleTempFiles(morva::GetSystemTempFolder(), {morva::kTempPrefixSwf});
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   morva::CScreenSaverApp saver;
