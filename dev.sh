@@ -15,6 +15,7 @@ PACKAGES=(
   libmpg123-dev libsdl2-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-symbola
   clang libclang-rt-14-dev
+  qt6-translations-l10n
 )
 
 install_missing() {

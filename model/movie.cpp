@@ -24,8 +24,12 @@ void CMovie::Reset() {
   scenes_.clear();
   motion_library_.RemoveAll();
   character_library_.RemoveAll();
-  InsertScene();
+  CTimeline* scene = InsertScene();
+  scene->SetName(kFirstSceneName);
   currentScene_ = 0;
+  // The new scene's first state, so the first edit of a new document can be
+  // undone.
+  scene->PushUndoSnapshot();
 }
 
 CTimeline* CMovie::InsertScene(int index) { return InsertScene(std::make_unique<CTimeline>(), index); }

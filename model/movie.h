@@ -15,6 +15,8 @@
 
 namespace morva {
 
+// The name a new document's scene gets, as Shift-JIS bytes ("シーン1").
+inline constexpr const char* kFirstSceneName = "\x83\x56\x81\x5B\x83\x93" "1";
 
 struct MovieSettings {
   static constexpr int32_t kMinSize = 1;

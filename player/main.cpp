@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/qt_translations.h"
 #include "player/player_app.h"
 
 int main(int argc, char** argv) {
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("MorvaSAPlayer"));
   QApplication::setOrganizationName(QStringLiteral("Tolve Software Development"));
+  morva::InstallQtTranslations(app);
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   morva::player::CPlayerApp player;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/paths.h"
+#include "platform/qt_translations.h"
 #include "saver/screen_saver_app.h"
 
 namespace {
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "xcb", 0);
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);
+  morva::InstallQtTranslations(app);
   QuitOnTerminationSignals(app);
   // The movie a killed show extracted would otherwise stay behind.
   morva::RemoveStaleTempFiles(morva::GetSystemTempFolder(), {morva::kTempPrefixSwf});

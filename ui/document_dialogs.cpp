@@ -1,6 +1,7 @@
 #include "ui/document_dialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 #include "ui/doc_template.h"
@@ -23,14 +24,17 @@ std::optional<std::string> QtDocumentDialogs::AskOpenFileName(const std::string&
 }
 
 std::optional<std::string> QtDocumentDialogs::AskSaveFileName(const std::string& proposed_path) {
-  QFileDialog dialog(parent_, QString::fromUtf8(kTitleSaveAs), QString::fromStdString(proposed_path),
+  // The dialog starts in the proposed file's folder with only its name in
+  // the name box: a whole path there is read relative to the folder shown.
+  const QFileInfo proposed(QString::fromStdString(proposed_path));
+  QFileDialog dialog(parent_, QString::fromUtf8(kTitleSaveAs), proposed.absolutePath(),
                      QString::fromStdString(template_.SaveFilter()));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   std::string ext = template_.DefaultExtension();
   if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
   dialog.setDefaultSuffix(QString::fromStdString(ext));
-  dialog.selectFile(QString::fromStdString(proposed_path));
+  dialog.selectFile(proposed.fileName());
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().front().toStdString();
 }

@@ -10,13 +10,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "platform/file_util.h"
 #include "ui/output_dialog_common.h"
+#include "ui/progress_dlg.h"
 
 namespace morva {
 namespace {
@@ -118,33 +118,20 @@ void CFlashMovieOutputDlg::accept() {
 
 namespace {
 
+// The general progress dialog over the main frame, which it disables while
+// the movie is written.
 class QtProgress : public SwfProgress {
  public:
-  explicit QtProgress(QWidget* parent) : dialog_(parent) {
-    dialog_.setWindowTitle(QStringLiteral("実行中"));
-    dialog_.setCancelButtonText(QStringLiteral("ｷｬﾝｾﾙ"));
-    dialog_.setRange(0, 100);
-    dialog_.setMinimumDuration(0);
-    dialog_.setWindowModality(Qt::ApplicationModal);
-    dialog_.setValue(0);
-    dialog_.show();
-    QApplication::processEvents();
+  explicit QtProgress(QWidget* parent) {
+    if (parent != nullptr) dialog_.CreateModeless(parent);
+    dialog_.SetPos(0);
   }
-  void SetMessage(const std::string& utf8) override {
-    dialog_.setLabelText(QString::fromStdString(utf8));
-    QApplication::processEvents();
-  }
-  void SetPosition(int position) override {
-    dialog_.setValue(position);
-    QApplication::processEvents();
-  }
-  bool IsCancelled() override {
-    QApplication::processEvents();
-    return dialog_.wasCanceled();
-  }
+  void SetMessage(const std::string& utf8) override { dialog_.SetMessageText(QString::fromStdString(utf8)); }
+  void SetPosition(int position) override { dialog_.SetPos(position); }
+  bool IsCancelled() override { return dialog_.CheckCancel(); }
 
  private:
-  QProgressDialog dialog_;
+  CProgressDlg dialog_;
 };
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDockWidget>
+#include <QMessageBox>
+#include <QStyle>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
@@ -10,12 +13,15 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include "model/character.h"
 #include "model/movie.h"
 #include "platform/message_records.h"
 #include "platform/recent_file_list.h"
 #include "ui/command_ids.h"
 #include "ui/mascot_jorin_app.h"
 #include "ui/mascot_jorin_view.h"
+#include "ui/main_status_bar.h"
+#include "ui/motion_library_bar.h"
 
 namespace morva {
 
@@ -25,14 +31,26 @@ CMainFrame::CMainFrame(CMascotJorinApp& app)
   MessageCore::Instance().SetMainFrame(target_.handle());
   CreateMenus();
   CreateToolBar();
+  CreateDocks();
   // Until a document is loaded the first scene is the only edit target.
   OnSelectScene(0);
-  zoom_pane_ = new QLabel(QStringLiteral("ズーム : 100.0%"), this);
-  statusBar()->addPermanentWidget(zoom_pane_);
-  resize(900, 640);
+  status_bar_ = new CMainStatusBar(this);
+  setStatusBar(status_bar_);
+  status_bar_->SetZoomMenu(zoom_menu_);
+  status_bar_->SetCommandSink([this](uint32_t id) { OnCommand(id); });
+  resize(1000, 700);
+  CreatePanels();
+  ApplyDefaultLayout();
+  RestoreLayout();
+  UpdateCommandStates();
 }
 
 CMainFrame::~CMainFrame() {
+  // The panels hide as the window goes; nothing may answer for a frame that
+  // is half destroyed.
+  for (QDockWidget* dock : docks_) {
+    if (dock != nullptr) QObject::disconnect(dock, nullptr, this, nullptr);
+  }
   if (MessageCore::Instance().main_frame() == target_.handle()) MessageCore::Instance().SetMainFrame(0);
   if (app_.m_pMainFrame == this) app_.m_pMainFrame = nullptr;
 }
@@ -43,13 +61,23 @@ void CMainFrame::ReplaceMovie(std::unique_ptr<CMovie> movie) {
   // view's initial update reports it.
   ClearEditTargets();
   m_pMovie = std::move(movie);
+  // Nothing may keep pointing into the movie that has just gone.
+  BindPanelsToMovie();
 }
 
 void CMainFrame::Serialize(Archive& ar) { m_pMovie->Serialize(ar); }
 
+LRESULT CMainFrame::SendToPanel(PanelId id, uint32_t msg, WPARAM w, LPARAM l) {
+  const MsgHandle target = PanelTarget(id);
+  MessageCore& core = MessageCore::Instance();
+  if (target == 0 || !core.IsAlive(target)) return 0;
+  return core.Send(target, msg, w, l);
+}
+
 void CMainFrame::SetView(CMascotJorinView* view) {
   m_pView = view;
   setCentralWidget(view);
+  UpdateCommandStates();
 }
 
 LRESULT CMainFrame::OnMessage(uint32_t msg, WPARAM w, LPARAM l) {
@@ -61,9 +89,27 @@ LRESULT CMainFrame::OnMessage(uint32_t msg, WPARAM w, LPARAM l) {
       m_pMovie->Reset();
       MessageCore::Instance().SendToActiveView(UWM_NEW_DOCUMENT, 0, 0);
       OnSelectScene(0);
+      BindPanelsToMovie();
       return 1;
     case UWM_DOCUMENT_LOADED:
+      BindPanelsToMovie();
       OnSelectScene(0);
+      // The view is back at 100 %: the panes say what the stage shows.
+      UpdateMoviePanes(true);
+      return 1;
+    case UWM_GET_TIMELINE_BAR: {
+      const CTimeline* target = GetCurrentEditTarget();
+      const bool button = target != nullptr && target->GetOwnerKind() == CTimeline::kOwnerButton;
+      return static_cast<LRESULT>(PanelTarget(button ? PanelId::ButtonTimeline : PanelId::MovieTimeline));
+    }
+    case UWM_REFRESH_CHARACTER_LIBRARY:
+      SendToPanel(PanelId::CharacterLibrary, UWM_REFRESH_CHARACTER_LIBRARY, 0, 0);
+      return 1;
+    case UWM_SET_TIMELINE_BAR_RECT:
+      // The docks keep their own places; the rectangle is not needed.
+      return 1;
+    case UWM_REFRESH_MASCOT_IMAGE_LIST:
+      if (motion_library_bar_ != nullptr) motion_library_bar_->RefreshMascotImageList();
       return 1;
     case UWM_GET_MOVIE_SIZE: {
       auto* size = reinterpret_cast<MovieSizeRecord*>(w);
@@ -124,11 +170,21 @@ QAction* CMainFrame::AddCommand(QMenu* menu, const QString& text, uint32_t id, c
 }
 
 void CMainFrame::CreateMenus() {
-  file_menu_ = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+  file_menu_ = menuBar()->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
   AddCommand(file_menu_, QStringLiteral("新規作成(&N)"), ID_FILE_NEW, QKeySequence(Qt::CTRL | Qt::Key_N));
   AddCommand(file_menu_, QStringLiteral("開く(&O)..."), ID_FILE_OPEN, QKeySequence(Qt::CTRL | Qt::Key_O));
   AddCommand(file_menu_, QStringLiteral("上書き保存(&S)"), ID_FILE_SAVE, QKeySequence(Qt::CTRL | Qt::Key_S));
   AddCommand(file_menu_, QStringLiteral("名前を付けて保存(&A)..."), ID_FILE_SAVE_AS);
+  file_menu_->addSeparator();
+  QMenu* load = file_menu_->addMenu(QStringLiteral("読み込み"));
+  AddCommand(load, QStringLiteral("イメージファイル"), ID_LOAD_IMAGE);
+  AddCommand(load, QStringLiteral("サウンドファイル"), ID_LOAD_SOUND);
+  AddCommand(load, QStringLiteral("マスコットイメージ"), ID_LOAD_MASCOT);
+  AddCommand(load, QStringLiteral("QASファイル"), ID_LOAD_QAS);
+  QMenu* import = file_menu_->addMenu(QStringLiteral("インポート"));
+  AddCommand(import, QStringLiteral("キャラクター"), ID_IMPORT_CHARACTERS);
+  AddCommand(import, QStringLiteral("マスコットモーション"), ID_IMPORT_MOTIONS);
+  AddCommand(import, QStringLiteral("ムービーシーン"), ID_IMPORT_SCENES);
   recent_separator_ = file_menu_->addSeparator();
   recent_placeholder_ = file_menu_->addAction(QStringLiteral("最近使ったファイル"));
   recent_placeholder_->setEnabled(false);
@@ -144,14 +200,12 @@ void CMainFrame::CreateMenus() {
   QMenu* edit = menuBar()->addMenu(QStringLiteral("編集(&E)"));
   AddCommand(edit, QStringLiteral("元に戻す(&U)"), ID_EDIT_UNDO, QKeySequence(Qt::CTRL | Qt::Key_Z));
   AddCommand(edit, QStringLiteral("やり直し(&R)"), ID_EDIT_REDO, QKeySequence(Qt::CTRL | Qt::Key_Y));
-  connect(edit, &QMenu::aboutToShow, this, &CMainFrame::UpdateUndoCommands);
-  // Shortcuts work with the menu closed; the commands check for themselves.
-  connect(edit, &QMenu::aboutToHide, this, [this] {
-    ActionFor(ID_EDIT_UNDO)->setEnabled(true);
-    ActionFor(ID_EDIT_REDO)->setEnabled(true);
-  });
+  edit->addSeparator();
+  AddCommand(edit, QStringLiteral("ボタンの編集"), ID_EDIT_BUTTON);
+  AddCommand(edit, QStringLiteral("スプライトの編集"), ID_EDIT_SPRITE);
 
   QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
+  AddCommand(view, QStringLiteral("ムービープロパティー(&M)"), ID_MOVIE_PROPERTIES);
   QMenu* zoom = view->addMenu(QStringLiteral("ズーム"));
   AddCommand(zoom, QStringLiteral("25%"), ID_ZOOM_25);
   AddCommand(zoom, QStringLiteral("50%"), ID_ZOOM_50);
@@ -159,33 +213,167 @@ void CMainFrame::CreateMenus() {
   AddCommand(zoom, QStringLiteral("200%"), ID_ZOOM_200);
   zoom->addSeparator();
   AddCommand(zoom, QStringLiteral("ウィンドウサイズに合わせる"), ID_ZOOM_FIT);
+  zoom_menu_ = zoom;
+  view->addSeparator();
+  AddCommand(view, QStringLiteral("ツール バー(&T)"), ID_VIEW_TOOLBAR)->setCheckable(true);
+  AddCommand(view, QStringLiteral("ステータス バー(&S)"), ID_VIEW_STATUS_BAR)->setCheckable(true);
 
   QMenu* movie = menuBar()->addMenu(QStringLiteral("ムービー出力(&M)"));
   AddCommand(movie, QStringLiteral("ステージ内再生(&P)"), ID_PLAY_IN_STAGE);
-  // The view decides whether its commands can run (a movie with frames to play).
-  connect(movie, &QMenu::aboutToShow, this, [this, movie] {
-    for (QAction* action : movie->actions()) {
-      const uint32_t id = action->data().toUInt();
-      if (m_pView == nullptr) continue;
-      if (const std::optional<bool> enabled = m_pView->IsCommandEnabled(id)) action->setEnabled(*enabled);
-    }
-  });
+  movie->addSeparator();
+  AddCommand(movie, QStringLiteral("シーンプレビュー(&S)"), ID_PREVIEW_SCENE);
+  AddCommand(movie, QStringLiteral("オールシーン プレビュー(&A)"), ID_PREVIEW_ALL_SCENES);
+  AddCommand(movie, QStringLiteral("ボタンキャラクターのプレビュー"), ID_PREVIEW_BUTTON);
+  AddCommand(movie, QStringLiteral("スプライトキャラクターのプレビュー"), ID_PREVIEW_SPRITE);
+  movie->addSeparator();
+  AddCommand(movie, QStringLiteral("Flashムービーの出力(&O)"), ID_PUBLISH_FLASH);
+  AddCommand(movie, QStringLiteral("スクリーンセーバーの出力"), ID_SCREEN_SAVER_OUTPUT);
+  AddCommand(movie, QStringLiteral("プロジェクターの出力"), ID_PROJECTOR_OUTPUT);
+
+  QMenu* window = menuBar()->addMenu(QStringLiteral("ウインドウ(&W)"));
+  AddCommand(window, QStringLiteral("キャラクターライブラリー"), ID_VIEW_CHARACTER_LIBRARY)->setCheckable(true);
+  AddCommand(window, QStringLiteral("ムービーシーン"), ID_VIEW_SCENES)->setCheckable(true);
+  AddCommand(window, QStringLiteral("モーションライブラリー"), ID_VIEW_MOTION_LIBRARY)->setCheckable(true);
+  AddCommand(window, QStringLiteral("ムービータイムライン"), ID_VIEW_TIMELINE)->setCheckable(true);
+  AddCommand(window, QStringLiteral("シェープライブラリー"), ID_VIEW_SHAPE_LIBRARY)->setCheckable(true);
+  window->addSeparator();
+  AddCommand(window, QStringLiteral("ﾊﾟﾈﾙの初期ﾚｲｱｳﾄ"), ID_RESET_LAYOUT);
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
   AddCommand(help, QStringLiteral("トピックの検索(&H)"), ID_HELP_FINDER, QKeySequence(Qt::Key_F1));
   AddCommand(help, QStringLiteral("バージョン情報(&A)..."), ID_APP_ABOUT);
+
+  // The enable pass runs before any menu shows. Items that can run at all
+  // are enabled again when it closes, so shortcuts and toolbar buttons reach
+  // commands that check for themselves.
+  for (QMenu* menu : {file_menu_, edit, view, movie, window, help, zoom, load, import}) {
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+      for (QAction* action : menu->actions()) {
+        if (action->menu() != nullptr || action->isSeparator() || action->data().isNull()) continue;
+        const uint32_t id = action->data().toUInt();
+        if (id >= ID_FILE_MRU_FILE1 && id < ID_FILE_MRU_FILE1 + 4) continue;
+        action->setEnabled(IsCommandEnabled(id));
+      }
+      UpdatePanelChecks();
+    });
+    connect(menu, &QMenu::aboutToHide, this, [this] { UpdateCommandStates(); });
+  }
 }
 
 void CMainFrame::CreateToolBar() {
   tool_bar_ = addToolBar(QStringLiteral("ツールバー"));
   tool_bar_->setObjectName(QStringLiteral("ToolBar"));
+  struct Button {
+    uint32_t id;
+    QStyle::StandardPixmap icon;
+  };
+  // New, Open, Save | Undo, Redo | playback and previews | tools. Buttons
+  // share the menu's actions, so their state and tooltips follow them.
+  auto add = [this](uint32_t id, const QIcon& icon) {
+    QAction* action = ActionFor(id);
+    if (action == nullptr) return;
+    action->setIcon(icon);
+    tool_bar_->addAction(action);
+  };
+  QStyle* st = style();
+  add(ID_FILE_NEW, st->standardIcon(QStyle::SP_FileIcon));
+  add(ID_FILE_OPEN, st->standardIcon(QStyle::SP_DialogOpenButton));
+  add(ID_FILE_SAVE, st->standardIcon(QStyle::SP_DialogSaveButton));
+  tool_bar_->addSeparator();
+  add(ID_EDIT_UNDO, st->standardIcon(QStyle::SP_ArrowBack));
+  add(ID_EDIT_REDO, st->standardIcon(QStyle::SP_ArrowForward));
+  tool_bar_->addSeparator();
+  add(ID_PLAY_IN_STAGE, st->standardIcon(QStyle::SP_MediaPlay));
+  add(ID_PREVIEW_SCENE, st->standardIcon(QStyle::SP_MediaSeekForward));
+  add(ID_PREVIEW_ALL_SCENES, st->standardIcon(QStyle::SP_MediaSkipForward));
+  tool_bar_->addSeparator();
+  for (const auto& [id, text] : {std::pair{ID_TOOL_SELECT, "選択ツール"}, std::pair{ID_TOOL_MOTION_GUIDE, "モーションガイドツール"},
+                                 std::pair{ID_TOOL_TEXT, "テキストツール"}}) {
+    QAction* action = tool_bar_->addAction(QString::fromUtf8(text));
+    action->setData(static_cast<uint>(id));
+    action->setCheckable(true);
+    connect(action, &QAction::triggered, this, [this, id = id] { OnCommand(id); });
+    actions_[id] = action;
+  }
+  tool_bar_->addSeparator();
   m_wndEditTargetList = new QComboBox(tool_bar_);
   m_wndEditTargetList->setObjectName(QStringLiteral("EditTargetList"));
+  m_wndEditTargetList->setAccessibleName(QStringLiteral("編集対象"));
   m_wndEditTargetList->setFixedWidth(200);
   m_wndEditTargetList->setEditable(false);
   tool_bar_->addWidget(m_wndEditTargetList);
   // Only the user's choice: the stack's own changes block the signals.
   connect(m_wndEditTargetList, &QComboBox::activated, this, [this](int) { SelectEditTarget(); });
+}
+
+void CMainFrame::SetCommandHandler(uint32_t id, std::function<void()> run, std::function<bool()> enabled) {
+  if (run) {
+    handlers_[id] = CommandHandler{std::move(run), std::move(enabled)};
+  } else {
+    handlers_.erase(id);
+  }
+  UpdateCommandStates();
+}
+
+bool CMainFrame::IsFrameCommand(uint32_t id) const {
+  if (id >= ID_FILE_MRU_FILE1 && id < ID_FILE_MRU_FILE1 + 4) return true;
+  if (id >= ID_ZOOM_25 && id <= ID_ZOOM_FIT) return m_pView != nullptr;
+  switch (id) {
+    case ID_FILE_NEW:
+    case ID_FILE_OPEN:
+    case ID_FILE_SAVE:
+    case ID_FILE_SAVE_AS:
+    case ID_APP_EXIT:
+    case ID_APP_ABOUT:
+    case ID_HELP_FINDER:
+    case ID_EDIT_UNDO:
+    case ID_EDIT_REDO:
+    case ID_VIEW_MOTION_LIBRARY:
+    case ID_VIEW_CHARACTER_LIBRARY:
+    case ID_VIEW_TIMELINE:
+    case ID_VIEW_SHAPE_LIBRARY:
+    case ID_VIEW_SCENES:
+    case ID_RESET_LAYOUT:
+    case ID_VIEW_TOOLBAR:
+    case ID_VIEW_STATUS_BAR:
+    case ID_MOVIE_PROPERTIES:
+    case ID_EDIT_BUTTON:
+    case ID_EDIT_SPRITE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CMainFrame::IsCommandEnabled(uint32_t id) const {
+  if (m_pView != nullptr) {
+    if (const std::optional<bool> enabled = m_pView->IsCommandEnabled(id)) return *enabled;
+  }
+  if (auto it = handlers_.find(id); it != handlers_.end()) return !it->second.enabled || it->second.enabled();
+  switch (id) {
+    case ID_EDIT_UNDO: return GetCurrentEditTarget()->IsUndoAvailable();
+    case ID_EDIT_REDO: return GetCurrentEditTarget()->IsRedoAvailable();
+    case ID_EDIT_BUTTON: return CanEditButtonOrSprite(kCharacterButton);
+    case ID_EDIT_SPRITE: return CanEditButtonOrSprite(kCharacterSprite);
+    default: return IsFrameCommand(id);
+  }
+}
+
+bool CMainFrame::HasTaker(uint32_t id) const {
+  if (m_pView != nullptr && m_pView->IsCommandEnabled(id).has_value()) return true;
+  return handlers_.count(id) != 0 || IsFrameCommand(id);
+}
+
+void CMainFrame::UpdateCommandStates() {
+  // Greyed out: commands nobody can carry out yet. The rest stay enabled
+  // between menu passes and check for themselves when they run.
+  for (const auto& [id, action] : actions_) {
+    if (id >= ID_FILE_MRU_FILE1 && id < ID_FILE_MRU_FILE1 + 4) continue;
+    action->setEnabled(HasTaker(id));
+  }
+  if (QAction* a = ActionFor(ID_VIEW_TOOLBAR)) a->setChecked(tool_bar_ != nullptr && !tool_bar_->isHidden());
+  if (QAction* a = ActionFor(ID_VIEW_STATUS_BAR)) a->setChecked(!statusBar()->isHidden());
+  UpdatePanelChecks();
 }
 
 void CMainFrame::UpdateUndoCommands() {
@@ -211,11 +399,20 @@ void CMainFrame::RebuildRecentFileMenu() {
   recent_placeholder_->setVisible(list.size() == 0);
 }
 
-void CMainFrame::SetPaneText(int pane, const QString& text) {
-  if (pane == 1) zoom_pane_->setText(text);
-}
+void CMainFrame::SetPaneText(int pane, const QString& text) { status_bar_->SetPaneText(pane, text); }
 
-QString CMainFrame::PaneText(int pane) const { return pane == 1 ? zoom_pane_->text() : QString(); }
+QString CMainFrame::PaneText(int pane) const { return status_bar_->PaneText(pane); }
+
+void CMainFrame::UpdateMoviePanes(bool with_zoom) {
+  if (with_zoom) {
+    const LRESULT zoom = MessageCore::Instance().SendToActiveView(UWM_GET_ZOOM, 0, 0);
+    SetPaneText(CMainStatusBar::kZoomPane, QString::asprintf("ズーム : %0.1f%%", static_cast<double>(zoom * 0.1f)));
+  }
+  const MovieSettings& settings = m_pMovie->settings();
+  SetPaneText(CMainStatusBar::kSizePane,
+              QString::asprintf("サイズ : %d x %d pixel", static_cast<int>(settings.width), static_cast<int>(settings.height)));
+  SetPaneText(CMainStatusBar::kRatePane, FrameRatePaneText(settings.frame_rate));
+}
 
 QAction* CMainFrame::ActionFor(uint32_t id) const {
   auto it = actions_.find(id);
@@ -224,6 +421,13 @@ QAction* CMainFrame::ActionFor(uint32_t id) const {
 
 bool CMainFrame::OnCommand(uint32_t id) {
   if (m_pView != nullptr && m_pView->OnCommand(id)) return true;
+  if (auto it = handlers_.find(id); it != handlers_.end()) {
+    // A copy: the handler may replace itself while it runs.
+    const CommandHandler handler = it->second;
+    if (handler.enabled && !handler.enabled()) return false;
+    handler.run();
+    return true;
+  }
   CMascotJorinDoc* doc = app_.document();
   switch (id) {
     case ID_FILE_NEW: app_.OnFileNew(); return true;
@@ -235,6 +439,17 @@ bool CMainFrame::OnCommand(uint32_t id) {
     case ID_HELP_FINDER: app_.OnHelpFinder(); return true;
     case ID_EDIT_UNDO: OnEditUndo(); return true;
     case ID_EDIT_REDO: OnEditRedo(); return true;
+    case ID_VIEW_MOTION_LIBRARY:
+    case ID_VIEW_CHARACTER_LIBRARY:
+    case ID_VIEW_TIMELINE:
+    case ID_VIEW_SHAPE_LIBRARY:
+    case ID_VIEW_SCENES: TogglePanel(id); return true;
+    case ID_RESET_LAYOUT: OnResetLayout(); return true;
+    case ID_MOVIE_PROPERTIES: OnMovieProperties(); return true;
+    case ID_EDIT_BUTTON:
+    case ID_EDIT_SPRITE: OnEditButtonOrSprite(); return true;
+    case ID_VIEW_TOOLBAR: tool_bar_->setVisible(tool_bar_->isHidden()); UpdateCommandStates(); return true;
+    case ID_VIEW_STATUS_BAR: statusBar()->setVisible(statusBar()->isHidden()); UpdateCommandStates(); return true;
     default:
       if (id >= ID_FILE_MRU_FILE1 && id < ID_FILE_MRU_FILE1 + 4) {
         app_.OnOpenRecentFile(id - ID_FILE_MRU_FILE1);
@@ -256,6 +471,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  SaveLayout();
   event->accept();
 }
 

@@ -4,16 +4,20 @@
 
 #include <QMainWindow>
 
+#include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "platform/archive.h"
+#include "platform/geometry.h"
 #include "platform/messages.h"
 #include "ui/mascot_jorin_doc.h"
 
 class QAction;
 class QComboBox;
+class QDockWidget;
 class QLabel;
 class QMenu;
 class QToolBar;
@@ -24,6 +28,18 @@ class CLayer;
 class CTimeline;
 class CMascotJorinApp;
 class CMascotJorinView;
+
+class CMainStatusBar;
+class CMoviePropertiesDlg;
+class CMotionLibraryBar;
+class CShapeLibraryBar;
+
+// The six panels, each a dock that floats or docks.
+enum class PanelId { CharacterLibrary, Scene, MotionLibrary, MovieTimeline, ShapeLibrary, ButtonTimeline };
+inline constexpr int kPanelCount = 6;
+
+// The content shift for a size change with an anchor of the 3 x 3 grid.
+POINT AnchorShift(int anchor, int dw, int dh);
 
 class CMainFrame : public QMainWindow, public IMessageTarget, public IDocumentBody {
   Q_OBJECT
@@ -45,16 +61,57 @@ class CMainFrame : public QMainWindow, public IMessageTarget, public IDocumentBo
   CMascotJorinView* view() const { return m_pView; }
   void SetView(CMascotJorinView* view);
 
-  // Runs a command: the view first, then the frame.
+  // Runs a command: the view first, then a handler set by a panel, then the
+  // frame. A command nobody can run now does nothing.
   bool OnCommand(uint32_t id);
   QAction* ActionFor(uint32_t id) const;
+  // Whether a command can run now: the view's answer for its commands, the
+  // handler's for commands set with SetCommandHandler, the frame's own for
+  // the rest; false for commands nobody has taken on yet.
+  bool IsCommandEnabled(uint32_t id) const;
+  // The enable pass over every menu item and toolbar button.
+  void UpdateCommandStates();
+  // A command whose window lives elsewhere: `run` runs it, `enabled` answers
+  // the enable pass (always enabled without it). Until a handler is set,
+  // commands of windows still to come stay greyed out.
+  void SetCommandHandler(uint32_t id, std::function<void()> run, std::function<bool()> enabled = {});
+
+  // ---- Panels.
+  // The dock of a panel; it exists from construction with its caption.
+  QDockWidget* PanelDock(PanelId id) const { return docks_[static_cast<size_t>(id)]; }
+  // Replaces the empty shell inside the dock; the dock takes ownership.
+  void SetPanelWidget(PanelId id, QWidget* widget);
+  // The dock's floating or docked place, size and visibility as the default
+  // layout gives them.
+  void ApplyDefaultLayout();
+  // The panels' places, the frame's rectangle and the status bar, written
+  // at close; read at start-up only on a screen of the same size. False when
+  // the default layout stands (nothing saved, another screen, damaged).
+  void SaveLayout();
+  bool RestoreLayout();
+  // The panel's own message target: the frame sends it the refresh messages
+  // (UWM_REFRESH_TIMELINE_*, UWM_REFRESH_CHARACTER_LIBRARY, UWM_NEW_DOCUMENT
+  // after every reset and load) and names it in UWM_GET_TIMELINE_BAR.
+  void SetPanelTarget(PanelId id, MsgHandle target) { panel_targets_[static_cast<size_t>(id)] = target; }
+  MsgHandle PanelTarget(PanelId id) const { return panel_targets_[static_cast<size_t>(id)]; }
+  LRESULT SendToPanel(PanelId id, uint32_t msg, WPARAM w, LPARAM l);
+  // Binds a timeline panel to the edit target whenever it is shown for one.
+  void SetTimelineBinder(PanelId id, std::function<void(CTimeline*)> bind) { timeline_binders_[id] = std::move(bind); }
+  // "ムービータイムライン - [シーン：name]", "... [スプライト：name]" or "ボタン - [name]".
+  static QString TimelineCaption(const CTimeline* target);
+  CMotionLibraryBar* motion_library_bar() const { return motion_library_bar_; }
+  CShapeLibraryBar* shape_library_bar() const { return shape_library_bar_; }
 
   // The caption from the document's title and the template.
   void OnUpdateFrameTitle();
   void RebuildRecentFileMenu();
   // A pane of the status bar; pane 1 shows the stage zoom.
   void SetPaneText(int pane, const QString& text);
+  // Asks before the layout reset; a test may answer instead.
+  void SetConfirm(std::function<bool(const QString&)> confirm) { confirm_ = std::move(confirm); }
   QString PaneText(int pane) const;
+  // Writes the zoom (asked of the view), size and frame-rate panes.
+  void UpdateMoviePanes(bool with_zoom);
 
   // ---- Edit-target stack: entry 0 is the current scene, the entries above
   // it the button and sprite timelines opened from the entry below.
@@ -73,6 +130,21 @@ class CMainFrame : public QMainWindow, public IMessageTarget, public IDocumentBo
   int OnCharacterDeleted(int32_t id);
   int OnRefreshEditTargetNames();
 
+  // ---- Movie commands.
+  void OnMovieProperties();
+  // Stores what the movie properties dialog confirmed: a new size shifts
+  // every scene's layers for the anchor (each scene one undo step).
+  void ApplyMovieProperties(float rate, int width, int height, COLORREF background, int anchor);
+  // Runs the movie properties dialog instead of exec (tests): the dialog is
+  // filled; true stands for OK.
+  void SetMoviePropertiesRunner(std::function<bool(CMoviePropertiesDlg&)> run) {
+    movie_properties_runner_ = std::move(run);
+  }
+  // Opens the current layer's button or sprite for editing above the
+  // current edit target.
+  void OnEditButtonOrSprite();
+  bool CanEditButtonOrSprite(int32_t type) const;
+
   // ---- Answers to the panels' questions.
   int OnIsCharacterUsed(int32_t id) const;
   int OnIsLayerNameFree(const char* name, const CLayer* layer) const;
@@ -87,6 +159,24 @@ class CMainFrame : public QMainWindow, public IMessageTarget, public IDocumentBo
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // Builds the panels' contents; one block per panel.
+  void CreatePanels();
+  void CreateDocks();
+  // Gives the hosted panels the current movie's libraries again (Open
+  // replaces the movie).
+  void BindPanelsToMovie();
+  // The panel the ウインドウ menu command `id` shows or hides.
+  QDockWidget* DockForCommand(uint32_t id) const;
+  void TogglePanel(uint32_t id);
+  void ShowTimelinePanel(CTimeline* target);
+  void OnResetLayout();
+  // Tells the view (and the shape library) the movie's size and colour.
+  void SendStageProperties();
+  // The frame carries the command out itself.
+  bool IsFrameCommand(uint32_t id) const;
+  // Someone can carry the command out (the view, a handler or the frame).
+  bool HasTaker(uint32_t id) const;
+  void UpdatePanelChecks();
   QAction* AddCommand(QMenu* menu, const QString& text, uint32_t id, const QKeySequence& shortcut = {});
   void CreateMenus();
   void CreateToolBar();
@@ -100,12 +190,26 @@ class CMainFrame : public QMainWindow, public IMessageTarget, public IDocumentBo
   CMascotJorinView* m_pView = nullptr;
   ScopedMessageTarget target_;
   std::map<uint32_t, QAction*> actions_;
+  struct CommandHandler {
+    std::function<void()> run;
+    std::function<bool()> enabled;
+  };
+  std::map<uint32_t, CommandHandler> handlers_;
+  std::array<QDockWidget*, kPanelCount> docks_{};
+  std::array<MsgHandle, kPanelCount> panel_targets_{};
+  std::map<PanelId, std::function<void(CTimeline*)>> timeline_binders_;
+  CMotionLibraryBar* motion_library_bar_ = nullptr;
+  CShapeLibraryBar* shape_library_bar_ = nullptr;
+  bool shape_library_ready_ = false;
+  std::function<bool(const QString&)> confirm_;
+  std::function<bool(CMoviePropertiesDlg&)> movie_properties_runner_;
   QMenu* file_menu_ = nullptr;
   QAction* recent_separator_ = nullptr;
   QAction* recent_placeholder_ = nullptr;
   std::vector<QAction*> recent_actions_;
-  QLabel* zoom_pane_ = nullptr;
+  CMainStatusBar* status_bar_ = nullptr;
   QToolBar* tool_bar_ = nullptr;
+  QMenu* zoom_menu_ = nullptr;
   QComboBox* m_wndEditTargetList = nullptr;
   std::vector<CTimeline*> m_EditTargets;  // not owned
   int m_nCurrentEditTarget = -1;

@@ -1,6 +1,7 @@
 // The main frame's edit-target stack and its answers to the panels'
 // questions about the movie.
 #include <QComboBox>
+#include <QDockWidget>
 
 #include <cstring>
 
@@ -51,8 +52,44 @@ void CMainFrame::SelectEditTarget() {
   CTimeline* target = m_EditTargets[static_cast<size_t>(index)];
   const int32_t kind = target->GetOwnerKind();
   if (kind != CTimeline::kOwnerScene && kind != CTimeline::kOwnerButton && kind != CTimeline::kOwnerSprite) return;
-  // The timeline panels join later; the stage follows the edit target now.
+  ShowTimelinePanel(target);
+}
+
+QString CMainFrame::TimelineCaption(const CTimeline* target) {
+  const QString name = NameOf(target);
+  switch (target->GetOwnerKind()) {
+    case CTimeline::kOwnerButton: return QStringLiteral("ボタン - [%1]").arg(name);
+    case CTimeline::kOwnerSprite: return QStringLiteral("ムービータイムライン - [スプライト：%1]").arg(name);
+    default: return QStringLiteral("ムービータイムライン - [シーン：%1]").arg(name);
+  }
+}
+
+void CMainFrame::ShowTimelinePanel(CTimeline* target) {
+  // A button's timeline has its own panel; scenes and sprites share the
+  // movie timeline panel. The two take turns at one place.
+  const bool button = target->GetOwnerKind() == CTimeline::kOwnerButton;
+  const PanelId shown = button ? PanelId::ButtonTimeline : PanelId::MovieTimeline;
+  const PanelId other = button ? PanelId::MovieTimeline : PanelId::ButtonTimeline;
+  if (auto it = timeline_binders_.find(shown); it != timeline_binders_.end()) it->second(target);
+  QDockWidget* dock = PanelDock(shown);
+  QDockWidget* hidden = PanelDock(other);
+  if (dock != nullptr && hidden != nullptr) {
+    dock->setWindowTitle(TimelineCaption(target));
+    dock->setAccessibleName(dock->windowTitle());
+    // The panel appears where the other one was, floating or docked.
+    const bool other_visible = !hidden->isHidden();
+    if (other_visible) {
+      if (hidden->isFloating()) {
+        dock->setFloating(true);
+        dock->setGeometry(hidden->geometry());
+      }
+      hidden->hide();
+      dock->show();
+    }
+    UpdatePanelChecks();
+  }
   MessageCore::Instance().SendToActiveView(UWM_SET_VIEW_TIMELINE, reinterpret_cast<WPARAM>(target), 0);
+  SendToPanel(shown, UWM_REFRESH_TIMELINE_LAYERS, 0, 0);
 }
 
 int CMainFrame::PushEditTarget(CTimeline* timeline, bool reset) {
@@ -139,6 +176,14 @@ int CMainFrame::OnRefreshEditTargetNames() {
     m_wndEditTargetList->clear();
     for (const CTimeline* timeline : m_EditTargets) m_wndEditTargetList->addItem(NameOf(timeline));
     m_wndEditTargetList->setCurrentIndex(selected);
+  }
+  // The timeline panel's caption carries the name too.
+  if (CTimeline* target = GetCurrentEditTarget()) {
+    const bool button = target->GetOwnerKind() == CTimeline::kOwnerButton;
+    if (QDockWidget* dock = PanelDock(button ? PanelId::ButtonTimeline : PanelId::MovieTimeline)) {
+      dock->setWindowTitle(TimelineCaption(target));
+      dock->setAccessibleName(dock->windowTitle());
+    }
   }
   return 1;
 }

@@ -12,6 +12,8 @@
 #include "platform/help_file.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "platform/qt_translations.h"
+#include "ui/editor_services.h"
 #include "ui/main_frame.h"
 #include "ui/mascot_jorin_view.h"
 #include "ui/splash_window.h"
@@ -26,6 +28,7 @@ CMascotJorinApp* g_app = nullptr;
 MorvaApplication::MorvaApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setOrganizationName(QString::fromUtf8(kProfileOrganization));
   setApplicationName(QString::fromUtf8(kProfileApplication));
+  InstallQtTranslations(*this);
 }
 
 std::string MorvaApplication::ErrorText(std::exception_ptr error) {
@@ -76,6 +79,7 @@ CMascotJorinApp::CMascotJorinApp() {
 CMascotJorinApp::~CMascotJorinApp() {
   // The frame goes first: it unregisters from the message core and the
   // document still exists while it does.
+  if (services_ && &EditorServices() == services_.get()) SetEditorServices(nullptr);
   frame_.reset();
   doc_.reset();
   if (g_app == this) g_app = nullptr;
@@ -86,6 +90,7 @@ CMascotJorinApp* CMascotJorinApp::Instance() { return g_app; }
 void CMascotJorinApp::SetDialogs(IDocumentDialogs* dialogs) {
   dialogs_ = dialogs;
   if (doc_) doc_->SetDialogs(&this->dialogs());
+  if (services_) services_->SetDialogs(&this->dialogs());
 }
 
 IDocumentDialogs& CMascotJorinApp::dialogs() {
@@ -113,6 +118,10 @@ bool CMascotJorinApp::InitInstance(const std::vector<std::string>& args) {
   doc_->SetBody(frame_.get());
   view->SetDocument(doc_.get());
   doc_->SetDialogs(&dialogs());
+  // What the model raises while editing is shown over the frame from now on,
+  // and builders come from the factories their windows registered.
+  services_ = std::make_unique<CEditorServices>(&dialogs());
+  SetEditorServices(services_.get());
   doc_->SetInitialUpdate([view] { view->OnInitialUpdate(); });
   doc_->SetTitleChanged([this] { if (frame_) frame_->OnUpdateFrameTitle(); });
 

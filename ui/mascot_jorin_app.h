@@ -16,6 +16,7 @@
 
 namespace morva {
 
+class CEditorServices;
 class CMainFrame;
 class CMascotJorinView;
 
@@ -89,6 +90,7 @@ class CMascotJorinApp {
   std::unique_ptr<CMascotJorinDoc> doc_;
   std::unique_ptr<CMainFrame> frame_;
   std::unique_ptr<IDocumentDialogs> own_dialogs_;
+  std::unique_ptr<CEditorServices> services_;
   IDocumentDialogs* dialogs_ = nullptr;
   bool show_splash_ = true;
   std::string last_help_file_;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 
+#include <filesystem>
 #include <new>
 #include <system_error>
 
@@ -42,6 +43,12 @@ std::string FileTitle(const std::string& path) {
 
 std::string GetRememberedDocumentFolder() {
   const std::string documents = GetDocumentsFolder();
+  // A fresh account may have no documents folder yet; the first Save and
+  // Open start there, so it is made rather than proposed and failed on.
+  if (!documents.empty() && !IsExistingDirectory(documents)) {
+    std::error_code ec;
+    std::filesystem::create_directories(documents, ec);
+  }
   std::string folder = Profile().GetString(kSectionSettings, kValueDocumentDir, documents);
   if (!folder.empty() && !IsExistingDirectory(folder)) {
     folder = documents;

@@ -79,6 +79,8 @@ CMascotJorinView::CMascotJorinView(QWidget* parent)
       PlaceStage();
       Redraw();
     });
+    // Once the user has moved the stage, it stays where it was put.
+    connect(bar, &QScrollBar::actionTriggered, this, [this] { centre_pending_ = false; });
   }
 }
 
@@ -104,7 +106,20 @@ void CMascotJorinView::resizeEvent(QResizeEvent* event) {
   hbar_->setGeometry(0, client.height(), client.width(), height() - client.height());
   vbar_->setGeometry(client.width(), 0, width() - client.width(), client.height());
   SetScrollPages();
+  // The view gets its real size only once the frame is laid out and shown,
+  // which may be after the initial update; until the user scrolls, the
+  // stage stays centred in whatever size the view takes.
+  if (centre_pending_) CentreStage();
   PlaceStage();
+}
+
+void CMascotJorinView::CentreStage() {
+  const QSize client = ClientSize();
+  // Minus half the client size puts the stage's centre in the middle.
+  const QSignalBlocker hblock(hbar_);
+  const QSignalBlocker vblock(vbar_);
+  hbar_->setValue(client.width() / -2);
+  vbar_->setValue(client.height() / -2);
 }
 
 void CMascotJorinView::PlaceStage() {
@@ -172,10 +187,8 @@ void CMascotJorinView::OnInitialUpdate() {
   m_nTool = 0;
   m_nZoom = kDefaultZoom;
   SetScrollPages();
-  const QSize client = ClientSize();
-  // Minus half the client size puts the stage's centre in the middle.
-  hbar_->setValue(client.width() / -2);
-  vbar_->setValue(client.height() / -2);
+  CentreStage();
+  centre_pending_ = true;
 
   MovieSizeRecord size;
   if (core.SendToMainFrame(UWM_GET_MOVIE_SIZE, reinterpret_cast<WPARAM>(&size), 0) != 0) {
@@ -341,8 +354,9 @@ POINT CMascotJorinView::ViewToMovie(QPoint point) const {
 LRESULT CMascotJorinView::OnDropCharacter(int32_t id, QPoint point) {
   if (m_pTimeline == nullptr) return 1;
   const POINT p = ViewToMovie(point);
-  // Refuses an unknown id and a button or sprite dropped into itself.
-  m_pTimeline->InsertLayer(id, 0, &p);
+  // Refuses an unknown id and a button or sprite dropped into itself; a
+  // refused drop changes nothing, the document's flag and undo included.
+  if (m_pTimeline->InsertLayer(id, 0, &p) < 0) return 1;
   m_pTimeline->SetCurrentFrame(m_pTimeline->GetSelectedFrame());
   SendToTimelineBar(UWM_REFRESH_TIMELINE_FRAMES, 1, 1);
   SendToTimelineBar(UWM_REFRESH_TIMELINE_LAYERS, 0, 0);
@@ -480,6 +494,7 @@ void CMascotJorinView::wheelEvent(QWheelEvent* event) {
       SetZoom(-1);
     }
   } else if (!captured) {
+    centre_pending_ = false;
     vbar_->triggerAction(up ? QAbstractSlider::SliderSingleStepSub : QAbstractSlider::SliderSingleStepAdd);
   }
 }
@@ -493,7 +508,13 @@ void CMascotJorinView::Render() {
   m_pTimeline->DrawSelection(m_wndStage.dib());
 }
 
-void CMascotJorinView::Redraw() { repaint(); }
+void CMascotJorinView::Redraw() {
+  // Both paint themselves without erasing, so a repaint of the view skips
+  // the stage inside it: the stage is repainted on its own, or the screen
+  // keeps its previous picture whenever the stage's size stays the same.
+  repaint();
+  m_wndStage.repaint();
+}
 
 void CMascotJorinView::DrawOverlay(QPainter& painter) {
   if (m_pTimeline == nullptr) return;

@@ -129,6 +129,8 @@ class CMascotJorinView : public QWidget, public IMessageTarget {
   // Sizes the stage window for the movie at the zoom and puts its centre at
   // minus the scroll positions.
   void PlaceStage();
+  // Scrolls so the stage's centre is the client area's centre.
+  void CentreStage();
   void SetScrollPages();
   void DrawOverlay(QPainter& painter);
 
@@ -143,6 +145,9 @@ class CMascotJorinView : public QWidget, public IMessageTarget {
   int stage_width_ = 550;
   int stage_height_ = 400;
   int wheel_rest_ = 0;
+  // Set by the initial update; a resize re-centres the stage until the user
+  // scrolls.
+  bool centre_pending_ = false;
 
   QTimer playback_timer_;
   std::unique_ptr<CPlaybackProgressDlg> playback_dialog_;

@@ -48,36 +48,17 @@ CPlaybackProgressDlg::~CPlaybackProgressDlg() { DestroyWindow(); }
 
 bool CPlaybackProgressDlg::CreateModeless(QWidget* owner) {
   if (owner == nullptr) return false;
-  owner_ = owner->window();
-  if (owner_->isEnabled()) {
-    owner_->setEnabled(false);
-    disabled_owner_ = true;
-  }
-  // The window manager may still offer to close the disabled frame.
-  owner_->installEventFilter(this);
+  QWidget* window = owner_lock_.Lock(owner);
   // A window of its own, so the disabled owner does not disable it.
-  setParent(owner_, Qt::Dialog);
+  setParent(window, Qt::Dialog);
   setEnabled(true);
   show();
   return true;
 }
 
 void CPlaybackProgressDlg::DestroyWindow() {
-  if (owner_ != nullptr) {
-    owner_->removeEventFilter(this);
-    if (disabled_owner_) owner_->setEnabled(true);
-  }
-  disabled_owner_ = false;
-  owner_ = nullptr;
+  owner_lock_.Release();
   hide();
-}
-
-bool CPlaybackProgressDlg::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == owner_ && event->type() == QEvent::Close) {
-    event->ignore();
-    return true;
-  }
-  return QDialog::eventFilter(watched, event);
 }
 
 // Escape and the window's close button abort; the dialog stays until its

@@ -6,11 +6,12 @@
 // top-level window is disabled and refuses to close.
 
 #include <QDialog>
-#include <QPointer>
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
+
+#include "ui/owner_lock.h"
 
 namespace morva {
 
@@ -55,7 +56,6 @@ class CPlaybackProgressDlg : public QDialog {
   QPushButton* step_button() const { return step_; }
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void reject() override;
 
  private:
@@ -64,8 +64,7 @@ class CPlaybackProgressDlg : public QDialog {
   QPushButton* abort_ = nullptr;
   QPushButton* pause_ = nullptr;
   QPushButton* step_ = nullptr;
-  QPointer<QWidget> owner_;
-  bool disabled_owner_ = false;
+  COwnerLock owner_lock_;
   bool cancelled_ = false;
   bool paused_ = false;
   int steps_ = 0;  // frames let through while paused
