@@ -17,6 +17,7 @@
 #include "platform/byte_io.h"
 #include "platform/dib.h"
 #include "platform/geometry.h"
+#include "platform/image_file.h"
 
 namespace morva {
 
@@ -178,5 +179,9 @@ struct GifFrame {
 // Decodes every frame of GIF bytes, composed as an animation shows them.
 // Throws DamagedError for a damaged file.
 std::vector<GifFrame> DecodeGifFrames(std::span<const uint8_t> bytes);
+
+// The image layer's GIF decoder: the first picture of the file, with its mask
+// as the alpha plane when transparency is kept and any pixel is transparent.
+GifDecoder BuiltinGifDecoder();
 
 }  // namespace morva
