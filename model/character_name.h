@@ -18,3 +18,13 @@ std::string MakeCharacterName(std::string_view text);
 std::string CleanCharacterName(std::string_view text);
 
 }  // namespace morva
+
+namespace morva {
+
+// A name typed by the user, made safe for a file name and a SWF label:
+// CR, LF and TAB removed, blanks trimmed at both ends, then each of
+// \ / : * ? " , < > | and . replaced by "_". Trail bytes of double-byte
+// characters are never touched.
+std::string CleanCharacterName(std::string_view text);
+
+}  // namespace morva
