@@ -26,37 +26,6 @@ std::string MakeCharacterName(std::string_view text) {
   return kept;
 }
 
-std::string CleanCharacterName(std::string_view text) {
-  std::string kept;
-  for (size_t i = 0; i < text.size();) {
-    const size_t len = Cp932CharLength(text, i);
-    const std::string_view ch = text.substr(i, len);
-    i += len;
-    if (ch != "\r" && ch != "\n" && ch != "\t") kept.append(ch);
-  }
-  // Trim whole characters: find the first and one past the last non-blank.
-  size_t first = kept.size();
-  size_t end = 0;
-  for (size_t i = 0; i < kept.size();) {
-    const size_t len = Cp932CharLength(kept, i);
-    const std::string_view ch = std::string_view(kept).substr(i, len);
-    if (ch != " " && ch != "\x81\x40") {
-      if (first == kept.size()) first = i;
-      end = i + len;
-    }
-    i += len;
-  }
-  if (first >= end) return std::string();
-  std::string out = kept.substr(first, end - first);
-  constexpr std::string_view kReplaced = "\\/:*?\",<>|.";
-  for (size_t i = 0; i < out.size();) {
-    const size_t len = Cp932CharLength(out, i);
-    if (len == 1 && kReplaced.find(out[i]) != std::string_view::npos) out[i] = '_';
-    i += len;
-  }
-  return out;
-}
-
 }  // namespace morva
 
 namespace morva {

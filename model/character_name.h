@@ -10,13 +10,6 @@ namespace morva {
 // never split.
 std::string MakeCharacterName(std::string_view text);
 
-// The clean-up of every name the user types (characters, layers, frame
-// labels, scenes): CR, LF and TAB removed, then blanks (ASCII and full-width
-// spaces) trimmed from both ends, then each of \ / : * ? " , < > | and .
-// replaced by "_". The characters are stepped over whole, so the trail byte
-// of a double-byte character is never taken for one of these.
-std::string CleanCharacterName(std::string_view text);
-
 }  // namespace morva
 
 namespace morva {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "edit_fixtures.h"
-#include "model/character_name.h"
 #include "model/layer.h"
 #include "model/timeline.h"
 #include "model/timeline_canvas.h"
@@ -259,22 +258,6 @@ TEST(FrameLabelTest, InsertKeepsOrderAndMoveReordersInPlace) {
   t.SetLabelName(2, "d");
   EXPECT_EQ(t.GetLabelName(2), "d");
   EXPECT_EQ(t.FindLabelAtFrame(30), 2);
-}
-
-TEST(CleanNameTest, Table) {
-  struct Case {
-    const char* name;
-    std::string in;
-    std::string out;
-  } cases[] = {
-      {"file characters", " a/b.c ", "a_b_c"},
-      {"every replaced one", "\\/:*?\",<>|.", "___________"},
-      {"controls removed before trimming", "\t x\r\ny \n", "xy"},
-      {"full-width blanks trimmed", "\x81\x40name\x81\x40", "name"},
-      {"trail byte 0x5C kept", "\x83\x5C/", "\x83\x5C_"},
-      {"only blanks", " \x81\x40 ", ""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(CleanCharacterName(c.in), c.out) << c.name;
 }
 
 }  // namespace
