@@ -32,6 +32,17 @@ std::optional<int> ParseLeadingNumber(const QString& text) {
   return ReadFrameNumber(s);
 }
 
+// The count edits' integer exchange: the whole text must be a number, or
+// the user is told and the edit takes the focus again.
+std::optional<int> ReadCount(QLineEdit* edit) {
+  bool ok = false;
+  const int n = edit->text().trimmed().toInt(&ok);
+  if (ok) return n;
+  EditorServices().ShowMessage(kMsgEnterInteger);
+  edit->setFocus();
+  return std::nullopt;
+}
+
 QPushButton* Button(QWidget* parent, const char* text) {
   auto* b = new QPushButton(QString::fromUtf8(text), parent);
   b->setAccessibleName(b->text());
@@ -179,14 +190,9 @@ int CInsertFramesDlg::exec() {
 }
 
 void CInsertFramesDlg::OnOK() {
-  bool ok = false;
-  const int n = count_->text().trimmed().toInt(&ok);
-  if (!ok) {
-    EditorServices().ShowMessage(kMsgEnterInteger);
-    count_->setFocus();
-    return;
-  }
-  m_nCount = n;
+  const std::optional<int> n = ReadCount(count_);
+  if (!n) return;
+  m_nCount = *n;
   accept();
 }
 
@@ -229,14 +235,9 @@ int CDeleteFramesDlg::exec() {
 }
 
 void CDeleteFramesDlg::OnOK() {
-  bool ok = false;
-  const int n = count_->text().trimmed().toInt(&ok);
-  if (!ok) {
-    EditorServices().ShowMessage(kMsgEnterInteger);
-    count_->setFocus();
-    return;
-  }
-  m_nCount = std::min(n, m_nMaxCount);
+  const std::optional<int> n = ReadCount(count_);
+  if (!n) return;
+  m_nCount = std::min(*n, m_nMaxCount);
   accept();
 }
 

@@ -45,6 +45,15 @@ const char* KindText(int32_t kind) {
   }
 }
 
+// The OK and Cancel of the property dialogs. Enter in an edit does not close
+// them: neither button is a default button.
+QPushButton* PlainButton(QWidget* parent, const QString& text) {
+  auto* b = new QPushButton(text, parent);
+  b->setAccessibleName(text);
+  b->setAutoDefault(false);
+  return b;
+}
+
 QLineEdit* ReadOnlyEdit(QWidget* parent, bool centred) {
   auto* e = new QLineEdit(parent);
   e->setReadOnly(true);
@@ -98,13 +107,8 @@ CMovieLayerPropertiesDlg::CMovieLayerPropertiesDlg(QWidget* parent) : QDialog(pa
   lockGroup->addButton(unlocked_);
   shown_->setChecked(true);
   unlocked_->setChecked(true);
-  ok_ = new QPushButton(QStringLiteral("OK"), this);
-  ok_->setAccessibleName(ok_->text());
-  // Enter in an edit does not close the dialog: OK is no default button.
-  ok_->setAutoDefault(false);
-  auto* cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
-  cancel->setAccessibleName(cancel->text());
-  cancel->setAutoDefault(false);
+  ok_ = PlainButton(this, QStringLiteral("OK"));
+  auto* cancel = PlainButton(this, QStringLiteral("ｷｬﾝｾﾙ"));
   connect(ok_, &QPushButton::clicked, this, &CMovieLayerPropertiesDlg::OnOK);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -223,12 +227,8 @@ CGuideLayerPropertiesDlg::CGuideLayerPropertiesDlg(QWidget* parent) : QDialog(pa
   end_->installEventFilter(this);
   rotate_ = new QCheckBox(QStringLiteral("ガイドに合わせて回転"), this);
   rotate_->setAccessibleName(rotate_->text());
-  ok_ = new QPushButton(QStringLiteral("OK"), this);
-  ok_->setAccessibleName(ok_->text());
-  ok_->setAutoDefault(false);
-  auto* cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
-  cancel->setAccessibleName(cancel->text());
-  cancel->setAutoDefault(false);
+  ok_ = PlainButton(this, QStringLiteral("OK"));
+  auto* cancel = PlainButton(this, QStringLiteral("ｷｬﾝｾﾙ"));
   connect(ok_, &QPushButton::clicked, this, &CGuideLayerPropertiesDlg::OnOK);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   auto* grid = new QGridLayout;

@@ -13,12 +13,12 @@ class CButtonTimelineWnd : public CMovieTimelineWnd {
 
  public:
   explicit CButtonTimelineWnd(QWidget* parent = nullptr);
+  bool IsButtonTimeline() const override { return true; }
 
  protected:
   void DrawRuler(QPainter& p, const QRect& rect) override;
   int RulerHit(QPoint p) const override;
   QString FrameToolTip(int code, int layer, int frame) const override;
-  bool IsButtonTimeline() const override { return true; }
 };
 
 }  // namespace morva

@@ -2,6 +2,7 @@
 
 #include <QVBoxLayout>
 
+#include "model/timeline.h"
 #include "ui/timeline/button_timeline_wnd.h"
 #include "ui/timeline/movie_timeline_wnd.h"
 
@@ -48,6 +49,13 @@ LRESULT CMovieTimelineBar::OnMessage(uint32_t msg, WPARAM w, LPARAM l) {
     case UWM_SCROLL_TO_CURRENT_LAYER:
       wnd_->ScrollToCurrentLayer(w != 0);
       return 1;
+    case UWM_NEW_DOCUMENT: {
+      // The old timelines are gone; take the new edit target when it is ours.
+      auto* target = reinterpret_cast<CTimeline*>(MessageCore::Instance().SendToMainFrame(UWM_GET_CURRENT_TIMELINE, 1, 0));
+      const bool button = target != nullptr && target->GetOwnerKind() == CTimeline::kOwnerButton;
+      SetTimeline(button == wnd_->IsButtonTimeline() ? target : nullptr);
+      return 1;
+    }
     default:
       return 0;
   }

@@ -111,6 +111,8 @@ class CMovieTimelineWnd : public QWidget, public IMessageTarget {
   ~CMovieTimelineWnd() override;
 
   void SetTimeline(CTimeline* timeline) { timeline_ = timeline; }
+  // The button timeline's window answers true.
+  virtual bool IsButtonTimeline() const { return false; }
   CTimeline* timeline() const { return timeline_; }
   // Called after every completed edit (the document is then modified).
   void SetModifiedCallback(std::function<void()> f) { on_modified_ = std::move(f); }
@@ -190,7 +192,6 @@ class CMovieTimelineWnd : public QWidget, public IMessageTarget {
   virtual void DrawRuler(QPainter& p, const QRect& rect);
   virtual int RulerHit(QPoint p) const;
   virtual QString FrameToolTip(int code, int layer, int frame) const;
-  virtual bool IsButtonTimeline() const { return false; }
 
   CTimeline* timeline_ = nullptr;
   int cell_width_ = 7;
