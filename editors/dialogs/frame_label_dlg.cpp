@@ -1,10 +1,8 @@
 #include "editors/dialogs/frame_label_dlg.h"
 
-#include <QCheckBox>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,17 +28,6 @@ std::optional<int> ParseLeadingNumber(const QString& text) {
   int i = (s.startsWith('-') || s.startsWith('+')) ? 1 : 0;
   if (i >= s.size() || !s[i].isDigit()) return std::nullopt;
   return ReadFrameNumber(s);
-}
-
-// The count edits' integer exchange: the whole text must be a number, or
-// the user is told and the edit takes the focus again.
-std::optional<int> ReadCount(QLineEdit* edit) {
-  bool ok = false;
-  const int n = edit->text().trimmed().toInt(&ok);
-  if (ok) return n;
-  EditorServices().ShowMessage(kMsgEnterInteger);
-  edit->setFocus();
-  return std::nullopt;
 }
 
 QPushButton* Button(QWidget* parent, const char* text) {
@@ -158,86 +145,6 @@ void CFrameLabelDlg::OnOK() {
     frame_->setFocus();
     return;
   }
-  accept();
-}
-
-CInsertFramesDlg::CInsertFramesDlg(QWidget* parent) : QDialog(parent) {
-  setWindowTitle(QStringLiteral("フレームの挿入"));
-  count_ = new QLineEdit(this);
-  count_->setAlignment(Qt::AlignCenter);
-  count_->setValidator(new QIntValidator(0, 99999999, count_));
-  count_->setAccessibleName(QStringLiteral("挿入フレーム数"));
-  ok_ = Button(this, "OK");
-  ok_->setDefault(true);
-  auto* cancel = Button(this, "ｷｬﾝｾﾙ");
-  connect(ok_, &QPushButton::clicked, this, &CInsertFramesDlg::OnOK);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  auto* row = new QHBoxLayout;
-  row->addWidget(new QLabel(QStringLiteral("挿入フレーム数"), this));
-  row->addWidget(count_);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(ok_);
-  buttons->addWidget(cancel);
-  auto* v = new QVBoxLayout(this);
-  v->addLayout(row);
-  v->addLayout(buttons);
-}
-
-int CInsertFramesDlg::exec() {
-  count_->setText(QString::number(m_nCount));
-  return QDialog::exec();
-}
-
-void CInsertFramesDlg::OnOK() {
-  const std::optional<int> n = ReadCount(count_);
-  if (!n) return;
-  m_nCount = *n;
-  accept();
-}
-
-CDeleteFramesDlg::CDeleteFramesDlg(QWidget* parent) : QDialog(parent) {
-  setWindowTitle(QStringLiteral("フレームの削除"));
-  label_ = new QLabel(QStringLiteral("削除するフレーム数"), this);
-  count_ = new QLineEdit(this);
-  count_->setAlignment(Qt::AlignCenter);
-  count_->setValidator(new QIntValidator(0, 99999999, count_));
-  count_->setAccessibleName(label_->text());
-  to_next_ = new QCheckBox(QStringLiteral("次のキーフレームまで削除"), this);
-  to_next_->setAccessibleName(to_next_->text());
-  ok_ = Button(this, "OK");
-  ok_->setDefault(true);
-  auto* cancel = Button(this, "ｷｬﾝｾﾙ");
-  connect(ok_, &QPushButton::clicked, this, &CDeleteFramesDlg::OnOK);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(to_next_, &QCheckBox::toggled, this, [this](bool on) {
-    label_->setEnabled(!on);
-    count_->setEnabled(!on);
-    if (on) count_->setText(QString::number(m_nMaxCount));
-  });
-  auto* row = new QHBoxLayout;
-  row->addWidget(label_);
-  row->addWidget(count_);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(ok_);
-  buttons->addWidget(cancel);
-  auto* v = new QVBoxLayout(this);
-  v->addLayout(row);
-  v->addWidget(to_next_);
-  v->addLayout(buttons);
-}
-
-int CDeleteFramesDlg::exec() {
-  count_->setText(QString::number(m_nCount));
-  to_next_->setChecked(false);
-  return QDialog::exec();
-}
-
-void CDeleteFramesDlg::OnOK() {
-  const std::optional<int> n = ReadCount(count_);
-  if (!n) return;
-  m_nCount = std::min(*n, m_nMaxCount);
   accept();
 }
 

@@ -1,13 +1,11 @@
 #pragma once
-// Small dialogs that return a name and a frame, or a frame count, to their
-// caller and change no model object themselves: the frame label dialog, and
-// the insert and delete frames dialogs of the motion frame strip.
+// The name and frame of a frame label. The dialog changes no model object:
+// its caller checks the result against the other labels.
 
 #include <QDialog>
 
 #include <string>
 
-class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -48,44 +46,5 @@ class CFrameLabelDlg : public QDialog {
   QLineEdit* name_;
   QPushButton* ok_;
 };
-
-class CInsertFramesDlg : public QDialog {
-  Q_OBJECT
-
- public:
-  explicit CInsertFramesDlg(QWidget* parent = nullptr);
-  int m_nCount = 1;
-  int exec() override;
-  QLineEdit* count_edit() const { return count_; }
-  QPushButton* ok_button() const { return ok_; }
-  void OnOK();
-
- private:
-  QLineEdit* count_;
-  QPushButton* ok_;
-};
-
-class CDeleteFramesDlg : public QDialog {
-  Q_OBJECT
-
- public:
-  explicit CDeleteFramesDlg(QWidget* parent = nullptr);
-  int m_nMaxCount = 0;  // frames up to the next key
-  int m_nCount = 1;
-  int exec() override;
-  QLineEdit* count_edit() const { return count_; }
-  QCheckBox* to_next_key() const { return to_next_; }
-  QPushButton* ok_button() const { return ok_; }
-  void OnOK();
-
- private:
-  QLabel* label_;
-  QLineEdit* count_;
-  QCheckBox* to_next_;
-  QPushButton* ok_;
-};
-
-// The integer exchange of the count edits: the whole text must be a number.
-inline constexpr const char* kMsgEnterInteger = "整数を入力してください。";
 
 }  // namespace morva

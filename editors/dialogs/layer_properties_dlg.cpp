@@ -186,7 +186,7 @@ void CMovieLayerPropertiesDlg::OnOK() {
   }
   const std::string name = CleanCharacterName(Cp932TextOf(*name_).value_or(std::string()));
   if (name.empty()) {
-    Say(kMsgLayerNameEmpty);
+    Say(kMsgMovieLayerNameEmpty);
     name_->setFocus();
     return;
   }

@@ -17,7 +17,7 @@ class CLayer;
 class CMotionGuide;
 
 inline constexpr int kLayerDialogOk = 1120;
-inline constexpr const char* kMsgLayerNameEmpty = "レイヤー名は空白にできません。";
+inline constexpr const char* kMsgMovieLayerNameEmpty = "レイヤー名は空白にできません。";
 inline constexpr const char* kMsgLayerNameUsed = "指定されたレイヤー名は既に使用されています。他の名前を指定ください。";
 
 class CMovieLayerPropertiesDlg : public QDialog {

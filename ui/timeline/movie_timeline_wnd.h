@@ -155,8 +155,8 @@ class CMovieTimelineWnd : public QWidget, public IMessageTarget {
   // (frame, name, largest frame, editing) and returns false on cancel.
   using LabelDialogRunner = std::function<bool(int& frame, std::string& name, int largest, bool editing)>;
   void SetLabelDialogRunner(LabelDialogRunner f) { label_dialog_ = std::move(f); }
-  // The dialog of a mascot motion row's range and offset; returns whether
-  // it changed the row. Without one, properties are not offered on motion rows.
+  // Replaces the dialog of a mascot motion row's range and offset; returns
+  // whether it changed the row.
   using MotionRowPropertiesRunner = std::function<bool(CLayeredMotion& rows, int row)>;
   void SetMotionRowPropertiesRunner(MotionRowPropertiesRunner f) { motion_row_properties_ = std::move(f); }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "editors/builders/motion_layer_property_dlg.h"
 #include "editors/dialogs/character_switch_dlg.h"
 #include "editors/dialogs/frame_label_dlg.h"
 #include "editors/dialogs/layer_properties_dlg.h"
@@ -78,10 +79,7 @@ bool CMovieTimelineWnd::IsCommandEnabled(uint32_t id) const {
     case ID_TL_NEW_LAYERED_ROW:
       return kind == kCharacterMascot;
     case ID_TL_PROPERTIES:
-      if (layer == nullptr) return false;
-      // The motion row's own dialog belongs to the layered-motion editors.
-      if (layer->GetSelectedRow() >= 0) return static_cast<bool>(motion_row_properties_);
-      return true;
+      return layer != nullptr;
     case ID_TL_KEYFRAME_PROPERTIES:
     case ID_TL_INSERT_ACTION_LAYER:
     case ID_TL_COPY:
@@ -245,8 +243,14 @@ void CMovieTimelineWnd::OnProperties() {
     UpdateScrollRanges(false);
     update();
     CompleteEdit();
-  } else if (row < layer->GetMotionRows().GetLayerCount() && motion_row_properties_) {
-    if (!motion_row_properties_(layer->GetMotionRows(), row)) return;
+  } else if (row < layer->GetMotionRows().GetLayerCount()) {
+    if (motion_row_properties_) {
+      if (!motion_row_properties_(layer->GetMotionRows(), row)) return;
+    } else {
+      CMotionLayerPropertyDlg dlg(this);
+      dlg.SetLayer(&layer->GetMotionRows(), row);
+      if (dlg.DoModal() != QDialog::Accepted) return;
+    }
     TellView();
     UpdateScrollRanges(false);
     update();

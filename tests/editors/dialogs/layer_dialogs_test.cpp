@@ -76,7 +76,7 @@ class LayerDialogsTest : public QObject {
         {"no change", image_, [](CMovieLayerPropertiesDlg&) {}, QDialog::Rejected, ""},
         {"only hidden", image_, [](CMovieLayerPropertiesDlg& d) { d.hidden_radio()->setChecked(true); }, kLayerDialogOk, ""},
         {"renamed", image_, [](CMovieLayerPropertiesDlg& d) { d.name_edit()->setText(QStringLiteral("new/one")); }, kLayerDialogOk, ""},
-        {"empty name", image_, [](CMovieLayerPropertiesDlg& d) { d.name_edit()->setText(QStringLiteral("  ")); }, -1, kMsgLayerNameEmpty},
+        {"empty name", image_, [](CMovieLayerPropertiesDlg& d) { d.name_edit()->setText(QStringLiteral("  ")); }, -1, kMsgMovieLayerNameEmpty},
         {"taken name", image_, [](CMovieLayerPropertiesDlg& d) { d.name_edit()->setText(QStringLiteral("taken")); }, -1, kMsgLayerNameUsed},
         {"sound: name only", sound_, [](CMovieLayerPropertiesDlg& d) { d.name_edit()->setText(QStringLiteral("s2")); }, kLayerDialogOk, ""},
     };
@@ -214,27 +214,6 @@ class LayerDialogsTest : public QObject {
       Leave(edit.frame_edit());
       QCOMPARE(edit.frame_edit()->text(), QString::fromUtf8(c.shown));
     }
-  }
-
-  void frameCountDialogs() {
-    edit_test::FakeServices services;
-    CDeleteFramesDlg del;
-    del.m_nMaxCount = 7;
-    del.count_edit()->setText(QStringLiteral("10"));
-    del.OnOK();
-    QCOMPARE(del.m_nCount, 7);
-    del.to_next_key()->setChecked(true);
-    QCOMPARE(del.count_edit()->text(), QStringLiteral("7"));
-    QVERIFY(!del.count_edit()->isEnabled());
-    CInsertFramesDlg ins;
-    ins.count_edit()->setText(QStringLiteral("0"));
-    ins.OnOK();
-    QCOMPARE(ins.m_nCount, 0);
-    QCOMPARE(ins.result(), int(QDialog::Accepted));
-    CInsertFramesDlg bad;
-    bad.count_edit()->setText(QString());
-    bad.OnOK();
-    QCOMPARE(services.messages.back(), std::string(kMsgEnterInteger));
   }
 };
 
