@@ -29,7 +29,6 @@
 #include "ui/mascot_jorin_doc.h"
 #include "ui/playback_progress_dlg.h"
 #include "ui/shape_library_bar.h"
-#include "ui/timeline/shape_drop.h"
 
 namespace morva {
 
@@ -352,8 +351,13 @@ LRESULT CMascotJorinView::OnDropCharacter(int32_t id, QPoint point) {
 
 LRESULT CMascotJorinView::OnDropShape(std::span<const uint8_t> record, QPoint point) {
   if (m_pTimeline == nullptr || m_pTimeline->GetLibrary() == nullptr) return 0;
-  const int32_t id = AddShapeFromDragRecord(*m_pTimeline->GetLibrary(), record);
-  if (id < 0) return 0;
+  // The record comes from another window's drag: read within its size.
+  std::unique_ptr<CShapeCharacter> shape = ShapeFromDragRecord(record);
+  if (!shape) return 0;
+  std::string name = Utf8ToCp932(kDroppedShapeName).value_or(std::string());
+  m_pTimeline->GetLibrary()->MakeUniqueName(name);
+  shape->SetName(name);
+  const int32_t id = m_pTimeline->GetLibrary()->Add(std::move(shape), -1);
   MessageCore& core = MessageCore::Instance();
   core.SendToMainFrame(UWM_REFRESH_CHARACTER_LIBRARY, 0, 0);
   core.SendToMainFrame(UWM_REFRESH_MASCOT_IMAGE_LIST, 0, 0);
