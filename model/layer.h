@@ -32,6 +32,7 @@
 namespace morva {
 
 class CCharacterLibrary;
+class ITimelineCanvas;
 class CSwfDefineButton2Tag;
 class CSwfDefineButtonSoundTag;
 
@@ -211,6 +212,17 @@ class CLayer {
   static constexpr int kMovieCellWidth = 7;
   static constexpr int kButtonCellWidth = 70;
 
+  // Paints this layer's band of rows (main row, guide row, motion rows) of a
+  // timeline window from `top`, within `clip` (whose left edge is the name
+  // column's), and returns the y below the band. `firstFrame` is the first
+  // frame shown; the movie layout has 7-pixel frame cells, the button layout
+  // 70-pixel cells for its four states. Only the rows and frames inside the
+  // clipping rectangle are drawn.
+  int PaintMovieTimelineRows(ITimelineCanvas& dc, int top, int32_t currentFrame, int32_t firstFrame,
+                             int32_t selectedFrame, bool focus, bool currentLayer, const RECT& clip) const;
+  int PaintButtonTimelineRows(ITimelineCanvas& dc, int top, int32_t currentFrame, int32_t firstFrame,
+                              int32_t selectedFrame, bool focus, bool currentLayer, const RECT& clip) const;
+
   // SWF output (layer_swf.cpp), driven frame by frame by the movie writer.
   // The number of consecutive depths the instance takes (0 when hidden or
   // when nothing is placed).
@@ -250,6 +262,21 @@ class CLayer {
   bool GetHandleGeometry(HandleGeometry& g) const;
   int HitTestRowsOfWidth(int x, int y, int& rowTop, int32_t firstFrame, const RECT& window, bool select,
                          int cellWidth);
+
+  // Row painting (layer_paint.cpp): one code for both layouts.
+  struct RowLayout;
+  struct RowPaint;
+  static const RowLayout kMovieRowLayout;
+  static const RowLayout kButtonRowLayout;
+  int PaintTimelineRows(const RowLayout& layout, RowPaint& p) const;
+  void PaintMainRow(const RowLayout& layout, RowPaint& p, int top) const;
+  void PaintGuideRow(const RowLayout& layout, RowPaint& p, int top) const;
+  void PaintMotionRows(const RowLayout& layout, RowPaint& p, int top) const;
+  // The parts the three kinds of row share.
+  void PaintNameCell(const RowLayout& layout, RowPaint& p, int top, int left, bool selected) const;
+  void PaintFrameMarks(const RowLayout& layout, RowPaint& p, int top, bool selected) const;
+  void PaintRangeRow(const RowLayout& layout, RowPaint& p, int top, int32_t start, int32_t end,
+                     bool selected) const;
 
   int DrawInstance(Dib& dib, int32_t frame, int zoom, const CFrameXForm& parent, bool mascotXForm, bool tracked);
 

@@ -158,6 +158,27 @@ void CTimeline::RemoveLabel(int index) {
   labelFrames_.erase(labelFrames_.begin() + index);
 }
 
+int CTimeline::InsertLabel(const std::string& name, int32_t frame) {
+  if (frame < 0 || FindLabelAtFrame(frame) >= 0) return -1;
+  size_t at = 0;
+  while (at < labelFrames_.size() && labelFrames_[at] < static_cast<uint32_t>(frame)) ++at;
+  labelNames_.insert(labelNames_.begin() + static_cast<std::ptrdiff_t>(at), name);
+  labelFrames_.insert(labelFrames_.begin() + static_cast<std::ptrdiff_t>(at), static_cast<uint32_t>(frame));
+  return static_cast<int>(at);
+}
+
+void CTimeline::SetLabelName(int index, const std::string& name) { labelNames_.at(static_cast<size_t>(index)) = name; }
+
+int CTimeline::MoveLabel(int index, int32_t frame) {
+  if (index < 0 || index >= GetLabelCount() || frame < 0) return -1;
+  const int other = FindLabelAtFrame(frame);
+  if (other == index) return index;
+  if (other >= 0) return -1;
+  const std::string name = labelNames_[static_cast<size_t>(index)];
+  RemoveLabel(index);
+  return InsertLabel(name, frame);
+}
+
 int CTimeline::FindLabelAtFrame(int32_t frame) const {
   for (size_t i = 0; i < labelFrames_.size(); ++i) {
     if (labelFrames_[i] == static_cast<uint32_t>(frame)) return static_cast<int>(i);

@@ -21,6 +21,7 @@ namespace morva {
 
 class CCharacter;
 class CCharacterLibrary;
+class ITimelineCanvas;
 
 // Name of a layer made from a blank wanted name (Shift-JIS: 新規レイヤー).
 inline constexpr char kNewLayerName[] = "\x90\x56\x8B\x4B\x83\x8C\x83\x43\x83\x84\x81\x5B";
@@ -83,9 +84,21 @@ class CTimeline {
   int GetLabelCount() const { return static_cast<int>(labelNames_.size()); }
   const std::string& GetLabelName(int index) const { return labelNames_.at(static_cast<size_t>(index)); }
   uint32_t GetLabelFrame(int index) const { return labelFrames_.at(static_cast<size_t>(index)); }
+  // Appends as it stands; for readers that restore a stored list.
   void AddLabel(const std::string& name, uint32_t frame);
   void RemoveLabel(int index);
   int FindLabelAtFrame(int32_t frame) const;
+  // Editing keeps the lists in ascending frame order with at most one label
+  // per frame. InsertLabel puts the label before the first one with a larger
+  // frame and returns its index; -1, nothing changed, when the frame is
+  // negative or already carries a label.
+  int InsertLabel(const std::string& name, int32_t frame);
+  void SetLabelName(int index, const std::string& name);
+  // Moves label `index` to `frame` and returns its index afterwards; -1,
+  // nothing changed, for a bad index, a negative frame or a frame another
+  // label holds. A label dragged past its neighbours changes places with
+  // them, so the order still holds.
+  int MoveLabel(int index, int32_t frame);
 
   // Moves every instance by (dx, dy): each keyframe's position and, where
   // the layer has a usable guide, the guide's path with it. SOUND and ACTION
@@ -127,6 +140,14 @@ class CTimeline {
   // that reports a hit gives the code and its index; 0 and -1 when none.
   int HitTestRows(int x, int y, int& rowTop, int32_t firstFrame, const RECT& window, bool select,
                   int& layerIndex);
+
+  // Paints layer `index`'s band of rows in a timeline window from `top` with
+  // this timeline's current and selected frame and current layer; returns
+  // the y below the band. A layer index outside the layers paints nothing.
+  int PaintMovieLayerRows(ITimelineCanvas& dc, int index, int top, int32_t firstFrame, bool focus,
+                          const RECT& clip) const;
+  int PaintButtonLayerRows(ITimelineCanvas& dc, int index, int top, int32_t firstFrame, bool focus,
+                           const RECT& clip) const;
 
   // Sends UWM_TIMELINE_CHANGED to the active view.
   void NotifyChanged() const;

@@ -38,9 +38,6 @@ constexpr int kZoomWheelStep = 50;
 constexpr int kWheelNotch = 120;
 // Pane of the main frame's status bar that shows the zoom.
 constexpr int kZoomPane = 1;
-// Drop effects the drag-over answers stand for.
-constexpr LRESULT kDropEffectCopy = 1;
-constexpr LRESULT kDropEffectLink = 4;
 constexpr float kDefaultFrameRate = 12.0f;
 
 QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
