@@ -26,3 +26,28 @@ std::string MakeCharacterName(std::string_view text) {
 }
 
 }  // namespace morva
+
+namespace morva {
+
+std::string CleanCharacterName(std::string_view text) {
+  std::string kept;
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = Cp932CharLength(text, i);
+    if (n == 1 && (text[i] == '\r' || text[i] == '\n' || text[i] == '\t')) {
+      ++i;
+      continue;
+    }
+    kept.append(text.substr(i, n));
+    i += n;
+  }
+  std::string out = TrimCp932(kept);
+  constexpr std::string_view kReserved = "\\/:*?\",<>|.";
+  for (size_t i = 0; i < out.size();) {
+    const size_t n = Cp932CharLength(out, i);
+    if (n == 1 && kReserved.find(out[i]) != std::string_view::npos) out[i] = '_';
+    i += n;
+  }
+  return out;
+}
+
+}  // namespace morva

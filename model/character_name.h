@@ -11,3 +11,12 @@ namespace morva {
 std::string MakeCharacterName(std::string_view text);
 
 }  // namespace morva
+
+namespace morva {
+
+// A layer or character name typed by the user (Shift-JIS): CR, LF and TAB
+// removed, blanks trimmed at both ends, and each of \ / : * ? " , < > | .
+// replaced by '_'. Trail bytes of double-byte characters are never touched.
+std::string CleanCharacterName(std::string_view text);
+
+}  // namespace morva

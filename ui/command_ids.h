@@ -38,4 +38,15 @@ inline constexpr uint32_t ID_DELETE_GUIDE_ANCHOR = 32843;
 inline constexpr uint32_t ID_ADD_GUIDE_ANCHOR = 32844;
 inline constexpr uint32_t ID_DELETE_MOTION_GUIDE = 32845;
 
+// Stage tools and the stage's keyframe properties.
+inline constexpr uint32_t ID_TOOL_SELECT = 32826;
+inline constexpr uint32_t ID_TOOL_MOTION_GUIDE = 32827;
+inline constexpr uint32_t ID_TOOL_TEXT = 32852;
+inline constexpr uint32_t ID_KEYFRAME_PROPERTIES = 32841;
+// Frame commands the stage's context menus offer.
+inline constexpr uint32_t ID_MOVIE_PROPERTIES = 32812;
+inline constexpr uint32_t ID_EDIT_BUTTON = 32869;
+inline constexpr uint32_t ID_EDIT_SPRITE = 32870;
+inline constexpr uint32_t ID_EDIT_CHARACTER = 32871;
+
 }  // namespace morva

@@ -1,0 +1,102 @@
+#include "editors/dialogs/dialog_fields.h"
+
+#include <QEvent>
+#include <QLineEdit>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "model/character_name.h"
+#include "model/editor_services.h"
+#include "model/layer.h"
+#include "platform/cp932.h"
+#include "platform/messages.h"
+
+namespace morva {
+
+namespace {
+
+// Skips leading blanks and returns the C string the parse starts at.
+std::string Latin(const QString& text) { return text.toStdString(); }
+
+}  // namespace
+
+std::optional<long> ParseLeadingInt(const QString& text) {
+  const std::string s = Latin(text);
+  long v = 0;
+  if (std::sscanf(s.c_str(), "%ld", &v) != 1) return std::nullopt;
+  return v;
+}
+
+std::optional<double> ParseLeadingFloat(const QString& text) {
+  const std::string s = Latin(text);
+  // scanf's %f honours the locale; the program runs in the C locale for
+  // numbers, so a comma never counts as the decimal point.
+  char* end = nullptr;
+  const char* begin = s.c_str();
+  while (*begin == ' ' || *begin == '\t') ++begin;
+  const double v = std::strtod(begin, &end);
+  if (end == begin) return std::nullopt;
+  return v;
+}
+
+QString FormatFixed(double v, int decimals) {
+  if (decimals <= 0) return QString::number(static_cast<long long>(v));
+  return QString::number(v, 'f', decimals);
+}
+
+void ShowDialogMessage(const char* text) { EditorServices().ShowMessage(text); }
+
+LayerNameField* LayerNameField::Install(QLineEdit* edit) { return new LayerNameField(edit); }
+
+LayerNameField::LayerNameField(QLineEdit* edit) : QObject(edit), edit_(edit) {
+  at_focus_ = edit->text();
+  edit->installEventFilter(this);
+  // A text the program puts in (not typed) is the one to go back to.
+  connect(edit, &QLineEdit::textChanged, this, [this] {
+    if (!edit_->isModified()) at_focus_ = edit_->text();
+  });
+}
+
+bool LayerNameField::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == edit_) {
+    if (event->type() == QEvent::FocusIn) at_focus_ = edit_->text();
+    if (event->type() == QEvent::FocusOut) CleanUp();
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void LayerNameField::CleanUp() {
+  if (!edit_->isModified()) return;
+  const std::string bytes = Utf8ToCp932(edit_->text().toStdString()).value_or(std::string());
+  const std::string cleaned = CleanCharacterName(bytes);
+  if (cleaned.empty()) {
+    edit_->setText(at_focus_);
+  } else {
+    edit_->setText(QString::fromStdString(Cp932ToUtf8(cleaned)));
+  }
+  edit_->setModified(false);
+}
+
+bool AcceptLayerName(QLineEdit* edit, CLayer* layer, bool& renamed) {
+  renamed = false;
+  const std::string name = TrimCp932(Utf8ToCp932(edit->text().toStdString()).value_or(std::string()));
+  if (name.empty()) {
+    ShowDialogMessage(kMsgLayerNameEmpty);
+    edit->setFocus();
+    return false;
+  }
+  if (layer == nullptr || name == layer->GetName()) return true;
+  const LRESULT free = MessageCore::Instance().SendToMainFrame(
+      UWM_IS_LAYER_NAME_FREE, reinterpret_cast<WPARAM>(name.c_str()), reinterpret_cast<LPARAM>(layer));
+  if (free == 0) {
+    ShowDialogMessage(kMsgLayerNameUsed);
+    edit->setFocus();
+    return false;
+  }
+  layer->SetName(name);
+  renamed = true;
+  return true;
+}
+
+}  // namespace morva
