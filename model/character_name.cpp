@@ -1,5 +1,6 @@
 #include "model/character_name.h"
 
+#include "model/character.h"
 #include "platform/cp932.h"
 
 namespace morva {
@@ -32,20 +33,23 @@ namespace morva {
 std::string CleanCharacterName(std::string_view text) {
   std::string kept;
   for (size_t i = 0; i < text.size();) {
-    const size_t n = Cp932CharLength(text, i);
-    if (n == 1 && (text[i] == '\r' || text[i] == '\n' || text[i] == '\t')) {
-      ++i;
-      continue;
-    }
-    kept.append(text.substr(i, n));
-    i += n;
+    const size_t len = Cp932CharLength(text, i);
+    const std::string_view ch = text.substr(i, len);
+    i += len;
+    if (ch != "\r" && ch != "\n" && ch != "\t") kept.append(ch);
   }
-  std::string out = TrimCp932(kept);
-  constexpr std::string_view kReserved = "\\/:*?\",<>|.";
-  for (size_t i = 0; i < out.size();) {
-    const size_t n = Cp932CharLength(out, i);
-    if (n == 1 && kReserved.find(out[i]) != std::string_view::npos) out[i] = '_';
-    i += n;
+  const std::string trimmed_text = TrimCharacterName(kept);
+  const std::string_view trimmed = trimmed_text;
+  std::string out;
+  for (size_t i = 0; i < trimmed.size();) {
+    const size_t len = Cp932CharLength(trimmed, i);
+    const std::string_view ch = trimmed.substr(i, len);
+    i += len;
+    if (len == 1 && std::string_view("\\/:*?\",<>|.").find(ch[0]) != std::string_view::npos) {
+      out += '_';
+    } else {
+      out.append(ch);
+    }
   }
   return out;
 }

@@ -14,9 +14,10 @@ std::string MakeCharacterName(std::string_view text);
 
 namespace morva {
 
-// A layer or character name typed by the user (Shift-JIS): CR, LF and TAB
-// removed, blanks trimmed at both ends, and each of \ / : * ? " , < > | .
-// replaced by '_'. Trail bytes of double-byte characters are never touched.
+// A name typed by the user, made safe for a file name and a SWF label:
+// CR, LF and TAB removed, blanks trimmed at both ends, then each of
+// \ / : * ? " , < > | and . replaced by "_". Trail bytes of double-byte
+// characters are never touched.
 std::string CleanCharacterName(std::string_view text);
 
 }  // namespace morva

@@ -28,13 +28,52 @@ void CMovie::Reset() {
   currentScene_ = 0;
 }
 
-CTimeline* CMovie::InsertScene(int index) {
-  auto scene = std::make_unique<CTimeline>();
+CTimeline* CMovie::InsertScene(int index) { return InsertScene(std::make_unique<CTimeline>(), index); }
+
+CTimeline* CMovie::InsertScene(std::unique_ptr<CTimeline> scene, int index) {
+  if (!scene) return nullptr;
   scene->SetLibrary(&character_library_);
   scene->SetOwnerKind(CTimeline::kOwnerScene);
   if (index < 0 || index > GetSceneCount()) index = GetSceneCount();
+  // The current scene stays the same timeline.
+  if (index <= currentScene_ && GetSceneCount() > 0) ++currentScene_;
   scenes_.insert(scenes_.begin() + index, std::move(scene));
   return scenes_[static_cast<size_t>(index)].get();
+}
+
+int CMovie::IndexOfScene(const CTimeline* scene) const {
+  for (size_t i = 0; i < scenes_.size(); ++i) {
+    if (scenes_[i].get() == scene) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::unique_ptr<CTimeline> CMovie::ReleaseScene(int index) {
+  if (index < 0 || index >= GetSceneCount() || GetSceneCount() < 2) return nullptr;
+  auto scene = std::move(scenes_[static_cast<size_t>(index)]);
+  scenes_.erase(scenes_.begin() + index);
+  if (index < currentScene_ || currentScene_ >= GetSceneCount()) --currentScene_;
+  return scene;
+}
+
+bool CMovie::RemoveScene(const CTimeline* scene) {
+  const int index = IndexOfScene(scene);
+  // The scene being edited stays: the panel moves editing to a neighbour first.
+  if (index < 0 || index == currentScene_) return false;
+  auto removed = ReleaseScene(index);
+  if (!removed) return false;
+  removed->RemoveAllLayers();
+  return true;
+}
+
+bool CMovie::MoveScene(int from, int to) {
+  const int count = GetSceneCount();
+  if (from < 0 || from >= count || to < 0 || to >= count) return false;
+  auto scene = std::move(scenes_[static_cast<size_t>(from)]);
+  scenes_.erase(scenes_.begin() + from);
+  scenes_.insert(scenes_.begin() + to, std::move(scene));
+  currentScene_ = to;
+  return true;
 }
 
 void CMovie::SerializeMovieSettings(Archive& ar) {

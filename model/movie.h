@@ -54,6 +54,22 @@ class CMovie {
   void SetCurrentScene(int index) { currentScene_ = index; }
   // A new empty scene at `index` (-1 appends); returns it.
   CTimeline* InsertScene(int index = -1);
+  // Takes an existing timeline as the scene at `index` (-1 or past the end
+  // appends): it becomes a scene of this movie, showing this movie's
+  // characters. Returns it.
+  CTimeline* InsertScene(std::unique_ptr<CTimeline> scene, int index = -1);
+  // Index of the scene, -1 when the timeline is no scene of this movie.
+  int IndexOfScene(const CTimeline* scene) const;
+  // Deletes a scene that is not the current one and not the only one; the
+  // current index follows its scene. False (nothing changes) otherwise.
+  bool RemoveScene(const CTimeline* scene);
+  // Takes the scene at `index` out of the movie and hands it over (the
+  // current index follows its scene); null for an index outside the scenes
+  // or the only scene.
+  std::unique_ptr<CTimeline> ReleaseScene(int index);
+  // Moves the scene at `from` to `to`, which becomes the current scene.
+  // False (nothing changes) for an index outside the scenes.
+  bool MoveScene(int from, int to);
 
   // The document body after the header, in file order: movie settings,
   // motion library block, character library block, then the scenes.

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/geometry.h"
@@ -28,6 +29,18 @@ class Region {
   // Every pixel of the rectangle (none when it is empty).
   explicit Region(const RECT& rect);
 
+  // Shapes are sampled at pixel centres: pixel (x, y) belongs to a shape
+  // when the point (x + 0.5, y + 0.5) lies inside it (on the border counts
+  // as inside for the ellipse; a polygon's edges follow the half-open rule
+  // of scan conversion, so two polygons sharing an edge never share a pixel).
+  //
+  // The ellipse inscribed in `box`; empty for an empty box. A 2 x 2 box
+  // gives its four pixels.
+  static Region Ellipse(const RECT& box);
+  // The polygon through `points` (closed implicitly), filled by the nonzero
+  // winding rule; empty for fewer than three points.
+  static Region Polygon(std::span<const POINT> points);
+
   bool IsEmpty() const { return runs_.empty(); }
   void Clear() { runs_.clear(); }
   const std::vector<Run>& runs() const { return runs_; }
@@ -43,6 +56,19 @@ class Region {
   // This region becomes the union of itself and `other`.
   void Union(const Region& other);
   static Region Union(const Region& a, const Region& b);
+
+  // Set operations; the static forms return a new region.
+  void Intersect(const Region& other);
+  void Subtract(const Region& other);
+  void Xor(const Region& other);
+  static Region Intersect(const Region& a, const Region& b);
+  static Region Subtract(const Region& a, const Region& b);
+  static Region Xor(const Region& a, const Region& b);
+
+  // The pixels reachable from (x, y) by steps to the left, right, up or
+  // down without leaving the region (a flood fill bounded by everything
+  // outside it); empty when (x, y) is not in the region.
+  Region ConnectedPiece(int32_t x, int32_t y) const;
 
   bool Contains(int32_t x, int32_t y) const;
   bool Contains(POINT p) const { return Contains(p.x, p.y); }

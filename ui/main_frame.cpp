@@ -89,6 +89,16 @@ LRESULT CMainFrame::OnMessage(uint32_t msg, WPARAM w, LPARAM l) {
     case UWM_SELECT_SCENE:
       OnSelectScene(static_cast<int>(w));
       return 0;
+    case UWM_DELETE_SCENE:
+      // The current scene is refused; the panel selects a neighbour first.
+      if (!m_pMovie->RemoveScene(reinterpret_cast<const CTimeline*>(w))) return 0;
+      SetDocumentModified();
+      return 1;
+    case UWM_MOVE_SCENE:
+      // Indexes from a drop are checked: one outside the scenes moves nothing.
+      if (!m_pMovie->MoveScene(static_cast<int>(w), static_cast<int>(l))) return 0;
+      SetDocumentModified();
+      return 1;
     case UWM_CHARACTER_DELETED:
       return OnCharacterDeleted(static_cast<int32_t>(w));
     case UWM_REFRESH_EDIT_TARGET_NAMES:

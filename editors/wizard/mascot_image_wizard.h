@@ -1,0 +1,47 @@
+#pragma once
+// The mascot image wizard: five pages that turn one photo into a new MASCOT
+// character. The driver decides which page comes next ("next", "back" or
+// cancel), carries the data between the pages, keeps the scale and tilt
+// page's and the first region page's settings in temporary "WIZ" files so
+// that a page shown again after "back" looks as the user left it, and
+// removes every such file on every way out.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QWidget;
+
+namespace morva {
+
+class CCharacterLibrary;
+class CMascotCharacter;
+class CWizardPage;
+
+class CMascotImageWizard {
+ public:
+  explicit CMascotImageWizard(QWidget* parent = nullptr);
+  ~CMascotImageWizard();
+  CMascotImageWizard(const CMascotImageWizard&) = delete;
+  CMascotImageWizard& operator=(const CMascotImageWizard&) = delete;
+
+  // Runs one page and returns how it ended (QDialog::Accepted, kBack or
+  // QDialog::Rejected). The default shows it modally; tests drive the
+  // pages through their widgets here instead.
+  std::function<int(CWizardPage& page)> m_runPage;
+
+  // Runs the pages. The finished mascot (named, its second legs and ankles
+  // copied from the first ones) or null when the wizard was cancelled.
+  std::unique_ptr<CMascotCharacter> Run();
+
+ private:
+  QWidget* parent_;
+};
+
+// Runs the wizard and adds the new mascot at the end of the library, which
+// makes its name unique. The new character's id, or 0 when cancelled.
+int32_t AddMascotFromImage(CCharacterLibrary& library, QWidget* parent,
+                           std::function<int(CWizardPage& page)> runPage = {});
+
+}  // namespace morva
