@@ -1,12 +1,15 @@
 #include "editors/dialogs/dialog_fields.h"
 
 #include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "model/character_name.h"
+#include "model/character_library.h"
 #include "model/editor_services.h"
 #include "model/layer.h"
 #include "platform/cp932.h"
@@ -97,6 +100,47 @@ bool AcceptLayerName(QLineEdit* edit, CLayer* layer, bool& renamed) {
   layer->SetName(name);
   renamed = true;
   return true;
+}
+
+QGridLayout* MakeLayerHeader(LayerHeaderFields& out) {
+  auto readOnly = [](bool centred, const char* name) {
+    auto* e = new QLineEdit;
+    e->setReadOnly(true);
+    if (centred) e->setAlignment(Qt::AlignHCenter);
+    e->setAccessibleName(QString::fromUtf8(name));
+    return e;
+  };
+  out.layer_name = new QLineEdit;
+  out.layer_name->setAccessibleName(QStringLiteral("レイヤー名"));
+  out.character_name = readOnly(false, "キャラクター名");
+  out.kind = readOnly(false, "種類");
+  out.frame = readOnly(true, "フレーム位置");
+  out.key_note = readOnly(false, "キーフレーム");
+  out.key_note->setFrame(false);
+  auto* top = new QGridLayout;
+  top->addWidget(new QLabel(QStringLiteral("レイヤー名")), 0, 0);
+  top->addWidget(out.layer_name, 0, 1, 1, 3);
+  top->addWidget(new QLabel(QStringLiteral("キャラクター名")), 1, 0);
+  top->addWidget(out.character_name, 1, 1, 1, 3);
+  top->addWidget(new QLabel(QStringLiteral("種類")), 2, 0);
+  top->addWidget(out.kind, 2, 1);
+  top->addWidget(new QLabel(QStringLiteral("フレーム位置")), 3, 0);
+  top->addWidget(out.frame, 3, 1);
+  top->addWidget(out.key_note, 3, 2, 1, 2);
+  LayerNameField::Install(out.layer_name);
+  return top;
+}
+
+void FillLayerHeader(const LayerHeaderFields& f, const CLayer& layer, int32_t frame, bool keyFrame) {
+  const auto text = [](const std::string& cp932) { return QString::fromStdString(Cp932ToUtf8(cp932)); };
+  f.layer_name->setText(text(layer.GetName()));
+  f.layer_name->setModified(false);
+  if (const CCharacterLibrary* library = layer.GetLibrary()) {
+    f.character_name->setText(text(library->GetNameById(layer.GetCharacterId())));
+    f.kind->setText(text(library->GetTypeName(layer.GetCharacterId())));
+  }
+  f.frame->setText(QString::number(frame));
+  f.key_note->setText(keyFrame ? QStringLiteral("キーフレーム") : QString());
 }
 
 }  // namespace morva

@@ -7,10 +7,12 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
+class QGridLayout;
 class QLineEdit;
 class QWidget;
 
@@ -53,5 +55,18 @@ class LayerNameField : public QObject {
 // with its message and the focus back in the edit. A new name is given to
 // the layer at once. `renamed` tells whether the name changed.
 bool AcceptLayerName(QLineEdit* edit, CLayer* layer, bool& renamed);
+
+// The rows the keyframe dialogs open with: the layer's name (editable, with
+// its clean-up), its character's name and kind, the frame and the keyframe
+// note.
+struct LayerHeaderFields {
+  QLineEdit* layer_name = nullptr;
+  QLineEdit* character_name = nullptr;
+  QLineEdit* kind = nullptr;
+  QLineEdit* frame = nullptr;
+  QLineEdit* key_note = nullptr;
+};
+QGridLayout* MakeLayerHeader(LayerHeaderFields& out);
+void FillLayerHeader(const LayerHeaderFields& fields, const CLayer& layer, int32_t frame, bool keyFrame);
 
 }  // namespace morva

@@ -39,8 +39,6 @@ constexpr double kPercentToOpacity = 2.56;
 constexpr int kKindMascot = 2;
 constexpr int kKindText = 3;
 
-QString FromCp932(const std::string& s) { return QString::fromStdString(Cp932ToUtf8(s)); }
-
 const char* MulMark(float m) {
   if (m < -1.0f) return "n+";
   if (m == -1.0f) return "n";
@@ -51,13 +49,6 @@ const char* MulMark(float m) {
 }
 
 char LevelMark(int level) { return level < 0 ? '-' : level == 0 ? '0' : '+'; }
-
-QLineEdit* ReadOnlyEdit(bool centred) {
-  auto* e = new QLineEdit;
-  e->setReadOnly(true);
-  if (centred) e->setAlignment(Qt::AlignHCenter);
-  return e;
-}
 
 QLineEdit* NumberEdit() {
   auto* e = new QLineEdit;
@@ -78,27 +69,13 @@ QString ColorEffectSummary(const float mul[3], const int add[3]) {
 CFramePropertiesDlg::CFramePropertiesDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("フレームプロパティー"));
   auto* root = new QVBoxLayout(this);
-  auto* top = new QGridLayout;
-  layer_name = new QLineEdit;
-  layer_name->setAccessibleName(QStringLiteral("レイヤー名"));
-  character_name = ReadOnlyEdit(false);
-  character_name->setAccessibleName(QStringLiteral("キャラクター名"));
-  kind = ReadOnlyEdit(false);
-  kind->setAccessibleName(QStringLiteral("種類"));
-  frame = ReadOnlyEdit(true);
-  frame->setAccessibleName(QStringLiteral("フレーム位置"));
-  key_note = ReadOnlyEdit(false);
-  key_note->setFrame(false);
-  top->addWidget(new QLabel(QStringLiteral("レイヤー名")), 0, 0);
-  top->addWidget(layer_name, 0, 1, 1, 3);
-  top->addWidget(new QLabel(QStringLiteral("キャラクター名")), 1, 0);
-  top->addWidget(character_name, 1, 1, 1, 3);
-  top->addWidget(new QLabel(QStringLiteral("種類")), 2, 0);
-  top->addWidget(kind, 2, 1);
-  top->addWidget(new QLabel(QStringLiteral("フレーム位置")), 3, 0);
-  top->addWidget(frame, 3, 1);
-  top->addWidget(key_note, 3, 2, 1, 2);
-  root->addLayout(top);
+  LayerHeaderFields header;
+  root->addLayout(MakeLayerHeader(header));
+  layer_name = header.layer_name;
+  character_name = header.character_name;
+  kind = header.kind;
+  frame = header.frame;
+  key_note = header.key_note;
 
   auto* shape = new QGroupBox(QStringLiteral("変形"));
   auto* g = new QGridLayout(shape);
@@ -181,7 +158,6 @@ CFramePropertiesDlg::CFramePropertiesDlg(QWidget* parent) : QDialog(parent) {
   buttons->addWidget(cancel);
   root->addLayout(buttons);
 
-  LayerNameField::Install(layer_name);
   for (QLineEdit* e : {pos_x, pos_y, scale_x, scale_y, rotation, skew}) e->installEventFilter(this);
   connect(ok, &QPushButton::clicked, this, &CFramePropertiesDlg::OnOK);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -207,16 +183,7 @@ CFramePropertiesDlg::CFramePropertiesDlg(QWidget* parent) : QDialog(parent) {
 void CFramePropertiesDlg::OnInitDialog() {
   initialised_ = true;
   if (m_pLayer == nullptr) return;
-  CCharacterLibrary* library = m_pLayer->GetLibrary();
-  const int32_t id = m_pLayer->GetCharacterId();
-  layer_name->setText(FromCp932(m_pLayer->GetName()));
-  layer_name->setModified(false);
-  if (library != nullptr) {
-    character_name->setText(FromCp932(library->GetNameById(id)));
-    kind->setText(FromCp932(library->GetTypeName(id)));
-  }
-  frame->setText(QString::number(m_nFrame));
-  key_note->setText(m_bKeyFrame ? QStringLiteral("キーフレーム") : QString());
+  FillLayerHeader({layer_name, character_name, kind, frame, key_note}, *m_pLayer, m_nFrame, m_bKeyFrame);
   const bool mascot = m_pLayer->GetKind() == kKindMascot;
   scale_y->setEnabled(!mascot);
   skew->setEnabled(!mascot);

@@ -40,8 +40,6 @@ constexpr const char* kUnset = "----";
 // Decoding stops here: ten minutes of stereo at 48 kHz.
 constexpr size_t kMaxDecodedSamples = 48000u * 2u * 600u;
 
-QString FromCp932(const std::string& s) { return QString::fromStdString(Cp932ToUtf8(s)); }
-
 // A number typed into IN or OUT: "----" and text without digits are 0.
 uint32_t ReadSamples(const QLineEdit* e) {
   return static_cast<uint32_t>(ParseLeadingInt(e->text()).value_or(0));
@@ -63,33 +61,13 @@ QString SoundTimeText(uint32_t samples, int rate) {
 CSoundFramePropertiesDlg::CSoundFramePropertiesDlg(QWidget* parent) : QDialog(parent), tag_(NextPlayerTag()) {
   setWindowTitle(QStringLiteral("フレームプロパティー（サウンド）"));
   auto* root = new QVBoxLayout(this);
-  auto* top = new QGridLayout;
-  auto readOnly = [](bool centred) {
-    auto* e = new QLineEdit;
-    e->setReadOnly(true);
-    if (centred) e->setAlignment(Qt::AlignHCenter);
-    return e;
-  };
-  layer_name = new QLineEdit;
-  layer_name->setAccessibleName(QStringLiteral("レイヤー名"));
-  character_name = readOnly(false);
-  character_name->setAccessibleName(QStringLiteral("キャラクター名"));
-  kind = readOnly(false);
-  kind->setAccessibleName(QStringLiteral("種類"));
-  frame = readOnly(true);
-  frame->setAccessibleName(QStringLiteral("フレーム位置"));
-  key_note = readOnly(false);
-  key_note->setFrame(false);
-  top->addWidget(new QLabel(QStringLiteral("レイヤー名")), 0, 0);
-  top->addWidget(layer_name, 0, 1, 1, 3);
-  top->addWidget(new QLabel(QStringLiteral("キャラクター名")), 1, 0);
-  top->addWidget(character_name, 1, 1, 1, 3);
-  top->addWidget(new QLabel(QStringLiteral("種類")), 2, 0);
-  top->addWidget(kind, 2, 1);
-  top->addWidget(new QLabel(QStringLiteral("フレーム位置")), 3, 0);
-  top->addWidget(frame, 3, 1);
-  top->addWidget(key_note, 3, 2, 1, 2);
-  root->addLayout(top);
+  LayerHeaderFields header;
+  root->addLayout(MakeLayerHeader(header));
+  layer_name = header.layer_name;
+  character_name = header.character_name;
+  kind = header.kind;
+  frame = header.frame;
+  key_note = header.key_note;
 
   auto* settings = new QGridLayout;
   start = new QRadioButton(QStringLiteral("スタート"));
@@ -170,7 +148,6 @@ CSoundFramePropertiesDlg::CSoundFramePropertiesDlg(QWidget* parent) : QDialog(pa
   root->addLayout(buttons);
   ShowPlayIcon(false);
 
-  LayerNameField::Install(layer_name);
   for (QLineEdit* e : {loops, in_point, out_point}) e->installEventFilter(this);
   slider->installEventFilter(this);
   connect(ok, &QPushButton::clicked, this, &CSoundFramePropertiesDlg::OnOK);
@@ -214,16 +191,9 @@ void CSoundFramePropertiesDlg::OnInitDialog() {
   initialised_ = true;
   if (audio == nullptr) audio = &DefaultAudioOutput();
   if (m_pLayer == nullptr) return;
-  CCharacterLibrary* library = m_pLayer->GetLibrary();
-  const int32_t id = m_pLayer->GetCharacterId();
-  layer_name->setText(FromCp932(m_pLayer->GetName()));
-  layer_name->setModified(false);
-  frame->setText(QString::number(m_nFrame));
-  key_note->setText(m_bKeyFrame ? QStringLiteral("キーフレーム") : QString());
-  if (library != nullptr) {
-    kind->setText(FromCp932(library->GetTypeName(id)));
-    character_name->setText(FromCp932(library->GetNameById(id)));
-    sound_ = dynamic_cast<CSoundCharacter*>(library->FindById(id));
+  FillLayerHeader({layer_name, character_name, kind, frame, key_note}, *m_pLayer, m_nFrame, m_bKeyFrame);
+  if (CCharacterLibrary* library = m_pLayer->GetLibrary()) {
+    sound_ = dynamic_cast<CSoundCharacter*>(library->FindById(m_pLayer->GetCharacterId()));
   }
   if (sound_ == nullptr || !sound_->IsLoaded()) {
     ShowDialogMessage(kMsgSoundInvalid);
