@@ -1,6 +1,7 @@
 #include "glyfset/glyfset_writer.h"
 
 #include <iterator>
+#include <memory>
 #include <system_error>
 
 #include "platform/file_util.h"
@@ -43,16 +44,17 @@ LogFont MakeShapeFont(const char* face, uint8_t pitch_and_family) {
   return lf;
 }
 
-bool WriteTableFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+// Writes a table to a temporary file beside its target; nullptr when it
+// cannot be written.
+std::unique_ptr<StagedFile> StageTableFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   // The file is replaced as a whole, which would also replace a file the
   // user made read-only; such a file counts as one that cannot be created.
-  if (IsReadOnlyFile(path)) return false;
+  if (IsReadOnlyFile(path)) return nullptr;
   try {
-    WriteFileAtomically(path, bytes);
+    return std::make_unique<StagedFile>(path, bytes);
   } catch (const std::system_error&) {
-    return false;
+    return nullptr;
   }
-  return true;
 }
 
 }  // namespace
@@ -81,11 +83,30 @@ std::vector<ShapeBankRecord> ShapeLibraryGlyphs() {
 
 int WriteShapeLibraryFiles(const std::string& folder, std::string* error) {
   const std::string prefix = (folder.empty() || folder == ".") ? std::string() : folder + "/";
-  if (!WriteTableFile(prefix + kShapeFontsFileName, EncodeShapeFontsFile(ShapeLibraryFonts()))) {
+  // The two tables belong together (the glyph table indexes the font table):
+  // both are written beside their targets first and replace the old pair
+  // only when both are on disk, so a failure never leaves a mixed pair.
+  const std::unique_ptr<StagedFile> fonts =
+      StageTableFile(prefix + kShapeFontsFileName, EncodeShapeFontsFile(ShapeLibraryFonts()));
+  if (!fonts) {
     if (error) *error = kMsgCreateFontsFailed;
     return -1;
   }
-  if (!WriteTableFile(prefix + kShapeBankFileName, EncodeShapeBankFile(ShapeLibraryGlyphs()))) {
+  const std::unique_ptr<StagedFile> bank =
+      StageTableFile(prefix + kShapeBankFileName, EncodeShapeBankFile(ShapeLibraryGlyphs()));
+  if (!bank) {
+    if (error) *error = kMsgCreateBankFailed;
+    return -1;
+  }
+  try {
+    fonts->Commit();
+  } catch (const std::system_error&) {
+    if (error) *error = kMsgCreateFontsFailed;
+    return -1;
+  }
+  try {
+    bank->Commit();
+  } catch (const std::system_error&) {
     if (error) *error = kMsgCreateBankFailed;
     return -1;
   }

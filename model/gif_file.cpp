@@ -327,13 +327,18 @@ std::vector<int32_t> CGifFile::GetFrameTimes() const {
   return times;
 }
 
-std::vector<GifFrame> DecodeGifFrames(std::span<const uint8_t> bytes) {
+std::vector<GifFrame> DecodeGifFrames(std::span<const uint8_t> bytes, int32_t max_side, int max_frames) {
   CGifFile gif;
   if (!gif.Read(bytes)) ThrowDamaged();
-  const int count = gif.GetFrameCount();
+  const int count = std::min(gif.GetFrameCount(), std::max(max_frames, 0));
+  if (count == 0) return {};
   const SIZE screen = gif.GetScreenSize();
-  // Every frame becomes a picture of the whole screen.
-  if (uint64_t(count) * uint64_t(screen.cx) * uint64_t(screen.cy) > CGifFile::kMaxTotalPixels) ThrowDamaged();
+  // Every limit is checked against the declared sizes before anything is
+  // allocated: a tiny file may declare a screen of gigabytes.
+  if (screen.cx > max_side || screen.cy > max_side) ThrowDamaged(kMsgImageTooLarge);
+  // Every frame becomes a picture of the whole screen, and the canvas they
+  // are composed on is one more.
+  if ((uint64_t(count) + 1) * uint64_t(screen.cx) * uint64_t(screen.cy) > CGifFile::kMaxTotalPixels) ThrowDamaged();
   const std::vector<int32_t> times = gif.GetFrameTimes();
   std::vector<GifFrame> frames;
   frames.reserve(static_cast<size_t>(count));
@@ -351,10 +356,9 @@ GifDecoder BuiltinGifDecoder() {
   // The image import takes the first picture of a GIF; animations are read
   // frame by frame through DecodeGifFrames by the callers that want them.
   return [](std::span<const uint8_t> bytes, ImageLoadMode mode, int32_t max_side) {
-    std::vector<GifFrame> frames = DecodeGifFrames(bytes);
+    std::vector<GifFrame> frames = DecodeGifFrames(bytes, max_side, 1);
     if (frames.empty()) ThrowDamaged(kMsgImageDamaged);
     GifFrame& first = frames.front();
-    if (first.picture.width() > max_side || first.picture.height() > max_side) ThrowDamaged(kMsgImageTooLarge);
     AlphaMask alpha;
     if (mode == ImageLoadMode::kKeepTransparency) {
       const uint8_t* m = first.mask.bytes();

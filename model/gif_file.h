@@ -12,6 +12,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <limits>
 #include <vector>
 
 #include "platform/byte_io.h"
@@ -175,8 +176,11 @@ struct GifFrame {
   int32_t time_ms = 0;  // running total of the delays up to and including this frame
 };
 
-// Decodes every frame of GIF bytes, composed as an animation shows them.
-// Throws DamagedError for a damaged file.
-std::vector<GifFrame> DecodeGifFrames(std::span<const uint8_t> bytes);
+// Decodes the frames of GIF bytes (the first `max_frames` of them), composed
+// as an animation shows them. Throws DamagedError for a damaged file, and
+// with kMsgImageTooLarge when the screen is wider or taller than `max_side`,
+// before decoding anything.
+std::vector<GifFrame> DecodeGifFrames(std::span<const uint8_t> bytes, int32_t max_side = Dib::kMaxSide,
+                                      int max_frames = std::numeric_limits<int>::max());
 
 }  // namespace morva

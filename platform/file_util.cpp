@@ -1,10 +1,13 @@
 #include "platform/file_util.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <system_error>
 
 #include "platform/damaged_error.h"
@@ -18,19 +21,37 @@ namespace {
 
 }  // namespace
 
+int OpenRegularFileForReading(const std::string& path) {
+  // Opening a FIFO for reading waits for a writer, and a device may block or
+  // never end: open without waiting, refuse anything but a plain file, then
+  // read as usual.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int e = errno;
+    ::close(fd);
+    errno = e;
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return -1;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
 std::vector<uint8_t> ReadWholeFile(const std::string& path, uint64_t max_bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenRegularFileForReading(path);
   if (fd < 0) ThrowErrno(path);
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     const int e = errno;
     ::close(fd);
     errno = e;
-    ThrowErrno(path);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    errno = EISDIR;
     ThrowErrno(path);
   }
   if (static_cast<uint64_t>(st.st_size) > max_bytes) {
@@ -60,23 +81,70 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path, uint64_t max_bytes) 
   return bytes;
 }
 
-void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
-  std::string folder = FolderOfPath(path);
+namespace {
+
+// Follows a chain of symbolic links to the name that is really written, so a
+// save through a link updates the linked file instead of replacing the link
+// with a copy. A dangling link resolves to the file it names.
+std::string ResolveLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string target(4096, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n < 0 || static_cast<size_t>(n) >= target.size()) ThrowErrno(path);
+    target.resize(static_cast<size_t>(n));
+    if (target.empty()) {
+      errno = ENOENT;
+      ThrowErrno(path);
+    }
+    if (target[0] != '/') {
+      const std::string folder = FolderOfPath(path);
+      target = (folder.empty() ? std::string(".") : folder) + (folder == "/" ? "" : "/") + target;
+    }
+    path = std::move(target);
+  }
+  errno = ELOOP;
+  ThrowErrno(path);
+}
+
+}  // namespace
+
+StagedFile::StagedFile(const std::string& requested, std::span<const uint8_t> bytes)
+    : path_(ResolveLinks(requested)) {
+  {
+    // Renaming over a FIFO, a device or a socket would replace it with a
+    // plain file; only plain files (or a new name) are written.
+    struct stat st {};
+    if (::lstat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+      ThrowErrno(requested);
+    }
+  }
+  std::string folder = FolderOfPath(path_);
   if (folder.empty()) folder = ".";
-  std::string tmp = folder + "/.morva-save-XXXXXX";
-  const int fd = ::mkstemp(tmp.data());
-  if (fd < 0) ThrowErrno(path);
+  RemoveStaleSaveFiles(folder);
+  // The writer's process id is part of the name, so that a later save in
+  // this folder can tell a leftover of a killed process from a save that is
+  // still running.
+  temp_ = folder + "/" + kSaveTempPrefix + std::to_string(::getpid()) + "-XXXXXX";
+  const int fd = ::mkstemp(temp_.data());
+  if (fd < 0) {
+    temp_.clear();
+    ThrowErrno(path_);
+  }
   auto fail = [&](int e) {
     ::close(fd);
-    ::unlink(tmp.c_str());
+    ::unlink(temp_.c_str());
+    temp_.clear();
     errno = e;
-    ThrowErrno(path);
+    ThrowErrno(path_);
   };
   // Keep the permissions of the file being replaced; a new file gets the
   // usual mode for documents under the user's umask.
   struct stat st {};
   mode_t mode;
-  if (::stat(path.c_str(), &st) == 0) {
+  if (::stat(path_.c_str(), &st) == 0) {
     mode = st.st_mode & 07777;
   } else {
     const mode_t mask = ::umask(0);
@@ -96,16 +164,57 @@ void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
   if (::fsync(fd) != 0) fail(errno);
   if (::close(fd) != 0) {
     const int e = errno;
-    ::unlink(tmp.c_str());
+    ::unlink(temp_.c_str());
+    temp_.clear();
     errno = e;
-    ThrowErrno(path);
+    ThrowErrno(path_);
   }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+}
+
+StagedFile::~StagedFile() {
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+}
+
+void StagedFile::Commit() {
+  if (temp_.empty()) return;
+  if (::rename(temp_.c_str(), path_.c_str()) != 0) {
     const int e = errno;
-    ::unlink(tmp.c_str());
+    ::unlink(temp_.c_str());
+    temp_.clear();
     errno = e;
-    ThrowErrno(path);
+    ThrowErrno(path_);
   }
+  temp_.clear();
+}
+
+void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
+  StagedFile(path, bytes).Commit();
+}
+
+bool IsProcessGone(long pid) {
+  if (pid <= 0) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+void RemoveStaleSaveFiles(const std::string& folder) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return;
+  const std::string prefix = kSaveTempPrefix;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    // ".morva-save-<pid>-XXXXXX": only a file whose writer is gone is removed.
+    const size_t dash = name.find('-', prefix.size());
+    if (dash == std::string::npos || dash == prefix.size() || name.size() != dash + 7) continue;
+    char* end = nullptr;
+    const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+    if (end != name.c_str() + dash || !IsProcessGone(pid)) continue;
+    const std::string path = (folder.empty() ? std::string(".") : folder) + "/" + name;
+    struct stat st {};
+    // Only our own plain files: never follow a link someone put there.
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) ::unlink(path.c_str());
+  }
+  ::closedir(dir);
 }
 
 std::string FolderOfPath(const std::string& path) {

@@ -7,15 +7,51 @@
 
 namespace morva {
 
-// Reads a whole file; throws std::system_error when it cannot be read, and
+// Opens a plain file for reading and returns its descriptor (close it with
+// ::close). A FIFO, device, socket or folder is refused without blocking:
+// -1 with errno set, as for a file that does not exist.
+int OpenRegularFileForReading(const std::string& path);
+
+// Reads a whole file (plain files only); throws std::system_error when it cannot be read, and
 // DamagedError when it is larger than `max_bytes`.
 std::vector<uint8_t> ReadWholeFile(const std::string& path, uint64_t max_bytes = 1ull << 31);
 
 // Writes to a temporary file in the same folder, flushes it to disk and
 // renames it over `path`, keeping the mode of a file that was there. On any
 // failure the temporary file is removed, the previous file stays as it was,
-// and std::system_error is thrown.
+// and std::system_error is thrown. A symbolic link is followed, so the file
+// it names is the one replaced; a target that exists and is not a plain file
+// (folder, FIFO, device, socket) is refused.
 void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
+
+// The name prefix of the temporary files a save writes beside its target.
+inline constexpr const char* kSaveTempPrefix = ".morva-save-";
+
+// A file written in two steps, so that several files can be replaced
+// together: the constructor writes the bytes to a temporary file beside the
+// target (after following links, refusing targets that are not plain files)
+// and flushes it to disk, throwing std::system_error on failure; Commit()
+// renames it over the target. A staged file never committed is removed.
+class StagedFile {
+ public:
+  StagedFile(const std::string& path, std::span<const uint8_t> bytes);
+  ~StagedFile();
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+  void Commit();
+
+ private:
+  std::string path_;
+  std::string temp_;
+};
+
+// Removes the save temporaries in `folder` that a killed process left
+// behind: only files of our own prefix, owned by this user, whose writing
+// process no longer exists.
+void RemoveStaleSaveFiles(const std::string& folder);
+
+// True when no process with this id exists.
+bool IsProcessGone(long pid);
 
 // The folder part of a path: the text before the last '/', or "" when there is none.
 std::string FolderOfPath(const std::string& path);

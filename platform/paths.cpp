@@ -3,8 +3,12 @@
 #include <QStandardPaths>
 #include <QString>
 
+#include <dirent.h>
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -98,15 +102,53 @@ std::string GetSystemTempFolder() {
   return "/tmp";
 }
 
+int OpenNewTempFile(const std::string& folder, const std::string& prefix, const std::string& suffix,
+                    std::string& path) {
+  // The process id in the name lets a later run tell the leftovers of a
+  // killed process from the files of one that is still running.
+  path = JoinPath(folder, prefix + std::to_string(::getpid()) + "-XXXXXX" + suffix);
+  const int fd = ::mkstemps(path.data(), static_cast<int>(suffix.size()));
+  if (fd >= 0) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  return fd;
+}
+
 std::string MakeTempFile(const std::string& folder, const std::string& prefix, const std::string& suffix) {
-  std::string templ = JoinPath(folder, prefix + "XXXXXX" + suffix);
-  const int fd = ::mkstemps(templ.data(), static_cast<int>(suffix.size()));
-  if (fd < 0) throw std::system_error(errno, std::generic_category(), "mkstemp " + templ);
+  std::string path;
+  const int fd = OpenNewTempFile(folder, prefix, suffix, path);
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), "mkstemp " + path);
   ::close(fd);
-  return templ;
+  return path;
 }
 
 std::string MakeTempFile(const std::string& prefix) { return MakeTempFile(GetSystemTempFolder(), prefix); }
+
+int RemoveStaleTempFiles(const std::string& folder, std::initializer_list<const char*> prefixes) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return 0;
+  int removed = 0;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    for (const char* prefix : prefixes) {
+      const size_t n = std::strlen(prefix);
+      if (name.compare(0, n, prefix) != 0) continue;
+      // <prefix><pid>-XXXXXX<suffix>
+      char* end = nullptr;
+      const long pid = std::strtol(name.c_str() + n, &end, 10);
+      if (end == name.c_str() + n || *end != '-' || name.size() < static_cast<size_t>(end - name.c_str()) + 7) break;
+      if (!IsProcessGone(pid)) break;
+      const std::string path = JoinPath(folder, name);
+      struct stat st {};
+      // Only our own plain files; a link someone put there is never followed.
+      if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+          ::unlink(path.c_str()) == 0) {
+        ++removed;
+      }
+      break;
+    }
+  }
+  ::closedir(dir);
+  return removed;
+}
 
 std::string ExecutableFolder() {
   std::vector<char> buf(4096);

@@ -2,6 +2,7 @@
 // Per-user and system folders, temporary files and the program's own folder.
 // Paths are UTF-8 and use '/' only.
 
+#include <initializer_list>
 #include <string>
 
 namespace morva {
@@ -48,11 +49,20 @@ std::string GetDocumentsFolder();
 // $TMPDIR when it is an absolute path, else "/tmp". No trailing '/'.
 std::string GetSystemTempFolder();
 
-// Makes a new, empty file <folder>/<prefix>XXXXXX<suffix> with mkstemp
+// Makes a new, empty file <folder>/<prefix><pid>-XXXXXX<suffix> with mkstemp
 // (mode 0600) and returns its path; throws std::system_error on failure.
 std::string MakeTempFile(const std::string& folder, const std::string& prefix, const std::string& suffix = "");
+// The same, returning the open descriptor (mode 0600, close-on-exec) and the
+// name in `path`; -1 with errno set on failure.
+int OpenNewTempFile(const std::string& folder, const std::string& prefix, const std::string& suffix,
+                    std::string& path);
 // The same in the system temporary folder.
 std::string MakeTempFile(const std::string& prefix);
+
+// Removes the files in `folder` that MakeTempFile made under one of
+// `prefixes` for a process that no longer exists (plain files of this user
+// only). Returns how many were removed.
+int RemoveStaleTempFiles(const std::string& folder, std::initializer_list<const char*> prefixes);
 
 // The folder holding the running executable (from /proc/self/exe); programs
 // the application starts are looked for here only.

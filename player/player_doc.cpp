@@ -2,7 +2,13 @@
 
 #include <QFileInfo>
 
-#include <fstream>
+#include <unistd.h>
+
+#include <cerrno>
+#include <sstream>
+#include <string>
+
+#include "platform/file_util.h"
 
 namespace morva::player {
 
@@ -15,8 +21,21 @@ void CMorvaSAPlayerDoc::OnNewDocument() { DeleteContents(); }
 
 bool CMorvaSAPlayerDoc::OnOpenDocument(const QString& path) {
   DeleteContents();
-  std::ifstream in(path.toStdString(), std::ios::binary);
-  if (!in) return false;
+  // Only a plain file is opened: a FIFO or device named on the command line
+  // must not hang the player. The header lies in the first bytes.
+  const int fd = OpenRegularFileForReading(path.toStdString());
+  if (fd < 0) return false;
+  std::string head(256, '\0');
+  size_t got = 0;
+  while (got < head.size()) {
+    const ssize_t n = ::read(fd, head.data() + got, head.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  head.resize(got);
+  std::istringstream in(head);
   SwfHeaderInfo info;
   if (!ParseSwfHeader(in, info)) return false;
   header_ = info;

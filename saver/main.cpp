@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/paths.h"
 #include "saver/screen_saver_app.h"
 
 namespace {
@@ -47,6 +48,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);
   QuitOnTerminationSignals(app);
+  // The movie a killed show extracted would otherwise stay behind.
+  morva::RemoveStaleTempFiles(morva::GetSystemTempFolder(), {morva::kTempPrefixSwf});
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   morva::CScreenSaverApp saver;

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file_util.h"
 #include "platform/paths.h"
 
 namespace morva {
@@ -132,19 +133,16 @@ TrailerStatus ReadScreenSaverTrailer(const std::string& path, ScreenSaverTrailer
 std::string ExtractMovieToTemp(const std::string& path, const ScreenSaverTrailer& trailer,
                                const std::string& temp_folder) {
   std::string temp;
-  try {
-    temp = MakeTempFile(temp_folder, kTempPrefixSwf);
-  } catch (const std::system_error&) {
-    return "";
-  }
+  // The movie is written through the descriptor mkstemp opened: reopening
+  // the name in a shared folder could follow a link planted there.
+  Fd out(OpenNewTempFile(temp_folder, kTempPrefixSwf, "", temp));
+  if (!out.ok()) return "";
   auto fail = [&temp] {
     ::unlink(temp.c_str());
     return std::string();
   };
-  Fd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  Fd in(OpenRegularFileForReading(path));
   if (!in.ok()) return fail();
-  Fd out(::open(temp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-  if (!out.ok()) return fail();
 
   // The file is measured again: it may have changed since the trailer was read.
   uint64_t length = 0;
@@ -168,7 +166,7 @@ std::string ExtractMovieToTemp(const std::string& path, const ScreenSaverTrailer
 }
 
 bool ParseSaverSwfHeader(const std::string& movie_path, SaverSwfHeader& header) {
-  Fd fd(::open(movie_path.c_str(), O_RDONLY | O_CLOEXEC));
+  Fd fd(::open(movie_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (!fd.ok()) return false;
   uint8_t h[kMaxSwfHeader] = {};  // missing bytes count as zero
   size_t got = 0;
@@ -237,8 +235,22 @@ TempFileRemover::~TempFileRemover() {
 SingleInstanceLock::SingleInstanceLock(const std::string& name, const std::string& folder) {
   std::string dir = folder;
   if (dir.empty()) {
+    // Only a folder no other user can write to: in a shared folder anybody
+    // could hold or pre-create the lock file and keep the saver from ever
+    // showing. The runtime folder counts when it is this user's and private.
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    dir = runtime != nullptr && runtime[0] == '/' ? runtime : GetSystemTempFolder();
+    struct stat st {};
+    if (runtime != nullptr && runtime[0] == '/' && ::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_uid == ::geteuid() && (st.st_mode & 077) == 0) {
+      dir = runtime;
+    } else {
+      dir = GetAppDataFolder();
+    }
+  }
+  if (dir.empty()) {
+    // No private place for the lock: showing twice is better than never.
+    acquired_ = true;
+    return;
   }
   const std::string lock_path = JoinPath(dir, name + ".lock");
   fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

@@ -73,7 +73,8 @@ class TempFileRemover {
 };
 
 // Only one full-screen saver at a time: an exclusive flock on a file named
-// after the saver in $XDG_RUNTIME_DIR (or the system temporary folder). The
+// after the saver in $XDG_RUNTIME_DIR when that is this user's private
+// folder, else in the per-user data folder (never a shared folder). The
 // lock is held as long as the object lives.
 class SingleInstanceLock {
  public:

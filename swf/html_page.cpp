@@ -34,9 +34,12 @@ void AppendPercent(std::string& out, unsigned char c) {
   out += buf;
 }
 
+// The reference is always a file name beside the page: a ':' could make it a
+// scheme ("javascript:") and a '\\' a path to another host, so both are
+// encoded along with what HTML and URLs give meaning to.
 bool NeedsEscape(unsigned char c) {
   switch (c) {
-    case '"': case '\'': case '<': case '>': case '&': case '#': case '?': case '%':
+    case '"': case '\'': case '<': case '>': case '&': case '#': case '?': case '%': case ':': case '\\':
       return true;
     default:
       return c < 0x20 || c == 0x7F;

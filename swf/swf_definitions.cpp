@@ -471,6 +471,10 @@ std::vector<std::string> SwfSplitTextLines(std::string_view text) {
   return lines;
 }
 
+namespace {
+constexpr int kMaxTextSpacing = 1000000;  // percent
+}  // namespace
+
 int CSwfDefineTextTag::Build(uint16_t fontId, const LogFont& lf, const std::vector<uint32_t>& glyphCodes,
                              COLORREF colour, std::string_view text, int alignment, int characterSpacing,
                              int lineSpacing) {
@@ -486,18 +490,31 @@ int CSwfDefineTextTag::Build(uint16_t fontId, const LogFont& lf, const std::vect
   const std::vector<std::string> lines = SwfSplitTextLines(text);
   if (lines.empty()) return 1;
 
-  const int n = static_cast<int>(lines.size());
-  const int lineHeight = tm.tmHeight + tm.tmExternalLeading;
-  const int pitch = MulDiv(lineHeight, lineSpacing + 100, 100);
-  const int total = kTwips * (n * lineHeight + MulDiv(lineHeight, lineSpacing, 100) * (n - 1));
-  const int textHeight = kTwips * std::abs(lf.lfHeight);
+  // Documents may hold any spacing and line count; everything below is
+  // worked out in 64 bits and refused when the 16-bit fields of the text
+  // records cannot hold it, rather than wrapping into a garbled text.
+  const int64_t n = static_cast<int64_t>(lines.size());
+  const int64_t lineHeight = int64_t{tm.tmHeight} + tm.tmExternalLeading;
+  // Spacings this far out already give fields past 16 bits; holding them
+  // here keeps the percentage sums from overflowing.
+  lineSpacing = std::clamp(lineSpacing, -kMaxTextSpacing, kMaxTextSpacing);
+  characterSpacing = std::clamp(characterSpacing, -kMaxTextSpacing, kMaxTextSpacing);
+  const int64_t pitch = MulDiv(static_cast<int>(lineHeight), lineSpacing + 100, 100);
+  const int64_t total64 =
+      kTwips * (n * lineHeight + int64_t{MulDiv(static_cast<int>(lineHeight), lineSpacing, 100)} * (n - 1));
+  const int64_t textHeight64 = kTwips * std::abs(int64_t{lf.lfHeight});
+  const auto fitsSigned16 = [](int64_t v) { return v >= -32768 && v <= 32767; };
+  if (!fitsSigned16(total64) || !fitsSigned16(pitch * kTwips * n) || textHeight64 > 0xFFFF)
+    throw SwfOutputError(kMsgSwfRecordTooLarge);
+  const int total = static_cast<int>(total64);
+  const int textHeight = static_cast<int>(textHeight64);
 
   // Each line starts a record with every field; the glyphs past the 255th go
   // into records that only continue the pen position.
   struct Line {
     size_t firstRecord;
     size_t recordCount;
-    int width;
+    int64_t width;
   };
   std::vector<Line> laid;
   int glyphBitCount = 0;
@@ -510,7 +527,7 @@ int CSwfDefineTextTag::Build(uint16_t fontId, const LogFont& lf, const std::vect
     first.fontId = fontId;
     first.colour = colour;
     first.xOffset = 0;
-    first.yOffset = kTwips * (pitch * i + tm.tmAscent);
+    first.yOffset = static_cast<int>(kTwips * (pitch * i + tm.tmAscent));  // n * pitch checked above
     first.height = textHeight;
     records_.push_back(first);
     info.recordCount = 1;
@@ -522,13 +539,15 @@ int CSwfDefineTextTag::Build(uint16_t fontId, const LogFont& lf, const std::vect
 
       const AbcWidths abc = font->GetCharABCWidths(code);
       SwfGlyphEntry entry;
-      entry.advance = static_cast<uint16_t>(kTwips * MulDiv(abc.Advance(), characterSpacing + 100, 100));
+      const int64_t advance = int64_t{kTwips} * MulDiv(abc.Advance(), characterSpacing + 100, 100);
+      if (advance < -32768 || advance > 32767) throw SwfOutputError(kMsgSwfRecordTooLarge);
+      entry.advance = static_cast<int>(advance);
       const auto it = std::lower_bound(glyphCodes.begin(), glyphCodes.end(), code);
       const int index = (it != glyphCodes.end() && *it == code) ? static_cast<int>(it - glyphCodes.begin()) : -1;
       entry.index = static_cast<uint16_t>(index);
       advanceBitCount = std::max(advanceBitCount, SwfBitCount(entry.advance, true));
       glyphBitCount = std::max(glyphBitCount, SwfBitCount(index, false));
-      info.width += entry.advance;
+      info.width += advance;
 
       if (records_.back().glyphs.size() == kTextMaxGlyphsPerRecord) {
         SwfTextRecord more;
@@ -541,15 +560,19 @@ int CSwfDefineTextTag::Build(uint16_t fontId, const LogFont& lf, const std::vect
     laid.push_back(info);
   }
 
-  int widest = 0;
-  for (const Line& line : laid) widest = std::max(widest, line.width);
+  int64_t widest64 = 0;
+  for (const Line& line : laid) widest64 = std::max(widest64, line.width);
+  if (widest64 > 65535) throw SwfOutputError(kMsgSwfRecordTooLarge);
+  const int widest = static_cast<int>(widest64);
   for (const Line& line : laid) {
     SwfTextRecord& record = records_[line.firstRecord];
+    const int width = static_cast<int>(line.width);
     int x = -widest / 2;
-    if (alignment == kTextAlignRight) x += widest - line.width;
-    if (alignment == kTextAlignCentre) x += (widest - line.width) / 2;
+    if (alignment == kTextAlignRight) x += widest - width;
+    if (alignment == kTextAlignCentre) x += (widest - width) / 2;
     record.xOffset = x;
     record.yOffset -= total / 2;
+    if (!fitsSigned16(record.yOffset) || !fitsSigned16(x)) throw SwfOutputError(kMsgSwfRecordTooLarge);
   }
   glyphBits = static_cast<uint8_t>(glyphBitCount);
   advanceBits = static_cast<uint8_t>(advanceBitCount);

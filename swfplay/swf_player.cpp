@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <iterator>
+
+#include "platform/file_util.h"
 
 namespace morva::swfplay {
 
@@ -34,24 +35,12 @@ bool SwfPlayer::LoadMovie(std::span<const uint8_t> bytes) {
 }
 
 bool SwfPlayer::LoadMovieFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    Unload();
-    error_ = kMsgUnexpectedFormat;
-    return false;
-  }
-  // Files bigger than an uncompressed movie may be are refused before reading.
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0);
-  if (size < 0 || static_cast<uint64_t>(size) > limits_.max_inflated_bytes + 4096) {
-    Unload();
-    error_ = kMsgUnexpectedFormat;
-    return false;
-  }
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  in.read(reinterpret_cast<char*>(bytes.data()), size);
-  if (!in) {
+  // Files bigger than an uncompressed movie may be are refused before reading;
+  // only plain files are read, so a FIFO or device never blocks the player.
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = ReadWholeFile(path, limits_.max_inflated_bytes + 4096);
+  } catch (const std::exception&) {
     Unload();
     error_ = kMsgUnexpectedFormat;
     return false;

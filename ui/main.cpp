@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/clipboard_formats.h"
+#include "platform/paths.h"
 #include "ui/clipboard_adaptor.h"
 #include "ui/mascot_jorin_app.h"
 
@@ -17,6 +18,10 @@ int main(int argc, char** argv) {
   morva::QtClipboard clipboard;
   morva::ScopedClipboard clipboard_scope(&clipboard);
 
+  // Undo files, previews and wizard pictures of a run that was killed would
+  // otherwise stay in the temporary folder for good.
+  morva::RemoveStaleTempFiles(morva::GetSystemTempFolder(), {morva::kTempPrefixUndo, morva::kTempPrefixImage,
+                                                             morva::kTempPrefixWizard, morva::kTempPrefixSwf});
   morva::CMascotJorinApp app;
   std::vector<std::string> args;
   const QStringList qargs = qapp.arguments();

@@ -1,7 +1,15 @@
 #include "ui/motion_library_bar.h"
 
+#include <QAbstractItemDelegate>
+#include <QAction>
 #include <QApplication>
 #include <QDrag>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QStyle>
+#include <QToolButton>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QHeaderView>
@@ -19,6 +27,8 @@
 #include "model/motion_library.h"
 #include "platform/clipboard_formats.h"
 #include "platform/cp932.h"
+#include "ui/action_clipboard.h"
+#include "ui/cp932_input_guard.h"
 
 namespace morva {
 
@@ -36,6 +46,20 @@ const char* KindText(int32_t type) {
 }
 
 QString ActionsMimeType() { return QString::fromStdString(MakeClipboardMimeType(kCfActions)); }
+
+// The clipboard format of each kind, in the order a paste looks for them.
+constexpr std::array<std::pair<uint32_t, int32_t>, 3> kActionFormats = {{
+    {kCfPose, CMascotAction::kTypePose},
+    {kCfMotion, CMascotAction::kTypeMotion},
+    {kCfLayered, CMascotAction::kTypeLayered},
+}};
+
+// One sort direction for the whole run: every sort turns it.
+bool g_sort_ascending = false;
+
+QIcon CommandIcon(QWidget* w, const char* theme, QStyle::StandardPixmap fallback) {
+  return QIcon::fromTheme(QString::fromLatin1(theme), w->style()->standardIcon(fallback));
+}
 
 }  // namespace
 
@@ -55,11 +79,94 @@ CMotionLibraryBar::CMotionLibraryBar(QWidget* parent) : QWidget(parent) {
   list_->viewport()->installEventFilter(this);
   combo_ = new QComboBox(this);
   combo_->setToolTip(QStringLiteral("参照するマスコットのイメージを指定します。"));
+  combo_->setAccessibleName(QStringLiteral("マスコットイメージ"));
+  list_->setAccessibleName(QStringLiteral("マスコットモーションライブラリー"));
+  list_->installEventFilter(this);
+  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  list_->header()->setSectionsClickable(true);
+  connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int column) { SortByColumn(column); });
+  connect(list_, &QWidget::customContextMenuRequested, this, [this](QPoint p) {
+    if (QMenu* menu = PrepareContextMenu()) menu->popup(list_->viewport()->mapToGlobal(p));
+  });
+  connect(list_->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] { OnLabelEditEnded(); });
+  connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateCommandStates(); });
+
+  CommandAction(ID_ACTION_DELETE, QStringLiteral("削除(&D)\tDelete"));
+  CommandAction(ID_ACTION_COPY, QStringLiteral("コピー(&C)\tCtrl + C"));
+  CommandAction(ID_ACTION_PASTE, QStringLiteral("貼り付け(&P)\tCtrl + V"));
+  CommandAction(ID_ACTION_RENAME, QStringLiteral("名前の変更(&N)"));
+  CommandAction(ID_ACTION_EDIT, QStringLiteral("編集(&E)"));
+  CommandAction(ID_ACTION_CREATE_POSE, QStringLiteral("ポーズの作成(&P)"));
+  CommandAction(ID_ACTION_CREATE_MOTION, QStringLiteral("モーションの作成(&M)"));
+  CommandAction(ID_ACTION_CREATE_LAYERED, QStringLiteral("レイヤードモーションの作成(&L)"));
+  CommandAction(ID_ACTION_IMPORT, QStringLiteral("マスコットモーションのインポート"));
+  auto action = [this](uint32_t id) {
+    for (QAction* a : actions_) {
+      if (a->data().toUInt() == id) return a;
+    }
+    return static_cast<QAction*>(nullptr);
+  };
+  context_menu_ = new QMenu(this);
+  context_menu_->addAction(action(ID_ACTION_DELETE));
+  context_menu_->addAction(action(ID_ACTION_COPY));
+  context_menu_->addAction(action(ID_ACTION_PASTE));
+  context_menu_->addSeparator();
+  context_menu_->addAction(action(ID_ACTION_RENAME));
+  context_menu_->addAction(action(ID_ACTION_EDIT));
+  context_menu_->addSeparator();
+  QMenu* create = context_menu_->addMenu(QStringLiteral("マスコットモーションの作成"));
+  add_menu_ = new QMenu(this);
+  for (uint32_t id : {ID_ACTION_CREATE_POSE, ID_ACTION_CREATE_MOTION, ID_ACTION_CREATE_LAYERED}) {
+    create->addAction(action(id));
+    add_menu_->addAction(action(id));
+  }
+  context_menu_->addAction(action(ID_ACTION_IMPORT));
+
+  struct ButtonSpec {
+    uint32_t id;
+    const char* tip;
+    const char* theme;
+    QStyle::StandardPixmap fallback;
+  };
+  const ButtonSpec specs[] = {
+      {ID_ACTION_ADD, "マスコットモーションの追加", "list-add", QStyle::SP_FileDialogNewFolder},
+      {ID_ACTION_IMPORT, "マスコットモーションのインポート", "document-import", QStyle::SP_DialogOpenButton},
+      {ID_ACTION_EDIT, "選択項目の編集", "document-edit", QStyle::SP_FileDialogContentsView},
+      {ID_ACTION_COPY, "コピー", "edit-copy", QStyle::SP_FileDialogDetailedView},
+      {ID_ACTION_PASTE, "貼り付け", "edit-paste", QStyle::SP_DialogApplyButton},
+      {ID_ACTION_DELETE, "選択項目の削除", "edit-delete", QStyle::SP_TrashIcon},
+  };
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(0);
+  for (const ButtonSpec& spec : specs) {
+    auto* b = new QToolButton(this);
+    b->setIcon(CommandIcon(this, spec.theme, spec.fallback));
+    b->setToolTip(QString::fromUtf8(spec.tip));
+    b->setAccessibleName(QString::fromUtf8(spec.tip));
+    b->setFixedSize(25, 25);
+    b->setAutoRaise(true);
+    const uint32_t id = spec.id;
+    if (id == ID_ACTION_ADD) {
+      connect(b, &QToolButton::clicked, this, [this, b] {
+        UpdateCommandStates();
+        add_menu_->popup(b->mapToGlobal(b->rect().center()));
+      });
+    } else {
+      connect(b, &QToolButton::clicked, this, [this, id] { Run(id); });
+    }
+    buttons->addWidget(b);
+    if (id == ID_ACTION_IMPORT) buttons->addSpacing(5);
+    buttons_.emplace_back(id, b);
+  }
+  buttons->addStretch(1);
+
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(list_, 1);
   layout->addWidget(new QLabel(QStringLiteral("マスコットイメージ"), this));
   layout->addWidget(combo_);
+  layout->addLayout(buttons);
   connect(combo_, &QComboBox::currentIndexChanged, this, [this](int index) {
     mascot_ = nullptr;
     if (index < 0 || characters_ == nullptr) return;
@@ -67,6 +174,7 @@ CMotionLibraryBar::CMotionLibraryBar(QWidget* parent) : QWidget(parent) {
     for (int i = 0; i < characters_->GetCount(); ++i) {
       if (characters_->GetIdAt(i) == id) mascot_ = characters_->GetAt(i);
     }
+    UpdateCommandStates();
   });
   connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { EditSelectedItem(); });
 }
@@ -76,6 +184,7 @@ CMotionLibraryBar::~CMotionLibraryBar() { MessageCore::Instance().Unregister(han
 void CMotionLibraryBar::InitBar() {
   RefreshList();
   RefreshMascotImageList();
+  UpdateCommandStates();
 }
 
 int CMotionLibraryBar::SelectedRow() const {
@@ -103,6 +212,7 @@ void CMotionLibraryBar::RefreshList() {
   }
   if (selected >= list_->topLevelItemCount()) selected = list_->topLevelItemCount() - 1;
   if (selected >= 0) SelectRow(selected);
+  UpdateCommandStates();
 }
 
 void CMotionLibraryBar::RefreshMascotImageList() {
@@ -144,6 +254,7 @@ void CMotionLibraryBar::RefreshMascotImageList() {
       if (characters_->GetIdAt(i) == id) mascot_ = characters_->GetAt(i);
     }
   }
+  UpdateCommandStates();
 }
 
 int CMotionLibraryBar::FindItemByName(const std::string& name) const {
@@ -191,7 +302,7 @@ void CMotionLibraryBar::EditSelectedItem() {
   const int row = SelectedRow();
   if (motions_ == nullptr || row < 0) return;
   if (mascot_ == nullptr) {
-    EditorServices().ShowMessage("参照するマスコットイメージが見つかりません。または、選択されていません。");
+    EditorServices().ShowMessage(kMsgNoMascotImage);
     return;
   }
   CMascotAction* target = motions_->GetAt(row);
@@ -274,6 +385,19 @@ LRESULT CMotionLibraryBar::OnDropItem(LPARAM point, int source) {
 }
 
 bool CMotionLibraryBar::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == list_ && e->type() == QEvent::KeyPress && !label_editing_) {
+    auto* ke = static_cast<QKeyEvent*>(e);
+    const bool ctrl = (ke->modifiers() & Qt::ControlModifier) != 0;
+    uint32_t id = 0;
+    if (ke->key() == Qt::Key_Delete && !ctrl) id = ID_ACTION_DELETE;
+    if (ke->key() == Qt::Key_C && ctrl) id = ID_ACTION_COPY;
+    if (ke->key() == Qt::Key_V && ctrl) id = ID_ACTION_PASTE;
+    if (id != 0) {
+      Run(id);
+      return true;
+    }
+    return false;
+  }
   if (watched != list_->viewport()) return QWidget::eventFilter(watched, e);
   switch (e->type()) {
     case QEvent::MouseButtonPress: {
@@ -338,6 +462,185 @@ bool CMotionLibraryBar::eventFilter(QObject* watched, QEvent* e) {
     default:
       return false;
   }
+}
+
+QAction* CMotionLibraryBar::CommandAction(uint32_t id, const QString& text) {
+  auto* a = new QAction(text, this);
+  a->setData(static_cast<uint>(id));
+  connect(a, &QAction::triggered, this, [this, id] { Run(id); });
+  actions_.push_back(a);
+  return a;
+}
+
+void CMotionLibraryBar::SetImportHandler(std::function<void()> handler) {
+  on_import_ = std::move(handler);
+  UpdateCommandStates();
+}
+
+QToolButton* CMotionLibraryBar::button(uint32_t id) const {
+  for (const auto& [bid, b] : buttons_) {
+    if (bid == id) return b;
+  }
+  return nullptr;
+}
+
+bool CMotionLibraryBar::IsEnabled(uint32_t id) const {
+  const bool row = SelectedRow() >= 0;
+  switch (id) {
+    case ID_ACTION_CREATE_POSE:
+    case ID_ACTION_CREATE_MOTION:
+    case ID_ACTION_CREATE_LAYERED:
+    case ID_ACTION_ADD:
+      return mascot_ != nullptr;
+    case ID_ACTION_EDIT:
+      return mascot_ != nullptr && row;
+    case ID_ACTION_DELETE:
+      return row && !label_editing_;
+    case ID_ACTION_RENAME:
+    case ID_ACTION_COPY:
+      return row;
+    case ID_ACTION_PASTE:
+      for (const auto& [format, type] : kActionFormats) {
+        if (Clipboard().HasFormat(MakeClipboardFormatName(format))) return true;
+      }
+      return false;
+    case ID_ACTION_IMPORT:
+      return static_cast<bool>(on_import_);
+    default:
+      return false;
+  }
+}
+
+void CMotionLibraryBar::UpdateCommandStates() {
+  for (QAction* a : actions_) a->setEnabled(IsEnabled(a->data().toUInt()));
+  for (const auto& [id, b] : buttons_) b->setEnabled(IsEnabled(id));
+}
+
+QMenu* CMotionLibraryBar::PrepareContextMenu() {
+  UpdateCommandStates();
+  return context_menu_;
+}
+
+void CMotionLibraryBar::Run(uint32_t id) {
+  if (!IsEnabled(id)) return;
+  switch (id) {
+    case ID_ACTION_CREATE_POSE: CreateItem(CMascotAction::kTypePose); break;
+    case ID_ACTION_CREATE_MOTION: CreateItem(CMascotAction::kTypeMotion); break;
+    case ID_ACTION_CREATE_LAYERED: CreateItem(CMascotAction::kTypeLayered); break;
+    case ID_ACTION_EDIT: EditSelectedItem(); break;
+    case ID_ACTION_DELETE: DeleteSelectedItem(); break;
+    case ID_ACTION_RENAME: RenameSelectedItem(); break;
+    case ID_ACTION_COPY: CopySelectedItem(); break;
+    case ID_ACTION_PASTE: PasteItem(); break;
+    case ID_ACTION_IMPORT: on_import_(); break;
+    case ID_ACTION_ADD:
+      if (QToolButton* b = button(ID_ACTION_ADD)) add_menu_->popup(b->mapToGlobal(b->rect().center()));
+      break;
+    default: break;
+  }
+  UpdateCommandStates();
+}
+
+void CMotionLibraryBar::DeleteSelectedItem() {
+  const int row = SelectedRow();
+  if (motions_ == nullptr || row < 0) return;
+  const QString question = QString::fromUtf8(kMsgConfirmDeleteAction);
+  const bool yes = ask_ ? ask_(question)
+                        : QMessageBox::question(this, QString(), question, QMessageBox::Yes | QMessageBox::No) ==
+                              QMessageBox::Yes;
+  if (!yes) return;
+  motions_->RemoveAt(row);
+  RefreshList();
+  Modified();
+}
+
+void CMotionLibraryBar::RenameSelectedItem() {
+  const int row = SelectedRow();
+  if (row < 0) return;
+  QTreeWidgetItem* item = list_->topLevelItem(row);
+  label_editing_ = true;
+  label_before_ = item->text(0);
+  item->setFlags(item->flags() | Qt::ItemIsEditable);
+  list_->editItem(item, 0);
+}
+
+void CMotionLibraryBar::OnLabelEditEnded() {
+  if (!label_editing_) return;
+  label_editing_ = false;
+  const int row = SelectedRow();
+  QTreeWidgetItem* item = row >= 0 ? list_->topLevelItem(row) : nullptr;
+  if (item == nullptr || motions_ == nullptr) return;
+  item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+  const QString typed = item->text(0);
+  if (typed.isEmpty() || typed == label_before_) {
+    item->setText(0, label_before_);
+    return;
+  }
+  const std::optional<std::string> name = Utf8ToCp932(typed.toStdString());
+  if (!name) {
+    item->setText(0, label_before_);
+    EditorServices().ShowMessage(kMsgNotCp932);
+    return;
+  }
+  for (int i = 0; i < motions_->GetCount(); ++i) {
+    if (i != row && CompareCp932(motions_->GetAt(i)->GetName(), *name) == 0) {
+      item->setText(0, label_before_);
+      EditorServices().ShowMessage(kMsgActionNameExists);
+      return;
+    }
+  }
+  motions_->GetAt(row)->SetName(*name);
+  Modified();
+  UpdateCommandStates();
+}
+
+void CMotionLibraryBar::CopySelectedItem() {
+  const int row = SelectedRow();
+  if (motions_ == nullptr || row < 0) return;
+  PutActionOnClipboard(*motions_->GetAt(row));
+}
+
+void CMotionLibraryBar::PasteItem() {
+  if (motions_ == nullptr) return;
+  for (const auto& [format, type] : kActionFormats) {
+    if (!Clipboard().HasFormat(MakeClipboardFormatName(format))) continue;
+    std::unique_ptr<CMascotAction> item = ReadActionFromClipboard(type);
+    if (!item) return;
+    const std::string base = item->GetName();
+    std::string candidate = base;
+    for (int n = 1; FindItemByName(candidate) >= 0; ++n) candidate = base + std::to_string(n);
+    item->SetName(candidate);
+    motions_->Add(std::move(item));
+    RefreshList();
+    SelectRowByName(candidate);
+    Modified();
+    return;
+  }
+}
+
+void CMotionLibraryBar::SortByColumn(int column) {
+  if (motions_ == nullptr || motions_->GetCount() < 2) return;
+  const int selected = SelectedRow();
+  const std::string remembered = selected >= 0 ? motions_->GetAt(selected)->GetName() : std::string();
+  g_sort_ascending = !g_sort_ascending;
+  auto before = [column](const CMascotAction& a, const CMascotAction& b) {
+    if (column == 1 && a.GetType() != b.GetType()) return a.GetType() < b.GetType();
+    return CompareCp932(a.GetName(), b.GetName()) < 0;
+  };
+  // A selection sort by exchanging items, so the library keeps its own objects.
+  const int count = motions_->GetCount();
+  for (int i = 0; i < count - 1; ++i) {
+    int best = i;
+    for (int j = i + 1; j < count; ++j) {
+      const CMascotAction& cand = *motions_->GetAt(j);
+      const CMascotAction& cur = *motions_->GetAt(best);
+      if (g_sort_ascending ? before(cand, cur) : before(cur, cand)) best = j;
+    }
+    if (best != i) motions_->Swap(i, best);
+  }
+  RefreshList();
+  if (selected >= 0) SelectRowByName(remembered);
+  Modified();
 }
 
 LRESULT CMotionLibraryBar::OnMessage(uint32_t msg, WPARAM w, LPARAM l) {

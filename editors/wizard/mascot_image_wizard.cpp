@@ -11,6 +11,7 @@
 #include "model/character_library.h"
 #include "model/mascot_character.h"
 #include "platform/cp932.h"
+#include "platform/messages.h"
 #include "platform/paths.h"
 
 namespace morva {
@@ -194,6 +195,16 @@ int32_t AddMascotFromImage(CCharacterLibrary& library, QWidget* parent, std::fun
   std::unique_ptr<CMascotCharacter> mascot = wizard.Run();
   if (!mascot) return 0;
   return library.Add(std::move(mascot), -1);
+}
+
+int32_t RunAddMascotCommand(CCharacterLibrary& library, QWidget* parent, const std::function<void()>& markModified,
+                            std::function<int(CWizardPage& page)> runPage) {
+  const int32_t id = AddMascotFromImage(library, parent, std::move(runPage));
+  if (id == 0) return 0;
+  MessageCore::Instance().SendToMainFrame(UWM_REFRESH_CHARACTER_LIBRARY);
+  MessageCore::Instance().SendToMainFrame(UWM_REFRESH_MASCOT_IMAGE_LIST);
+  if (markModified) markModified();
+  return id;
 }
 
 }  // namespace morva

@@ -44,4 +44,12 @@ class CMascotImageWizard {
 int32_t AddMascotFromImage(CCharacterLibrary& library, QWidget* parent,
                            std::function<int(CWizardPage& page)> runPage = {});
 
+// The command that makes a mascot from a photo (the file menu's import of a
+// mascot image and the library panel's "add mascot"): the wizard over the
+// library; after a new mascot the main frame hears
+// UWM_REFRESH_CHARACTER_LIBRARY and UWM_REFRESH_MASCOT_IMAGE_LIST, and
+// `markModified` runs. The new id, or 0 when cancelled.
+int32_t RunAddMascotCommand(CCharacterLibrary& library, QWidget* parent, const std::function<void()>& markModified,
+                            std::function<int(CWizardPage& page)> runPage = {});
+
 }  // namespace morva

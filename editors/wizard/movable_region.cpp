@@ -100,11 +100,10 @@ bool PointBeyond(POINT c, int r, POINT end, POINT& seed) {
   return true;
 }
 
-bool SplitOffPart(const Region& background, POINT c, int r, POINT seed, Region& part, Region& overlap) {
-  // The work area runs from (0, 0) to the background's right and bottom
-  // edges: a part reaching past them is cut there.
+bool SplitOffPart(const Region& background, const RECT& givenArea, POINT c, int r, POINT seed, Region& part,
+                  Region& overlap) {
   const RECT bx = background.BoundingBox();
-  const RECT area{0, 0, bx.right, bx.bottom};
+  const RECT area = givenArea.IsEmpty() ? RECT{0, 0, bx.right, bx.bottom} : givenArea;
   part.Clear();
   overlap.Clear();
   if (bx.IsEmpty() || area.IsEmpty()) return false;
@@ -150,7 +149,7 @@ DetectionResult DetectMovablePart(const Region& background, POINT start, POINT e
     if (!FindNeckRadius(background, c, start, end, r)) continue;
     POINT seed;
     Region part, overlap;
-    if (PointBeyond(c, r, end, seed) && SplitOffPart(background, c, r, seed, part, overlap)) {
+    if (PointBeyond(c, r, end, seed) && SplitOffPart(background, options.area, c, r, seed, part, overlap)) {
       out.joint = c;
       out.radius = r;
       out.part = std::move(part);

@@ -42,11 +42,13 @@ bool SegmentCrossesRect(const RECT& rect, POINT p0, POINT p1);
 bool PointBeyond(POINT candidate, int r, POINT end, POINT& seed);
 
 // Cuts the figure at the neck disk of radius r about the candidate and
-// floods it from the seed. The part is the flooded area; the overlap the
+// floods it from the seed, within `area` (the picture's rectangle; an empty
+// one stands for (0, 0) to the background's right and bottom edges). The part is the flooded area; the overlap the
 // strip of the neck disk within about r/2 of it (it keeps the joint covered
 // while the part turns). Fails, with an empty part, when the flood went
 // round the disk into the whole figure or found nothing.
-bool SplitOffPart(const Region& background, POINT candidate, int r, POINT seed, Region& part, Region& overlap);
+bool SplitOffPart(const Region& background, const RECT& area, POINT candidate, int r, POINT seed, Region& part,
+                  Region& overlap);
 
 // The 4-connected piece of the region holding the point, within the box
 // from (0, 0) to the region's right and bottom edges.
@@ -68,6 +70,10 @@ struct DetectionOptions {
   // Called before each candidate with its index and the count; false
   // cancels the run.
   std::function<bool(int index, int count)> beforeCandidate;
+  // The picture's rectangle, within which parts are flooded. Left empty,
+  // the flood stops at the background's right and bottom edges, which cuts
+  // off a part reaching past an erased area that ends short of them.
+  RECT area;
 };
 
 // One drag's detection run (start != end).

@@ -117,6 +117,7 @@ void CMovableRegion1Dlg::Detect(POINT start, POINT end) {
   std::unique_ptr<QProgressDialog> progress;
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   DetectionOptions options;
+  options.area = RECT{0, 0, canvas()->bitmap_width(), canvas()->bitmap_height()};
   options.stopAtFirstNeck = true;
   options.beforeCandidate = [&](int i, int count) {
     // A long run shows its progress and can be cancelled from there; short

@@ -249,6 +249,7 @@ void CMovableRegion2Dlg::Detect(POINT start, POINT end) {
   if (ParentImage(parent) != nullptr) dragBackground_.Subtract(ParentImage(parent)->GetRegion());
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   DetectionOptions options;
+  options.area = RECT{0, 0, canvas()->bitmap_width(), canvas()->bitmap_height()};
   options.stopAtFirstNeck = false;
   DetectedPart found;
   const DetectionResult result = DetectMovablePart(dragBackground_, start, end, options, found);

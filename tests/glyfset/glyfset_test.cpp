@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -277,9 +279,9 @@ TEST_P(GlyfsetFailure, ReportsAndStops) {
     EXPECT_EQ(FileExists(dir.File(kShapeFontsFileName)) && !IsExistingDirectory(dir.File(kShapeFontsFileName)) &&
                   fs::file_size(dir.File(kShapeFontsFileName)) == 252u,
               c.fonts_written);
-    if (!c.fonts_written) {
-      EXPECT_FALSE(FileExists(dir.File(kShapeBankFileName)));
-    }
+    // Both files or neither: the one that was not blocked is not written either.
+    const char* other = std::string(c.blocked) == kShapeFontsFileName ? kShapeBankFileName : kShapeFontsFileName;
+    EXPECT_FALSE(FileExists(dir.File(other)));
     // The blocking file is left as it was, and no temporary file stays behind.
     if (read_only) {
       EXPECT_EQ(fs::file_size(blocked), 0u);
@@ -290,10 +292,30 @@ TEST_P(GlyfsetFailure, ReportsAndStops) {
   }
 }
 
+// A failed run keeps the pair that was there: a new font table never stands
+// beside an old glyph table.
+TEST(Glyfset, FailureKeepsTheOldPair) {
+  TempFolder dir;
+  const std::string fonts = dir.File(kShapeFontsFileName);
+  const std::string bank = dir.File(kShapeBankFileName);
+  std::ofstream(fonts) << "old fonts";
+  std::ofstream(bank) << "old bank";
+  ::chmod(bank.c_str(), 0444);
+  std::string error;
+  EXPECT_EQ(WriteShapeLibraryFiles(dir.path(), &error), -1);
+  EXPECT_EQ(error, kMsgCreateBankFailed);
+  std::ifstream in(fonts);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "old fonts");
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 2u);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, GlyfsetFailure,
     ::testing::Values(FailureCase{"fonts", kShapeFontsFileName, kMsgCreateFontsFailed, false},
-                      FailureCase{"bank", kShapeBankFileName, kMsgCreateBankFailed, true}),
+                      FailureCase{"bank", kShapeBankFileName, kMsgCreateBankFailed, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 #ifdef MORVA_GLYFSET

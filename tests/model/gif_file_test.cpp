@@ -373,3 +373,30 @@ TEST(GifFile, SurvivesTruncationAndCorruption) {
 
 }  // namespace
 }  // namespace morva
+
+namespace morva {
+namespace {
+
+// Sizes are checked against what the file declares before any picture is
+// allocated: a few bytes must not cost hundreds of megabytes.
+TEST(GifFile, DeclaredSizesAreCheckedBeforeDecoding) {
+  // A screen of 158 million pixels with no picture in it.
+  EXPECT_TRUE(DecodeGifFrames(BuildGif(12865, 12334, kTable, {})).empty());
+  // One pixel drawn on that screen: the canvas alone is past the budget.
+  EXPECT_THROW(DecodeGifFrames(BuildGif(12865, 12334, kTable, {Img(0, 0, 1, 1, {1})})), DamagedError);
+  // Within the budget but past the caller's side limit: refused as too large.
+  const auto wide = BuildGif(15632, 4096, kTable, {Img(0, 0, 1, 1, {1})});
+  try {
+    ImageFile::Decode(wide, ImageLoadMode::kPlain, 2880);
+    ADD_FAILURE() << "a 15632-pixel screen was accepted";
+  } catch (const DamagedError& e) {
+    EXPECT_STREQ(e.what(), kMsgImageTooLarge);
+  }
+  // Only as many frames as asked for are composed.
+  const auto two = BuildGif(2, 2, kTable, {Img(0, 0, 2, 2, {1, 1, 1, 1}), Img(0, 0, 2, 2, {2, 2, 2, 2})});
+  EXPECT_EQ(DecodeGifFrames(two, Dib::kMaxSide, 1).size(), 1u);
+  EXPECT_EQ(DecodeGifFrames(two).size(), 2u);
+}
+
+}  // namespace
+}  // namespace morva

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <system_error>
 
@@ -66,6 +70,83 @@ TEST(FileUtil, PathsAndAttributes) {
   EXPECT_FALSE(IsExistingDirectory(file));
   EXPECT_THROW(ReadWholeFile((dir / "none").string()), std::system_error);
   EXPECT_THROW(ReadWholeFile(dir.string()), std::system_error);
+}
+
+}  // namespace
+}  // namespace morva
+
+namespace morva {
+namespace {
+
+// Reading never waits on something that is not a plain file, and writing
+// never replaces one.
+TEST(FileUtil, OnlyPlainFilesAreReadOrReplaced) {
+  const fs::path dir = FreshDir("file_util_kinds");
+  const std::string fifo = (dir / "pipe.mrv").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto reading = std::async(std::launch::async, [&] {
+    try {
+      ReadWholeFile(fifo);
+      return false;
+    } catch (const std::system_error&) {
+      return true;
+    }
+  });
+  if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    // Unblock the reader so the test can end, and fail.
+    std::ofstream(fifo) << "x";
+    ADD_FAILURE() << "reading a FIFO blocked";
+  }
+  EXPECT_TRUE(reading.get());
+  EXPECT_EQ(OpenRegularFileForReading(fifo), -1);
+  EXPECT_EQ(OpenRegularFileForReading(dir.string()), -1);
+
+  // Saving to the FIFO is refused and leaves it a FIFO.
+  EXPECT_THROW(WriteFileAtomically(fifo, std::vector<uint8_t>{1}), std::system_error);
+  EXPECT_TRUE(fs::is_fifo(fifo));
+
+  // Saving through a link (relative, and a chain of two) updates the file it
+  // names and keeps the links.
+  const fs::path real = dir / "sub" / "real.mrv";
+  fs::create_directories(real.parent_path());
+  WriteFileAtomically(real.string(), std::vector<uint8_t>{1, 2});
+  fs::create_symlink("sub/real.mrv", dir / "link.mrv");
+  fs::create_symlink("link.mrv", dir / "link2.mrv");
+  WriteFileAtomically((dir / "link2.mrv").string(), std::vector<uint8_t>{7});
+  EXPECT_TRUE(fs::is_symlink(dir / "link.mrv"));
+  EXPECT_TRUE(fs::is_symlink(dir / "link2.mrv"));
+  EXPECT_EQ(ReadWholeFile(real.string()), std::vector<uint8_t>{7});
+  // The temporary file went beside the target and is gone.
+  EXPECT_EQ(std::distance(fs::directory_iterator(real.parent_path()), fs::directory_iterator()), 1);
+  // A link to a device is refused too.
+  fs::create_symlink("/dev/null", dir / "null.mrv");
+  EXPECT_THROW(WriteFileAtomically((dir / "null.mrv").string(), std::vector<uint8_t>{1}), std::system_error);
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  // A loop of links is an error, not a hang.
+  fs::create_symlink("loop-b", dir / "loop-a");
+  fs::create_symlink("loop-a", dir / "loop-b");
+  EXPECT_THROW(WriteFileAtomically((dir / "loop-a").string(), std::vector<uint8_t>{1}), std::system_error);
+}
+
+// A save clears what killed saves left in its folder, and nothing else.
+TEST(FileUtil, SaveRemovesLeftoversOfDeadWritersOnly) {
+  const fs::path dir = FreshDir("file_util_stale");
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ::waitpid(child, nullptr, 0);
+  const std::string dead = std::string(kSaveTempPrefix) + std::to_string(child) + "-abcdef";
+  const std::string alive = std::string(kSaveTempPrefix) + std::to_string(::getpid()) + "-abcdef";
+  const std::string other = std::string(kSaveTempPrefix) + "notes";
+  for (const std::string& name : {dead, alive, other}) std::ofstream(dir / name) << "x";
+  fs::create_symlink("/etc/hostname", dir / (std::string(kSaveTempPrefix) + std::to_string(child) + "-linked"));
+  WriteFileAtomically((dir / "doc.mrv").string(), std::vector<uint8_t>{1});
+  EXPECT_FALSE(fs::exists(dir / dead));
+  EXPECT_TRUE(fs::exists(dir / alive));
+  EXPECT_TRUE(fs::exists(dir / other));
+  EXPECT_TRUE(fs::is_symlink(dir / (std::string(kSaveTempPrefix) + std::to_string(child) + "-linked")));
+  EXPECT_TRUE(IsProcessGone(child));
+  EXPECT_FALSE(IsProcessGone(::getpid()));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "platform/paths.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,6 +107,30 @@ TEST(Paths, TempFilesAreNewPrivateFilesUnderTheirPrefix) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
   }
   EXPECT_THROW(MakeTempFile((dir / "missing").string(), "SWF"), std::system_error);
+}
+
+// At start-up the programs clear what a killed run left in the temporary
+// folder: files of our prefixes whose process is gone, and nothing else.
+TEST(Paths, StaleTempFilesOfDeadProcessesAreRemoved) {
+  const fs::path dir = FreshDir("paths_stale");
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ::waitpid(child, nullptr, 0);
+  const std::string dead = std::to_string(child);
+  const std::string mine = MakeTempFile(dir.string(), kTempPrefixUndo);
+  for (const std::string& name : {"_UND" + dead + "-abcdef", "SWF" + dead + "-abcdef", "WIZ" + dead + "-abcdef.tmp",
+                                  std::string("_UNDnotes"), "IMG" + dead + "-ab", "other" + dead + "-abcdef"}) {
+    std::ofstream(dir / name) << "x";
+  }
+  fs::create_symlink("/etc/hostname", dir / ("IMG" + dead + "-linkxx"));
+  EXPECT_EQ(RemoveStaleTempFiles(dir.string(), {kTempPrefixUndo, kTempPrefixImage, kTempPrefixWizard,
+                                                kTempPrefixSwf}),
+            3);
+  std::set<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir)) left.insert(e.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{fs::path(mine).filename().string(), "_UNDnotes", "IMG" + dead + "-ab",
+                                         "other" + dead + "-abcdef", "IMG" + dead + "-linkxx"}));
 }
 
 TEST(Paths, DocumentsAndExecutableFolders) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -208,4 +209,38 @@ TEST(SaverLock, SecondLockFailsUntilTheFirstIsReleased) {
   }
   SingleInstanceLock again("Morva Flash Screen Saver", folder);
   EXPECT_TRUE(again.acquired());
+}
+
+// The default lock lives where no other user can reach it: the runtime
+// folder only when it is private, else the per-user data folder.
+TEST(SaverLock, DefaultLockIsInAPrivateFolder) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / "saver_lock_places";
+  fs::remove_all(root);
+  fs::create_directories(root / "data");
+  fs::create_directories(root / "shared");
+  fs::permissions(root / "shared", fs::perms::all | fs::perms::sticky_bit);
+  const std::string saved_runtime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+  const std::string saved_data = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+  ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+  const std::string data_lock = GetAppDataFolder() + "/locktest.lock";
+  for (const char* runtime : {static_cast<const char*>(nullptr), "relative/folder", (root / "shared").c_str()}) {
+    SCOPED_TRACE(runtime ? runtime : "unset");
+    if (runtime) {
+      ::setenv("XDG_RUNTIME_DIR", runtime, 1);
+    } else {
+      ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    {
+      SingleInstanceLock lock("locktest");
+      EXPECT_TRUE(lock.acquired());
+      EXPECT_TRUE(fs::exists(data_lock));
+      EXPECT_FALSE(fs::exists(root / "shared" / "locktest.lock"));
+      EXPECT_FALSE(fs::exists(fs::path(GetSystemTempFolder()) / "locktest.lock"));
+    }
+    fs::remove(data_lock);
+  }
+  saved_runtime.empty() ? ::unsetenv("XDG_RUNTIME_DIR") : ::setenv("XDG_RUNTIME_DIR", saved_runtime.c_str(), 1);
+  saved_data.empty() ? ::unsetenv("XDG_DATA_HOME") : ::setenv("XDG_DATA_HOME", saved_data.c_str(), 1);
+  fs::remove_all(root);
 }

@@ -106,6 +106,9 @@ TEST(HtmlPage, MovieReferenceIsTheFileNameWithUnsafeCharactersEncoded) {
       {"/a/a&b#c?d%e.swf", "a%26b%23c%3Fd%25e.swf"},
       {"/a/\xE2\x82\xAC.swf", "%E2%82%AC.swf"},  // the euro sign has no Shift-JIS form
       {"/a/\xFF.swf", "%FF.swf"},                // not UTF-8 at all
+      {"/a/javascript:alert(1).swf", "javascript%3Aalert(1).swf"},
+      {"/a/\\\\host\\share.swf", "%5C%5Chost%5Cshare.swf"},
+      {"/a/\xE8\xA1\xA8.swf", "\x95\x5C.swf"},  // a Shift-JIS trail byte 0x5C stays part of its character
   };
   for (const auto& c : cases) EXPECT_EQ(HtmlMovieReference(c.path), c.reference) << c.path;
   const std::string page = BuildHtmlPage("/a/x\"y.swf", HtmlPageOptions{});

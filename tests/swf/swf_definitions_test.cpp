@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -721,8 +722,10 @@ TEST_F(FontTagsTest, VerticalFaceTurnsTheText) {
 
 TEST_F(FontTagsTest, LongLineContinuesInFurtherRecords) {
   CSwfDefineTextTag tag;
+  // Letters drawn at half their advance, so that 600 of them still fit the
+  // 16-bit offsets of a text record.
   const std::string line(600, 'b');
-  ASSERT_EQ(tag.Build(1, Face(), {'b'}, 0, line, kTextAlignLeft, 0, 0), 1);
+  ASSERT_EQ(tag.Build(1, Face(), {'b'}, 0, line, kTextAlignLeft, -50, 0), 1);
   const Bytes b = WriteTag(tag);
   const TextRead t = ReadText(b);
   ASSERT_EQ(t.records.size(), 3u);
@@ -741,6 +744,45 @@ TEST_F(FontTagsTest, EmptyTextHasNoRecords) {
   EXPECT_TRUE(ReadText(b).records.empty());
   EXPECT_EQ(tag.bounds.xmin, 0);
   EXPECT_EQ(tag.bounds.ymax, 0);
+}
+
+}  // namespace
+}  // namespace morva
+
+namespace morva {
+namespace {
+
+// Texts whose layout cannot fit the 16-bit fields of a text record are
+// refused with the output-limit message; none may overflow on the way.
+TEST_F(FontTagsTest, TextBeyondTheRecordFieldsIsRefused) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int characterSpacing;
+    int lineSpacing;
+    bool fits;
+  };
+  std::string manyLines;
+  for (int i = 0; i < 2000; ++i) manyLines += "a\r\n";
+  const Case cases[] = {
+      {"ordinary", "ab\r\nab", 0, 0, true},
+      {"tight negative spacing", "ab\r\nab", -50, -50, true},
+      {"huge line spacing", "a\r\na", 0, 2000000000, false},
+      {"most negative line spacing", "a\r\na", 0, INT_MIN, false},
+      {"huge character spacing", "ab", 2000000000, 0, false},
+      {"lines past the field", manyLines, 0, 0, false},
+      {"one line wider than the field", std::string(300, 'a'), 500, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CSwfDefineTextTag tag;
+    if (c.fits) {
+      EXPECT_EQ(tag.Build(1, Face(), {0x61, 0x62}, 0, c.text, kTextAlignLeft, c.characterSpacing, c.lineSpacing), 1);
+    } else {
+      EXPECT_THROW(tag.Build(1, Face(), {0x61, 0x62}, 0, c.text, kTextAlignLeft, c.characterSpacing, c.lineSpacing),
+                   SwfOutputError);
+    }
+  }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <set>
@@ -127,6 +128,14 @@ TEST(SwfStateTest, DamagedFileLeavesAnEmptyPlayerWithTheMessage) {
   EXPECT_TRUE(player.LoadMovieFile(path.string()));
   EXPECT_EQ(player.TotalFrames(), 10);
   std::filesystem::remove(path);
+
+  // A FIFO is refused at once rather than waited on for a writer.
+  const auto fifo = std::filesystem::temp_directory_path() / "swfplay_state.fifo";
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(player.LoadMovieFile(fifo.string()));
+  EXPECT_EQ(player.error(), kMsgUnexpectedFormat);
+  std::filesystem::remove(fifo);
 }
 
 }  // namespace

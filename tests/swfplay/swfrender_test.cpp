@@ -36,8 +36,22 @@ TEST(SwfRenderToolTest, RendersAFrameToPng) {
   EXPECT_EQ(Pixel(img, 12, 37), 0x00FF00u);
   EXPECT_EQ(Pixel(img, 32, 12), 0xFFFFFFu);
 
+  // One tick later the main timeline is still stopped at frame 1, but the
+  // sprite has played on to its second frame, 20 px to the right.
+  ASSERT_EQ(RunSwfRender(in.string() + " " + out.string() + " --frame 1 --ticks 1 --width 50 --height 50"), 0);
+  img = QImage(QString::fromStdString(out.string()));
+  EXPECT_EQ(Pixel(img, 5, 12), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(img, 32, 12), 0xFF0000u);
+  EXPECT_EQ(RunSwfRender(in.string() + " " + out.string() + " --ticks x"), 2);
+
   ASSERT_EQ(RunSwfRender(in.string() + " " + out.string()), 0);
   EXPECT_EQ(QImage(QString::fromStdString(out.string())).size(), QSize(100, 100));
+  // A picture that cannot be written is a failure, and never a file cut short.
+  const auto before = std::filesystem::file_size(out);
+  EXPECT_EQ(RunSwfRender(in.string() + " " + (dir / "no-such-folder" / "x.png").string()), 1);
+  EXPECT_EQ(RunSwfRender(in.string() + " /dev/full"), 1);
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+  EXPECT_EQ(std::filesystem::file_size(out), before);
 
   EXPECT_EQ(RunSwfRender(in.string() + " " + out.string() + " --frame 2"), 1);   // no such frame
   EXPECT_EQ(RunSwfRender(in.string() + " " + out.string() + " --width 0"), 2);    // bad size

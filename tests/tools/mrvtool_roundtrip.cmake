@@ -76,6 +76,14 @@ execute_process(COMMAND ${MRVTOOL} render ${WORK}/scenes.mrv ${WORK}/x.png --sce
 if(NOT rc EQUAL 2)
   message(FATAL_ERROR "mrvtool render of a missing scene must exit 2, got ${rc}")
 endif()
+# Arguments that are not whole numbers are refused, never read as 0.
+foreach(bad "--scene;abc" "--frame;1x" "--character;" "--scene;-1")
+  execute_process(COMMAND ${MRVTOOL} render ${WORK}/scenes.mrv ${WORK}/x.png ${bad} RESULT_VARIABLE rc
+                  ERROR_QUIET)
+  if(NOT rc EQUAL 2)
+    message(FATAL_ERROR "mrvtool render ${bad} must exit 2, got ${rc}")
+  endif()
+endforeach()
 # A document with a button, a sprite holding it and an action-script package:
 # kept byte for byte, the characters listed by dump, and the button (UP
 # state), the sprite (frame 0) and the scene drawn by render.

@@ -1,5 +1,7 @@
 // Test harness: makes, dumps and round-trips documents through the program's own code.
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -192,6 +194,21 @@ void FillSample(CMovie& movie) {
   movie.motion_library().Add(std::move(layered));
 }
 
+// Reads a whole decimal number within [min, max] from an option's argument;
+// anything else is a usage error rather than a silent 0.
+bool ParseNumberOption(const char* command, const std::string& opt, const char* text, long min, long max,
+                       int* out) {
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || errno == ERANGE || v < min || v > max) {
+    std::fprintf(stderr, "mrvtool %s: bad %s %s\n", command, opt.c_str() + 2, text);
+    return false;
+  }
+  *out = static_cast<int>(v);
+  return true;
+}
+
 // Draws one frame of one scene the way the stage does at zoom 1000, without
 // the selection overlay, into a PNG of the movie's size.
 int Render(int argc, char** argv) {
@@ -201,9 +218,9 @@ int Render(int argc, char** argv) {
   for (int i = 4; i < argc; ++i) {
     const std::string opt = argv[i];
     if ((opt == "--scene" || opt == "--frame") && i + 1 < argc) {
-      (opt == "--scene" ? scene : frame) = std::atoi(argv[++i]);
+      if (!ParseNumberOption("render", opt, argv[++i], 0, 0x7FFFFFFF, opt == "--scene" ? &scene : &frame)) return 2;
     } else if (opt == "--character" && i + 1 < argc) {
-      character = std::atoi(argv[++i]);
+      if (!ParseNumberOption("render", opt, argv[++i], INT32_MIN, INT32_MAX, &character)) return 2;
     } else {
       std::fprintf(stderr, "mrvtool render: unknown option %s\n", opt.c_str());
       return 2;
@@ -250,13 +267,7 @@ int Publish(int argc, char** argv) {
   for (int i = 4; i < argc; ++i) {
     const std::string opt = argv[i];
     if (opt == "--scene" && i + 1 < argc) {
-      char* end = nullptr;
-      const long v = std::strtol(argv[++i], &end, 10);
-      if (end == argv[i] || *end != '\0' || v < 0 || v > 0x7FFFFFFF) {
-        std::fprintf(stderr, "mrvtool publish: bad scene %s\n", argv[i]);
-        return 2;
-      }
-      scene = static_cast<int>(v);
+      if (!ParseNumberOption("publish", opt, argv[++i], 0, 0x7FFFFFFF, &scene)) return 2;
     } else {
       std::fprintf(stderr, "mrvtool publish: unknown option %s\n", opt.c_str());
       return 2;

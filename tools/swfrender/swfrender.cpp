@@ -1,21 +1,30 @@
-// swfrender IN.swf OUT.png [--frame F] [--width W --height H]
+// swfrender IN.swf OUT.png [--frame F] [--ticks N] [--width W --height H]
 // Renders one frame of a movie headless (frames count from 0). The size
 // defaults to the movie's own; the picture fills it in show-all mode.
+// --ticks N advances the movie N frame ticks after going to the frame, as the
+// player does while it shows it: the main timeline stays stopped there, but
+// sprites keep playing, so the picture is what a person sees N frames later.
+// The PNG is written atomically: on any failure the exit code is 1 and a
+// previous file at OUT.png is left as it was.
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
-#include <QString>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <span>
 #include <string>
 
+#include "platform/file_util.h"
 #include "swfplay/swf_player.h"
 
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: swfrender IN.swf OUT.png [--frame F] [--width W --height H]\n");
+  std::fprintf(stderr, "usage: swfrender IN.swf OUT.png [--frame F] [--ticks N] [--width W --height H]\n");
   return 2;
 }
 
@@ -31,7 +40,7 @@ bool ParseInt(const char* s, int min, int max, int* out) {
 
 int main(int argc, char** argv) {
   if (argc < 3) return Usage();
-  int frame = 0, width = 0, height = 0;
+  int frame = 0, ticks = 0, width = 0, height = 0;
   for (int i = 3; i < argc; ++i) {
     const std::string arg = argv[i];
     if (i + 1 >= argc) return Usage();
@@ -39,6 +48,8 @@ int main(int argc, char** argv) {
     bool ok = false;
     if (arg == "--frame") {
       ok = ParseInt(value, 0, 65535, &frame);
+    } else if (arg == "--ticks") {
+      ok = ParseInt(value, 0, 1000000, &ticks);
     } else if (arg == "--width") {
       ok = ParseInt(value, 1, 16384, &width);
     } else if (arg == "--height") {
@@ -59,9 +70,20 @@ int main(int argc, char** argv) {
     return 1;
   }
   player.GotoFrame(frame);
+  for (int i = 0; i < ticks; ++i) player.Tick();
   const QImage image = player.RenderImage(width, height);
-  if (!image.save(QString::fromLocal8Bit(argv[2]), "PNG")) {
-    std::fprintf(stderr, "swfrender: cannot write %s\n", argv[2]);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "PNG")) {
+    std::fprintf(stderr, "swfrender: cannot encode the picture\n");
+    return 1;
+  }
+  try {
+    morva::WriteFileAtomically(argv[2], std::span(reinterpret_cast<const uint8_t*>(png.constData()),
+                                                  static_cast<size_t>(png.size())));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "swfrender: cannot write %s: %s\n", argv[2], e.what());
     return 1;
   }
   return 0;

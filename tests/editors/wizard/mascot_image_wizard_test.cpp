@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -12,6 +13,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdlib>
 #include <fstream>
@@ -29,9 +31,15 @@
 #include "model/character_library.h"
 #include "model/editor_services.h"
 #include "model/image_character.h"
+#include "model/layer.h"
+#include "model/mascot_pose.h"
+#include "model/swf_output_context.h"
 #include "model/mascot_character.h"
 #include "platform/cp932.h"
 #include "platform/image_file.h"
+#include "platform/messages.h"
+#include "swf/swf_tags.h"
+#include "swfplay/swf_movie.h"
 #include "ui/preview_canvas.h"
 
 Q_DECLARE_METATYPE(std::vector<int>)
@@ -105,6 +113,8 @@ class MascotImageWizardTest : public QObject {
   std::string photoPath_;
   RecordingServices services_;
   std::unique_ptr<ScopedEditorServices> scoped_;
+  // The mascot the straight walk through the wizard made.
+  std::unique_ptr<CMascotCharacter> made_;
 
   // Marks the four main parts on page 4 by their drags.
   static void MarkMainParts(CMovableRegion1Dlg& page) {
@@ -343,6 +353,20 @@ class MascotImageWizardTest : public QObject {
       Drag(blank.canvas(), POINT{190, 196}, POINT{190, 262});
       QCOMPARE(services_.messages.back(), std::string(kMsgRegionNotFound));
       QVERIFY(!blank.IsMarked(CMovableRegion1Dlg::kFrontLeg));
+      // A long run shows its progress from the 51st candidate; cancelling
+      // there ends it quietly.
+      bool sawProgress = false;
+      QTimer::singleShot(0, &blank, [&] {
+        if (auto* progress = blank.findChild<QProgressDialog*>()) {
+          sawProgress = progress->windowTitle() == QStringLiteral("可動領域の検出");
+          progress->cancel();
+        }
+      });
+      Drag(blank.canvas(), POINT{190, 196}, POINT{190, 262});
+      QVERIFY(sawProgress);
+      QCOMPARE(services_.messages.size(), size_t{2});
+      QVERIFY(!blank.IsMarked(CMovableRegion1Dlg::kFrontLeg));
+      QVERIFY(blank.findChild<QProgressDialog*>() == nullptr);
     }
     QCOMPARE(services_.messages.size(), size_t{2});
 
@@ -485,9 +509,24 @@ class MascotImageWizardTest : public QObject {
       }
       return page.result();
     };
-    const int32_t id = AddMascotFromImage(library, nullptr, run);
+    struct Recorder : IMessageTarget {
+      std::vector<uint32_t> got;
+      LRESULT OnMessage(uint32_t msg, WPARAM, LPARAM) override {
+        got.push_back(msg);
+        return 1;
+      }
+    } mainFrame;
+    ScopedMessageTarget target(&mainFrame);
+    const MsgHandle previous = MessageCore::Instance().main_frame();
+    MessageCore::Instance().SetMainFrame(target.handle());
+    bool modified = false;
+    const int32_t id = RunAddMascotCommand(library, nullptr, [&] { modified = true; }, run);
+    MessageCore::Instance().SetMainFrame(previous);
     QCOMPARE(seen, pagesSeen);
     QCOMPARE(CountWizFiles(temp_.path()), 0);
+    QCOMPARE(modified, made);
+    const std::vector<uint32_t> told = {UWM_REFRESH_CHARACTER_LIBRARY, UWM_REFRESH_MASCOT_IMAGE_LIST};
+    QCOMPARE(mainFrame.got, made ? told : std::vector<uint32_t>());
     if (!made) {
       QCOMPARE(id, 0);
       QCOMPARE(library.GetCount(), 1);
@@ -514,6 +553,59 @@ class MascotImageWizardTest : public QObject {
     QCOMPARE(mascot->GetPart(S::kHead)->GetOutlineCount(), 2);
     QCOMPARE(mascot->GetPart(S::kHead)->GetOutlinePoint(0), mascot->GetPart(S::kHead)->GetRegistrationPoint());
     QCOMPARE(mascot->CountParts() >= 6, true);
+    if (!made_) {
+      made_ = std::make_unique<CMascotCharacter>();
+      made_->CopyFrom(*mascot);
+    }
+  }
+
+  void madeMascotPosesAndPlaysAsSwf() {
+    QVERIFY(made_ != nullptr);
+    // The head turns about its joint in a pose: the drawn pixels change.
+    auto draw = [&](float headAngle) {
+      Dib canvas(400, 400);
+      canvas.Fill(kWhite);
+      CMascotPose pose;
+      pose.angle[CMascotCharacter::kHead] = headAngle;
+      Region drawn;
+      made_->DrawPose(canvas, 200, 200, pose, drawn, 256);
+      return std::pair{canvas, drawn};
+    };
+    const auto [rest, restRegion] = draw(0.0f);
+    const auto [turned, turnedRegion] = draw(40.0f);
+    QVERIFY(restRegion.PixelCount() > 1000);
+    QVERIFY(!(rest == turned));
+    QVERIFY(!(restRegion == turnedRegion));
+
+    // Published as a movie of one mascot layer, the engine reads every part.
+    CCharacterLibrary lib;
+    auto copy = std::make_unique<CMascotCharacter>();
+    copy->CopyFrom(*made_);
+    const int parts = copy->CountParts();
+    const int32_t id = lib.Add(std::move(copy));
+    CLayer layer;
+    layer.SetLibrary(&lib);
+    layer.SetCharacterId(id);
+    CFrameXForm at;
+    at.x = 200;
+    at.y = 150;
+    layer.AddKeyFrame(&at, 0, kNoGuideParam);
+    Archive ar;
+    CSwfHeader header;
+    header.frameSize = SwfRect{0, 0, 0, 8000, 6000};
+    header.frameCount = 1;
+    header.Write(ar);
+    QCOMPARE(lib.FindById(id)->WriteSwfDefinition(1, ar, SwfOutputContext()), 2 * parts);
+    layer.AllocSwfExportState(layer.GetSwfDepthCount());
+    layer.WriteFrameToSwf(0, 1, 1, 0, ar);
+    CSwfShowFrameTag().Write(ar);
+    CSwfEndTag().Write(ar);
+    CSwfHeader::PatchFileLength(ar, 0);
+    const auto movie = swfplay::SwfMovie::Load(ar.bytes());
+    QVERIFY(movie != nullptr);
+    for (int i = 0; i < parts; ++i) QVERIFY(movie->FindBitmap(static_cast<uint16_t>(1 + 2 * i)) != nullptr);
+    QCOMPARE(movie->root().frames.size(), size_t{1});
+    QCOMPARE(static_cast<int>(movie->root().frames[0].commands.size()), parts);
   }
 };
 

@@ -148,10 +148,25 @@ class MovableRegionTest : public QObject {
     // A disk in the middle of a large block does not cut anything off.
     const Region bg = Region::Subtract(Region(RECT{0, 0, 200, 200}), Region(RECT{20, 20, 180, 180}));
     Region part, overlap;
-    QVERIFY(!SplitOffPart(bg, POINT{100, 100}, 10, POINT{100, 116}, part, overlap));
+    QVERIFY(!SplitOffPart(bg, RECT{}, POINT{100, 100}, 10, POINT{100, 116}, part, overlap));
     QVERIFY(part.IsEmpty());
     // A seed in the background floods nothing.
-    QVERIFY(!SplitOffPart(bg, POINT{100, 100}, 10, POINT{5, 5}, part, overlap));
+    QVERIFY(!SplitOffPart(bg, RECT{}, POINT{100, 100}, 10, POINT{5, 5}, part, overlap));
+  }
+
+  void partFloodsUpToThePictureEdgeNotTheErasedAreasEdge() {
+    // The erased area stops at row 230; the leg goes on below it. Without
+    // the picture's rectangle the flood, and so the part, ends at row 230.
+    const Region bg = Region::Intersect(Background(), Region(RECT{0, 0, 320, 230}));
+    DetectionOptions options;
+    DetectedPart cut, whole;
+    QCOMPARE(DetectMovablePart(bg, POINT{90, 176}, POINT{90, 240}, options, cut), DetectionResult::kFound);
+    QCOMPARE(cut.part.BoundingBox().bottom, 230);
+    QVERIFY(!cut.part.Contains(90, 255));
+    options.area = kCanvas;
+    QCOMPARE(DetectMovablePart(bg, POINT{90, 176}, POINT{90, 240}, options, whole), DetectionResult::kFound);
+    QCOMPARE(whole.part.BoundingBox().bottom, kCanvas.bottom);
+    QVERIFY(whole.part.Contains(90, 255));
   }
 
   void bodySplitNeedsOnePieceHoldingEveryJoint() {
