@@ -166,10 +166,10 @@ CActionEditDlg::CActionEditDlg(int templateId, QWidget* parent) : QDialog(parent
   buttons->addWidget(cancel);
   root->addLayout(buttons);
 
-  connect(insert_button, &QPushButton::clicked, this, [this] { OnCommand(ID_ACTION_INSERT); });
-  connect(copy_button, &QPushButton::clicked, this, [this] { OnCommand(ID_ACTION_COPY); });
-  connect(paste_button, &QPushButton::clicked, this, [this] { OnCommand(ID_ACTION_PASTE); });
-  connect(delete_button, &QPushButton::clicked, this, [this] { OnCommand(ID_ACTION_DELETE); });
+  connect(insert_button, &QPushButton::clicked, this, [this] { OnCommand(ID_RECORD_INSERT); });
+  connect(copy_button, &QPushButton::clicked, this, [this] { OnCommand(ID_RECORD_COPY); });
+  connect(paste_button, &QPushButton::clicked, this, [this] { OnCommand(ID_RECORD_PASTE); });
+  connect(delete_button, &QPushButton::clicked, this, [this] { OnCommand(ID_RECORD_DELETE); });
   connect(ok, &QPushButton::clicked, this, &CActionEditDlg::OnOK);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(list, &QTreeWidget::itemSelectionChanged, this, &CActionEditDlg::OnSelectionChanged);
@@ -180,7 +180,7 @@ CActionEditDlg::CActionEditDlg(int templateId, QWidget* parent) : QDialog(parent
           [this](const QPoint& p) { ShowContextMenu(list->viewport()->mapToGlobal(p)); });
   connect(picker, &QComboBox::activated, this, &CActionEditDlg::OnPickerSelChange);
   paste_timer_ = new QTimer(this);
-  connect(paste_timer_, &QTimer::timeout, this, [this] { paste_button->setEnabled(IsCommandEnabled(ID_ACTION_PASTE)); });
+  connect(paste_timer_, &QTimer::timeout, this, [this] { paste_button->setEnabled(IsCommandEnabled(ID_RECORD_PASTE)); });
 }
 
 CActionEditDlg::~CActionEditDlg() = default;
@@ -233,7 +233,7 @@ void CActionEditDlg::OnInitDialog() {
   shown_row_ = -1;
   SelectRow(0);
   OnSelectionChanged();
-  paste_button->setEnabled(IsCommandEnabled(ID_ACTION_PASTE));
+  paste_button->setEnabled(IsCommandEnabled(ID_RECORD_PASTE));
   paste_timer_->start(kPasteTimerMs);
 }
 
@@ -332,11 +332,11 @@ bool CActionEditDlg::IsCommandEnabled(uint32_t id) const {
   const int s = selected_row();
   const int n = RecordCount();
   switch (id) {
-    case ID_ACTION_INSERT: return s >= 0 && s <= n;
-    case ID_ACTION_CHANGE:
-    case ID_ACTION_COPY:
-    case ID_ACTION_DELETE: return s >= 0 && s < n;
-    case ID_ACTION_PASTE:
+    case ID_RECORD_INSERT: return s >= 0 && s <= n;
+    case ID_RECORD_CHANGE_ACTION:
+    case ID_RECORD_COPY:
+    case ID_RECORD_DELETE: return s >= 0 && s < n;
+    case ID_RECORD_PASTE:
       return s >= 0 && s <= n && Clipboard().HasFormat(MakeClipboardFormatName(kCfActionRecord));
     default: return false;
   }
@@ -344,13 +344,13 @@ bool CActionEditDlg::IsCommandEnabled(uint32_t id) const {
 
 void CActionEditDlg::OnCommand(uint32_t id) {
   switch (id) {
-    case ID_ACTION_INSERT: OnInsert(); break;
-    case ID_ACTION_CHANGE:
+    case ID_RECORD_INSERT: OnInsert(); break;
+    case ID_RECORD_CHANGE_ACTION:
       if (IsCommandEnabled(id)) OpenPicker(selected_row());
       break;
-    case ID_ACTION_COPY: OnCopy(); break;
-    case ID_ACTION_PASTE: OnPaste(); break;
-    case ID_ACTION_DELETE: OnDelete(); break;
+    case ID_RECORD_COPY: OnCopy(); break;
+    case ID_RECORD_PASTE: OnPaste(); break;
+    case ID_RECORD_DELETE: OnDelete(); break;
     default: break;
   }
 }
@@ -443,11 +443,11 @@ void CActionEditDlg::OnCopy() {
   const QByteArray block = RecordBlock(*record);
   Clipboard().SetRecords({ClipboardRecord{MakeClipboardFormatName(kCfActionRecord),
                                           std::vector<uint8_t>(block.begin(), block.end())}});
-  paste_button->setEnabled(IsCommandEnabled(ID_ACTION_PASTE));
+  paste_button->setEnabled(IsCommandEnabled(ID_RECORD_PASTE));
 }
 
 void CActionEditDlg::OnPaste() {
-  if (!IsCommandEnabled(ID_ACTION_PASTE)) return;
+  if (!IsCommandEnabled(ID_RECORD_PASTE)) return;
   const int s = selected_row();
   const auto bytes = Clipboard().GetData(MakeClipboardFormatName(kCfActionRecord));
   if (!bytes) return;
@@ -511,12 +511,12 @@ void CActionEditDlg::ShowContextMenu(QPoint global) {
     a->setEnabled(IsCommandEnabled(id));
     connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
   };
-  add(ID_ACTION_INSERT, QStringLiteral("行を挿入(&I)"));
-  add(ID_ACTION_CHANGE, QStringLiteral("アクションの変更"));
+  add(ID_RECORD_INSERT, QStringLiteral("行を挿入(&I)"));
+  add(ID_RECORD_CHANGE_ACTION, QStringLiteral("アクションの変更"));
   menu.addSeparator();
-  add(ID_ACTION_COPY, QStringLiteral("コピー(&C)\tCtrl + C"));
-  add(ID_ACTION_PASTE, QStringLiteral("貼り付け(&P)\tCtrl + V"));
-  add(ID_ACTION_DELETE, QStringLiteral("削除(&D)\tDelete"));
+  add(ID_RECORD_COPY, QStringLiteral("コピー(&C)\tCtrl + C"));
+  add(ID_RECORD_PASTE, QStringLiteral("貼り付け(&P)\tCtrl + V"));
+  add(ID_RECORD_DELETE, QStringLiteral("削除(&D)\tDelete"));
   menu.exec(global);
 }
 
@@ -528,15 +528,15 @@ bool CActionEditDlg::eventFilter(QObject* watched, QEvent* event) {
   if (watched == list && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->matches(QKeySequence::Copy)) {
-      OnCommand(ID_ACTION_COPY);
+      OnCommand(ID_RECORD_COPY);
       return true;
     }
     if (key->matches(QKeySequence::Paste)) {
-      OnCommand(ID_ACTION_PASTE);
+      OnCommand(ID_RECORD_PASTE);
       return true;
     }
     if (key->key() == Qt::Key_Delete) {
-      OnCommand(ID_ACTION_DELETE);
+      OnCommand(ID_RECORD_DELETE);
       return true;
     }
   }

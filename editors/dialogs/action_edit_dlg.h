@@ -30,11 +30,11 @@ inline constexpr int kActionEditTemplateButton = 205;
 inline constexpr int kActionEditChanged = 1088;
 
 // Commands of the editor's buttons, context menu and accelerators.
-inline constexpr uint32_t ID_ACTION_INSERT = 32859;
-inline constexpr uint32_t ID_ACTION_DELETE = 32860;
-inline constexpr uint32_t ID_ACTION_COPY = 32861;
-inline constexpr uint32_t ID_ACTION_PASTE = 32862;
-inline constexpr uint32_t ID_ACTION_CHANGE = 32913;
+inline constexpr uint32_t ID_RECORD_INSERT = 32859;
+inline constexpr uint32_t ID_RECORD_DELETE = 32860;
+inline constexpr uint32_t ID_RECORD_COPY = 32861;
+inline constexpr uint32_t ID_RECORD_PASTE = 32862;
+inline constexpr uint32_t ID_RECORD_CHANGE_ACTION = 32913;
 
 inline constexpr const char* kMsgNoButtonEvent = "イベントが指定されていません。１つ以上のイベントが必要です。";
 inline constexpr const char* kActionListEnd = "--- END ---";

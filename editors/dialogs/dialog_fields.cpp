@@ -85,7 +85,7 @@ bool AcceptLayerName(QLineEdit* edit, CLayer* layer, bool& renamed) {
   renamed = false;
   const std::string name = TrimCp932(Utf8ToCp932(edit->text().toStdString()).value_or(std::string()));
   if (name.empty()) {
-    ShowDialogMessage(kMsgLayerNameEmpty);
+    ShowDialogMessage(kMsgLayerNameBlank);
     edit->setFocus();
     return false;
   }

@@ -20,7 +20,7 @@ namespace morva {
 
 class CLayer;
 
-inline constexpr const char* kMsgLayerNameEmpty = "レイヤー名は空白にできません。";
+inline constexpr const char* kMsgLayerNameBlank = "レイヤー名は空白にできません。";
 inline constexpr const char* kMsgLayerNameUsed = "指定されたレイヤー名は既に使用されています。他の名前を指定ください。";
 
 std::optional<long> ParseLeadingInt(const QString& text);

@@ -122,10 +122,10 @@ class ActionEditDlgTest : public QObject {
     QCOMPARE(records.GetAt(0)->code, static_cast<uint8_t>(kActionGotoLabel));
     QCOMPARE(dlg.arg_edit[0]->text(), QString());
     // Copy, then paste on the END row, appends.
-    QVERIFY(!dlg.IsCommandEnabled(ID_ACTION_PASTE));
+    QVERIFY(!dlg.IsCommandEnabled(ID_RECORD_PASTE));
     dlg.copy_button->click();
     dlg.SelectRow(2);
-    QVERIFY(dlg.IsCommandEnabled(ID_ACTION_PASTE));
+    QVERIFY(dlg.IsCommandEnabled(ID_RECORD_PASTE));
     dlg.paste_button->click();
     QCOMPARE(records.GetCount(), 3);
     QCOMPARE(records.GetAt(2)->code, static_cast<uint8_t>(kActionGotoLabel));

@@ -164,7 +164,7 @@ class FramePropertiesDlgTest : public QObject {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("name");
     QTest::newRow("rename only") << "  renamed  " << kFramePropertiesChanged << "" << "renamed";
-    QTest::newRow("blank") << "   " << -1 << kMsgLayerNameEmpty << "layer";
+    QTest::newRow("blank") << "   " << -1 << kMsgLayerNameBlank << "layer";
     QTest::newRow("used") << "taken" << -1 << kMsgLayerNameUsed << "layer";
     QTest::newRow("own name") << "layer" << static_cast<int>(QDialog::Rejected) << "" << "layer";
   }
