@@ -276,14 +276,19 @@ void CSoundCharacter::Load(Archive& ar) {
   ReleaseWorkingCopy();
   Clear();
   if (count == 0) return;
-  const std::string folder = GetWorkFolder();
-  if (folder.empty()) return;
-  // The name comes from the document, so it is made safe before it becomes
-  // part of a path; the document never stores the file name itself.
-  const std::string prefix = JoinPath(folder, MakeSafeFileStem(name_));
-  const std::string path = CreateNumberedFile(folder, prefix, "." + ext, -1, bytes);
+  const std::string path = CreateWorkingCopy(name_, "." + ext, bytes);
   if (path.empty()) return;
   if (!AttachFile(path)) ::unlink(path.c_str());
+}
+
+std::string CSoundCharacter::CreateWorkingCopy(std::string_view cp932_name, const std::string& extension,
+                                               std::span<const uint8_t> bytes) {
+  const std::string folder = GetWorkFolder();
+  if (folder.empty()) return "";
+  // The name comes from the document or a file name, so it is made safe
+  // before it becomes part of a path.
+  const std::string prefix = JoinPath(folder, MakeSafeFileStem(cp932_name));
+  return CreateNumberedFile(folder, prefix, extension, -1, bytes);
 }
 
 // ---- description ------------------------------------------------------------

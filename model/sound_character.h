@@ -6,6 +6,7 @@
 // lives as long as the character.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -67,6 +68,11 @@ class CSoundCharacter : public CCharacter {
   // with no '/', NUL, "..", no leading '.', not empty and short enough for a
   // file name with a number and an extension behind it.
   static std::string MakeSafeFileStem(std::string_view cp932_name);
+  // A new working copy holding `bytes`, named after a character name in the
+  // work folder: <stem><extension>, or <stem>1<extension>, ... when taken.
+  // Made exclusively; "" when no file could be made and written.
+  static std::string CreateWorkingCopy(std::string_view cp932_name, const std::string& extension,
+                                       std::span<const uint8_t> bytes);
 
  private:
   // Deletes the working copy (when it lies in the work folder) and forgets it.

@@ -42,10 +42,6 @@ constexpr int kZoomPane = 1;
 constexpr LRESULT kDropEffectCopy = 1;
 constexpr LRESULT kDropEffectLink = 4;
 constexpr float kDefaultFrameRate = 12.0f;
-// The line widths the shape library offers.
-constexpr int32_t kMinShapeLineWidth = 1;
-constexpr int32_t kMaxShapeLineWidth = 10;
-constexpr const char* kShapeName = "シェープ";
 
 QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
@@ -378,25 +374,12 @@ LRESULT CMascotJorinView::OnDropCharacter(int32_t id, QPoint point) {
 
 LRESULT CMascotJorinView::OnDropShape(std::span<const uint8_t> record, QPoint point) {
   if (m_pTimeline == nullptr || m_pTimeline->GetLibrary() == nullptr) return 0;
-  auto shape = std::make_unique<CShapeCharacter>();
-  try {
-    // The record comes from another window's drag: read within its size.
-    ByteReader in(record);
-    const uint32_t code = in.ReadU32();
-    shape->SetFont(ReadLogFont(in));
-    shape->SetFillOn(in.ReadU32() != 0);
-    shape->SetFillColor(in.ReadU32() & 0x00FFFFFF);
-    shape->SetLineOn(in.ReadU32() != 0);
-    shape->SetLineColor(in.ReadU32() & 0x00FFFFFF);
-    shape->SetLineWidth(std::clamp(static_cast<int32_t>(in.ReadU32()), kMinShapeLineWidth, kMaxShapeLineWidth));
-    std::string name = Utf8ToCp932(kShapeName).value_or(std::string());
-    CCharacterLibrary& library = *m_pTimeline->GetLibrary();
-    library.MakeUniqueName(name);
-    shape->SetName(name);
-    shape->SetGlyph(code);
-  } catch (const DamagedError&) {
-    return 0;
-  }
+  // The record comes from another window's drag: read within its size.
+  std::unique_ptr<CShapeCharacter> shape = ShapeFromDragRecord(record);
+  if (!shape) return 0;
+  std::string name = Utf8ToCp932(kDroppedShapeName).value_or(std::string());
+  m_pTimeline->GetLibrary()->MakeUniqueName(name);
+  shape->SetName(name);
   const int32_t id = m_pTimeline->GetLibrary()->Add(std::move(shape), -1);
   MessageCore& core = MessageCore::Instance();
   core.SendToMainFrame(UWM_REFRESH_CHARACTER_LIBRARY, 0, 0);

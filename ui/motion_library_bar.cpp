@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
-#include <QStyle>
 #include <QToolButton>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -28,6 +27,7 @@
 #include "platform/clipboard_formats.h"
 #include "platform/cp932.h"
 #include "ui/action_clipboard.h"
+#include "ui/action_icons.h"
 #include "ui/cp932_input_guard.h"
 
 namespace morva {
@@ -57,9 +57,6 @@ constexpr std::array<std::pair<uint32_t, int32_t>, 3> kActionFormats = {{
 // One sort direction for the whole run: every sort turns it.
 bool g_sort_ascending = false;
 
-QIcon CommandIcon(QWidget* w, const char* theme, QStyle::StandardPixmap fallback) {
-  return QIcon::fromTheme(QString::fromLatin1(theme), w->style()->standardIcon(fallback));
-}
 
 }  // namespace
 
@@ -73,8 +70,10 @@ CMotionLibraryBar::CMotionLibraryBar(QWidget* parent) : QWidget(parent) {
   list_->setRootIsDecorated(false);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  list_->setColumnWidth(0, 200);
-  list_->setColumnWidth(1, 70);
+  // The name column takes the width the kind column (75 pixels) leaves.
+  list_->header()->setStretchLastSection(false);
+  list_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  list_->setColumnWidth(1, 75);
   list_->viewport()->setAcceptDrops(true);
   list_->viewport()->installEventFilter(this);
   combo_ = new QComboBox(this);
@@ -126,22 +125,21 @@ CMotionLibraryBar::CMotionLibraryBar(QWidget* parent) : QWidget(parent) {
   struct ButtonSpec {
     uint32_t id;
     const char* tip;
-    const char* theme;
-    QStyle::StandardPixmap fallback;
+    LibraryGlyph glyph;
   };
   const ButtonSpec specs[] = {
-      {ID_ACTION_ADD, "マスコットモーションの追加", "list-add", QStyle::SP_FileDialogNewFolder},
-      {ID_ACTION_IMPORT, "マスコットモーションのインポート", "document-import", QStyle::SP_DialogOpenButton},
-      {ID_ACTION_EDIT, "選択項目の編集", "document-edit", QStyle::SP_FileDialogContentsView},
-      {ID_ACTION_COPY, "コピー", "edit-copy", QStyle::SP_FileDialogDetailedView},
-      {ID_ACTION_PASTE, "貼り付け", "edit-paste", QStyle::SP_DialogApplyButton},
-      {ID_ACTION_DELETE, "選択項目の削除", "edit-delete", QStyle::SP_TrashIcon},
+      {ID_ACTION_ADD, "マスコットモーションの追加", LibraryGlyph::Add},
+      {ID_ACTION_IMPORT, "マスコットモーションのインポート", LibraryGlyph::Import},
+      {ID_ACTION_EDIT, "選択項目の編集", LibraryGlyph::Edit},
+      {ID_ACTION_COPY, "コピー", LibraryGlyph::Copy},
+      {ID_ACTION_PASTE, "貼り付け", LibraryGlyph::Paste},
+      {ID_ACTION_DELETE, "選択項目の削除", LibraryGlyph::Delete},
   };
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(0);
   for (const ButtonSpec& spec : specs) {
     auto* b = new QToolButton(this);
-    b->setIcon(CommandIcon(this, spec.theme, spec.fallback));
+    b->setIcon(LibraryCommandIcon(spec.glyph));
     b->setToolTip(QString::fromUtf8(spec.tip));
     b->setAccessibleName(QString::fromUtf8(spec.tip));
     b->setFixedSize(25, 25);
@@ -208,6 +206,7 @@ void CMotionLibraryBar::RefreshList() {
   for (int i = 0; i < motions_->GetCount(); ++i) {
     const CMascotAction* action = motions_->GetAt(i);
     auto* item = new QTreeWidgetItem({FromCp932(action->GetName()), QString::fromLatin1(KindText(action->GetType()))});
+    item->setIcon(0, ActionKindIcon(GetStoredType(*action)));
     list_->addTopLevelItem(item);
   }
   if (selected >= list_->topLevelItemCount()) selected = list_->topLevelItemCount() - 1;

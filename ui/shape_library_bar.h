@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,14 @@ struct ShapeDragData {
 
   std::array<uint8_t, kShapeDragDataSize> ToBytes() const;
 };
+
+class CShapeCharacter;
+// A SHAPE character from a drag record (another window's bytes, read within
+// their size): font, switches, colours and a line width held to 1..10, and
+// its glyph measured; unnamed. Null when the record is short or damaged.
+std::unique_ptr<CShapeCharacter> ShapeFromDragRecord(std::span<const uint8_t> record);
+// The name a dropped shape gets before the library makes it unique.
+inline constexpr const char* kDroppedShapeName = "シェープ";
 
 // Runs Glyfset in a folder and waits for it.
 class IGlyfsetRunner {

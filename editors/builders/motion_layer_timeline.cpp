@@ -33,6 +33,7 @@
 #include "platform/clipboard_formats.h"
 #include "platform/cp932.h"
 #include "ui/action_clipboard.h"
+#include "ui/action_icons.h"
 #include "ui/inplace_name_edit.h"
 
 namespace morva {
@@ -263,19 +264,9 @@ void CMotionLayerTimeline::paintEvent(QPaintEvent*) {
       text = Qt::white;
     }
     const int32_t type = m_pMotion->GetLayerType(layer);
+    // Layers made here are poses and motions; a nested layered motion shows no icon.
     if (type == CMascotAction::kTypePose || type == CMascotAction::kTypeMotion) {
-      // Kind mark: a dot for a pose, a triangle for a motion.
-      p.save();
-      p.setRenderHint(QPainter::Antialiasing);
-      p.setPen(Qt::NoPen);
-      p.setBrush(type == CMascotAction::kTypePose ? QColor(0, 128, 0) : QColor(0, 0, 160));
-      if (type == CMascotAction::kTypePose) {
-        p.drawEllipse(QRect(5, y + 5, 10, 10));
-      } else {
-        const QPoint tri[3] = {QPoint(5, y + 4), QPoint(15, y + 10), QPoint(5, y + 16)};
-        p.drawPolygon(tri, 3);
-      }
-      p.restore();
+      ActionKindIcon(type).paint(&p, QRect(2, y + 2, 16, 16));
     }
     p.setPen(text);
     p.drawText(QRect(22, y, kNameWidth - 22, kRowHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,

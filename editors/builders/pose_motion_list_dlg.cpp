@@ -9,6 +9,7 @@
 #include "editors/builders/builder_support.h"
 #include "model/mascot_action.h"
 #include "model/motion_library.h"
+#include "ui/action_icons.h"
 
 namespace morva {
 
@@ -49,6 +50,7 @@ void CPoseMotionListDlg::InitDialog() {
       if (!(pose && (m_nFilter & kPickPoses)) && !(motion && (m_nFilter & kPickMotions))) continue;
       auto* row = new QTreeWidgetItem({FromCp932(item->GetName()), pose ? QStringLiteral("POSE") : QStringLiteral("MOTION")});
       row->setData(0, Qt::UserRole, i);
+      row->setIcon(0, ActionKindIcon(GetStoredType(*item)));
       list_->addTopLevelItem(row);
     }
   }

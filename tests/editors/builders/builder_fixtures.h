@@ -3,6 +3,7 @@
 // drag: the body with the head on its front top corner, two pairs of legs
 // with ankles below, the tail at its back.
 #include <QApplication>
+#include <QFocusEvent>
 #include <QTest>
 #include <QTimer>
 
@@ -63,6 +64,13 @@ inline std::unique_ptr<CMascotCharacter> MakeFigure() {
 
 inline bool SamePixels(const Dib& a, const Dib& b) {
   return a.width() == b.width() && a.height() == b.height() && std::ranges::equal(a.block(), b.block());
+}
+
+// The focus leaving a box, as when the user tabs away. Sent directly, since
+// a window that is not the active one gets no focus changes.
+inline void LeaveEdit(QWidget* edit) {
+  QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(edit, &out);
 }
 
 // Editor services that keep the messages shown and make real builders.

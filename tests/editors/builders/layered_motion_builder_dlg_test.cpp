@@ -310,7 +310,7 @@ class LayeredMotionBuilderTest : public QObject {
         props->end_edit()->setFocus();
         props->end_edit()->selectAll();
         QTest::keyClicks(props->end_edit(), QStringLiteral("35"));
-        props->offset_edit()->setFocus();
+        LeaveEdit(props->end_edit());
         QCOMPARE(props->repeat_edit()->text(), QStringLiteral("3"));
         QCOMPARE(props->remainder_edit()->text(), QStringLiteral("0"));
         props->accept();

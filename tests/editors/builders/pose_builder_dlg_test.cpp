@@ -203,7 +203,7 @@ class PoseBuilderTest : public QObject {
                                     : f.dlg.m_Pose.y;
     if (stored == -1.0) stored = f.dlg.extent();  // clamped to the border
     QVERIFY2(std::abs(value - stored) < 1e-4, qPrintable(QString::number(value)));
-    f.dlg.name_edit()->setFocus();
+    LeaveEdit(edit);
     if (shown_after.isEmpty()) shown_after = QString::number(f.dlg.extent());
     QCOMPARE(edit->text(), shown_after);
   }

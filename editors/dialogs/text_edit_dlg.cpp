@@ -1,0 +1,339 @@
+#include "editors/dialogs/text_edit_dlg.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QMessageBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDialog>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "editors/dialogs/dialog_common.h"
+#include "model/character_name.h"
+#include "model/text_character.h"
+#include "platform/byte_io.h"
+#include "platform/cp932.h"
+#include "platform/profile.h"
+#include "ui/color_button.h"
+#include "ui/cp932_input_guard.h"
+
+namespace morva {
+
+namespace {
+
+// The desktop's resolution the point sizes of the font dialog are
+// converted at, as the text character lays its text out for it.
+constexpr int kScreenDpi = CTextCharacter::kScreenDpi;
+
+// Four lines of alternating length, aligned left, centred or right.
+QIcon AlignmentIcon(int alignment) {
+  QPixmap pm(24, 24);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setPen(QPen(Qt::black, 2));
+  for (int i = 0; i < 4; ++i) {
+    const int len = (i % 2 == 0) ? 18 : 11;
+    const int y = 5 + i * 5;
+    const int x = alignment == 0 ? 3 : alignment == 1 ? (24 - len) / 2 : 21 - len;
+    p.drawLine(x, y, x + len, y);
+  }
+  return QIcon(pm);
+}
+
+}  // namespace
+
+int SpacingOfEntry(int index) { return index * 10 - 50; }
+
+int EntryOfSpacing(int percent) {
+  if (percent % 10 != 0) return -1;
+  const int index = percent / 10 + 5;
+  return (index >= 0 && index < kSpacingEntryCount) ? index : -1;
+}
+
+std::string TextForEditing(const std::string& code_string) {
+  std::string out;
+  for (size_t i = 0; i < code_string.size();) {
+    if (code_string.compare(i, 3, "\r\r\n") == 0) {
+      i += 3;
+    } else if (code_string.compare(i, 2, "\r\n") == 0) {
+      out += '\n';
+      i += 2;
+    } else {
+      out += code_string[i++];
+    }
+  }
+  return out;
+}
+
+QFont QFontFromLogFont(const LogFont& lf) {
+  LogFont plain = lf;
+  std::string face = lf.FaceName();
+  if (!face.empty() && face[0] == '@') plain.SetFaceName(face.substr(1));
+  QFont font;
+  if (std::optional<ResolvedFace> resolved = ResolveFace(plain)) {
+    font.setFamily(QString::fromStdString(resolved->family));
+  } else {
+    font.setFamily(QString::fromStdString(Cp932ToUtf8(plain.FaceName())));
+  }
+  const int px = lf.lfHeight == 0 ? 16 : std::abs(lf.lfHeight);
+  font.setPixelSize(std::clamp(px, 1, 1000));
+  font.setWeight(static_cast<QFont::Weight>(std::clamp(lf.lfWeight == 0 ? 400 : lf.lfWeight, 1, 1000)));
+  font.setItalic(lf.lfItalic != 0);
+  font.setUnderline(lf.lfUnderline != 0);
+  font.setStrikeOut(lf.lfStrikeOut != 0);
+  return font;
+}
+
+LogFont LogFontFromQFont(const QFont& font, const LogFont& base) {
+  LogFont lf = base;
+  int px = font.pixelSize();
+  if (px <= 0) px = static_cast<int>(std::lround(font.pointSizeF() * kScreenDpi / 72.0));
+  lf.lfHeight = -std::max(px, 1);
+  lf.lfWidth = 0;
+  lf.lfWeight = font.weight();
+  lf.lfItalic = font.italic() ? 1 : 0;
+  lf.lfUnderline = font.underline() ? 1 : 0;
+  lf.lfStrikeOut = font.strikeOut() ? 1 : 0;
+  lf.SetFaceName(Utf8ToCp932(font.family().toStdString()).value_or(base.FaceName()));
+  return lf;
+}
+
+CTextEditDlg::CTextEditDlg(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(QStringLiteral("テキストの編集"));
+  setSizeGripEnabled(true);
+  setMinimumSize(kTextEditMinWidth, kTextEditMinHeight);
+  text_ = new QPlainTextEdit(this);
+  text_->setAccessibleName(QStringLiteral("テキスト"));
+  text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  ok_ = new QPushButton(QStringLiteral("OK"), this);
+  ok_->setDefault(false);
+  ok_->setAutoDefault(false);
+  cancel_ = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
+  cancel_->setAutoDefault(false);
+  font_button_ = new QPushButton(QStringLiteral("フォント"), this);
+  font_button_->setAccessibleName(QStringLiteral("フォント"));
+  color_ = new CColorButton(QStringLiteral("文字色"), this);
+  color_->setAccessibleName(QStringLiteral("文字色"));
+  const char* align_names[3] = {"LEFT", "CENTER", "RIGHT"};
+  for (int i = 0; i < 3; ++i) {
+    align_[i] = new QToolButton(this);
+    align_[i]->setCheckable(true);
+    align_[i]->setAutoExclusive(true);
+    align_[i]->setIcon(AlignmentIcon(i));
+    align_[i]->setIconSize(QSize(24, 24));
+    align_[i]->setToolTip(QString::fromLatin1(align_names[i]));
+    align_[i]->setAccessibleName(QString::fromLatin1(align_names[i]));
+    align_[i]->setFixedSize(28, 22);
+    connect(align_[i], &QToolButton::clicked, this, [this, i] { SetAlignment(i); });
+  }
+  vertical_ = new QCheckBox(QStringLiteral("縦書き"), this);
+  letter_label_ = new QLabel(QStringLiteral("文字間"), this);
+  line_label_ = new QLabel(QStringLiteral("行間"), this);
+  letter_ = new QComboBox(this);
+  line_ = new QComboBox(this);
+  letter_->setAccessibleName(QStringLiteral("文字間"));
+  line_->setAccessibleName(QStringLiteral("行間"));
+  for (int i = 0; i < kSpacingEntryCount; ++i) {
+    const int v = SpacingOfEntry(i);
+    const QString text = v < 0 ? QString::number(v) : v == 0 ? QStringLiteral(" 0") : QStringLiteral("+%1").arg(v);
+    letter_->addItem(text);
+    line_->addItem(text);
+  }
+  connect(ok_, &QPushButton::clicked, this, &CTextEditDlg::accept);
+  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(font_button_, &QPushButton::clicked, this, &CTextEditDlg::OnFont);
+  connect(color_, &QPushButton::clicked, this, &CTextEditDlg::OnColor);
+  stage_color_ = StageColorForDialogs();
+  lf_ = DefaultTextFont();
+  resize(430, 300);
+  text_->setFocus();
+}
+
+void CTextEditDlg::SetCharacter(CTextCharacter* character) {
+  character_ = character;
+  if (character == nullptr) return;
+  text_->setPlainText(QString::fromStdString(Cp932ToUtf8(TextForEditing(character->GetCodeString()))));
+  lf_ = character->GetFont();
+  std::string face = lf_.FaceName();
+  const bool vertical = !face.empty() && face[0] == '@';
+  if (vertical) lf_.SetFaceName(face.substr(1));
+  vertical_->setChecked(vertical);
+  alignment_ = std::clamp(character->GetAlignment(), 0, 2);
+  align_[alignment_]->setChecked(true);
+  SetAlignment(alignment_);
+  color_->SetColor(character->GetColor());
+  color_->UpdateTextColor();
+  letter_stored_ = character->GetLetterSpacing();
+  line_stored_ = character->GetLineSpacing();
+  letter_->setCurrentIndex(EntryOfSpacing(letter_stored_));
+  line_->setCurrentIndex(EntryOfSpacing(line_stored_));
+  UpdateTextBoxFont();
+  UpdateTextBoxColors();
+  UpdateVerticalAvailable();
+  const int stored_width = character->GetEditorWidth();
+  if (stored_width > 0) {
+    // The text box gets the width the text was wrapped at last time.
+    const int box = std::max(stored_width, 31);
+    const int extra = text_->width() - text_->viewport()->width();
+    resize(std::max(minimumWidth(), box + extra + 120), height());
+  }
+  LayoutControls();
+  text_->setFocus();
+}
+
+void CTextEditDlg::SetAlignment(int alignment) {
+  alignment_ = alignment;
+  QTextOption option = text_->document()->defaultTextOption();
+  option.setAlignment(alignment == 1 ? Qt::AlignHCenter : alignment == 2 ? Qt::AlignRight : Qt::AlignLeft);
+  text_->document()->setDefaultTextOption(option);
+}
+
+void CTextEditDlg::UpdateTextBoxFont() {
+  text_->setFont(QFontFromLogFont(lf_));
+  font_button_->setText(QString::fromStdString(Cp932ToUtf8(lf_.FaceName())));
+}
+
+void CTextEditDlg::UpdateTextBoxColors() {
+  QPalette pal = text_->palette();
+  pal.setColor(QPalette::Base, ColorRefToQColor(stage_color_));
+  pal.setColor(QPalette::Text, ColorRefToQColor(color_->GetColor()));
+  text_->setPalette(pal);
+  text_->viewport()->update();
+}
+
+void CTextEditDlg::UpdateVerticalAvailable() {
+  LogFont at = lf_;
+  at.SetFaceName("@" + lf_.FaceName());
+  const bool available = GetFontService().IsFontAvailable(at);
+  vertical_->setEnabled(available);
+  if (!available) vertical_->setChecked(false);
+}
+
+void CTextEditDlg::ApplyFont(const LogFont& lf) {
+  lf_ = lf;
+  ByteWriter w;
+  WriteLogFont(w, lf_);
+  Profile().WriteBinary(kSectionSettings, kProfileTextFont, w.bytes());
+  UpdateTextBoxFont();
+  UpdateVerticalAvailable();
+}
+
+void CTextEditDlg::ApplyColor(COLORREF color) {
+  color_->SetColor(color);
+  color_->UpdateTextColor();
+  Profile().WriteInt(kSectionSettings, kProfileTextColor, static_cast<int32_t>(color));
+  UpdateTextBoxColors();
+}
+
+void CTextEditDlg::OnFont() {
+  bool ok = false;
+  const QFont chosen = QFontDialog::getFont(&ok, QFontFromLogFont(lf_), this, QStringLiteral("フォント"),
+                                            QFontDialog::DontUseNativeDialog | QFontDialog::ScalableFonts);
+  if (ok) ApplyFont(LogFontFromQFont(chosen, lf_));
+}
+
+void CTextEditDlg::OnColor() {
+  if (color_->PickColor()) ApplyColor(color_->GetColor());
+}
+
+QString CTextEditDlg::TextWithLineBreaks() const {
+  QString out;
+  QTextDocument* doc = text_->document();
+  for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+    if (block != doc->begin()) out += QStringLiteral("\r\n");
+    const QString text = block.text();
+    QTextLayout* layout = block.layout();
+    if (layout == nullptr || layout->lineCount() <= 1) {
+      out += text;
+      continue;
+    }
+    for (int i = 0; i < layout->lineCount(); ++i) {
+      const QTextLine line = layout->lineAt(i);
+      if (i > 0) out += QStringLiteral("\r\r\n");
+      out += text.mid(line.textStart(), line.textLength());
+    }
+  }
+  return out;
+}
+
+std::string CTextEditDlg::MakeCharacterName() const {
+  const std::optional<std::string> cp932 = Utf8ToCp932(text_->toPlainText().toStdString());
+  return morva::MakeCharacterName(cp932.value_or(""));
+}
+
+void CTextEditDlg::accept() {
+  if (character_ == nullptr) {
+    QDialog::accept();
+    return;
+  }
+  const std::optional<std::string> text = Utf8ToCp932(TextWithLineBreaks().toStdString());
+  if (!text) {
+    // The document keeps Shift-JIS text; what it cannot hold is refused here.
+    QMessageBox::warning(this, QApplication::applicationDisplayName(), QString::fromUtf8(kMsgNotCp932));
+    return;
+  }
+  LogFont lf = lf_;
+  if (vertical_->isChecked() && !lf.IsVertical()) lf.SetFaceName("@" + lf.FaceName());
+  const int letter = letter_->currentIndex() >= 0 ? SpacingOfEntry(letter_->currentIndex()) : letter_stored_;
+  const int line = line_->currentIndex() >= 0 ? SpacingOfEntry(line_->currentIndex()) : line_stored_;
+  const COLORREF color = color_->GetColor();
+  const int box_width = text_->viewport()->width();
+  const LogFont& old = character_->GetFont();
+  const auto old_bytes = LogFontBytes(old);
+  const auto new_bytes = LogFontBytes(lf);
+  // The numeric fields before the face name, then the face name itself.
+  const bool changed = old.FaceName() != lf.FaceName() ||
+                       std::memcmp(old_bytes.data(), new_bytes.data(), 28) != 0 ||
+                       character_->GetLetterSpacing() != letter || character_->GetLineSpacing() != line ||
+                       character_->GetAlignment() != alignment_ || character_->GetColor() != color ||
+                       character_->GetCodeString() != *text || character_->GetEditorWidth() != box_width;
+  character_->SetFont(lf);
+  character_->SetLetterSpacing(letter);
+  character_->SetLineSpacing(line);
+  character_->SetAlignment(alignment_);
+  character_->SetColor(color);
+  character_->SetText(*text);
+  character_->SetEditorWidth(box_width);
+  if (changed) {
+    QDialog::accept();
+  } else {
+    QDialog::reject();
+  }
+}
+
+void CTextEditDlg::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  LayoutControls();
+}
+
+void CTextEditDlg::LayoutControls() {
+  const int cw = width();
+  const int ch = height();
+  text_->setGeometry(10, 10, std::max(10, cw - 120), std::max(10, ch - 20));
+  const int left = cw - 100;
+  ok_->setGeometry(left, 10, 90, 22);
+  cancel_->setGeometry(left, 34, 90, 22);
+  font_button_->setGeometry(left, 80, 90, 22);
+  color_->setGeometry(left, 105, 90, 22);
+  align_[0]->move(left, 130);
+  align_[1]->move(cw - 70, 130);
+  align_[2]->move(cw - 40, 130);
+  vertical_->setGeometry(left, 156, 90, 18);
+  letter_label_->setGeometry(left, 180, 40, 18);
+  line_label_->setGeometry(left, 202, 40, 18);
+  letter_->setGeometry(cw - 60, 176, 55, 20);
+  line_->setGeometry(cw - 60, 198, 55, 20);
+}
+
+}  // namespace morva
