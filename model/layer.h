@@ -196,6 +196,18 @@ class CLayer {
   // Selection outline and handles of the last tracked draw, drawn into the
   // stage picture; handles only at a keyframe.
   void DrawSelection(Dib& dib, int32_t frame) const;
+  // The same selection as points, for drawing it where the stage picture
+  // does not reach (over the view around the stage). False when nothing
+  // is drawn.
+  struct SelectionShape {
+    POINT corners[4];  // top-left, top-right, bottom-left, bottom-right
+    POINT edges[4];    // edge midpoints
+    POINT skews[4];    // skew handles
+    POINT reg, rotation, reference;
+    bool handles = false;       // at a keyframe
+    bool skewHandles = false;   // not for a mascot
+  };
+  bool GetSelectionShape(int32_t frame, SelectionShape& out) const;
   // Handle codes: 0 nothing, 1 outline, 16 inside, 14 registration point,
   // 15 rotation, 2 3 4 / 5 6 / 7 8 9 the corner and edge grid, 10 to 13 skew.
   int HitTestHandles(int x, int y, int32_t frame) const;

@@ -94,6 +94,25 @@ void CLayer::DrawSelection(Dib& dib, int32_t frame) const {
   paint.Ellipse(HandleBox(g.rotation), kBlack, kGreen);
 }
 
+bool CLayer::GetSelectionShape(int32_t frame, SelectionShape& out) const {
+  if (locked_ || !visible_ || !drawn_) return false;
+  HandleGeometry g;
+  if (!GetHandleGeometry(g)) return false;
+  for (int i = 0; i < 4; ++i) out.corners[i] = g.c[i];
+  const POINT edges[4] = {g.m01, g.m32, g.m20, g.m13};
+  const POINT skews[4] = {g.q01, g.q13, g.q32, g.q20};
+  for (int i = 0; i < 4; ++i) {
+    out.edges[i] = edges[i];
+    out.skews[i] = skews[i];
+  }
+  out.reg = g.reg;
+  out.rotation = g.rotation;
+  out.reference = g.reference;
+  out.handles = IsKeyFrame(frame);
+  out.skewHandles = GetKind() != kCharacterMascot;
+  return true;
+}
+
 int CLayer::HitTestHandles(int x, int y, int32_t frame) const {
   if (locked_ || !visible_ || !drawn_ || !IsKeyFrame(frame)) return 0;
   HandleGeometry g;

@@ -135,6 +135,7 @@ class CTimeline {
   // Selection of the current layer at the current frame, drawn into the
   // stage picture, and its handle under a stage-window point.
   void DrawSelection(Dib& dib) const;
+  bool GetSelectionShape(CLayer::SelectionShape& out) const;
   int HitTestHandles(int x, int y) const;
   // Rows of the timeline window from rowTop: the first layer (from the top)
   // that reports a hit gives the code and its index; 0 and -1 when none.

@@ -90,6 +90,11 @@ void CTimeline::DrawSelection(Dib& dib) const {
   layers_[static_cast<size_t>(currentLayer_)]->DrawSelection(dib, currentFrame_);
 }
 
+bool CTimeline::GetSelectionShape(CLayer::SelectionShape& out) const {
+  if (currentLayer_ < 0 || currentLayer_ >= GetLayerCount()) return false;
+  return layers_[static_cast<size_t>(currentLayer_)]->GetSelectionShape(currentFrame_, out);
+}
+
 int CTimeline::HitTestHandles(int x, int y) const {
   if (currentLayer_ < 0 || currentLayer_ >= GetLayerCount()) return 0;
   return layers_[static_cast<size_t>(currentLayer_)]->HitTestHandles(x, y, currentFrame_);

@@ -91,6 +91,14 @@ bool AudioMixer::IsTagPlaying(int tag) const {
   return std::any_of(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.params.tag == tag; });
 }
 
+std::optional<uint32_t> AudioMixer::TagPosition(int tag) const {
+  std::lock_guard lock(mutex_);
+  for (const Voice& v : voices_) {
+    if (v.params.tag == tag) return static_cast<uint32_t>(v.position);
+  }
+  return std::nullopt;
+}
+
 size_t AudioMixer::voice_count() const {
   std::lock_guard lock(mutex_);
   return voices_.size();
@@ -179,6 +187,7 @@ int SdlAudioOutput::Play(std::shared_ptr<const PcmSound> sound, const VoiceParam
 void SdlAudioOutput::StopTag(int tag) { mixer_.StopTag(tag); }
 void SdlAudioOutput::StopAll() { mixer_.StopAll(); }
 bool SdlAudioOutput::IsTagPlaying(int tag) const { return mixer_.IsTagPlaying(tag); }
+std::optional<uint32_t> SdlAudioOutput::TagPosition(int tag) const { return mixer_.TagPosition(tag); }
 
 AudioOutput& DefaultAudioOutput() {
   static SdlAudioOutput output;

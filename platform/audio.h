@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -41,6 +42,10 @@ class AudioMixer {
   void StopTag(int tag);
   void StopAll();
   bool IsTagPlaying(int tag) const;
+  // Where the first voice of `tag` is, in frames of its sound (loops
+  // included only as the position inside the current pass); none when no
+  // voice of the tag plays.
+  std::optional<uint32_t> TagPosition(int tag) const;
   size_t voice_count() const;
   // Fills `frames` stereo frames; silent where no voice plays.
   void Mix(int16_t* out, size_t frames);
@@ -67,6 +72,8 @@ class AudioOutput {
   virtual void StopTag(int tag) = 0;
   virtual void StopAll() = 0;
   virtual bool IsTagPlaying(int tag) const = 0;
+  // The playing position of a tag's voice, for a player that follows it.
+  virtual std::optional<uint32_t> TagPosition(int) const { return std::nullopt; }
 };
 
 // SDL2 output of one shared mixer. The device opens on first use.
@@ -78,6 +85,7 @@ class SdlAudioOutput : public AudioOutput {
   void StopTag(int tag) override;
   void StopAll() override;
   bool IsTagPlaying(int tag) const override;
+  std::optional<uint32_t> TagPosition(int tag) const override;
   bool device_open() const { return device_ != 0; }
 
  private:

@@ -48,6 +48,9 @@ inline constexpr uint32_t ID_VIEW_SHAPE_LIBRARY = 32864;
 inline constexpr uint32_t ID_VIEW_SCENES = 32867;
 inline constexpr uint32_t ID_RESET_LAYOUT = 32881;
 
+// The stage's keyframe properties.
+inline constexpr uint32_t ID_KEYFRAME_PROPERTIES = 32841;
+
 // Movie as a whole.
 inline constexpr uint32_t ID_MOVIE_PROPERTIES = 32812;
 inline constexpr uint32_t ID_EDIT_BUTTON = 32869;

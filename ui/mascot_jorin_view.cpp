@@ -69,6 +69,7 @@ CMascotJorinView::CMascotJorinView(QWidget* parent)
     return QMessageBox::question(this, QApplication::applicationDisplayName(), QString::fromStdString(text),
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
   };
+  CreateTools();
   for (QScrollBar* bar : {hbar_, vbar_}) {
     SetScrollPage(bar, 0);
     // Scrolling moves the stage window only; the DIB stays as it is.
@@ -170,6 +171,12 @@ LRESULT CMascotJorinView::OnMessage(uint32_t msg, WPARAM w, LPARAM l) {
       if (w == 0) return 0;
       return OnDropShape(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(w), kShapeDragDataSize),
                          QPoint(PointParamX(l), PointParamY(l)));
+    case UWM_CANVAS_MOUSE:
+      OnCanvasMouse(static_cast<int>(w), m_wndStage.mapFromGlobal(QPoint(PointParamX(l), PointParamY(l))));
+      return 0;
+    case UWM_CANVAS_SETCURSOR:
+      UpdateToolCursor(m_wndStage.mapFromGlobal(QCursor::pos()));
+      return 1;
     case UWM_CANVAS_PAINT:
       // Phase 0 comes after the DIB reached the screen.
       if (l == 0 && w != 0) DrawOverlay(*reinterpret_cast<QPainter*>(w));
@@ -224,6 +231,15 @@ bool CMascotJorinView::OnCommand(uint32_t id) {
     case ID_LAYER_TO_BACK: OnMoveLayer(id); return true;
     case ID_DELETE_GUIDE_ANCHOR:
     case ID_DELETE_MOTION_GUIDE: OnGuideCommand(id); return true;
+    case ID_ADD_GUIDE_ANCHOR: OnAddGuideAnchor(); return true;
+    case ID_TOOL_SELECT: SetTool(kToolSelect); return true;
+    case ID_TOOL_MOTION_GUIDE:
+      if (m_pTimeline != nullptr && m_pTimeline->GetCurrentLayer() != nullptr) SetTool(kToolGuide);
+      return true;
+    case ID_TOOL_TEXT:
+      if (ToolCanEditText()) SetTool(kToolText);
+      return true;
+    case ID_KEYFRAME_PROPERTIES: OnKeyframeProperties(); return true;
     default: return false;
   }
 }
@@ -241,6 +257,10 @@ std::optional<bool> CMascotJorinView::IsCommandEnabled(uint32_t id) const {
     case ID_INSERT_KEYFRAME: return hasLayer && !t->IsCurrentKeyFrame();
     case ID_DELETE_KEYFRAME: return hasLayer && t->IsCurrentKeyFrame() && t->GetCurrentKeyCount() > 1;
     case ID_DELETE_LAYER: return hasLayer;
+    case ID_TOOL_SELECT:
+    case ID_TOOL_MOTION_GUIDE: return true;
+    // The text tool needs the text editor.
+    case ID_TOOL_TEXT: return ToolCanEditText();
     default: return std::nullopt;
   }
 }
@@ -515,6 +535,7 @@ void CMascotJorinView::Redraw() {
 
 void CMascotJorinView::DrawOverlay(QPainter& painter) {
   if (m_pTimeline == nullptr) return;
+  DrawGuideOverlay(painter);
   const int32_t kind = m_pTimeline->GetOwnerKind();
   if (kind != CTimeline::kOwnerButton && kind != CTimeline::kOwnerSprite) return;
   // The registration point of the edited button or sprite; a scene has none.
@@ -542,6 +563,7 @@ void CMascotJorinView::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), QColor(0xC0, 0xC0, 0xC0));
   // The overlay again over the surround, for what reaches past the stage.
   painter.translate(m_wndStage.pos());
+  DrawSelectionBeyondStage(painter);
   DrawOverlay(painter);
 }
 

@@ -17,19 +17,26 @@
 #include "platform/geometry.h"
 #include "platform/messages.h"
 #include "ui/preview_canvas.h"
+#include "ui/stage_tool.h"
 
+class QMenu;
 class QPainter;
 class QScrollBar;
 
 namespace morva {
 
 class CMascotJorinDoc;
+class CActionEditDlg;
+class CFramePropertiesDlg;
 class CPlaybackProgressDlg;
+class CSoundFramePropertiesDlg;
+class CStageSelectTool;
+class CTextCharacter;
 class CTimeline;
 
 inline constexpr const char* kMsgAskDeleteLayer = "選択されているレイヤーを削除してもよろしいですか？";
 
-class CMascotJorinView : public QWidget, public IMessageTarget {
+class CMascotJorinView : public QWidget, public IMessageTarget, public IStageToolHost {
   Q_OBJECT
 
  public:
@@ -87,6 +94,35 @@ class CMascotJorinView : public QWidget, public IMessageTarget {
   // test replaces it.
   void SetConfirm(std::function<bool(const std::string&)> confirm) { confirm_ = std::move(confirm); }
 
+  // ---- Tools (mascot_jorin_view_tools.cpp).
+  // The stage tool: 0 select, 1 motion guide, 2 text.
+  void SetTool(int tool);
+  CStageTool* current_tool() const;
+  CStageSelectTool& select_tool() const;
+  // The cursor the tools chose last (StageCursor).
+  int cursor_id() const { return cursor_id_; }
+  // A stage-window point's mouse event (1 down, 0 move, 2 up) for the tool.
+  void OnCanvasMouse(int event, QPoint stagePoint);
+  // The context menu at a stage-window point (select or guide tool).
+  void OnStageContextMenu(QPoint stagePoint, QPoint globalPoint);
+  // Double-click at a stage-window point.
+  void OnStageDoubleClick(QPoint stagePoint);
+  // The properties of the current layer's keyframe by its kind: frame,
+  // sound or action.
+  void OnKeyframeProperties();
+  // The text editor the text tool opens (1 when confirmed). Until one is
+  // given the text tool is unavailable.
+  void SetTextEditor(std::function<int(CTextCharacter&)> editor) { text_editor_ = std::move(editor); }
+  // Replace the modal parts for tests: messages, questions, menus, dialogs
+  // and the modifier keys.
+  std::function<void(const std::string& text, const std::string& caption)> message_box;
+  std::function<bool(const std::string& text, const std::string& caption)> ask_yes_no;
+  std::function<void(QMenu& menu, QPoint global)> run_menu;
+  std::function<int(CFramePropertiesDlg&)> run_frame_properties;
+  std::function<int(CActionEditDlg&)> run_action_editor;
+  std::function<int(CSoundFramePropertiesDlg&)> run_sound_properties;
+  std::optional<Qt::KeyboardModifiers> forced_modifiers;
+
   int zoom() const { return m_nZoom; }
   int tool() const { return m_nTool; }
   int stage_width() const { return stage_width_; }
@@ -103,6 +139,34 @@ class CMascotJorinView : public QWidget, public IMessageTarget {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+  // IStageToolHost
+  CTimeline* ToolTimeline() const override { return m_pTimeline; }
+  int ToolZoom() const override { return m_nZoom; }
+  void ToolMarkModified() override;
+  void ToolRenderAndRedraw() override;
+  void ToolRedraw() override;
+  void ToolSendToTimelineBar(uint32_t msg, WPARAM w, LPARAM l) override { SendToTimelineBar(msg, w, l); }
+  void ToolSetTool(int tool) override { SetTool(tool); }
+  void ToolSetCursor(int cursor) override;
+  void ToolShowTip(const QString& text) override;
+  Qt::KeyboardModifiers ToolModifiers() const override;
+  void ToolMessage(const char* text, const char* caption) override;
+  bool ToolAskYesNo(const char* text, const char* caption) override;
+  QPoint ToolCursorPos() const override;
+  bool ToolHasCapture() const override;
+  QPoint ToolStageToView(QPoint p) const override { return p + m_wndStage.pos(); }
+  bool ToolCanEditText() const override { return static_cast<bool>(text_editor_); }
+  int ToolEditText(CTextCharacter& text) override { return text_editor_ ? text_editor_(text) : 0; }
+  void ToolDropCharacter(int32_t id, QPoint viewPoint) override { OnDropCharacter(id, viewPoint); }
 
  public slots:
   // One tick of playback: ends on abort, waits while paused, else shows the
@@ -133,6 +197,14 @@ class CMascotJorinView : public QWidget, public IMessageTarget {
   void CentreStage();
   void SetScrollPages();
   void DrawOverlay(QPainter& painter);
+  // The current layer's motion guide, and the tool's own marks.
+  void DrawGuideOverlay(QPainter& painter);
+  // The selection outline and handles where they reach past the stage.
+  void DrawSelectionBeyondStage(QPainter& painter);
+  void CreateTools();
+  void UpdateToolCursor(QPoint stagePoint);
+  void AddMenuCommand(QMenu& menu, uint32_t id, const QString& text);
+  void OnAddGuideAnchor();
 
   ScopedMessageTarget target_;
   CMascotJorinDoc* doc_ = nullptr;
@@ -155,6 +227,12 @@ class CMascotJorinView : public QWidget, public IMessageTarget {
   int32_t playback_frame_ = 0;  // the next frame shown
   int32_t playback_count_ = 0;
   std::function<bool(const std::string&)> confirm_;
+
+  std::unique_ptr<CStageTool> tools_[3];
+  QTimer modifier_timer_;
+  int cursor_id_ = 0;
+  bool surround_capture_ = false;
+  std::function<int(CTextCharacter&)> text_editor_;
 };
 
 }  // namespace morva

@@ -68,6 +68,9 @@ TEST(AudioTest, MixerPlaysInAndOutPointsLoopsAndStops) {
   EXPECT_EQ(out[2], 1);
   EXPECT_EQ(out[4], 2);
   EXPECT_TRUE(mixer.IsTagPlaying(9));
+  // A player following the voice reads where it is in its own frames.
+  EXPECT_EQ(mixer.TagPosition(9), std::optional<uint32_t>(2));
+  EXPECT_EQ(mixer.TagPosition(7), std::nullopt);
   mixer.StopTag(9);
   EXPECT_EQ(mixer.voice_count(), 0u);
 }

@@ -1,0 +1,267 @@
+// The sound keyframe dialog on a real MP3 sound, listening through a
+// recording audio output so positions are exact.
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTest>
+
+#include <filesystem>
+
+#include "editors/dialogs/dialog_test_support.h"
+#include "editors/dialogs/frame_properties_dlg.h"
+#include "editors/dialogs/sound_frame_properties_dlg.h"
+#include "model/character_library.h"
+#include "model/layer.h"
+#include "model/sound_character.h"
+#include "platform/audio.h"
+#include "support/ui_test_main.h"
+
+using namespace morva;
+namespace fs = std::filesystem;
+
+namespace {
+
+class RecordingAudio : public AudioOutput {
+ public:
+  int Play(std::shared_ptr<const PcmSound> sound, const VoiceParams& params) override {
+    plays.push_back(params);
+    playing = sound != nullptr;
+    position = params.in_frame;
+    return playing ? 1 : 0;
+  }
+  void StopTag(int) override { playing = false; }
+  void StopAll() override { playing = false; }
+  bool IsTagPlaying(int) const override { return playing; }
+  std::optional<uint32_t> TagPosition(int) const override {
+    return playing ? std::optional<uint32_t>(position) : std::nullopt;
+  }
+  std::vector<VoiceParams> plays;
+  bool playing = false;
+  uint32_t position = 0;
+};
+
+}  // namespace
+
+class SoundFramePropertiesDlgTest : public QObject {
+  Q_OBJECT
+
+  testing::FakeMainFrame frame_;
+  testing::MessageLog log_;
+  CCharacterLibrary library_;
+  int32_t sound_ = 0;
+  int32_t broken_ = 0;
+  RecordingAudio audio_;
+
+  std::unique_ptr<CLayer> MakeLayer(int32_t id, const CKeyframeSoundInfo& info) {
+    auto layer = std::make_unique<CLayer>();
+    layer->SetLibrary(&library_);
+    layer->SetCharacterId(id);
+    layer->SetName("sound");
+    layer->AddKeyFrame(nullptr, 0, kNoGuideParam);
+    *layer->GetKeySoundInfo(0) = info;
+    return layer;
+  }
+
+  void Open(CSoundFramePropertiesDlg& dlg, CLayer* layer) {
+    dlg.audio = &audio_;
+    dlg.m_pLayer = layer;
+    dlg.m_nFrame = 0;
+    dlg.m_bKeyFrame = true;
+    dlg.OnInitDialog();
+    dlg.show();
+  }
+
+  static void Type(QLineEdit* e, const QString& text) {
+    e->setText(text);
+    e->setModified(true);
+  }
+
+ private slots:
+  void initTestCase() {
+    const fs::path work = fs::temp_directory_path() / "sounddlg";
+    fs::create_directories(work);
+    CSoundCharacter::SetWorkFolder(work.string());
+    const fs::path mp3 = work / "tone.mp3";
+    fs::copy_file(fs::path(MORVA_TEST_DATA_DIR) / "mp3/tone_22050_32k_mono.mp3", mp3,
+                  fs::copy_options::overwrite_existing);
+    auto sound = std::make_unique<CSoundCharacter>();
+    sound->SetName("tone");
+    QVERIFY(sound->AttachFile(mp3.string()));
+    sound_ = library_.Add(std::move(sound));
+    auto broken = std::make_unique<CSoundCharacter>();
+    broken->SetName("broken");
+    broken_ = library_.Add(std::move(broken));
+  }
+  void init() {
+    log_.messages.clear();
+    audio_ = RecordingAudio();
+  }
+
+  void shownSettings() {
+    CKeyframeSoundInfo info;
+    auto layer = MakeLayer(sound_, info);
+    CSoundFramePropertiesDlg dlg;
+    Open(dlg, layer.get());
+    QCOMPARE(dlg.loops->text(), QStringLiteral("1"));
+    QCOMPARE(dlg.in_point->text(), QStringLiteral("----"));
+    QCOMPARE(dlg.out_point->text(), QStringLiteral("----"));
+    QVERIFY(dlg.start->isChecked());
+    QVERIFY(dlg.single->isChecked());
+    QVERIFY(dlg.sample_count() > 1000);
+    QCOMPARE(dlg.slider->maximum(), static_cast<int>(dlg.sample_count() / 1000));
+    QCOMPARE(dlg.time_text->text(), SoundTimeText(dlg.sample_count(), 22050));
+    // Stop takes the listening controls away.
+    dlg.stop->click();
+    QVERIFY(!dlg.loops->isEnabled());
+    QVERIFY(!dlg.play->isEnabled());
+    QVERIFY(!dlg.slider->isEnabled());
+    dlg.start->click();
+    QVERIFY(dlg.in_point->isEnabled());
+    dlg.ok->click();
+    // Both radio clicks count as a change: the settings are written.
+    QCOMPARE(dlg.result(), kFramePropertiesChanged);
+    QCOMPARE(layer->GetKeySoundInfo(0)->loop_count, uint16_t{1});
+  }
+
+  void okWithoutChangeCancels() {
+    auto layer = MakeLayer(sound_, CKeyframeSoundInfo());
+    CSoundFramePropertiesDlg dlg;
+    Open(dlg, layer.get());
+    dlg.ok->click();
+    QCOMPARE(dlg.result(), static_cast<int>(QDialog::Rejected));
+    QCOMPARE(layer->GetKeySoundInfo(0)->loop_count, CKeyframeSoundInfo::kLoopNotSet);
+  }
+
+  void invalidSound() {
+    auto layer = MakeLayer(broken_, CKeyframeSoundInfo());
+    CSoundFramePropertiesDlg dlg;
+    Open(dlg, layer.get());
+    QCOMPARE(QString::fromStdString(log_.messages.at(0)), QString::fromUtf8(kMsgSoundInvalid));
+    QVERIFY(!dlg.start->isEnabled());
+    QVERIFY(!dlg.play->isEnabled());
+    QVERIFY(dlg.layer_name->isEnabled());
+  }
+
+  void points_data() {
+    QTest::addColumn<QString>("in");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<bool>("editIn");
+    QTest::addColumn<QString>("inShown");
+    QTest::addColumn<QString>("outShown");
+    QTest::newRow("in close to out") << "5000" << "5100" << true << "4900" << "5100";
+    QTest::newRow("out close to in") << "----" << "100" << false << "----" << "200";
+    QTest::newRow("in past the end") << "999999" << "----" << true << "END-200" << "----";
+    QTest::newRow("negative in") << "-5" << "6000" << true << "5800" << "6000";
+    QTest::newRow("out past the end") << "----" << "999999" << false << "----" << "----";
+    QTest::newRow("zero in") << "0" << "----" << true << "----" << "----";
+  }
+  void points() {
+    QFETCH(QString, in);
+    QFETCH(QString, out);
+    QFETCH(bool, editIn);
+    QFETCH(QString, inShown);
+    QFETCH(QString, outShown);
+    auto layer = MakeLayer(sound_, CKeyframeSoundInfo());
+    CSoundFramePropertiesDlg dlg;
+    Open(dlg, layer.get());
+    dlg.in_point->setText(in);
+    dlg.out_point->setText(out);
+    if (editIn) {
+      Type(dlg.in_point, in);
+      dlg.OnInChanged();
+    } else {
+      Type(dlg.out_point, out);
+      dlg.OnOutChanged();
+    }
+    inShown.replace("END-200", QString::number(dlg.sample_count() - 200));
+    QCOMPARE(dlg.in_point->text(), inShown);
+    QCOMPARE(dlg.out_point->text(), outShown);
+    dlg.ok->click();
+    const CKeyframeSoundInfo* info = layer->GetKeySoundInfo(0);
+    QCOMPARE(info->in_point, inShown == "----" ? -1 : inShown.toInt());
+    QCOMPARE(info->out_point, outShown == "----" ? -1 : outShown.toInt());
+  }
+
+  void loops_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("zero") << "0" << "1" << 1;
+    QTest::newRow("many") << "70000" << "65534" << 65534;
+    QTest::newRow("text") << "x" << "1" << 1;
+    QTest::newRow("three") << "3" << "3" << 3;
+  }
+  void loops() {
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(int, stored);
+    auto layer = MakeLayer(sound_, CKeyframeSoundInfo());
+    CSoundFramePropertiesDlg dlg;
+    Open(dlg, layer.get());
+    Type(dlg.loops, typed);
+    dlg.OnLoopChanged();
+    QCOMPARE(dlg.loops->text(), shown);
+    dlg.ok->click();
+    QCOMPARE(static_cast<int>(layer->GetKeySoundInfo(0)->loop_count), stored);
+  }
+
+  void listeningStopsAtMarksAndSetsPoints() {
+    CKeyframeSoundInfo info;
+    info.in_point = 4000;
+    info.out_point = 8000;
+    auto layer = MakeLayer(sound_, info);
+    CSoundFramePropertiesDlg dlg;
+    Open(dlg, layer.get());
+    QCOMPARE(dlg.position(), 4000u);
+    dlg.SetPosition(1000);
+    // Before IN, playing stops at IN and the position snaps there.
+    dlg.play->click();
+    QCOMPARE(audio_.plays.back().in_frame, 1000u);
+    QCOMPARE(audio_.plays.back().out_frame, 4000u);
+    audio_.position = 3950;
+    dlg.OnTimer();
+    QCOMPARE(dlg.position_text->text(), QStringLiteral("3950"));
+    audio_.playing = false;
+    dlg.OnTimer();
+    QCOMPARE(dlg.position(), 4000u);
+    // Then from IN to OUT, then from OUT to the end.
+    dlg.play->click();
+    QCOMPARE(audio_.plays.back().out_frame, 8000u);
+    audio_.playing = false;
+    dlg.OnTimer();
+    QCOMPARE(dlg.position(), 8000u);
+    dlg.play->click();
+    QCOMPARE(audio_.plays.back().out_frame, dlg.sample_count());
+    // A pause keeps the position heard; set OUT takes it.
+    audio_.position = 9000;
+    dlg.play->click();
+    QVERIFY(!audio_.playing);
+    QCOMPARE(dlg.position(), 9000u);
+    dlg.set_out->click();
+    QCOMPARE(dlg.out_point->text(), QStringLiteral("9000"));
+    // Rewind goes back mark by mark.
+    dlg.OnRewind();
+    QCOMPARE(dlg.position(), 4000u);
+    dlg.OnRewind();
+    QCOMPARE(dlg.position(), 0u);
+    dlg.SetPosition(9500);
+    dlg.OnRewind();
+    QCOMPARE(dlg.position(), 9000u);
+    dlg.SetPosition(2000);
+    dlg.set_in->click();
+    QCOMPARE(dlg.in_point->text(), QStringLiteral("2000"));
+    dlg.ok->click();
+    QCOMPARE(layer->GetKeySoundInfo(0)->in_point, 2000);
+    QCOMPARE(layer->GetKeySoundInfo(0)->out_point, 9000);
+  }
+
+  void timeText() {
+    QCOMPARE(SoundTimeText(22050 * 61 + 11025, 22050), QStringLiteral("1分1秒50"));
+    QCOMPARE(SoundTimeText(0, 22050), QStringLiteral("0分0秒00"));
+  }
+};
+
+MORVA_UI_TEST_MAIN(SoundFramePropertiesDlgTest)
+#include "sound_frame_properties_dlg_test.moc"
