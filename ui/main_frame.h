@@ -31,7 +31,9 @@ class CMascotJorinView;
 
 class CMainStatusBar;
 class CMoviePropertiesDlg;
+class CCharacterLibraryBar;
 class CMotionLibraryBar;
+class CMovieSceneBar;
 class CShapeLibraryBar;
 
 // The six panels, each a dock that floats or docks.
@@ -199,6 +201,8 @@ class CMainFrame : public QMainWindow, public IMessageTarget, public IDocumentBo
   std::array<MsgHandle, kPanelCount> panel_targets_{};
   std::map<PanelId, std::function<void(CTimeline*)>> timeline_binders_;
   CMotionLibraryBar* motion_library_bar_ = nullptr;
+  CCharacterLibraryBar* character_library_bar_ = nullptr;
+  CMovieSceneBar* scene_bar_ = nullptr;
   CShapeLibraryBar* shape_library_bar_ = nullptr;
   bool shape_library_ready_ = false;
   std::function<bool(const QString&)> confirm_;

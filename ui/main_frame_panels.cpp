@@ -9,14 +9,21 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "editors/builders/builder_factory.h"
+#include "editors/wizard/mascot_image_wizard.h"
 #include "model/movie.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "ui/command_ids.h"
+#include "ui/editor_services.h"
 #include "ui/main_frame.h"
 #include "ui/mascot_jorin_app.h"
 #include "ui/motion_library_bar.h"
+#include "ui/panels/character_library_bar.h"
+#include "ui/panels/movie_scene_bar.h"
 #include "ui/shape_library_bar.h"
+#include "ui/timeline/movie_timeline_bar.h"
+#include "ui/timeline/movie_timeline_wnd.h"
 
 namespace morva {
 
@@ -83,7 +90,59 @@ void CMainFrame::CreatePanels() {
     bar->SetModifiedCallback([this] { SetDocumentModified(); });
     SetPanelWidget(PanelId::MotionLibrary, bar);
     bar->SetLibraries(&m_pMovie->motion_library(), &m_pMovie->character_library());
+    bar->SetImportHandler([this] { OnCommand(ID_IMPORT_MOTIONS); });
     bar->InitBar();
+    // New poses, motions and layered motions, and edits of them, open the builders.
+    for (int32_t type : {1, 2, 3}) {
+      RegisterBuilderFactory(type, [type](MsgHandle parent, int mode) { return CreateMascotBuilder(type, parent, mode); });
+    }
+  }
+
+  // ---- Character library: its own commands, and the file menu's reading
+  // of pictures, sounds and packages runs through it.
+  {
+    auto* bar = new CCharacterLibraryBar;
+    character_library_bar_ = bar;
+    bar->SetMovieSource([this] { return m_pMovie.get(); });
+    bar->SetModifiedCallback([this] { SetDocumentModified(); });
+    SetPanelWidget(PanelId::CharacterLibrary, bar);
+    SetPanelTarget(PanelId::CharacterLibrary, bar->handle());
+    for (uint32_t id : {ID_LOAD_IMAGE, ID_LOAD_SOUND, ID_LOAD_QAS}) {
+      SetCommandHandler(id, [bar, id] { bar->OnCommand(id); }, [bar, id] { return bar->IsCommandEnabled(id); });
+    }
+    // A mascot made from one photo: the file menu's import and the panel's "add mascot".
+    auto addMascot = [this] {
+      RunAddMascotCommand(m_pMovie->character_library(), this, [this] { SetDocumentModified(); });
+      if (character_library_bar_ != nullptr) character_library_bar_->RefreshList();
+    };
+    SetCommandHandler(ID_LOAD_MASCOT, addMascot);
+    bar->SetCommandHandler(ID_LOAD_MASCOT, addMascot);
+    bar->SetCommandHandler(ID_IMPORT_CHARACTERS, [this] { OnCommand(ID_IMPORT_CHARACTERS); });
+    bar->RefreshList();
+  }
+
+  // ---- Scenes.
+  {
+    auto* bar = new CMovieSceneBar;
+    scene_bar_ = bar;
+    bar->SetMovie(m_pMovie.get());
+    bar->SetModifiedCallback([this] { SetDocumentModified(); });
+    bar->SetCommandRunner([this](uint32_t id) { OnCommand(id); },
+                          [this](uint32_t id) {
+                            QAction* action = ActionFor(id);
+                            return action != nullptr && action->isEnabled();
+                          });
+    SetPanelWidget(PanelId::Scene, bar);
+    bar->InitBar();
+  }
+
+  // ---- Movie and button timelines: each follows the edit target it is given.
+  for (PanelId id : {PanelId::MovieTimeline, PanelId::ButtonTimeline}) {
+    CMovieTimelineBar* bar = id == PanelId::MovieTimeline ? new CMovieTimelineBar : new CButtonTimelineBar;
+    bar->window()->SetModifiedCallback([this] { SetDocumentModified(); });
+    SetPanelWidget(id, bar);
+    SetPanelTarget(id, bar->handle());
+    SetTimelineBinder(id, [bar](CTimeline* t) { bar->SetTimeline(t); });
   }
 
   // ---- Shape library: its window reads the shape store, which may first
@@ -108,6 +167,11 @@ void CMainFrame::BindPanelsToMovie() {
     motion_library_bar_->RefreshList();
     motion_library_bar_->RefreshMascotImageList();
   }
+  if (scene_bar_ != nullptr) {
+    scene_bar_->SetMovie(m_pMovie.get());
+    scene_bar_->FillList();
+  }
+  if (character_library_bar_ != nullptr) character_library_bar_->RefreshList();
   // Panels of other windows refill themselves from the movie on this message.
   for (PanelId id : {PanelId::CharacterLibrary, PanelId::Scene, PanelId::MovieTimeline, PanelId::ButtonTimeline}) {
     SendToPanel(id, UWM_NEW_DOCUMENT, 0, 0);

@@ -6,6 +6,8 @@
 
 #include <QDialog>
 
+#include "editors/dialogs/dialog_fields.h"
+
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
@@ -18,7 +20,6 @@ class CMotionGuide;
 
 inline constexpr int kLayerDialogOk = 1120;
 inline constexpr const char* kMsgMovieLayerNameEmpty = "レイヤー名は空白にできません。";
-inline constexpr const char* kMsgLayerNameUsed = "指定されたレイヤー名は既に使用されています。他の名前を指定ください。";
 
 class CMovieLayerPropertiesDlg : public QDialog {
   Q_OBJECT

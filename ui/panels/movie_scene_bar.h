@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "ui/command_ids.h"
 #include "platform/messages.h"
 
 class QMimeData;
@@ -33,7 +34,6 @@ inline constexpr int kSceneBarHelpContext = 164;
 inline constexpr uint32_t ID_SCENE_ADD = 1212;
 inline constexpr uint32_t ID_SCENE_DELETE = 1213;
 inline constexpr uint32_t ID_SCENE_RENAME = 32866;
-inline constexpr uint32_t ID_IMPORT_SCENES = 32879;
 inline constexpr uint32_t ID_SCENE_PREVIEW = 32880;
 inline constexpr uint32_t ID_SCENE_DUPLICATE = 32912;
 
