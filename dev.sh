@@ -12,9 +12,10 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   zlib1g-dev libpng-dev libjpeg-dev libfreetype-dev libfontconfig-dev
-  libmpg123-dev libsdl2-dev
+  libmpg123-dev libsdl2-dev libx11-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-symbola
   qt6-translations-l10n
+  clang libclang-rt-14-dev
 )
 
 install_missing() {
@@ -58,6 +59,12 @@ case "$cmd" in
     build build-asan -DMORVA_SANITIZE=ON -DMORVA_HEADLESS_ONLY=ON -DCMAKE_BUILD_TYPE=Debug
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
       ctest --test-dir build-asan --output-on-failure -j "$(jobs)" -L headless
+    # Every reader of outside bytes gets a short fuzzing run on its corpus, so
+    # a change that crashes on known inputs fails here.
+    if command -v clang++ >/dev/null 2>&1; then
+      CC=clang CXX=clang++ build build-fuzz -DMORVA_FUZZ=ON -DMORVA_HEADLESS_ONLY=ON -DMORVA_BUILD_BENCH=OFF
+      ctest --test-dir build-fuzz --output-on-failure -j "$(jobs)" -L fuzz
+    fi
     ;;
   *)
     echo "usage: $0 run|test|build" >&2

@@ -23,3 +23,11 @@ install(FILES ${CMAKE_SOURCE_DIR}/install/morvaflashbuilder.svg
 # The symbol-font code table the font service reads (found from the executable's bin folder).
 install(FILES ${CMAKE_SOURCE_DIR}/res/symbol-fonts.tsv
         DESTINATION ${CMAKE_INSTALL_DATADIR}/morvaflashbuilder)
+
+# Building the program builds the two stubs, which their own folders copy
+# beside it under the stub names, so the output commands work from a build.
+foreach(stub_target MorvaScreenSaver MorvaProjector)
+  if(TARGET ${stub_target} AND TARGET MorvaFlashBuilder)
+    add_dependencies(MorvaFlashBuilder ${stub_target})
+  endif()
+endforeach()

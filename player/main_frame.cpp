@@ -22,9 +22,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/paths.h"
+#include "player/about_dlg.h"
 #include "player/player_messages.h"
 #include "player/player_options.h"
 
@@ -35,6 +37,7 @@ constexpr int kCursorTimerMs = 200;
 constexpr int kStillTicksBeforeHiding = 20;
 constexpr int kSliderWidth = 200;
 constexpr int kCounterWidth = 80;
+constexpr int kLockTimerMs = 250;
 const char* const kAppTitle = "MorvaSAPlayer";
 
 }  // namespace
@@ -70,7 +73,42 @@ CursorWatch::Action CursorWatch::Tick(QPoint cursor, bool screen_saver) {
   return action;
 }
 
+int NextPinnedY(int y, QPoint cursor, int bar_height, int first_button_height) {
+  const bool in_band = cursor.x() >= 0 && cursor.x() < 32767 && cursor.y() >= 0 && cursor.y() < bar_height;
+  if (in_band) return std::min(y + 10, 0);
+  return std::max(y - 1, -first_button_height);
+}
+
+void CFrameSliderBar::SetFloatingOver(QWidget* frame) {
+  if (frame == nullptr) {
+    floating_ = false;
+    return;
+  }
+  floating_ = true;
+  pinned_ = QPoint(0, 0);
+  setParent(frame);
+  adjustSize();
+  move(pinned_);
+  show();
+  raise();
+}
+
+void CFrameSliderBar::OnPinTimer(QPoint cursor) {
+  if (!floating_ || !pinning_) return;
+  QWidget* first = widgetForAction(actions().value(0));
+  const int first_height = first != nullptr ? first->height() : height();
+  const QPoint next(0, NextPinnedY(pinned_.y(), cursor, height(), first_height));
+  if (next == pinned_) return;
+  pinned_ = next;
+  move(pinned_);
+}
+
 CFrameSliderBar::CFrameSliderBar(QWidget* parent) : QToolBar(parent) {
+  pin_timer_.setInterval(kPinTimerMs);
+  connect(&pin_timer_, &QTimer::timeout, this, [this] {
+    if (QWidget* frame = parentWidget()) OnPinTimer(frame->mapFromGlobal(QCursor::pos()));
+  });
+  pin_timer_.start();
   setObjectName(QStringLiteral("toolbar"));
   setMovable(false);
   setIconSize(QSize(16, 15));
@@ -97,7 +135,22 @@ CMainFrame::CMainFrame(uint32_t options, QWidget* parent) : QMainWindow(parent),
   setCentralWidget(view_);
   toolbar_ = new CFrameSliderBar(this);
   addToolBar(Qt::TopToolBarArea, toolbar_);
-  statusBar();
+  // Indicators after the message pane: kana, caps, num and scroll lock.
+  for (size_t i = 0; i < lock_panes_.size(); ++i) {
+    static const char* const kNames[] = {"KANA", "CAP", "NUM", "SCRL"};
+    auto* pane = new QLabel(this);
+    pane->setObjectName(QString::fromLatin1(kNames[i]));
+    pane->setAccessibleName(QString::fromLatin1(kNames[i]));
+    pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(QString::fromLatin1(kNames[i])) + 8);
+    pane->setAlignment(Qt::AlignCenter);
+    statusBar()->addPermanentWidget(pane);
+    lock_panes_[i] = pane;
+  }
+  lock_keys_ = CreateX11LockKeySource();
+  lock_timer_.setInterval(kLockTimerMs);
+  connect(&lock_timer_, &QTimer::timeout, this, &CMainFrame::UpdateLockIndicators);
+  lock_timer_.start();
+  UpdateLockIndicators();
   CreateActions();
   CreateMenus();
 
@@ -125,6 +178,22 @@ CMainFrame::CMainFrame(uint32_t options, QWidget* parent) : QMainWindow(parent),
 }
 
 CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::SetLockKeySource(std::unique_ptr<ILockKeySource> source) {
+  lock_keys_ = std::move(source);
+  UpdateLockIndicators();
+}
+
+void CMainFrame::UpdateLockIndicators() {
+  const LockKeyState state = lock_keys_ ? lock_keys_->Read() : LockKeyState{};
+  const bool on[] = {state.kana, state.caps, state.num, state.scroll};
+  for (size_t i = 0; i < lock_panes_.size(); ++i) {
+    // A lock that is off leaves its pane empty, keeping its place.
+    lock_panes_[i]->setText(on[i] ? lock_panes_[i]->objectName() : QString());
+  }
+  // Keyboards without a kana lock show no kana pane.
+  lock_panes_[0]->setVisible(state.has_kana);
+}
 
 QAction* CMainFrame::action(int id) const {
   const auto it = actions_.find(id);
@@ -306,6 +375,7 @@ LRESULT CMainFrame::SendPlayerMessage(uint32_t message, WPARAM wparam) {
     case UWM_PLAYER_START_FULLSCREEN:
       command_line_show_ = true;
       screen_saver_ = wparam != 0;
+      if (!screen_saver_) toolbar_->SetPinning(true);
       EnterFullScreen();
       return 1;
     case UWM_PLAYER_GET_FRAME_SLIDER: return reinterpret_cast<LRESULT>(toolbar_->slider());
@@ -354,7 +424,14 @@ void CMainFrame::EnterFullScreen() {
   status_bar_shown_ = statusBar()->isVisible();
   statusBar()->hide();
   tool_bar_shown_ = toolbar_->isVisible();
-  if (command_line_show_ && screen_saver_) toolbar_->hide();
+  if (!command_line_show_ && !screen_saver_) toolbar_->SetPinning(true);
+  if (command_line_show_ && screen_saver_) {
+    toolbar_->hide();
+  } else {
+    // The bar floats over the picture at the top of the screen.
+    removeToolBar(toolbar_);
+    toolbar_->SetFloatingOver(this);
+  }
   menuBar()->hide();
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
   showFullScreen();
@@ -381,7 +458,12 @@ void CMainFrame::LeaveFullScreen() {
   view_->unsetCursor();
   menuBar()->show();
   if (status_bar_shown_) statusBar()->show();
-  if (tool_bar_shown_) toolbar_->show();
+  if (!command_line_show_ && !screen_saver_) toolbar_->SetPinning(false);
+  if (toolbar_->is_floating()) {
+    toolbar_->SetFloatingOver(nullptr);
+    addToolBar(Qt::TopToolBarArea, toolbar_);
+  }
+  toolbar_->setVisible(tool_bar_shown_);
   setWindowFlag(Qt::WindowStaysOnTopHint, false);
   showNormal();
   raise();
@@ -429,14 +511,8 @@ void CMainFrame::OpenWithDialog() {
 
 void CMainFrame::ShowAbout() {
   if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
-  QMessageBox box(this);
-  box.setWindowTitle(QStringLiteral("Morva SA Flash Player について"));
+  CAboutDlg box(this);
   box.setIconPixmap(windowIcon().pixmap(32, 32));
-  box.setText(QStringLiteral("Morva SA Flash Player (for Developer)\nVersion 1.0"));
-  box.setInformativeText(QStringLiteral(
-      "このソフトウェアは Macromedia(R) Flash ファイル (SWF) を再生するためのソフトウェアです。\n"
-      "Copyright (C) Tolve Software Development"));
-  box.setStandardButtons(QMessageBox::Ok);
   box.exec();
 }
 

@@ -11,11 +11,14 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <array>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "platform/messages.h"
 #include "platform/recent_file_list.h"
+#include "player/lock_key_state.h"
 #include "player/player_doc.h"
 #include "player/player_view.h"
 
@@ -42,15 +45,40 @@ class CursorWatch {
   bool armed_ = false;
 };
 
+// Where the pinned floating toolbar goes next, ticked every 100 ms: while
+// the cursor is in the band as high as the bar at the top of the screen it
+// slides down 10 pixels a tick until it is fully shown; otherwise it creeps
+// up one pixel a tick until only the part below its first button's height
+// stays on the screen.
+int NextPinnedY(int y, QPoint cursor, int bar_height, int first_button_height);
+
 class CFrameSliderBar : public QToolBar {
  public:
+  static constexpr int kPinTimerMs = 100;
+
   explicit CFrameSliderBar(QWidget* parent);
   QSlider* slider() const { return slider_; }
   QLabel* counter() const { return counter_; }
 
+  // Pinning: while the bar floats over the full-screen frame it hides at the
+  // top edge and comes back when the cursor reaches it.
+  void SetPinning(bool on) { pinning_ = on; }
+  bool pinning() const { return pinning_; }
+  // Floats the bar over `frame` at the pinned position, or ends floating.
+  void SetFloatingOver(QWidget* frame);
+  bool is_floating() const { return floating_; }
+  QPoint pinned_pos() const { return pinned_; }
+  // One tick of the pin timer with the cursor at `cursor` (frame coordinates).
+  void OnPinTimer(QPoint cursor);
+  const QTimer& pin_timer() const { return pin_timer_; }
+
  private:
   QSlider* slider_;
   QLabel* counter_;
+  bool pinning_ = false;
+  bool floating_ = false;
+  QPoint pinned_{0, 0};
+  QTimer pin_timer_;
 };
 
 class CMainFrame : public QMainWindow {
@@ -87,6 +115,11 @@ class CMainFrame : public QMainWindow {
   // One tick of the full-screen cursor watch, with the cursor at `cursor`.
   void OnCursorTimer(QPoint cursor);
 
+  // The lock-key indicators of the status bar: KANA, CAP, NUM, SCRL.
+  void SetLockKeySource(std::unique_ptr<ILockKeySource> source);
+  void UpdateLockIndicators();
+  QLabel* lock_indicator(int index) const { return lock_panes_[static_cast<size_t>(index)]; }
+
   // Replaces the message box of failures (tests).
   void SetErrorReporter(std::function<void(const QString&)> reporter) { report_error_ = std::move(reporter); }
 
@@ -122,6 +155,9 @@ class CMainFrame : public QMainWindow {
   bool tool_bar_shown_ = true;
   QTimer cursor_timer_;
   CursorWatch cursor_watch_;
+  std::unique_ptr<ILockKeySource> lock_keys_;
+  std::array<QLabel*, 4> lock_panes_{};
+  QTimer lock_timer_;
   std::function<void(const QString&)> report_error_;
 };
 

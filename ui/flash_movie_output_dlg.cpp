@@ -35,6 +35,7 @@ OutputPathRule SwfPathRule() {
 CFlashMovieOutputDlg::CFlashMovieOutputDlg(SwfPublishOptions* options, QWidget* parent)
     : QDialog(parent), options_(options) {
   setWindowTitle(QStringLiteral("Flashムービーの出力"));
+  AddHelpKey(this, kHelpContextFlashMovieOutput);
   auto* layout = new QVBoxLayout(this);
   upper_ = new COutputUpperControls(this);
   layout->addWidget(upper_);

@@ -180,6 +180,7 @@ void CMascotJorinApp::OnAppAbout() {
 namespace morva {
 
 void CMascotJorinApp::WinHelpInternal(uint32_t context_id) {
+  last_help_context_ = context_id;
   const std::string exe = QCoreApplication::applicationFilePath().toStdString();
   last_help_file_ = FindHelpFile(exe);
   if (last_help_file_.empty()) {

@@ -73,6 +73,8 @@ class CMascotJorinApp {
   void OnHelpFinder() { WinHelpInternal(0); }
   // The help file that WinHelpInternal last opened ("" when none was found).
   const std::string& last_help_file() const { return last_help_file_; }
+  // The context of the last help request.
+  uint32_t last_help_context() const { return last_help_context_; }
 
   CMascotJorinDoc* document() { return doc_.get(); }
   CRecentFileList& recent_files() { return recent_files_; }
@@ -94,6 +96,7 @@ class CMascotJorinApp {
   IDocumentDialogs* dialogs_ = nullptr;
   bool show_splash_ = true;
   std::string last_help_file_;
+  uint32_t last_help_context_ = 0;
 };
 
 }  // namespace morva

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSlider>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -19,8 +20,17 @@
 #include "platform/file_util.h"
 #include "platform/profile.h"
 #include "ui/cp932_input_guard.h"
+#include "ui/mascot_jorin_app.h"
 
 namespace morva {
+
+void AddHelpKey(QWidget* dialog, uint32_t context) {
+  auto* key = new QShortcut(QKeySequence(Qt::Key_F1), dialog);
+  key->setContext(Qt::WindowShortcut);
+  QObject::connect(key, &QShortcut::activated, dialog, [context] {
+    if (CMascotJorinApp* app = CMascotJorinApp::Instance()) app->WinHelpInternal(context);
+  });
+}
 
 OutputDialogPrompts DefaultOutputDialogPrompts() {
   OutputDialogPrompts p;

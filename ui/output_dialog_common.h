@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -42,6 +43,13 @@ struct OutputDialogPrompts {
   // The chosen path, or nullopt on Cancel.
   std::function<std::optional<QString>(QWidget* owner, const BrowseRequest& request)> browse;
 };
+
+// Help contexts of the three dialogs, opened with F1.
+inline constexpr uint32_t kHelpContextFlashMovieOutput = 182;
+inline constexpr uint32_t kHelpContextScreenSaverOutput = 200;
+inline constexpr uint32_t kHelpContextProjectorOutput = 188;
+// F1 anywhere in `dialog` opens the program's help at `context`.
+void AddHelpKey(QWidget* dialog, uint32_t context);
 
 // The process-wide prompts (tests install recording ones).
 OutputDialogPrompts& CurrentOutputDialogPrompts();

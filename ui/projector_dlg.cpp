@@ -276,6 +276,7 @@ void CProjectorAuthorPage::Load(const ProjectorTrailer& t) {
 CProjectorDlg::CProjectorDlg(ProjectorTrailer& trailer, SwfPublishOptions& options, QWidget* parent)
     : QDialog(parent), trailer_(trailer), options_(options) {
   setWindowTitle(QStringLiteral("フラッシュプロジェクターの作成"));
+  AddHelpKey(this, kHelpContextProjectorOutput);
   auto* layout = new QVBoxLayout(this);
   upper_ = new COutputUpperControls(this);
   layout->addWidget(upper_);

@@ -30,6 +30,7 @@ OutputPathRule SaverPathRule() {
 CScreenSaverDlg::CScreenSaverDlg(ScreenSaverTrailer& trailer, SwfPublishOptions& options, QWidget* parent)
     : QDialog(parent), trailer_(trailer), options_(options) {
   setWindowTitle(QStringLiteral("スクリーンセーバーの作成"));
+  AddHelpKey(this, kHelpContextScreenSaverOutput);
   auto* layout = new QVBoxLayout(this);
   upper_ = new COutputUpperControls(this);
   layout->addWidget(upper_);

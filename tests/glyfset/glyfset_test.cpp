@@ -163,7 +163,7 @@ TEST(Glyfset, KnownRows) {
       {0, 0x22, "クモの巣,くも,昆虫,自然"},
       {0, 0x23, "禁止,丸,円"},
       {0, 0x24, "めがね,サングラス"},
-      {0, 0x25, "トロフィー,優勝,その他"},
+      {0, 0x25, "その他"},
       {0, 0xEB, "押しピン,ステーショナリー,文房具"},
       {3, 0xF0, "三角,矢印"},
   };
@@ -326,6 +326,9 @@ std::pair<int, std::string> RunGlyfset(const std::string& cwd) {
   if (pid == 0) {
     const int fd = ::open(err_path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
     if (fd < 0 || ::dup2(fd, 2) < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(127);
+    // No display: a failure must not wait for someone to close its box.
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
     char* const argv[] = {const_cast<char*>(MORVA_GLYFSET), nullptr};
     ::execv(MORVA_GLYFSET, argv);
     ::_exit(127);

@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <filesystem>
 #include <memory>
 
 #include "model/button_character.h"
@@ -109,6 +110,21 @@ class CharacterLibraryBarTest : public QObject {
     QCOMPARE(p.bar.button(kCmdCharDelete)->toolTip(), QStringLiteral("選択項目の削除"));
     QCOMPARE(p.bar.button(kCmdCharImport)->statusTip(),
              QStringLiteral("他のMorva Flash Builder ドキュメントからキャラクターをインポートし、ライブラリーに追加します"));
+  }
+
+  void layoutKeepsTheButtonsUnderTheList() {
+    Panel p;
+    p.Fill();
+    p.bar.SelectRow(1);
+    p.bar.resize(260, 300);
+    QCOMPARE(p.bar.list()->geometry(), QRect(0, 0, 260, 266));
+    QCOMPARE(p.bar.button(kCmdCharAddMenu)->pos(), QPoint(2, 270));
+    QCOMPARE(p.bar.button(kCmdCharDelete)->pos(), QPoint(162, 270));
+    QCOMPARE(p.bar.list()->columnWidth(1), 60);
+    if (const char* dir = std::getenv("MORVA_TEST_OUTPUT")) {
+      std::filesystem::create_directories(dir);
+      p.bar.grab().save(QString::fromUtf8(dir) + QStringLiteral("/character-library-panel.png"));
+    }
   }
 
   void sortFlipsOnEveryClick() {
