@@ -18,6 +18,7 @@
 #include "platform/byte_io.h"
 #include "platform/dib.h"
 #include "platform/geometry.h"
+#include "platform/image_file.h"
 
 namespace morva {
 
@@ -182,5 +183,9 @@ struct GifFrame {
 // before decoding anything.
 std::vector<GifFrame> DecodeGifFrames(std::span<const uint8_t> bytes, int32_t max_side = Dib::kMaxSide,
                                       int max_frames = std::numeric_limits<int>::max());
+
+// The image layer's GIF decoder: the first picture of the file, with its mask
+// as the alpha plane when transparency is kept and any pixel is transparent.
+GifDecoder BuiltinGifDecoder();
 
 }  // namespace morva

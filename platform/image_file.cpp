@@ -483,6 +483,15 @@ void RunJpegEncode(JpegEncodeJob* job) {
   job->ok = true;
 }
 
+}  // namespace
+
+// Defined with the model's GIF reader. Weak, so that the image layer does not
+// pull the model into programs that never read GIF files; morva_core makes
+// every program that links it link the reader too.
+GifDecoder BuiltinGifDecoder() __attribute__((weak));
+
+namespace {
+
 std::mutex& GifMutex() {
   static std::mutex m;
   return m;
@@ -529,7 +538,7 @@ ImageFile ImageFile::Decode(std::span<const uint8_t> bytes, ImageLoadMode mode, 
         std::lock_guard<std::mutex> lock(GifMutex());
         if (!g_gif_slot_set) {
           g_gif_slot_set = true;
-          GifSlot() = BuiltinGifDecoder();
+          if (BuiltinGifDecoder) GifSlot() = BuiltinGifDecoder();
         }
         decoder = GifSlot();
       }

@@ -91,11 +91,11 @@ class ImageFile {
 
 // GIF files go to a decoder registered here; an empty function removes it
 // and GIF files are then refused as unsupported. Until anything is
-// registered, the program's own GIF reader (BuiltinGifDecoder, defined with
-// that reader) is used.
+// registered, the program's own GIF reader (BuiltinGifDecoder in
+// model/gif_file.h) is used when the program links it; the stand-alone
+// players do not, and refuse GIF files.
 using GifDecoder = std::function<ImageFile(std::span<const uint8_t> bytes, ImageLoadMode mode, int32_t max_side)>;
 void RegisterGifDecoder(GifDecoder decoder);
-GifDecoder BuiltinGifDecoder();
 
 // A 24-bit DIB as a baseline JPEG at `quality` (held to 1..100), in memory.
 // Nothing for a null picture or when the encoder fails.

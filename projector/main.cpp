@@ -22,7 +22,7 @@
 #include "platform/cp932.h"
 #include "platform/damaged_error.h"
 #include "platform/file_util.h"
-#include "swf/projector_output.h"
+#include "swf/projector_trailer.h"
 #include "swfplay/shockwave_flash.h"
 #include "swfplay/swf_movie.h"
 

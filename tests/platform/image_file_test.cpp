@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "model/gif_file.h"
 #include "platform/byte_io.h"
 #include "platform/damaged_error.h"
 
