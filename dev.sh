@@ -14,8 +14,8 @@ PACKAGES=(
   zlib1g-dev libpng-dev libjpeg-dev libfreetype-dev libfontconfig-dev
   libmpg123-dev libsdl2-dev libx11-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-symbola
-  qt6-translations-l10n
   clang libclang-rt-14-dev
+  qt6-translations-l10n
 )
 
 install_missing() {
