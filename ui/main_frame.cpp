@@ -1,6 +1,7 @@
 #include "ui/main_frame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDockWidget>
@@ -90,6 +91,7 @@ LRESULT CMainFrame::OnMessage(uint32_t msg, WPARAM w, LPARAM l) {
       MessageCore::Instance().SendToActiveView(UWM_NEW_DOCUMENT, 0, 0);
       OnSelectScene(0);
       BindPanelsToMovie();
+      ReloadOutputOptions();
       return 1;
     case UWM_DOCUMENT_LOADED:
       BindPanelsToMovie();
@@ -339,6 +341,14 @@ bool CMainFrame::IsFrameCommand(uint32_t id) const {
     case ID_MOVIE_PROPERTIES:
     case ID_EDIT_BUTTON:
     case ID_EDIT_SPRITE:
+    case ID_PUBLISH_FLASH:
+    case ID_PREVIEW_SCENE:
+    case ID_PREVIEW_ALL_SCENES:
+    case ID_PREVIEW_CURRENT_SCENE:
+    case ID_PREVIEW_BUTTON:
+    case ID_PREVIEW_SPRITE:
+    case ID_SCREEN_SAVER_OUTPUT:
+    case ID_PROJECTOR_OUTPUT:
       return true;
     default:
       return false;
@@ -355,6 +365,9 @@ bool CMainFrame::IsCommandEnabled(uint32_t id) const {
     case ID_EDIT_REDO: return GetCurrentEditTarget()->IsRedoAvailable();
     case ID_EDIT_BUTTON: return CanEditButtonOrSprite(kCharacterButton);
     case ID_EDIT_SPRITE: return CanEditButtonOrSprite(kCharacterSprite);
+    // Button and sprite previews need that kind of timeline being edited.
+    case ID_PREVIEW_BUTTON: return GetCurrentEditTarget()->GetOwnerKind() == CTimeline::kOwnerButton;
+    case ID_PREVIEW_SPRITE: return GetCurrentEditTarget()->GetOwnerKind() == CTimeline::kOwnerSprite;
     default: return IsFrameCommand(id);
   }
 }
@@ -436,7 +449,7 @@ bool CMainFrame::OnCommand(uint32_t id) {
     case ID_FILE_SAVE_AS: if (doc) doc->OnFileSaveAs(); return true;
     case ID_APP_EXIT: close(); return true;
     case ID_APP_ABOUT: app_.OnAppAbout(); return true;
-    case ID_HELP_FINDER: app_.OnHelpFinder(); return true;
+    case ID_HELP_FINDER: app_.WinHelpInternal(FocusedHelpContext()); return true;
     case ID_EDIT_UNDO: OnEditUndo(); return true;
     case ID_EDIT_REDO: OnEditRedo(); return true;
     case ID_VIEW_MOTION_LIBRARY:
@@ -446,6 +459,14 @@ bool CMainFrame::OnCommand(uint32_t id) {
     case ID_VIEW_SCENES: TogglePanel(id); return true;
     case ID_RESET_LAYOUT: OnResetLayout(); return true;
     case ID_MOVIE_PROPERTIES: OnMovieProperties(); return true;
+    case ID_PUBLISH_FLASH: OnPublish(); return true;
+    case ID_PREVIEW_SCENE:
+    case ID_PREVIEW_ALL_SCENES:
+    case ID_PREVIEW_CURRENT_SCENE:
+    case ID_PREVIEW_BUTTON:
+    case ID_PREVIEW_SPRITE: RunPreview(id); return true;
+    case ID_SCREEN_SAVER_OUTPUT: OnScreenSaverOutput(); return true;
+    case ID_PROJECTOR_OUTPUT: OnProjectorOutput(); return true;
     case ID_EDIT_BUTTON:
     case ID_EDIT_SPRITE: OnEditButtonOrSprite(); return true;
     case ID_VIEW_TOOLBAR: tool_bar_->setVisible(tool_bar_->isHidden()); UpdateCommandStates(); return true;
@@ -457,6 +478,15 @@ bool CMainFrame::OnCommand(uint32_t id) {
       }
       return false;
   }
+}
+
+uint32_t CMainFrame::FocusedHelpContext() const {
+  // F1 asks the focused panel or window for its topic, else the contents.
+  for (const QWidget* w = QApplication::focusWidget(); w != nullptr; w = w->parentWidget()) {
+    const QVariant context = w->property("helpContext");
+    if (context.isValid()) return context.toUInt();
+  }
+  return 0;
 }
 
 void CMainFrame::OnUpdateFrameTitle() {

@@ -13,6 +13,9 @@
 #include "platform/archive.h"
 #include "platform/geometry.h"
 #include "platform/messages.h"
+#include "swf/projector_output.h"
+#include "swf/publish_options.h"
+#include "swf/screen_saver_trailer.h"
 #include "ui/mascot_jorin_doc.h"
 
 class QAction;
@@ -147,6 +150,30 @@ class CMainFrame : public QMainWindow, public IMessageTarget, public IDocumentBo
   void OnEditButtonOrSprite();
   bool CanEditButtonOrSprite(int32_t type) const;
 
+  // ---- Outputs.
+  void OnPublish();
+  // 32920, 32921, 32880, 32916 and 32917: the movie (or part of it) in the player.
+  void RunPreview(uint32_t id);
+  void OnScreenSaverOutput();
+  void OnProjectorOutput();
+  // Back to the stored options, with empty output paths (every New and Open).
+  void ReloadOutputOptions();
+  // The scenes an output writes: all, or the current one for scene choice 1.
+  std::vector<CTimeline*> OutputScenes(int32_t scene_choice) const;
+  // The dialogs, boxes and progress of the outputs; tests install their own.
+  IPublishUi& publish_ui();
+  void SetPublishUi(IPublishUi* ui) { publish_ui_ = ui; }
+  // Runs the screen-saver or projector dialog instead of exec (tests): the
+  // trailer, the options and the path in and out; true stands for OK.
+  void SetOutputDialogRunner(std::function<bool(uint32_t, void*, SwfPublishOptions*, std::string&)> run) {
+    output_dialog_runner_ = std::move(run);
+  }
+  SwfPublishOptions m_SwfPublishOptions;
+  ScreenSaverTrailer m_ScreenSaverTrailer;
+  ProjectorTrailer m_ProjectorTrailer;
+  std::string m_strScreenSaverPath;
+  std::string m_strProjectorPath;
+
   // ---- Answers to the panels' questions.
   int OnIsCharacterUsed(int32_t id) const;
   int OnIsLayerNameFree(const char* name, const CLayer* layer) const;
@@ -174,6 +201,9 @@ class CMainFrame : public QMainWindow, public IMessageTarget, public IDocumentBo
   void OnResetLayout();
   // Tells the view (and the shape library) the movie's size and colour.
   void SendStageProperties();
+  bool AskYesNo(const std::string& utf8);
+  // The help context of the focused panel or window; 0 for none.
+  uint32_t FocusedHelpContext() const;
   // The frame carries the command out itself.
   bool IsFrameCommand(uint32_t id) const;
   // Someone can carry the command out (the view, a handler or the frame).
@@ -207,6 +237,9 @@ class CMainFrame : public QMainWindow, public IMessageTarget, public IDocumentBo
   bool shape_library_ready_ = false;
   std::function<bool(const QString&)> confirm_;
   std::function<bool(CMoviePropertiesDlg&)> movie_properties_runner_;
+  IPublishUi* publish_ui_ = nullptr;
+  std::unique_ptr<IPublishUi> own_publish_ui_;
+  std::function<bool(uint32_t, void*, SwfPublishOptions*, std::string&)> output_dialog_runner_;
   QMenu* file_menu_ = nullptr;
   QAction* recent_separator_ = nullptr;
   QAction* recent_placeholder_ = nullptr;

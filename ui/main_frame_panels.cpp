@@ -34,15 +34,16 @@ struct PanelInfo {
   const char* object_name;
   const char* caption;
   Qt::DockWidgetArea area;
+  uint help_context;  // F1 in the panel
 };
 
 constexpr PanelInfo kPanels[kPanelCount] = {
-    {PanelId::CharacterLibrary, "CharacterLibraryPanel", "キャラクターライブラリー", Qt::RightDockWidgetArea},
-    {PanelId::Scene, "ScenePanel", "ムービーシーン", Qt::RightDockWidgetArea},
-    {PanelId::MotionLibrary, "MotionLibraryPanel", "マスコットモーションライブラリー", Qt::RightDockWidgetArea},
-    {PanelId::MovieTimeline, "MovieTimelinePanel", "ムービータイムライン", Qt::BottomDockWidgetArea},
-    {PanelId::ShapeLibrary, "ShapeLibraryPanel", "シェープライブラリー", Qt::LeftDockWidgetArea},
-    {PanelId::ButtonTimeline, "ButtonTimelinePanel", "ボタン", Qt::BottomDockWidgetArea},
+    {PanelId::CharacterLibrary, "CharacterLibraryPanel", "キャラクターライブラリー", Qt::RightDockWidgetArea, 0},
+    {PanelId::Scene, "ScenePanel", "ムービーシーン", Qt::RightDockWidgetArea, 164},
+    {PanelId::MotionLibrary, "MotionLibraryPanel", "マスコットモーションライブラリー", Qt::RightDockWidgetArea, 154},
+    {PanelId::MovieTimeline, "MovieTimelinePanel", "ムービータイムライン", Qt::BottomDockWidgetArea, 0},
+    {PanelId::ShapeLibrary, "ShapeLibraryPanel", "シェープライブラリー", Qt::LeftDockWidgetArea, 172},
+    {PanelId::ButtonTimeline, "ButtonTimelinePanel", "ボタン", Qt::BottomDockWidgetArea, 0},
 };
 
 // An empty panel body carrying its caption for assistive tools.
@@ -68,6 +69,7 @@ void CMainFrame::CreateDocks() {
     addDockWidget(info.area, dock);
     docks_[static_cast<size_t>(info.id)] = dock;
     connect(dock, &QDockWidget::visibilityChanged, this, [this] { UpdatePanelChecks(); });
+    if (info.help_context != 0) dock->setProperty("helpContext", info.help_context);
   }
   // The two timeline panels take turns at one place.
   tabifyDockWidget(PanelDock(PanelId::MovieTimeline), PanelDock(PanelId::ButtonTimeline));

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
@@ -12,8 +11,6 @@ namespace {
 
 bool g_enabled = true;
 CSplashWindow* g_splash = nullptr;
-constexpr int kWidth = 400;
-constexpr int kHeight = 240;
 constexpr int kShowMilliseconds = 1000;
 
 }  // namespace
@@ -25,7 +22,9 @@ bool CSplashWindow::IsShown() { return g_splash != nullptr; }
 CSplashWindow::CSplashWindow(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
   setAttribute(Qt::WA_DeleteOnClose);
-  setFixedSize(kWidth, kHeight);
+  // The picture is built into the program; the window takes its size.
+  picture_.load(QStringLiteral(":/splash.jpg"));
+  if (!picture_.isNull()) setFixedSize(picture_.size());
 }
 
 CSplashWindow::~CSplashWindow() {
@@ -35,13 +34,18 @@ CSplashWindow::~CSplashWindow() {
 void CSplashWindow::ShowSplash(QWidget* parent) {
   if (!g_enabled || g_splash != nullptr) return;
   g_splash = new CSplashWindow(nullptr);
+  // Without its picture there is nothing to show, and start-up goes on.
+  if (g_splash->picture_.isNull()) {
+    delete g_splash;
+    return;
+  }
   QRect area;
   if (parent != nullptr && parent->isVisible()) {
     area = parent->frameGeometry();
   } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
     area = screen->availableGeometry();
   }
-  if (!area.isEmpty()) g_splash->move(area.center() - QPoint(kWidth / 2, kHeight / 2));
+  if (!area.isEmpty()) g_splash->move(area.center() - QPoint(g_splash->width() / 2, g_splash->height() / 2));
   g_splash->show();
   QTimer::singleShot(kShowMilliseconds, g_splash, &CSplashWindow::HideSplash);
 }
@@ -72,20 +76,7 @@ bool CSplashWindow::FilterAppMessage(const QEvent* event) {
 
 void CSplashWindow::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  QLinearGradient sky(0, 0, 0, height());
-  sky.setColorAt(0, QColor(0x3A, 0x7B, 0xD5));
-  sky.setColorAt(1, QColor(0xB8, 0xE0, 0xFF));
-  p.fillRect(rect(), sky);
-  p.setPen(Qt::white);
-  QFont title = font();
-  title.setPointSize(22);
-  title.setBold(true);
-  p.setFont(title);
-  p.drawText(rect().adjusted(0, 0, 0, -40), Qt::AlignCenter, QStringLiteral("Morva Flash Builder"));
-  QFont sub = font();
-  sub.setPointSize(10);
-  p.setFont(sub);
-  p.drawText(rect().adjusted(0, 60, 0, 0), Qt::AlignCenter, QStringLiteral("Tolve Software Development"));
+  p.drawPixmap(0, 0, picture_);
 }
 
 }  // namespace morva

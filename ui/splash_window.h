@@ -3,6 +3,7 @@
 // closes itself after one second or at the first key or mouse press, which
 // it swallows so the press does not reach the window underneath.
 
+#include <QPixmap>
 #include <QWidget>
 
 class QEvent;
@@ -27,6 +28,7 @@ class CSplashWindow : public QWidget {
 
  private:
   explicit CSplashWindow(QWidget* parent);
+  QPixmap picture_;
   ~CSplashWindow() override;
   static void HideSplash();
 };

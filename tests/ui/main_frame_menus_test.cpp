@@ -144,9 +144,11 @@ class MainFrameMenusTest : public QObject {
       QCOMPARE(action->shortcut(), row.shortcut);
       // Greyed exactly when nobody can carry the command out yet.
       if (row.state != kAny) QVERIFY2(action->isEnabled() == (row.state == kEnabled), row.path);
-      QCOMPARE(action->isEnabled(), frame().IsCommandEnabled(row.id) || row.id == ID_EDIT_UNDO ||
-                                        row.id == ID_EDIT_REDO || row.id == ID_EDIT_BUTTON ||
-                                        row.id == ID_EDIT_SPRITE || row.id == ID_PLAY_IN_STAGE);
+      // Commands that check their state as they run stay enabled between menu passes.
+      const bool checks_itself = row.id == ID_EDIT_UNDO || row.id == ID_EDIT_REDO || row.id == ID_EDIT_BUTTON ||
+                                 row.id == ID_EDIT_SPRITE || row.id == ID_PLAY_IN_STAGE ||
+                                 row.id == ID_PREVIEW_BUTTON || row.id == ID_PREVIEW_SPRITE;
+      QCOMPARE(action->isEnabled(), frame().IsCommandEnabled(row.id) || checks_itself);
     }
   }
 
