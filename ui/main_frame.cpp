@@ -54,6 +54,16 @@ CMainFrame::~CMainFrame() {
   }
   if (MessageCore::Instance().main_frame() == target_.handle()) MessageCore::Instance().SetMainFrame(0);
   if (app_.m_pMainFrame == this) app_.m_pMainFrame = nullptr;
+  // The panels read the movie while they are laid out or painted: they go
+  // before the movie does.
+  character_library_bar_ = nullptr;
+  scene_bar_ = nullptr;
+  motion_library_bar_ = nullptr;
+  shape_library_bar_ = nullptr;
+  for (QDockWidget*& dock : docks_) {
+    delete dock;
+    dock = nullptr;
+  }
 }
 
 void CMainFrame::ReplaceMovie(std::unique_ptr<CMovie> movie) {

@@ -299,7 +299,10 @@ class AuthoringWindowTest : public QObject {
     EditorServices().ShowMessage("shown");
     EditorServices().ReportError("reported");
     QCOMPARE(dialogs_->messages, (std::vector<std::string>{"shown", "reported"}));
-    // Builders come from the factories their windows registered.
+    // Builders come from the factories their windows registered: the
+    // program registers the mascot builders; without a factory there is none.
+    QVERIFY(EditorServices().CreateBuilder(2, 0, kBuilderNew) != nullptr);
+    for (int32_t type : {1, 2, 3}) RegisterBuilderFactory(type, {});
     QVERIFY(EditorServices().CreateBuilder(2, 0, kBuilderNew) == nullptr);
     int made_mode = -1;
     RegisterBuilderFactory(2, [&](MsgHandle, int mode) -> std::unique_ptr<IActionBuilder> {

@@ -153,7 +153,7 @@ class MainFrameMenusTest : public QObject {
   }
 
   void handlersTakeOnGreyedCommands() {
-    const uint32_t id = ID_TOOL_TEXT;
+    const uint32_t id = ID_EDIT_CHARACTER;
     frame().UpdateCommandStates();
     QVERIFY(!frame().ActionFor(id)->isEnabled());
     int runs = 0;
