@@ -137,14 +137,14 @@ CMotionLibraryBar::CMotionLibraryBar(QWidget* parent) : QWidget(parent) {
   };
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(0);
-  for (const ButtonSpec& spec : specs) {
+  for (const ButtonSpec& button : specs) {
     auto* b = new QToolButton(this);
-    b->setIcon(LibraryCommandIcon(spec.glyph));
-    b->setToolTip(QString::fromUtf8(spec.tip));
-    b->setAccessibleName(QString::fromUtf8(spec.tip));
+    b->setIcon(LibraryCommandIcon(button.glyph));
+    b->setToolTip(QString::fromUtf8(button.tip));
+    b->setAccessibleName(QString::fromUtf8(button.tip));
     b->setFixedSize(25, 25);
     b->setAutoRaise(true);
-    const uint32_t id = spec.id;
+    const uint32_t id = button.id;
     if (id == ID_ACTION_ADD) {
       connect(b, &QToolButton::clicked, this, [this, b] {
         UpdateCommandStates();

@@ -145,16 +145,16 @@ CMovieSceneBar::CMovieSceneBar(QWidget* parent) : QWidget(parent) {
   add_item("シーンプレビュー", ID_SCENE_PREVIEW);
   add_item("シーンのインポート", ID_IMPORT_SCENES);
 
-  for (const ButtonSpec& spec : kButtons) {
+  for (const ButtonSpec& button : kButtons) {
     auto* b = new QToolButton(this);
-    b->setIcon(style()->standardIcon(spec.icon));
+    b->setIcon(style()->standardIcon(button.icon));
     b->setFixedSize(25, 25);
     b->setAutoRaise(true);
-    b->setToolTip(QString::fromUtf8(spec.tip));
-    b->setStatusTip(QString::fromUtf8(spec.status));
-    b->setAccessibleName(QString::fromUtf8(spec.text));
-    b->setText(QString::fromUtf8(spec.text));
-    const uint32_t id = spec.id;
+    b->setToolTip(QString::fromUtf8(button.tip));
+    b->setStatusTip(QString::fromUtf8(button.status));
+    b->setAccessibleName(QString::fromUtf8(button.text));
+    b->setText(QString::fromUtf8(button.text));
+    const uint32_t id = button.id;
     connect(b, &QToolButton::clicked, this, [this, id] { RunCommand(id); });
     buttons_[id] = b;
   }
@@ -443,7 +443,7 @@ void CMovieSceneBar::LayoutControls() {
   const int h = height();
   list_->setGeometry(0, 0, w, std::max(0, h - kButtonBandHeight));
   FitColumn();
-  for (const ButtonSpec& spec : kButtons) buttons_[spec.id]->move(spec.left, h - kButtonTopFromBottom);
+  for (const ButtonSpec& button : kButtons) buttons_[button.id]->move(button.left, h - kButtonTopFromBottom);
 }
 
 void CMovieSceneBar::resizeEvent(QResizeEvent* e) {
