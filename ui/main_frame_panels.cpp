@@ -201,7 +201,7 @@ void CMainFrame::ApplyDefaultLayout() {
   // edit target runs along the bottom.
   resizeDocks({PanelDock(PanelId::CharacterLibrary), PanelDock(PanelId::Scene), PanelDock(PanelId::MotionLibrary)},
               {240, 100, 240}, Qt::Vertical);
-  resizeDocks({PanelDock(PanelId::CharacterLibrary)}, {220}, Qt::Horizontal);
+  resizeDocks({PanelDock(PanelId::CharacterLibrary)}, {250}, Qt::Horizontal);
   resizeDocks({PanelDock(PanelId::MovieTimeline)}, {160}, Qt::Vertical);
   for (PanelId id : {PanelId::CharacterLibrary, PanelId::Scene, PanelId::MotionLibrary}) PanelDock(id)->show();
   PanelDock(PanelId::ShapeLibrary)->hide();

@@ -23,20 +23,21 @@ QFont TimelineFont() {
 namespace {
 
 // One picture: a rounded tile of a colour with a short sign on it.
+// 14 pixels wide: a row shows the kind at 0, its state at 15 and the name at 27.
 QPixmap Tile(QColor fill, const QString& sign, QColor ink = Qt::white) {
-  QPixmap pm(16, 16);
+  QPixmap pm(14, 16);
   pm.fill(Qt::transparent);
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing, true);
   p.setPen(fill.darker(140));
   p.setBrush(fill);
-  p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
+  p.drawRoundedRect(QRectF(0.5, 1.5, 13, 13), 3, 3);
   QFont f;
-  f.setPixelSize(sign.size() > 1 ? 8 : 11);
+  f.setPixelSize(sign.size() > 1 ? 7 : 10);
   f.setBold(true);
   p.setFont(f);
   p.setPen(ink);
-  p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, sign);
+  p.drawText(QRect(0, 1, 14, 14), Qt::AlignCenter, sign);
   return pm;
 }
 
@@ -49,26 +50,30 @@ QPixmap Drawn(const std::function<void(QPainter&)>& draw) {
   return pm;
 }
 
+// 11 pixels wide, so the layer name after it stays clear.
 QPixmap Eye(bool locked, bool hidden) {
-  return Drawn([=](QPainter& p) {
-    if (hidden) {
-      p.setPen(QPen(QColor(128, 128, 128), 1.5));
-      p.drawLine(QPointF(3, 8), QPointF(13, 8));
-      return;
-    }
-    p.setPen(QPen(Qt::black, 1));
-    p.setBrush(Qt::white);
-    p.drawEllipse(QRectF(1.5, 4.5, 13, 7));
-    p.setBrush(Qt::black);
-    p.drawEllipse(QRectF(6, 6, 4, 4));
-    if (locked) {
-      p.setPen(QPen(QColor(160, 0, 0), 1));
-      p.setBrush(QColor(230, 180, 40));
-      p.drawRect(QRectF(8.5, 9.5, 6, 5));
-      p.setBrush(Qt::NoBrush);
-      p.drawArc(QRectF(9.5, 6.5, 4, 6), 0, 180 * 16);
-    }
-  });
+  QPixmap pm(11, 16);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  if (hidden) {
+    p.setPen(QPen(QColor(128, 128, 128), 1.5));
+    p.drawLine(QPointF(1, 8), QPointF(10, 8));
+    return pm;
+  }
+  p.setPen(QPen(Qt::black, 1));
+  p.setBrush(Qt::white);
+  p.drawEllipse(QRectF(0.5, 4.5, 10, 7));
+  p.setBrush(Qt::black);
+  p.drawEllipse(QRectF(3.5, 6, 4, 4));
+  if (locked) {
+    p.setPen(QPen(QColor(160, 0, 0), 1));
+    p.setBrush(QColor(230, 180, 40));
+    p.drawRect(QRectF(5.5, 9.5, 5, 5));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(6.5, 6.5, 3, 6), 0, 180 * 16);
+  }
+  return pm;
 }
 
 std::vector<QPixmap> MakeImages() {
