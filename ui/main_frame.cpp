@@ -21,6 +21,7 @@
 #include "ui/command_ids.h"
 #include "ui/mascot_jorin_app.h"
 #include "ui/mascot_jorin_view.h"
+#include "ui/stage_tool.h"
 #include "ui/main_status_bar.h"
 #include "ui/motion_library_bar.h"
 
@@ -87,7 +88,10 @@ LRESULT CMainFrame::SendToPanel(PanelId id, uint32_t msg, WPARAM w, LPARAM l) {
 
 void CMainFrame::SetView(CMascotJorinView* view) {
   m_pView = view;
-  if (view != nullptr) view->SetTextEditor([this](CTextCharacter& text) { return EditTextOfStage(text); });
+  if (view != nullptr) {
+    view->SetTextEditor([this](CTextCharacter& text) { return EditTextOfStage(text); });
+    view->SetToolChangedCallback([this](int) { UpdateToolChecks(); });
+  }
   setCentralWidget(view);
   UpdateCommandStates();
 }
@@ -305,7 +309,10 @@ void CMainFrame::CreateToolBar() {
     QAction* action = tool_bar_->addAction(QString::fromUtf8(text));
     action->setData(static_cast<uint>(id));
     action->setCheckable(true);
-    connect(action, &QAction::triggered, this, [this, id = id] { OnCommand(id); });
+    connect(action, &QAction::triggered, this, [this, id = id] {
+      OnCommand(id);
+      UpdateToolChecks();
+    });
     actions_[id] = action;
   }
   tool_bar_->addSeparator();
@@ -399,9 +406,20 @@ void CMainFrame::UpdateCommandStates() {
     if (id >= ID_FILE_MRU_FILE1 && id < ID_FILE_MRU_FILE1 + 4) continue;
     action->setEnabled(HasTaker(id));
   }
+  UpdateToolChecks();
   if (QAction* a = ActionFor(ID_VIEW_TOOLBAR)) a->setChecked(tool_bar_ != nullptr && !tool_bar_->isHidden());
   if (QAction* a = ActionFor(ID_VIEW_STATUS_BAR)) a->setChecked(!statusBar()->isHidden());
   UpdatePanelChecks();
+}
+
+void CMainFrame::UpdateToolChecks() {
+  // The stage's tool is on; the other two are off.
+  const int tool = m_pView != nullptr ? m_pView->tool() : kToolSelect;
+  const std::pair<uint32_t, int> tools[] = {{ID_TOOL_SELECT, kToolSelect}, {ID_TOOL_MOTION_GUIDE, kToolGuide},
+                                            {ID_TOOL_TEXT, kToolText}};
+  for (const auto& [id, which] : tools) {
+    if (QAction* a = ActionFor(id)) a->setChecked(tool == which);
+  }
 }
 
 void CMainFrame::UpdateUndoCommands() {

@@ -199,6 +199,8 @@ class CMainFrame : public QMainWindow, public IMessageTarget, public IDocumentBo
   bool OnEditRedo();
   // Enables undo and redo as the current edit target allows.
   void UpdateUndoCommands();
+  // The toolbar's tool buttons show the stage's tool.
+  void UpdateToolChecks();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -113,6 +113,8 @@ class CMascotJorinView : public QWidget, public IMessageTarget, public IStageToo
   // The text editor the text tool opens (1 when confirmed). Until one is
   // given the text tool is unavailable.
   void SetTextEditor(std::function<int(CTextCharacter&)> editor) { text_editor_ = std::move(editor); }
+  // Told the tool each time it changes (the toolbar shows which is on).
+  void SetToolChangedCallback(std::function<void(int)> changed) { tool_changed_ = std::move(changed); }
   // Replace the modal parts for tests: messages, questions, menus, dialogs
   // and the modifier keys.
   std::function<void(const std::string& text, const std::string& caption)> message_box;
@@ -233,6 +235,7 @@ class CMascotJorinView : public QWidget, public IMessageTarget, public IStageToo
   int cursor_id_ = 0;
   bool surround_capture_ = false;
   std::function<int(CTextCharacter&)> text_editor_;
+  std::function<void(int)> tool_changed_;
 };
 
 }  // namespace morva

@@ -101,6 +101,7 @@ void CMascotJorinView::SetTool(int tool) {
   if (tool < kToolSelect || tool > kToolText) return;
   m_nTool = tool;
   Redraw();
+  if (tool_changed_) tool_changed_(tool);
 }
 
 CStageTool* CMascotJorinView::current_tool() const {

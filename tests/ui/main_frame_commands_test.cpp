@@ -31,6 +31,7 @@
 #include "ui/mascot_jorin_view.h"
 #include "ui/panels/character_library_bar.h"
 #include "ui/panels/movie_scene_bar.h"
+#include "ui/stage_tool.h"
 
 using namespace morva;
 namespace fs = std::filesystem;
@@ -217,6 +218,14 @@ class MainFrameCommandsTest : public QObject {
     CTextCharacter text;
     QCOMPARE(frame().EditTextOfStage(text), 0);
     QCOMPARE(opened, QStringLiteral("morva::CTextEditDlg"));
+    // The toolbar shows the tool that is on, also when the stage goes back
+    // to the select tool by itself.
+    tool->trigger();
+    QVERIFY(tool->isChecked());
+    QVERIFY(!frame().ActionFor(ID_TOOL_SELECT)->isChecked());
+    app_->m_pMainFrame->findChild<CMascotJorinView*>()->SetTool(kToolSelect);
+    QVERIFY(!tool->isChecked());
+    QVERIFY(frame().ActionFor(ID_TOOL_SELECT)->isChecked());
   }
 
   void libraryCommandsTheFrameCarriesOut() {
