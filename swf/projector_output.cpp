@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <system_error>
+#include <utility>
 
 #include "swf/swf_tags.h"
 #include "platform/byte_io.h"
@@ -11,6 +13,8 @@
 #include "platform/process.h"
 #include "platform/file_util.h"
 #include "platform/paths.h"
+#include "platform/profile.h"
+#include "swf/screen_saver_output.h"
 
 namespace morva {
 namespace {
@@ -111,6 +115,55 @@ ProjectorWriteResult WriteProjector(const std::string& output_path, const CMovie
 
 bool StartProjector(const std::string& path, std::string* error) {
   return ProcessLauncher().StartDetached({path}, error);
+}
+
+namespace {
+
+// Registry names in the order the options are stored; the reserved word has none.
+template <typename Trailer>
+auto StoredOptions(Trailer& t) {
+  return std::array<std::pair<const char*, decltype(&t.WndState)>, 23>{{
+      {"WndState", &t.WndState},
+      {"ShowTitleBar", &t.ShowTitleBar},
+      {"ShowSystemMenu", &t.ShowSystemMenu},
+      {"UseHelpFile", &t.UseHelpFile},
+      {"ShowMaximizeBox", &t.ShowMaximizeBox},
+      {"ShowMinimizeBox", &t.ShowMinimizeBox},
+      {"ResizableWindow", &t.ResizableWindow},
+      {"ShowTaskbarIcon", &t.ShowTaskbarIcon},
+      {"FullscreenOnMaximixed", &t.FullscreenOnMaximixed},
+      {"ContextMenu", &t.ContextMenu},
+      {"DragWndOnClient", &t.DragWndOnClient},
+      {"HideMouse", &t.HideMouse},
+      {"ExitFullscrWithEscKey", &t.ExitFullscrWithEscKey},
+      {"HideOutside", &t.HideOutside},
+      {"MiniMovieMargin", &t.MiniMovieMargin},
+      {"BkgColor", &t.BkgColor},
+      {"MovieAlign", &t.MovieAlign},
+      {"FitToWindowSize", &t.FitToWindowSize},
+      {"WindowAlign", &t.WindowAlign},
+      {"WindowSizeX", &t.WindowSizeX},
+      {"WindowSizeY", &t.WindowSizeY},
+      {"WindowSizeUnitX", &t.WindowSizeUnitX},
+      {"WindowSizeUnitY", &t.WindowSizeUnitY},
+  }};
+}
+
+}  // namespace
+
+void LoadProjectorOptions(IProfile& profile, ProjectorTrailer& trailer) {
+  trailer = ProjectorTrailer{};
+  for (const auto& [name, field] : StoredOptions(trailer)) {
+    *field = profile.GetInt(kSectionFlashProjector, name, *field);
+  }
+  LoadAutherCopyright(profile, trailer.author, trailer.comment);
+}
+
+void SaveProjectorOptions(IProfile& profile, const ProjectorTrailer& trailer) {
+  for (const auto& [name, field] : StoredOptions(trailer)) {
+    profile.WriteInt(kSectionFlashProjector, name, *field);
+  }
+  SaveAutherCopyright(profile, trailer.author, trailer.comment);
 }
 
 }  // namespace morva

@@ -23,6 +23,17 @@ class CTimeline;
 std::vector<uint8_t> JoinProjector(std::span<const uint8_t> stub, std::span<const uint8_t> swf,
                                    const ProjectorTrailer& trailer);
 
+class IProfile;
+
+inline constexpr char kSectionFlashProjector[] = "Settings\\FlashProjector";
+
+// The window and playback options under "Settings\FlashProjector" (defaults
+// where a value is missing; the title is never stored) and the shared author
+// texts.
+void LoadProjectorOptions(IProfile& profile, ProjectorTrailer& trailer);
+// Stores the options in the order the dialog lists them, then the author texts.
+void SaveProjectorOptions(IProfile& profile, const ProjectorTrailer& trailer);
+
 enum class ProjectorWriteResult { kWritten, kCancelled, kFailed };
 
 // Writes a projector to `output_path`: the stub `kProjectorStubName` from

@@ -75,8 +75,7 @@ void CMainFrame::ReloadOutputOptions() {
   m_ScreenSaverTrailer = ScreenSaverTrailer{};
   LoadScreenSaverOptions(profile, m_ScreenSaverTrailer);
   m_strScreenSaverPath.clear();
-  m_ProjectorTrailer = ProjectorTrailer{};
-  LoadAutherCopyright(profile, m_ProjectorTrailer.author, m_ProjectorTrailer.comment);
+  LoadProjectorOptions(profile, m_ProjectorTrailer);
   m_strProjectorPath.clear();
 }
 
@@ -175,7 +174,7 @@ void CMainFrame::OnProjectorOutput() {
   m_SwfPublishOptions = options;
   IProfile& profile = Profile();
   SaveSwfProtectAndQuality(profile, options);
-  SaveAutherCopyright(profile, trailer.author, trailer.comment);
+  SaveProjectorOptions(profile, trailer);
 
   std::string error;
   ProjectorWriteResult result;

@@ -25,6 +25,7 @@
 #include "platform/cp932.h"
 #include "platform/damaged_error.h"
 #include "platform/file_util.h"
+#include "platform/profile.h"
 #include "swf/projector_output.h"
 
 extern char** environ;
@@ -220,6 +221,31 @@ struct ProjectorOutput : ::testing::Test {
                           folder.path.string());
   }
 };
+
+TEST(ProjectorOptions, StoredAndReadBackWithDefaultsForMissingValues) {
+  MemoryProfile profile;
+  ProjectorTrailer read;
+  read.title = "old title";
+  LoadProjectorOptions(profile, read);
+  EXPECT_EQ(read, ProjectorTrailer{});  // nothing stored: the defaults, no title
+
+  ProjectorTrailer options;
+  options.WndState = 2;
+  options.ShowTitleBar = 0;
+  options.ContextMenu = 3;
+  options.MiniMovieMargin = 40;
+  options.BkgColor = 0x123456;
+  options.WindowSizeX = 75;
+  options.WindowSizeUnitX = 1;
+  options.title = "not stored";
+  options.author = "author";
+  SaveProjectorOptions(profile, options);
+  EXPECT_EQ(profile.GetInt(kSectionFlashProjector, "WndState", -9), 2);
+  EXPECT_EQ(profile.GetInt(kSectionFlashProjector, "BkgColor", -9), 0x123456);
+  LoadProjectorOptions(profile, read);
+  options.title.clear();
+  EXPECT_EQ(read, options);
+}
 
 TEST_F(ProjectorOutput, WritesStubMovieTextsAndTrailerAsAnExecutable) {
   const Bytes stub(2048, 0xC3);  // a multiple of the old copy block
