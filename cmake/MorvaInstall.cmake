@@ -20,6 +20,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/install/morva-mrv.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 install(FILES ${CMAKE_SOURCE_DIR}/install/morvaflashbuilder.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# The HTML help F1 opens.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/res/help/ DESTINATION ${CMAKE_INSTALL_DATADIR}/morvaflashbuilder/help)
 # The symbol-font code table the font service reads (found from the executable's bin folder).
 install(FILES ${CMAKE_SOURCE_DIR}/res/symbol-fonts.tsv
         DESTINATION ${CMAKE_INSTALL_DATADIR}/morvaflashbuilder)

@@ -10,6 +10,11 @@ std::string FindHelpFile(const std::string& executable_path) {
   if (FileExists(chm) && !IsExistingDirectory(chm)) return chm;
   const std::string html = executable_path + "-help/index.html";
   if (FileExists(html)) return html;
+  // Installed, the pages live with the program's other data files.
+  const size_t slash = executable_path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : executable_path.substr(0, slash);
+  const std::string installed = folder + "/../share/morvaflashbuilder/help/index.html";
+  if (FileExists(installed)) return installed;
   return {};
 }
 

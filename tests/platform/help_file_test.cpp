@@ -31,5 +31,17 @@ TEST(HelpFile, FoundBesideTheExecutable) {
   EXPECT_EQ(FindHelpFile(""), "");
 }
 
+TEST(HelpFile, FoundWhereTheInstallPutsIt) {
+  const fs::path dir = fs::temp_directory_path() / "help_file_install_test";
+  fs::remove_all(dir);
+  fs::create_directories(dir / "bin");
+  fs::create_directories(dir / "share/morvaflashbuilder/help");
+  const std::string exe = (dir / "bin/MorvaFlashBuilder").string();
+  EXPECT_EQ(FindHelpFile(exe), "");
+  std::ofstream(dir / "share/morvaflashbuilder/help/index.html") << "<html></html>";
+  EXPECT_EQ(FindHelpFile(exe), (dir / "bin/../share/morvaflashbuilder/help/index.html").string());
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace morva
