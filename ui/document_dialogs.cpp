@@ -34,7 +34,7 @@ std::optional<std::string> QtDocumentDialogs::AskOpenFileName(const std::string&
 
 // Only documents: what is imported must be one.
 std::optional<std::string> QtDocumentDialogs::AskOpenDocument(const std::string& folder, const std::string& title) {
-  return AskExistingFile(parent_, title, folder, template_.SaveFilter());
+  return AskExistingFile(parent_, title, folder, "Morva Flash Builder ドキュメント(mrv) (*.mrv)");
 }
 
 std::optional<std::string> QtDocumentDialogs::AskSaveFileName(const std::string& proposed_path) {
