@@ -428,7 +428,7 @@ bool CMotionLibraryBar::eventFilter(QObject* watched, QEvent* e) {
         de->ignore();
         return true;
       }
-      const QPoint p = mapFrom(list_->viewport(), de->position().toPoint());
+      const QPoint p = list_->viewport()->mapTo(this, de->position().toPoint());
       // A cursor that stands where it stood at the last report rests.
       const bool resting = p == last_drag_point_;
       last_drag_point_ = p;
@@ -445,7 +445,7 @@ bool CMotionLibraryBar::eventFilter(QObject* watched, QEvent* e) {
     case QEvent::Drop: {
       auto* de = static_cast<QDropEvent*>(e);
       const int index = ReadDragIndex(de->mimeData());
-      const QPoint p = mapFrom(list_->viewport(), de->position().toPoint());
+      const QPoint p = list_->viewport()->mapTo(this, de->position().toPoint());
       last_drag_point_ = QPoint(-1, -1);
       if (index >= 0 &&
           MessageCore::Instance().Send(handle_, UWM_DROP_ACTION_ITEM, MakePointParam(p.x(), p.y()), index) != 0) {
