@@ -7,6 +7,9 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "platform/damaged_error.h"
+#include "platform/image_file.h"
+
 namespace morva::swfplay {
 
 namespace {
@@ -246,76 +249,6 @@ QPainterPath ReadGlyph(std::span<const uint8_t> bytes) {
   return path;
 }
 
-// ----- JPEG ------------------------------------------------------------
-
-}  // namespace
-}  // namespace morva::swfplay
-
-#include <csetjmp>
-#include <cstdio>
-#include <jpeglib.h>
-
-namespace morva::swfplay {
-namespace {
-
-struct JpegError {
-  jpeg_error_mgr pub;
-  jmp_buf jump;
-};
-
-void JpegErrorExit(j_common_ptr cinfo) {
-  auto* err = reinterpret_cast<JpegError*>(cinfo->err);
-  longjmp(err->jump, 1);
-}
-
-void JpegSilence(j_common_ptr, int) {}
-
-// Decodes into a malloc'd RGB buffer; plain C state only, because an error
-// leaves through longjmp.
-bool DecodeJpegRgb(const uint8_t* data, size_t size, size_t max_pixels, int max_side, uint8_t** out, int* w,
-                   int* h) {
-  jpeg_decompress_struct cinfo;
-  JpegError err;
-  uint8_t* volatile buffer = nullptr;
-  cinfo.err = jpeg_std_error(&err.pub);
-  err.pub.error_exit = JpegErrorExit;
-  err.pub.emit_message = JpegSilence;
-  if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&cinfo);
-    std::free(buffer);
-    return false;
-  }
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
-  if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  if (cinfo.image_width == 0 || cinfo.image_height == 0 || cinfo.image_width > unsigned(max_side) ||
-      cinfo.image_height > unsigned(max_side) || uint64_t{cinfo.image_width} * cinfo.image_height > max_pixels) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  cinfo.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&cinfo);
-  const size_t stride = size_t{cinfo.output_width} * 3;
-  buffer = static_cast<uint8_t*>(std::malloc(stride * cinfo.output_height));
-  if (buffer == nullptr) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = buffer + stride * cinfo.output_scanline;
-    jpeg_read_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_decompress(&cinfo);
-  *w = static_cast<int>(cinfo.output_width);
-  *h = static_cast<int>(cinfo.output_height);
-  jpeg_destroy_decompress(&cinfo);
-  *out = buffer;
-  return true;
-}
-
 std::string ReadFrameLabel(std::span<const uint8_t> body) {
   const auto nul = std::find(body.begin(), body.end(), uint8_t{0});
   return std::string(body.begin(), nul);
@@ -335,25 +268,29 @@ bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
 
 QImage DecodeSwfJpeg(std::span<const uint8_t> data, size_t max_pixels, int max_side) {
   // Movies often carry an extra EOI+SOI pair (tables and image joined, or an
-  // empty leading block); drop the first such pair so libjpeg sees one stream.
+  // empty leading block); drop the first such pair so the decoder sees one
+  // stream.
   std::vector<uint8_t> clean(data.begin(), data.end());
   static constexpr uint8_t kPair[4] = {0xFF, 0xD9, 0xFF, 0xD8};
   auto it = std::search(clean.begin(), clean.end(), std::begin(kPair), std::end(kPair));
   if (it != clean.end()) clean.erase(it, it + 4);
-  uint8_t* rgb = nullptr;
-  int w = 0, h = 0;
-  if (clean.empty() || !DecodeJpegRgb(clean.data(), clean.size(), max_pixels, max_side, &rgb, &w, &h)) ThrowDamaged();
-  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-  if (image.isNull()) {
-    std::free(rgb);
+  if (clean.empty()) ThrowDamaged();
+  ImageFile picture;
+  try {
+    // A bitmap cut short still shows what arrived, as players do.
+    picture = ImageFile::DecodeJpeg(clean, {.max_side = max_side, .max_pixels = max_pixels, .accept_truncated = true});
+  } catch (const DamagedError&) {
+    // The movie is refused in the engine's own words, not the image reader's.
     ThrowDamaged();
   }
-  for (int y = 0; y < h; ++y) {
+  const Dib& dib = picture.ToDib24();
+  QImage image(dib.width(), dib.height(), QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull()) ThrowDamaged();
+  for (int y = 0; y < dib.height(); ++y) {
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    const uint8_t* src = rgb + size_t(y) * w * 3;
-    for (int x = 0; x < w; ++x) line[x] = qRgb(src[x * 3], src[x * 3 + 1], src[x * 3 + 2]);
+    const uint8_t* src = dib.RowTopDown(y);
+    for (int x = 0; x < dib.width(); ++x) line[x] = qRgb(src[x * 3 + 2], src[x * 3 + 1], src[x * 3]);
   }
-  std::free(rgb);
   return image;
 }
 
