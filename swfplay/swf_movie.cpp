@@ -409,14 +409,14 @@ SwfText ParseDefineText(std::span<const uint8_t> body, bool rgba, uint16_t* id) 
 SwfSoundInfo ParseSoundInfo(SwfBitReader& r) {
   SwfSoundInfo info;
   const uint8_t flags = r.ReadU8();
-  info.sync_stop = flags & 0x20;
-  info.no_multiple = flags & 0x10;
-  info.has_in = flags & 0x01;
-  info.has_out = flags & 0x02;
+  info.sync_stop = flags & kSoundSyncStop;
+  info.no_multiple = flags & kSoundSyncNoMultiple;
+  info.has_in = flags & kSoundHasInPoint;
+  info.has_out = flags & kSoundHasOutPoint;
   if (info.has_in) info.in_point = r.ReadU32();
   if (info.has_out) info.out_point = r.ReadU32();
-  if (flags & 0x04) info.loops = r.ReadU16();
-  if (flags & 0x08) r.Skip(size_t{r.ReadU8()} * 8);  // envelope: not applied
+  if (flags & kSoundHasLoops) info.loops = r.ReadU16();
+  if (flags & kSoundHasEnvelope) r.Skip(size_t{r.ReadU8()} * 8);  // envelope: not applied
   return info;
 }
 
@@ -427,7 +427,7 @@ void ReadButtonRecords(SwfBitReader& r, bool with_cxform, SwfButton& button) {
     const uint8_t flags = r.ReadU8();
     if (flags == 0) break;
     SwfButtonRecord rec;
-    rec.states = flags & 0x0F;
+    rec.states = flags & (kStateUp | kStateOver | kStateDown | kStateHit);
     rec.char_id = r.ReadU16();
     rec.depth = r.ReadU16();
     rec.matrix = r.ReadMatrix();
@@ -489,14 +489,14 @@ SwfPlace ParsePlaceObject2(std::span<const uint8_t> body) {
   const uint8_t flags = r.ReadU8();
   SwfPlace p;
   p.depth = r.ReadU16();
-  p.move = flags & 0x01;
-  if (flags & 0x02) p.char_id = r.ReadU16();
-  if (flags & 0x04) p.matrix = r.ReadMatrix();
-  if (flags & 0x08) p.cxform = r.ReadCxform(true);
-  if (flags & 0x10) r.ReadU16();  // ratio: morphs are not played
-  if (flags & 0x20) p.name = r.ReadString();
-  if (flags & 0x40) p.clip_depth = r.ReadU16();
-  // Clip actions (0x80) belong to later versions and are not run.
+  p.move = flags & kPlaceMove;
+  if (flags & kPlaceHasCharacter) p.char_id = r.ReadU16();
+  if (flags & kPlaceHasMatrix) p.matrix = r.ReadMatrix();
+  if (flags & kPlaceHasCxform) p.cxform = r.ReadCxform(true);
+  if (flags & kPlaceHasRatio) r.ReadU16();  // ratio: morphs are not played
+  if (flags & kPlaceHasName) p.name = r.ReadString();
+  if (flags & kPlaceHasClipDepth) p.clip_depth = r.ReadU16();
+  // Clip actions (kPlaceHasClipActions) belong to later versions and are not run.
   return p;
 }
 

@@ -47,6 +47,28 @@ enum SwfTagCode : uint16_t {
   kTagDefineFont2 = 48,
 };
 
+// PlaceObject2 flag byte.
+enum SwfPlaceFlag : uint8_t {
+  kPlaceMove = 0x01,
+  kPlaceHasCharacter = 0x02,
+  kPlaceHasMatrix = 0x04,
+  kPlaceHasCxform = 0x08,
+  kPlaceHasRatio = 0x10,
+  kPlaceHasName = 0x20,
+  kPlaceHasClipDepth = 0x40,
+  kPlaceHasClipActions = 0x80,
+};
+
+// SOUNDINFO flag byte.
+enum SwfSoundInfoFlag : uint8_t {
+  kSoundHasInPoint = 0x01,
+  kSoundHasOutPoint = 0x02,
+  kSoundHasLoops = 0x04,
+  kSoundHasEnvelope = 0x08,
+  kSoundSyncNoMultiple = 0x10,
+  kSoundSyncStop = 0x20,
+};
+
 // Limits on what one movie may ask of the engine.
 struct SwfLimits {
   size_t max_inflated_bytes = 64u << 20;   // CWS body after inflation
