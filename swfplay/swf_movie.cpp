@@ -548,73 +548,80 @@ void SwfMovie::ParseTags(const std::vector<SwfTag>& tags, SwfTimeline& timeline,
   SwfFrame frame;
   bool pending = false;
   for (const SwfTag& tag : tags) {
-    switch (tag.code) {
-      case kTagShowFrame:
-        timeline.frames.push_back(std::move(frame));
-        frame = {};
-        pending = false;
-        break;
-      case kTagPlaceObject: {
-        SwfBitReader r(tag.body);
-        SwfFrameCommand c;
-        c.place.char_id = r.ReadU16();
-        c.place.depth = r.ReadU16();
-        c.place.matrix = r.ReadMatrix();
-        if (!r.AtEnd()) c.place.cxform = r.ReadCxform(false);
-        frame.commands.push_back(c);
-        pending = true;
-        break;
-      }
-      case kTagPlaceObject2: {
-        SwfFrameCommand c;
-        c.place = ParsePlaceObject2(tag.body);
-        frame.commands.push_back(std::move(c));
-        pending = true;
-        break;
-      }
-      case kTagRemoveObject:
-      case kTagRemoveObject2: {
-        SwfBitReader r(tag.body);
-        if (tag.code == kTagRemoveObject) r.ReadU16();
-        SwfFrameCommand c;
-        c.kind = SwfFrameCommand::Kind::kRemove;
-        c.place.depth = r.ReadU16();
-        frame.commands.push_back(c);
-        pending = true;
-        break;
-      }
-      case kTagDoAction:
-        frame.actions.push_back(tag.body);
-        pending = true;
-        break;
-      case kTagStartSound: {
-        SwfBitReader r(tag.body);
-        SwfFrameCommand c;
-        c.kind = SwfFrameCommand::Kind::kStartSound;
-        c.sound_id = r.ReadU16();
-        c.sound_info = ParseSoundInfo(r);
-        frame.commands.push_back(c);
-        pending = true;
-        break;
-      }
-      case kTagFrameLabel:
-        frame.label = ReadFrameLabel(tag.body);
-        pending = true;
-        break;
-      case kTagSetBackgroundColor:
-        if (!in_sprite) {
+    // Damage is located at the tag it was met in; a sprite's inner tags
+    // have located it already.
+    try {
+      switch (tag.code) {
+        case kTagShowFrame:
+          timeline.frames.push_back(std::move(frame));
+          frame = {};
+          pending = false;
+          break;
+        case kTagPlaceObject: {
           SwfBitReader r(tag.body);
-          background_ = r.ReadRgb();
-          has_background_ = true;
+          SwfFrameCommand c;
+          c.place.char_id = r.ReadU16();
+          c.place.depth = r.ReadU16();
+          c.place.matrix = r.ReadMatrix();
+          if (!r.AtEnd()) c.place.cxform = r.ReadCxform(false);
+          frame.commands.push_back(c);
+          pending = true;
+          break;
         }
-        break;
-      case kTagProtect:
-        if (!in_sprite) protected_ = true;
-        break;
-      default:
-        // Definitions inside a sprite are not allowed; they are skipped.
-        if (!in_sprite) ParseDefinition(tag);
-        break;
+        case kTagPlaceObject2: {
+          SwfFrameCommand c;
+          c.place = ParsePlaceObject2(tag.body);
+          frame.commands.push_back(std::move(c));
+          pending = true;
+          break;
+        }
+        case kTagRemoveObject:
+        case kTagRemoveObject2: {
+          SwfBitReader r(tag.body);
+          if (tag.code == kTagRemoveObject) r.ReadU16();
+          SwfFrameCommand c;
+          c.kind = SwfFrameCommand::Kind::kRemove;
+          c.place.depth = r.ReadU16();
+          frame.commands.push_back(c);
+          pending = true;
+          break;
+        }
+        case kTagDoAction:
+          frame.actions.push_back(tag.body);
+          pending = true;
+          break;
+        case kTagStartSound: {
+          SwfBitReader r(tag.body);
+          SwfFrameCommand c;
+          c.kind = SwfFrameCommand::Kind::kStartSound;
+          c.sound_id = r.ReadU16();
+          c.sound_info = ParseSoundInfo(r);
+          frame.commands.push_back(c);
+          pending = true;
+          break;
+        }
+        case kTagFrameLabel:
+          frame.label = ReadFrameLabel(tag.body);
+          pending = true;
+          break;
+        case kTagSetBackgroundColor:
+          if (!in_sprite) {
+            SwfBitReader r(tag.body);
+            background_ = r.ReadRgb();
+            has_background_ = true;
+          }
+          break;
+        case kTagProtect:
+          if (!in_sprite) protected_ = true;
+          break;
+        default:
+          // Definitions inside a sprite are not allowed; they are skipped.
+          if (!in_sprite) ParseDefinition(tag);
+          break;
+      }
+    } catch (DamagedError& e) {
+      e.Locate(SwfTagName(tag.code), tag.offset);
+      throw;
     }
   }
   if (pending || timeline.frames.empty()) timeline.frames.push_back(std::move(frame));
@@ -675,7 +682,8 @@ void SwfMovie::ParseDefinition(const SwfTag& tag) {
       id = r.ReadU16();
       r.ReadU16();  // declared frame count; the ShowFrame tags decide
       SwfSprite sprite;
-      ParseTags(ReadSwfTags(r.Rest()), sprite.timeline, true);
+      const std::span<const uint8_t> inner = r.Rest();
+      ParseTags(ReadSwfTags(inner, static_cast<size_t>(inner.data() - file_.data.data())), sprite.timeline, true);
       characters_.insert_or_assign(id, std::move(sprite));
       break;
     }

@@ -156,11 +156,17 @@ class SwfBitReader {
 struct SwfTag {
   uint16_t code = 0;
   std::span<const uint8_t> body;
+  size_t offset = 0;  // where the tag's header starts in the (uncompressed) file
 };
 
-// Reads tags up to End. Trailing bytes after End are ignored; a tag running
-// past the bytes, or a stream without End, is damage.
-std::vector<SwfTag> ReadSwfTags(std::span<const uint8_t> bytes);
+// The tag's name for logs and tests ("PlaceObject2"), "unknown tag" for a
+// code this engine does not know.
+const char* SwfTagName(uint16_t code);
+
+// Reads tags up to End; `base_offset` is where `bytes` start in the file.
+// Trailing bytes after End are ignored; a tag running past the bytes, or a
+// stream without End, is damage, located at the tag it met.
+std::vector<SwfTag> ReadSwfTags(std::span<const uint8_t> bytes, size_t base_offset = 0);
 
 struct SwfFileHeader {
   bool compressed = false;
