@@ -2,7 +2,9 @@
 // layers (256 x 256 masked pictures, rotated, scaled and tweened between two
 // keyframes), drawn tracked as the stage draws it. The stage must keep up
 // with the highest frame rate the movie allows (120 per second), so one frame
-// must fit well within 1/120 s; the figure is printed as that share.
+// must fit well within 1/120 s; the figure is printed as that share. A second
+// stage gives every layer a colour effect on all three channels (multipliers
+// and add terms), so each draw goes through colour tables.
 
 #include <benchmark/benchmark.h>
 
@@ -25,7 +27,7 @@ struct Stage {
   CMovie movie;
   Dib dib{550, 400};
 
-  Stage() {
+  explicit Stage(bool coloured = false) {
     CTimeline& scene = *movie.GetScene(0);
     for (int i = 0; i < 10; ++i) {
       Dib picture(256, 256);
@@ -53,6 +55,14 @@ struct Stage {
       b.scaleY = 800;
       b.alpha = 180;
       b.mulGreen = 0.6f;
+      if (coloured) {
+        a.mulRed = 0.8f;
+        a.addBlue = 30;
+        b.mulRed = 1.3f;
+        b.mulBlue = 0.5f;
+        b.addRed = -20;
+        b.addGreen = 40;
+      }
       layer->AddKeyFrame(&a, 0, kNoGuideParam);
       layer->AddKeyFrame(&b, 20, kNoGuideParam);
       scene.InsertLayer(std::move(layer));
@@ -76,8 +86,7 @@ void BM_DrawStageFrame(benchmark::State& state) {
 BENCHMARK(BM_DrawStageFrame)->Unit(benchmark::kMillisecond);
 
 // The same frame, timed by hand, printed as a share of the 120-per-second budget.
-void BM_ShareOfFrameBudget(benchmark::State& state) {
-  static Stage stage;
+void ShareOfFrameBudget(benchmark::State& state, Stage& stage, const char* what) {
   double total_ms = 0;
   int64_t frames = 0;
   for (auto _ : state) {
@@ -88,10 +97,21 @@ void BM_ShareOfFrameBudget(benchmark::State& state) {
   }
   const double per_frame = frames ? total_ms / static_cast<double>(frames) : 0.0;
   state.counters["budget_share"] = per_frame / kFrameBudgetMs;
-  std::printf("one 550x400 frame of 10 image layers: %.3f ms = %.2f of the %.2f ms budget at 120 fps\n", per_frame,
-              per_frame / kFrameBudgetMs, kFrameBudgetMs);
+  std::printf("one 550x400 frame of 10 image layers%s: %.3f ms = %.2f of the %.2f ms budget at 120 fps\n", what,
+              per_frame, per_frame / kFrameBudgetMs, kFrameBudgetMs);
+}
+
+void BM_ShareOfFrameBudget(benchmark::State& state) {
+  static Stage stage;
+  ShareOfFrameBudget(state, stage, "");
 }
 BENCHMARK(BM_ShareOfFrameBudget)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void BM_ShareOfFrameBudgetColourEffects(benchmark::State& state) {
+  static Stage stage(true);
+  ShareOfFrameBudget(state, stage, ", each with a colour effect");
+}
+BENCHMARK(BM_ShareOfFrameBudgetColourEffects)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 }  // namespace
 }  // namespace morva

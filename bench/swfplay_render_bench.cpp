@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <random>
 
-#include "../tests/swfplay/swf_fixture_writer.h"
+#include "bench/swf_disc_picture.h"
 #include "swfplay/swf_player.h"
 
 namespace {
@@ -18,22 +18,8 @@ namespace {
 using namespace morva::swftest;
 
 std::vector<uint8_t> ManyPicturesMovie() {
-  constexpr int kSide = 64;
-  std::vector<uint8_t> rgb, alpha;
-  for (int y = 0; y < kSide; ++y) {
-    for (int x = 0; x < kSide; ++x) {
-      // A disc with a soft edge, colours premultiplied as the writer stores them.
-      const double d = std::hypot(x - 31.5, y - 31.5);
-      const int a = d < 28 ? 255 : d < 32 ? static_cast<int>(255 * (32 - d) / 4) : 0;
-      alpha.push_back(static_cast<uint8_t>(a));
-      rgb.push_back(static_cast<uint8_t>((x * 4) * a / 255));
-      rgb.push_back(static_cast<uint8_t>((y * 4) * a / 255));
-      rgb.push_back(static_cast<uint8_t>(128 * a / 255));
-    }
-  }
   std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255)};
-  tags.push_back(DefineBitsJpeg(1, EncodeJpeg(kSide, kSide, rgb, 80), &alpha));
-  tags.push_back(BitmapShape(2, 1, kSide, kSide, kSide / 2, kSide / 2));
+  AddDiscPicture(tags);
   std::mt19937 rng(42);
   for (int i = 0; i < 150; ++i) {
     const int x = static_cast<int>(rng() % 550) * 20;

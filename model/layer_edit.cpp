@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "model/character_library.h"
+#include "model/drag_records.h"
 #include "model/editor_services.h"
 #include "model/layer.h"
 #include "model/layered_motion.h"
@@ -363,31 +364,21 @@ int CLayer::PasteFrame(int32_t frame) {
 }
 
 bool ReadClipboardMotionRow(ClipboardMotionRow& out) {
-  const auto range = Get(kCfMovieMotionLayer);
-  if (!range || range->size() != CLayeredMotion::kRangeFlatSize) return false;
-  ByteReader rr(*range);
-  const int32_t start = rr.ReadI32();
-  const int32_t end = rr.ReadI32();
-  const int32_t offset = rr.ReadI32();
-  if (start < 0 || end < start) return false;
+  const auto bytes = Get(kCfMovieMotionLayer);
+  const std::optional<MotionLayerRange> range = bytes ? ReadMotionLayerRange(*bytes) : std::nullopt;
+  if (!range || range->start < 0 || range->end < range->start) return false;
   for (uint32_t format : {kCfPose, kCfMotion, kCfLayered}) {
-    const auto bytes = Get(format);
-    if (!bytes) continue;
+    const auto record = Get(format);
+    if (!record) continue;
     const int32_t type = format == kCfPose ? CMascotAction::kTypePose
                          : format == kCfMotion ? CMascotAction::kTypeMotion
                                                : CMascotAction::kTypeLayered;
-    std::unique_ptr<CMascotAction> action = CreateMascotAction(type);
-    try {
-      ByteReader r(*bytes);
-      action->ReadFlat(r);
-      if (!r.AtEnd()) return false;
-    } catch (const DamagedError&) {
-      return false;
-    }
+    std::unique_ptr<CMascotAction> action = ReadMascotActionRecord(type, *record, true);
+    if (!action) return false;
     out.action = std::move(action);
-    out.start = start;
-    out.end = end;
-    out.offset = offset;
+    out.start = range->start;
+    out.end = range->end;
+    out.offset = range->offset;
     return true;
   }
   return false;

@@ -1,7 +1,9 @@
 #include "model/part_blitter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include <immintrin.h>
 #endif
 
+#include "model/color_lookup_table.h"
 #include "platform/muldiv.h"
 
 namespace morva {
@@ -319,6 +322,7 @@ struct SpanSource {
   const uint8_t* mask;
   int weight_scale;
   uint32_t key;  // the transparent colour as the B, G, R bytes of a little-endian word
+  const uint8_t* tables;  // the colour tables, for the draws that have them
 };
 
 // Eight mapped pixels at a time onto the destination, with the same integer
@@ -329,7 +333,7 @@ struct SpanSource {
 // beat the gather instructions on common processors); a block that would
 // read past the picture stops the loop and the caller draws the rest one
 // pixel at a time. Returns how many pixels it drew.
-template <Blend kBlend, bool kMask, bool kCollect>
+template <Blend kBlend, bool kTable, bool kMask, bool kCollect>
 __attribute__((target("avx2"))) int BlendSpanAvx2(const SpanSource& in, const int32_t* __restrict src_at,
                                                   const int32_t* __restrict mask_at, int n, uint8_t* __restrict out,
                                                   int first, RunTracker& runs) {
@@ -351,7 +355,19 @@ __attribute__((target("avx2"))) int BlendSpanAvx2(const SpanSource& in, const in
     const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src_at + i));
     if (_mm256_movemask_epi8(_mm256_cmpgt_epi32(at, src_max)) != 0) break;
     int32_t w[8];
-    for (int k = 0; k < 8; ++k) std::memcpy(&w[k], src + src_at[i + k], 4);
+    if constexpr (kTable) {
+      // Three table lookups per pixel as its word is formed, so the blend
+      // below sees what the pixel-by-pixel draw would.
+      const uint8_t* const tr = in.tables;
+      const uint8_t* const tg = in.tables + 256;
+      const uint8_t* const tb = in.tables + 512;
+      for (int k = 0; k < 8; ++k) {
+        const uint8_t* px = src + src_at[i + k];
+        w[k] = static_cast<int32_t>(uint32_t{tb[px[0]]} | uint32_t{tg[px[1]]} << 8 | uint32_t{tr[px[2]]} << 16);
+      }
+    } else {
+      for (int k = 0; k < 8; ++k) std::memcpy(&w[k], src + src_at[i + k], 4);
+    }
     const __m256i sp = _mm256_setr_epi32(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
     __m256i z = _mm256_set1_epi32(CPartBlitter::kOpaque);
     __m256i skipped = zero;  // pixels not counted as drawn
@@ -418,9 +434,13 @@ void DrawRows(const Target& t, const Mapping& m, const Params& prm) {
   // The vector mapping keeps the bases in 32 bits; far-off pivots take the scalar one.
   constexpr int64_t kSmall = int64_t{1} << 30;
   const bool vector_map = HasAvx2() && m.p > -kSmall && m.p < kSmall && m.row_base > -kSmall && m.row_base < kSmall;
-  const bool vector_blend = !kTable && HasAvx2();
-  const SpanSource in{src, static_cast<int32_t>(t.src_stride * static_cast<size_t>(t.src_h)) - 4, prm.mask,
-                      prm.weight_scale, uint32_t{prm.key_b} | uint32_t{prm.key_g} << 8 | uint32_t{prm.key_r} << 16};
+  const bool vector_blend = HasAvx2();
+  const SpanSource in{src,
+                      static_cast<int32_t>(t.src_stride * static_cast<size_t>(t.src_h)) - 4,
+                      prm.mask,
+                      prm.weight_scale,
+                      uint32_t{prm.key_b} | uint32_t{prm.key_g} << 8 | uint32_t{prm.key_r} << 16,
+                      prm.tables};
 #endif
   for (int y = area.top; y < area.bottom; ++y) {
     const double r = static_cast<double>(t.dst_y - 1 - y);
@@ -457,11 +477,9 @@ void DrawRows(const Target& t, const Mapping& m, const Params& prm) {
       uint8_t* out = row_out + 3 * static_cast<size_t>(first);
       int i = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
-      if constexpr (!kTable) {
-        if (vector_blend) {
-          i = BlendSpanAvx2<kBlend, kMask, kCollect>(in, src_at.data(), mask_out, n, out, first, runs);
-          out += 3 * static_cast<size_t>(i);
-        }
+      if (vector_blend) {
+        i = BlendSpanAvx2<kBlend, kTable, kMask, kCollect>(in, src_at.data(), mask_out, n, out, first, runs);
+        out += 3 * static_cast<size_t>(i);
       }
 #endif
       for (; i < n; ++i, out += 3) {
@@ -501,6 +519,18 @@ void DispatchTableMask(bool collect, const Target& t, const Mapping& m, const Pa
 
 double Radians(double degrees) { return degrees * kRadiansPerDegree; }
 
+// Tables that change no colour: a draw through them takes the path without
+// tables, which gives the same bytes faster. Layers build a table for every
+// draw, most of them for placements without a colour effect.
+bool IsIdentityTable(const uint8_t* tables) {
+  static const std::array<uint8_t, CColorLookupTable::kTableBytes> identity = [] {
+    std::array<uint8_t, CColorLookupTable::kTableBytes> t{};
+    for (int i = 0; i < CColorLookupTable::kTableBytes; ++i) t[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+    return t;
+  }();
+  return std::memcmp(tables, identity.data(), identity.size()) == 0;
+}
+
 }  // namespace
 
 void CPartBlitter::UseExhaustiveScanForTesting(bool on) { g_exhaustive_scan = on; }
@@ -521,7 +551,7 @@ int CPartBlitter::Draw(const Target& t, const Mapping& m, Blend blend, bool coll
     }
   }
   Region region;
-  Params prm{colorTables_,
+  Params prm{colorTables_ != nullptr && !IsIdentityTable(colorTables_) ? colorTables_ : nullptr,
              blend == Blend::kMasked ? mask : nullptr,
              z,
              with_opacity ? a : kOpaque,

@@ -1,5 +1,6 @@
 #include "platform/dib.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/damaged_error.h"
@@ -38,14 +39,20 @@ Dib Dib::FromBlock(std::span<const uint8_t> block) {
 }
 
 void Dib::Fill(COLORREF c) {
-  for (int32_t y = 0; y < height(); ++y) {
-    uint8_t* row = RowTopDown(y);
-    for (int32_t x = 0; x < width(); ++x) {
-      row[3 * x] = GetBValue(c);
-      row[3 * x + 1] = GetGValue(c);
-      row[3 * x + 2] = GetRValue(c);
-    }
+  if (IsNull()) return;
+  // The first row is written three bytes at a time and then doubled; every
+  // other row is a copy of its pixels. Row padding keeps its bytes.
+  const size_t row_bytes = 3 * static_cast<size_t>(width());
+  uint8_t* first = RowTopDown(0);
+  first[0] = GetBValue(c);
+  first[1] = GetGValue(c);
+  first[2] = GetRValue(c);
+  for (size_t done = 3; done < row_bytes;) {
+    const size_t n = std::min(done, row_bytes - done);
+    std::memcpy(first + done, first, n);
+    done += n;
   }
+  for (int32_t y = 1; y < height(); ++y) std::memcpy(RowTopDown(y), first, row_bytes);
 }
 
 }  // namespace morva

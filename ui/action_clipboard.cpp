@@ -1,8 +1,8 @@
 #include "ui/action_clipboard.h"
 
-#include <exception>
 #include <optional>
 
+#include "model/drag_records.h"
 #include "model/mascot_action.h"
 #include "platform/byte_io.h"
 
@@ -34,15 +34,7 @@ std::unique_ptr<CMascotAction> ReadActionFromClipboard(int32_t type) {
   if (!Clipboard().HasFormat(name)) return nullptr;
   const std::optional<std::vector<uint8_t>> bytes = Clipboard().GetData(name);
   if (!bytes) return nullptr;
-  std::unique_ptr<CMascotAction> action = CreateMascotAction(type);
-  try {
-    ByteReader r(*bytes);
-    action->ReadFlat(r);
-  } catch (const std::exception&) {
-    // Damaged bytes give nothing, whatever put them there.
-    return nullptr;
-  }
-  return action;
+  return ReadMascotActionRecord(type, *bytes, false);
 }
 
 }  // namespace morva

@@ -14,13 +14,27 @@ std::string FormatMessage(const std::string& pattern, const std::string& arg) {
   return pattern.substr(0, pos) + arg + pattern.substr(pos + 2);
 }
 
-std::optional<std::string> QtDocumentDialogs::AskOpenFileName(const std::string& folder) {
-  QFileDialog dialog(parent_, QString::fromUtf8(kTitleOpen), QString::fromStdString(folder),
-                     QString::fromStdString(template_.OpenFilter()));
+namespace {
+
+std::optional<std::string> AskExistingFile(QWidget* parent, const std::string& title, const std::string& folder,
+                                           const std::string& filter) {
+  QFileDialog dialog(parent, QString::fromStdString(title), QString::fromStdString(folder),
+                     QString::fromStdString(filter));
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().front().toStdString();
+}
+
+}  // namespace
+
+std::optional<std::string> QtDocumentDialogs::AskOpenFileName(const std::string& folder) {
+  return AskExistingFile(parent_, kTitleOpen, folder, template_.OpenFilter());
+}
+
+// Only documents: what is imported must be one.
+std::optional<std::string> QtDocumentDialogs::AskOpenDocument(const std::string& folder, const std::string& title) {
+  return AskExistingFile(parent_, title, folder, template_.SaveFilter());
 }
 
 std::optional<std::string> QtDocumentDialogs::AskSaveFileName(const std::string& proposed_path) {

@@ -19,6 +19,11 @@ class IDocumentDialogs {
   virtual ~IDocumentDialogs() = default;
   // The open dialog in `folder`; nullopt on cancel.
   virtual std::optional<std::string> AskOpenFileName(const std::string& folder) = 0;
+  // An open dialog for a document to take something from, captioned `title`.
+  virtual std::optional<std::string> AskOpenDocument(const std::string& folder, const std::string& title) {
+    (void)title;
+    return AskOpenFileName(folder);
+  }
   // The save prompt proposing `proposed_path`; nullopt on cancel.
   virtual std::optional<std::string> AskSaveFileName(const std::string& proposed_path) = 0;
   virtual SaveChangesAnswer AskSaveChanges(const std::string& document_name) = 0;
@@ -35,6 +40,7 @@ class QtDocumentDialogs : public IDocumentDialogs {
   QtDocumentDialogs(QWidget* parent, const CDocTemplate& doc_template)
       : parent_(parent), template_(doc_template) {}
   std::optional<std::string> AskOpenFileName(const std::string& folder) override;
+  std::optional<std::string> AskOpenDocument(const std::string& folder, const std::string& title) override;
   std::optional<std::string> AskSaveFileName(const std::string& proposed_path) override;
   SaveChangesAnswer AskSaveChanges(const std::string& document_name) override;
   void ShowMessage(const std::string& text, MessageIcon icon) override;

@@ -87,6 +87,7 @@ LRESULT CMainFrame::SendToPanel(PanelId id, uint32_t msg, WPARAM w, LPARAM l) {
 
 void CMainFrame::SetView(CMascotJorinView* view) {
   m_pView = view;
+  if (view != nullptr) view->SetTextEditor([this](CTextCharacter& text) { return EditTextOfStage(text); });
   setCentralWidget(view);
   UpdateCommandStates();
 }
@@ -351,6 +352,10 @@ bool CMainFrame::IsFrameCommand(uint32_t id) const {
     case ID_MOVIE_PROPERTIES:
     case ID_EDIT_BUTTON:
     case ID_EDIT_SPRITE:
+    case ID_EDIT_CHARACTER:
+    case ID_IMPORT_CHARACTERS:
+    case ID_IMPORT_MOTIONS:
+    case ID_IMPORT_SCENES:
     case ID_PUBLISH_FLASH:
     case ID_PREVIEW_SCENE:
     case ID_PREVIEW_ALL_SCENES:
@@ -479,6 +484,10 @@ bool CMainFrame::OnCommand(uint32_t id) {
     case ID_PROJECTOR_OUTPUT: OnProjectorOutput(); return true;
     case ID_EDIT_BUTTON:
     case ID_EDIT_SPRITE: OnEditButtonOrSprite(); return true;
+    case ID_EDIT_CHARACTER: OnEditCharacter(); return true;
+    case ID_IMPORT_CHARACTERS:
+    case ID_IMPORT_MOTIONS:
+    case ID_IMPORT_SCENES: OnImport(id); return true;
     case ID_VIEW_TOOLBAR: tool_bar_->setVisible(tool_bar_->isHidden()); UpdateCommandStates(); return true;
     case ID_VIEW_STATUS_BAR: statusBar()->setVisible(statusBar()->isHidden()); UpdateCommandStates(); return true;
     default:

@@ -20,6 +20,7 @@
 
 class QAction;
 class QComboBox;
+class QDialog;
 class QDockWidget;
 class QLabel;
 class QMenu;
@@ -29,6 +30,7 @@ namespace morva {
 
 class CLayer;
 class CTimeline;
+class CTextCharacter;
 class CMascotJorinApp;
 class CMascotJorinView;
 
@@ -149,6 +151,20 @@ class CMainFrame : public QMainWindow, public IMessageTarget, public IDocumentBo
   // current edit target.
   void OnEditButtonOrSprite();
   bool CanEditButtonOrSprite(int32_t type) const;
+  // ファイル → インポート (32877, 32878, 32879): characters, mascot motions or
+  // scenes of another document, chosen in the import dialog.
+  void OnImport(uint32_t id);
+  // The current layer's text or shape in its editing dialog (32871).
+  void OnEditCharacter();
+  // The stage's text tool edits a text here: 1 when confirmed.
+  int EditTextOfStage(CTextCharacter& text);
+  // The selected library character, a button or a sprite, in the player.
+  void PreviewLibraryCharacter(int32_t id);
+  // A mascot's initial pose adjustment in the pose builder.
+  void AdjustInitialPose(int32_t id);
+  // Runs the import dialogs (already prepared) and the character editing
+  // dialogs instead of exec (tests); answers the dialog's result.
+  void SetModalRunner(std::function<int(QDialog&)> run) { modal_runner_ = std::move(run); }
 
   // ---- Outputs.
   void OnPublish();
@@ -237,6 +253,7 @@ class CMainFrame : public QMainWindow, public IMessageTarget, public IDocumentBo
   bool shape_library_ready_ = false;
   std::function<bool(const QString&)> confirm_;
   std::function<bool(CMoviePropertiesDlg&)> movie_properties_runner_;
+  std::function<int(QDialog&)> modal_runner_;
   IPublishUi* publish_ui_ = nullptr;
   std::unique_ptr<IPublishUi> own_publish_ui_;
   std::function<bool(uint32_t, void*, SwfPublishOptions*, std::string&)> output_dialog_runner_;

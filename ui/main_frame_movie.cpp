@@ -1,17 +1,31 @@
 // The main frame's commands on the movie as a whole: its properties (size
-// with an anchor, background, frame rate) and opening a button or sprite of
-// the stage for editing.
+// with an anchor, background, frame rate), importing from another document,
+// and editing the character of the current layer.
 #include <QDockWidget>
+#include <QMessageBox>
 
+#include "editors/builders/pose_builder_dlg.h"
+#include "editors/dialogs/import_dialogs.h"
 #include "editors/dialogs/movie_properties_dlg.h"
+#include "editors/dialogs/shape_edit_dlg.h"
+#include "editors/dialogs/text_edit_dlg.h"
+#include "model/shape_character.h"
+#include "model/text_character.h"
 #include "model/character.h"
+#include "model/editor_services.h"
 #include "model/layer.h"
+#include "model/mascot_character.h"
+#include "model/mascot_pose.h"
 #include "model/movie.h"
 #include "platform/message_records.h"
 #include "ui/main_frame.h"
 #include "ui/main_status_bar.h"
 #include "ui/mascot_jorin_app.h"
+#include "ui/document_dialogs.h"
 #include "ui/mascot_jorin_doc.h"
+#include "ui/panels/character_library_bar.h"
+#include "ui/motion_library_bar.h"
+#include "ui/panels/movie_scene_bar.h"
 #include "ui/shape_library_bar.h"
 
 namespace morva {
@@ -108,6 +122,99 @@ bool CMainFrame::CanEditButtonOrSprite(int32_t type) const {
   if (layer == nullptr) return false;
   const CCharacter* character = m_pMovie->character_library().FindById(layer->GetCharacterId());
   return character != nullptr && character->GetType() == type;
+}
+
+void CMainFrame::OnImport(uint32_t id) {
+  const char* title = id == ID_IMPORT_CHARACTERS ? "キャラクターのインポート"
+                      : id == ID_IMPORT_MOTIONS  ? "マスコットモーションのインポート"
+                                                 : "ムービーシーンのインポート";
+  const std::optional<std::string> path =
+      app_.dialogs().AskOpenDocument(GetRememberedDocumentFolder(), title);
+  if (!path || path->empty()) return;
+
+  std::unique_ptr<CImportDlgBase> dialog;
+  if (id == ID_IMPORT_CHARACTERS) {
+    dialog = std::make_unique<CCharacterImportDlg>(this);
+  } else if (id == ID_IMPORT_MOTIONS) {
+    dialog = std::make_unique<CMotionImportDlg>(this);
+  } else {
+    dialog = std::make_unique<CSceneImportDlg>(this);
+  }
+  dialog->m_strSourcePath = *path;
+  dialog->m_pMovie = m_pMovie.get();
+  int result = QDialog::Rejected;
+  if (modal_runner_) {
+    if (dialog->Prepare()) result = modal_runner_(*dialog);
+  } else {
+    result = dialog->DoModal();
+  }
+  if (result != kImportResult) return;
+
+  MessageCore& core = MessageCore::Instance();
+  if (id == ID_IMPORT_MOTIONS) {
+    if (motion_library_bar_ != nullptr) motion_library_bar_->RefreshList();
+  } else {
+    if (id == ID_IMPORT_SCENES && scene_bar_ != nullptr) scene_bar_->RefreshList();
+    SendToPanel(PanelId::CharacterLibrary, UWM_REFRESH_CHARACTER_LIBRARY, 0, 0);
+  }
+  core.SendToMainFrame(UWM_REFRESH_MASCOT_IMAGE_LIST, 0, 0);
+  SetDocumentModified();
+  if (id == ID_IMPORT_SCENES && static_cast<CSceneImportDlg*>(dialog.get())->m_bLabelClash) {
+    app_.dialogs().ShowMessage(kMsgImportedLabelClash, MessageIcon::kInformation);
+  }
+}
+
+void CMainFrame::OnEditCharacter() {
+  CTimeline* current = GetCurrentEditTarget();
+  CLayer* layer = current != nullptr ? current->GetCurrentLayer() : nullptr;
+  if (layer == nullptr) return;
+  CCharacter* character = m_pMovie->character_library().FindById(layer->GetCharacterId());
+  if (character == nullptr) return;
+  std::unique_ptr<QDialog> dialog;
+  if (character->GetType() == kCharacterText) {
+    auto text = std::make_unique<CTextEditDlg>(this);
+    text->SetCharacter(static_cast<CTextCharacter*>(character));
+    dialog = std::move(text);
+  } else if (character->GetType() == kCharacterShape) {
+    auto shape = std::make_unique<CShapeEditDlg>(this);
+    shape->SetCharacter(static_cast<CShapeCharacter*>(character));
+    dialog = std::move(shape);
+  } else {
+    return;
+  }
+  const int result = modal_runner_ ? modal_runner_(*dialog) : dialog->exec();
+  if (result != QDialog::Accepted) return;
+  MessageCore::Instance().SendToActiveView(UWM_TIMELINE_CHANGED, 0, 0);
+  SetDocumentModified();
+}
+
+int CMainFrame::EditTextOfStage(CTextCharacter& text) {
+  CTextEditDlg dialog(this);
+  dialog.SetCharacter(&text);
+  const int result = modal_runner_ ? modal_runner_(dialog) : dialog.exec();
+  return result == QDialog::Accepted ? 1 : 0;
+}
+
+void CMainFrame::AdjustInitialPose(int32_t id) {
+  auto* mascot = dynamic_cast<CMascotCharacter*>(m_pMovie->character_library().FindById(id));
+  if (mascot == nullptr) return;
+  const MsgHandle owner = character_library_bar_ != nullptr ? character_library_bar_->handle() : target_.handle();
+  std::unique_ptr<IActionBuilder> builder = EditorServices().CreateBuilder(CMascotAction::kTypePose, owner, kPoseBuilderAdjustment);
+  if (!builder) return;
+  builder->SetMascot(mascot);
+  auto* pose = dynamic_cast<CMascotPose*>(&builder->GetAction());
+  if (pose == nullptr) return;
+  // The builder shows the plain mascot under the adjustment being edited.
+  const CMascotPose kept(mascot->GetAdjustment());
+  pose->CopyFrom(kept);
+  mascot->GetAdjustment().Reset();
+  if (builder->DoModal() == kBuilderConfirmed) {
+    mascot->GetAdjustment().CopyFrom(*pose);
+    MessageCore::Instance().SendToActiveView(UWM_TIMELINE_CHANGED, 0, 0);
+    SetDocumentModified();
+  } else {
+    mascot->GetAdjustment().CopyFrom(kept);
+  }
 }
 
 }  // namespace morva

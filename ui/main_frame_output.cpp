@@ -2,6 +2,7 @@
 // the screen saver and the projector. The writers live in swf/; this file
 // runs their dialogs and reports what they did.
 
+#include "model/character.h"
 #include "model/movie.h"
 #include "model/timeline.h"
 #include "platform/paths.h"
@@ -96,6 +97,22 @@ void CMainFrame::RunPreview(uint32_t id) {
     default: break;
   }
 }
+
+void CMainFrame::PreviewLibraryCharacter(int32_t id) {
+  CCharacter* character = m_pMovie->character_library().FindById(id);
+  if (character == nullptr) return;
+  const PreviewEnvironment env{publish_ui(), ProcessLauncher(), ExecutableFolder(),
+                               PreviewMoviePath(app_.m_strAppDataFolder)};
+  // The character stands at the centre of the movie.
+  const int x = m_pMovie->settings().width / 2;
+  const int y = m_pMovie->settings().height / 2;
+  if (character->GetType() == kCharacterButton) {
+    PreviewButton(*m_pMovie, id, x, y, env);
+  } else if (character->GetType() == kCharacterSprite && character->GetEmbeddedTimeline() != nullptr) {
+    PreviewSprite(*m_pMovie, *character->GetEmbeddedTimeline(), x, y, env);
+  }
+}
+
 }  // namespace morva
 
 namespace morva {

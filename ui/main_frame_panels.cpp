@@ -120,6 +120,16 @@ void CMainFrame::CreatePanels() {
     SetCommandHandler(ID_LOAD_MASCOT, addMascot);
     bar->SetCommandHandler(ID_LOAD_MASCOT, addMascot);
     bar->SetCommandHandler(ID_IMPORT_CHARACTERS, [this] { OnCommand(ID_IMPORT_CHARACTERS); });
+    bar->SetCommandHandler(kCmdCharAddShape, [this] {
+      QDockWidget* dock = PanelDock(PanelId::ShapeLibrary);
+      dock->show();
+      dock->raise();
+      UpdatePanelChecks();
+    });
+    bar->SetCommandHandler(kCmdCharAdjustPose, [this, bar] { AdjustInitialPose(bar->SelectedId()); });
+    for (uint32_t id : {kCmdCharPreviewButton, kCmdCharPreviewSprite}) {
+      bar->SetCommandHandler(id, [this, bar] { PreviewLibraryCharacter(bar->SelectedId()); });
+    }
     bar->RefreshList();
   }
 

@@ -13,16 +13,17 @@
 #include <QPainterPath>
 #include <QToolTip>
 
-#include <cstring>
 
 #include "editors/dialogs/action_edit_dlg.h"
 #include "editors/dialogs/frame_properties_dlg.h"
 #include "editors/dialogs/sound_frame_properties_dlg.h"
+#include "model/drag_records.h"
 #include "model/layer.h"
 #include "model/timeline.h"
 #include "platform/clipboard_formats.h"
 #include "platform/messages.h"
 #include "platform/muldiv.h"
+#include "ui/clipboard_adaptor.h"
 #include "ui/command_ids.h"
 #include "ui/main_frame.h"
 #include "ui/mascot_jorin_doc.h"
@@ -463,11 +464,9 @@ void CMascotJorinView::dropEvent(QDropEvent* event) {
   const QMimeData* mime = event->mimeData();
   const QPoint p = event->position().toPoint();
   if (mime->hasFormat(CharacterMime())) {
-    const QByteArray bytes = mime->data(CharacterMime());
-    if (bytes.size() != 4) return event->ignore();
-    uint32_t id = 0;
-    std::memcpy(&id, bytes.constData(), 4);
-    OnDropCharacter(static_cast<int32_t>(id), p);
+    const std::optional<uint32_t> id = ReadDragIndexRecord(PayloadBytes(mime->data(CharacterMime())));
+    if (!id) return event->ignore();
+    OnDropCharacter(static_cast<int32_t>(*id), p);
     event->setDropAction(Qt::LinkAction);
     event->accept();
   } else if (mime->hasFormat(ShapeMime())) {

@@ -21,6 +21,7 @@
 
 #include "model/character.h"
 #include "model/character_library.h"
+#include "model/drag_records.h"
 #include "model/editor_services.h"
 #include "model/mascot_action.h"
 #include "model/motion_library.h"
@@ -28,6 +29,7 @@
 #include "platform/cp932.h"
 #include "ui/action_clipboard.h"
 #include "ui/action_icons.h"
+#include "ui/clipboard_adaptor.h"
 #include "ui/cp932_input_guard.h"
 
 namespace morva {
@@ -332,20 +334,16 @@ void CMotionLibraryBar::EditSelectedItem() {
 std::unique_ptr<QMimeData> CMotionLibraryBar::CreateDragMimeData(int row) const {
   if (row < 0 || row >= list_->topLevelItemCount()) return nullptr;
   const int32_t index = row;
-  char bytes[4];
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(static_cast<uint32_t>(index) >> (8 * i));
+  const std::array<uint8_t, 4> bytes = MakeDragIndexRecord(static_cast<uint32_t>(index));
   auto mime = std::make_unique<QMimeData>();
-  mime->setData(ActionsMimeType(), QByteArray(bytes, 4));
+  mime->setData(ActionsMimeType(), QByteArray(reinterpret_cast<const char*>(bytes.data()), 4));
   return mime;
 }
 
 int CMotionLibraryBar::ReadDragIndex(const QMimeData* mime) {
   if (mime == nullptr || !mime->hasFormat(ActionsMimeType())) return -1;
-  const QByteArray bytes = mime->data(ActionsMimeType());
-  if (bytes.size() != 4) return -1;
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])) << (8 * i);
-  return static_cast<int32_t>(v);
+  const std::optional<uint32_t> v = ReadDragIndexRecord(PayloadBytes(mime->data(ActionsMimeType())));
+  return v ? static_cast<int32_t>(*v) : -1;
 }
 
 int CMotionLibraryBar::RowAtListPoint(QPoint p) const {
@@ -430,7 +428,7 @@ bool CMotionLibraryBar::eventFilter(QObject* watched, QEvent* e) {
         de->ignore();
         return true;
       }
-      const QPoint p = mapFrom(list_->viewport(), de->position().toPoint());
+      const QPoint p = list_->viewport()->mapTo(this, de->position().toPoint());
       // A cursor that stands where it stood at the last report rests.
       const bool resting = p == last_drag_point_;
       last_drag_point_ = p;
@@ -447,7 +445,7 @@ bool CMotionLibraryBar::eventFilter(QObject* watched, QEvent* e) {
     case QEvent::Drop: {
       auto* de = static_cast<QDropEvent*>(e);
       const int index = ReadDragIndex(de->mimeData());
-      const QPoint p = mapFrom(list_->viewport(), de->position().toPoint());
+      const QPoint p = list_->viewport()->mapTo(this, de->position().toPoint());
       last_drag_point_ = QPoint(-1, -1);
       if (index >= 0 &&
           MessageCore::Instance().Send(handle_, UWM_DROP_ACTION_ITEM, MakePointParam(p.x(), p.y()), index) != 0) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "glyfset/shape_bank_file.h"
+#include "model/shape_drag_record.h"
 #include "platform/dib.h"
 #include "platform/font_service.h"
 #include "platform/geometry.h"
@@ -35,7 +36,6 @@ namespace morva {
 class CColorButton;
 class CShapeLibraryBar;
 
-inline constexpr size_t kShapeDragDataSize = 84;
 inline constexpr int kShapeLibraryHelpContext = 172;
 inline constexpr int kShapeItemHeight = 110;
 inline constexpr int kShapePreviewSide = 102;
@@ -52,24 +52,6 @@ inline constexpr const char* kMsgGlyfsetTimedOut =
 inline constexpr const char* kMsgGlyfsetTerminated =
     "Glyfsetの起動時に強制終了され、シェープライブラリーの初期化に失敗しました。";
 
-// The drag record: the glyph, its font and the drawing settings.
-struct ShapeDragData {
-  uint32_t code = 0;
-  LogFont font;
-  int32_t fillOn = 1;
-  COLORREF fillColor = 0;
-  int32_t lineOn = 1;
-  COLORREF lineColor = 0;
-  int32_t lineWidth = 1;
-
-  std::array<uint8_t, kShapeDragDataSize> ToBytes() const;
-};
-
-class CShapeCharacter;
-// A SHAPE character from a drag record (another window's bytes, read within
-// their size): font, switches, colours and a line width held to 1..10, and
-// its glyph measured; unnamed. Null when the record is short or damaged.
-std::unique_ptr<CShapeCharacter> ShapeFromDragRecord(std::span<const uint8_t> record);
 // The name a dropped shape gets before the library makes it unique.
 inline constexpr const char* kDroppedShapeName = "シェープ";
 

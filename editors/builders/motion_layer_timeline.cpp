@@ -25,6 +25,7 @@
 #include "editors/builders/motion_layer_property_dlg.h"
 #include "editors/builders/pose_builder_dlg.h"
 #include "editors/builders/pose_motion_list_dlg.h"
+#include "model/drag_records.h"
 #include "model/editor_services.h"
 #include "model/layered_motion.h"
 #include "model/mascot_motion.h"
@@ -34,6 +35,7 @@
 #include "platform/cp932.h"
 #include "ui/action_clipboard.h"
 #include "ui/action_icons.h"
+#include "ui/clipboard_adaptor.h"
 #include "ui/inplace_name_edit.h"
 
 namespace morva {
@@ -740,12 +742,12 @@ void CMotionLayerTimeline::Paste() {
     if (!action) return;
     int32_t s = c, e = c + kPastedFrames - 1, offset = 0;
     // A copied layer brings its range along.
-    if (const auto range = Clipboard().GetData(MakeClipboardFormatName(kCfMotionLayer));
-        range && range->size() == CLayeredMotion::kRangeFlatSize) {
-      ByteReader r(*range);
-      s = r.ReadI32();
-      e = r.ReadI32();
-      offset = r.ReadI32();
+    if (const auto bytes = Clipboard().GetData(MakeClipboardFormatName(kCfMotionLayer))) {
+      if (const std::optional<MotionLayerRange> range = ReadMotionLayerRange(*bytes)) {
+        s = range->start;
+        e = range->end;
+        offset = range->offset;
+      }
     }
     if (s < 0 || e < s) return;
     PlaceNewLayer(*action, s, e, offset);
@@ -755,11 +757,9 @@ void CMotionLayerTimeline::Paste() {
 
 void CMotionLayerTimeline::BeginLayerDrag(bool was_selected) {
   if (selected_ < 0) return;
-  const uint32_t index = static_cast<uint32_t>(selected_);
-  QByteArray bytes(4, 0);
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(index >> (8 * i));
+  const std::array<uint8_t, 4> bytes = MakeDragIndexRecord(static_cast<uint32_t>(selected_));
   auto* mime = new QMimeData;
-  mime->setData(LayerMimeType(), bytes);
+  mime->setData(LayerMimeType(), QByteArray(reinterpret_cast<const char*>(bytes.data()), 4));
   auto* drag = new QDrag(this);
   drag->setMimeData(mime);
   const Qt::DropAction result = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
@@ -847,15 +847,13 @@ void CMotionLayerTimeline::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void CMotionLayerTimeline::dropEvent(QDropEvent* event) {
-  const QByteArray bytes = event->mimeData()->data(LayerMimeType());
-  if (bytes.size() < 4 || event->source() != this) {
+  const std::optional<uint32_t> v = ReadDragIndexRecord(PayloadBytes(event->mimeData()->data(LayerMimeType())));
+  if (!v || event->source() != this) {
     event->ignore();
     return;
   }
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])) << (8 * i);
   const bool copy = (event->modifiers() & Qt::ControlModifier) != 0;
-  DropLayer(static_cast<int>(v & 0xFFFF), event->position().toPoint(), copy);
+  DropLayer(static_cast<int>(*v & 0xFFFF), event->position().toPoint(), copy);
   event->setDropAction(copy ? Qt::CopyAction : Qt::MoveAction);
   event->accept();
 }

@@ -26,11 +26,12 @@
 
 #include "editors/dialogs/dialog_fields.h"
 #include "model/action_rec_list.h"
+#include "model/drag_records.h"
 #include "model/layer.h"
 #include "platform/byte_io.h"
 #include "platform/clipboard_formats.h"
 #include "platform/cp932.h"
-#include "platform/damaged_error.h"
+#include "ui/clipboard_adaptor.h"
 
 namespace morva {
 
@@ -63,17 +64,7 @@ QByteArray RecordBlock(const ActionRecord& record) {
 }
 
 // A record block from outside the dialog: exactly its own length.
-std::optional<ActionRecord> ReadRecordBlock(const QByteArray& block) {
-  try {
-    ByteReader r(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(block.data()),
-                                          static_cast<size_t>(block.size())));
-    ActionRecord record = ActionRecord::ReadFlat(r);
-    if (r.remaining() != 0) return std::nullopt;
-    return record;
-  } catch (const DamagedError&) {
-    return std::nullopt;
-  }
-}
+std::optional<ActionRecord> ReadRecordBlock(const QByteArray& block) { return ReadActionRecordBlock(PayloadBytes(block)); }
 
 QString RecordMime() { return QString::fromStdString(MakeClipboardMimeType(kCfActionRecord)); }
 

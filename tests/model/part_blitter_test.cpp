@@ -432,5 +432,63 @@ TEST(CPartBlitter, FastRowScanMatchesThePixelByPixelScan) {
   }
 }
 
+// Wide spans go eight pixels at a time through the colour tables; they must
+// give the bytes and regions of the pixel-by-pixel draw for every kind of
+// table, and a table that changes nothing must draw as no table at all.
+TEST(CPartBlitter, ColourTablesOnWideSpansMatchThePixelByPixelDraw) {
+  struct Table {
+    const char* name;
+    float mul[3];
+    int add[3];
+  };
+  const Table tables[] = {
+      {"identity", {1.0f, 1.0f, 1.0f}, {0, 0, 0}},
+      {"darker green", {1.0f, 0.6f, 1.0f}, {0, 0, 0}},
+      {"inverted", {-1.0f, -1.0f, -1.0f}, {255, 255, 255}},
+      {"saturating", {2.5f, 0.3f, 1.7f}, {-40, 90, 10}},
+  };
+  Dib src(64, 40);
+  std::vector<uint8_t> mask(64 * 40);
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      src.SetPixel(x, y, RGB(4 * x, 6 * y, (x * y) & 0xFF));
+      mask[static_cast<size_t>(y) * 64 + x] = static_cast<uint8_t>(x % 9 == 0 ? 0 : (x * 5 + y * 3) & 0xFF);
+    }
+  }
+  src.SetPixel(10, 10, RGB(0x80, 0x80, 0x80));  // the key colour, before the table
+  for (const Table& tb : tables) {
+    CColorLookupTable table;
+    table.Build(tb.mul[0], tb.mul[1], tb.mul[2], tb.add[0], tb.add[1], tb.add[2]);
+    for (int kind = 0; kind < 3; ++kind) {
+      auto draw = [&](bool exhaustive, const uint8_t* tables, Dib& dst) {
+        CPartBlitter::UseExhaustiveScanForTesting(exhaustive);
+        CPartBlitter b;
+        b.SetColorTable(tables);
+        b.SetTransparentColor(0x808080);
+        dst.Fill(RGB(5, 6, 7));
+        if (kind == 0) {
+          b.DrawRotated(src.bits(), &src.header(), 32, 20, dst.bits(), &dst.header(), 50, 40, 17.0f, false, true);
+        } else if (kind == 1) {
+          b.DrawScaledAlpha(src.bits(), &src.header(), 32, 20, dst.bits(), &dst.header(), 50, 40, -25.0f, true, true,
+                            1300, mask.data(), 170);
+        } else {
+          b.DrawRotated(src.bits(), &src.header(), 32, 20, dst.bits(), &dst.header(), 50, 40, 0.0f, false, false);
+        }
+        CPartBlitter::UseExhaustiveScanForTesting(false);
+        return b.drawnRegion();
+      };
+      Dib fast(100, 80), slow(100, 80), plain(100, 80);
+      const Region fast_region = draw(false, table.GetTables(), fast);
+      const Region slow_region = draw(true, table.GetTables(), slow);
+      EXPECT_EQ(fast, slow) << tb.name << " kind " << kind;
+      EXPECT_EQ(fast_region, slow_region) << tb.name << " kind " << kind;
+      if (std::string(tb.name) == "identity") {
+        draw(true, nullptr, plain);
+        EXPECT_EQ(fast, plain) << "kind " << kind;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace morva

@@ -16,6 +16,7 @@ class FakeDialogs : public IDocumentDialogs {
   std::deque<std::optional<std::string>> save_answers;
   std::deque<SaveChangesAnswer> save_changes_answers;
   std::vector<std::string> open_folders;     // folder each open dialog started in
+  std::vector<std::string> open_titles;      // caption of each import's open dialog
   std::vector<std::string> save_proposals;   // name each save prompt proposed
   std::vector<std::string> save_changes_asked;
   std::vector<std::string> messages;
@@ -23,6 +24,10 @@ class FakeDialogs : public IDocumentDialogs {
   std::optional<std::string> AskOpenFileName(const std::string& folder) override {
     open_folders.push_back(folder);
     return Pop(open_answers);
+  }
+  std::optional<std::string> AskOpenDocument(const std::string& folder, const std::string& title) override {
+    open_titles.push_back(title);
+    return AskOpenFileName(folder);
   }
   std::optional<std::string> AskSaveFileName(const std::string& proposed) override {
     save_proposals.push_back(proposed);

@@ -22,6 +22,9 @@
 #include "tools/mrvtool/sample_movie.h"
 #include "ui/command_ids.h"
 #include "ui/main_frame.h"
+#include "ui/panels/character_library_bar.h"
+#include "model/character.h"
+#include <QDockWidget>
 #include "ui/progress_dlg.h"
 
 using namespace morva;
@@ -153,6 +156,26 @@ class MainFrameOutputTest : public QObject {
     // Button and sprite previews wait for a button or sprite being edited.
     QVERIFY(!frame().IsCommandEnabled(ID_PREVIEW_BUTTON));
     QVERIFY(!frame().IsCommandEnabled(ID_PREVIEW_SPRITE));
+  }
+
+  void libraryButtonAndSpritePlayInThePlayer() {
+    sample::FillCharacters(frame().movie());
+    auto* bar = qobject_cast<CCharacterLibraryBar*>(frame().PanelDock(PanelId::CharacterLibrary)->widget());
+    QVERIFY(bar != nullptr);
+    bar->RefreshList();
+    for (const auto [type, command] : {std::pair{kCharacterButton, uint32_t(kCmdCharPreviewButton)},
+                                       std::pair{kCharacterSprite, uint32_t(kCmdCharPreviewSprite)}}) {
+      for (int row = 0; row < bar->list()->model()->rowCount(); ++row) {
+        bar->SelectRow(row);
+        const CCharacter* c = frame().movie().character_library().FindById(bar->SelectedId());
+        if (c != nullptr && c->GetType() == type) break;
+      }
+      launcher_.started.clear();
+      QVERIFY(bar->IsCommandEnabled(command));
+      QVERIFY(bar->OnCommand(command));
+      QCOMPARE(launcher_.started.size(), size_t{1});
+      QVERIFY(!ReadAll(launcher_.started[0].back()).empty());
+    }
   }
 
   void saverAndProjectorWithoutTheirStubWriteNothing_data() {

@@ -1,7 +1,10 @@
 // The motion library panel: the list, the builders' name check and store,
 // a new document, the drag record and reordering by drop.
+#include <QApplication>
+#include <QDropEvent>
 #include <QMimeData>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <memory>
 #include <string>
@@ -178,6 +181,35 @@ class MotionLibraryBarTest : public QObject {
              LRESULT{1});
     QCOMPARE(Names(lib), QStringList({"stand", "dance", "walk"}));
     QCOMPARE(list->topLevelItem(2)->text(0), QStringLiteral("walk"));
+  }
+
+  // A drop delivered to the list as the window system delivers it, with the
+  // panel placed away from its window's corner as it is in a dock.
+  void droppedItemLandsOnTheRowUnderTheCursor() {
+    InitClipboardFormatSuffix();
+    CMotionLibrary lib;
+    Fill(lib);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(40, 60, 0, 0);
+    auto* bar = new CMotionLibraryBar(&window);
+    layout->addWidget(bar);
+    bar->SetLibraries(&lib, nullptr);
+    window.resize(340, 360);
+    bar->InitBar();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTreeWidget* list = bar->list();
+    const std::unique_ptr<QMimeData> mime = bar->CreateDragMimeData(0);
+    const QPoint at = list->visualItemRect(list->topLevelItem(2)).center();
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(Names(lib), QStringList({"walk", "dance", "stand"}));
+    QCOMPARE(bar->SelectedRow(), 2);
   }
 };
 

@@ -293,6 +293,9 @@ class StageToolsTest : public QObject {
   void textToolBoxes() {
     QFETCH(int, width);
     QFETCH(int, editorWidth);
+    // The frame hands the view its text editor; without one the tool is unavailable.
+    QCOMPARE(view().IsCommandEnabled(ID_TOOL_TEXT), std::optional<bool>(true));
+    view().SetTextEditor({});
     QCOMPARE(view().IsCommandEnabled(ID_TOOL_TEXT), std::optional<bool>(false));
     int seen = -1;
     view().SetTextEditor([&](CTextCharacter& text) {

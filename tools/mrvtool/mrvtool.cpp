@@ -305,7 +305,7 @@ int Publish(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: mrvtool new OUT.mrv | sample OUT.mrv | scenes OUT.mrv | characters OUT.mrv | full OUT.mrv |\n       publish IN.mrv OUT.swf [--scene N] |\n       render IN.mrv OUT.png [--scene N] [--frame F] [--character ID] | dump IN.mrv | roundtrip IN.mrv OUT.mrv\n");
+    std::fprintf(stderr, "usage: mrvtool new OUT.mrv | sample OUT.mrv | scenes OUT.mrv | characters OUT.mrv | full OUT.mrv | large OUT.mrv [SEED] |\n       publish IN.mrv OUT.swf [--scene N] |\n       render IN.mrv OUT.png [--scene N] [--frame F] [--character ID] | dump IN.mrv | roundtrip IN.mrv OUT.mrv\n");
     return 2;
   }
   const std::string cmd = argv[1];
@@ -316,6 +316,14 @@ int main(int argc, char** argv) {
       if (cmd == "scenes") sample::FillScenes(movie);
       if (cmd == "characters") sample::FillCharacters(movie);
       if (cmd == "full") sample::FillPublish(movie);
+      SaveDocumentFile(argv[2], movie);
+      return 0;
+    }
+    if (cmd == "large") {
+      int seed = 1;
+      if (argc >= 4 && !ParseNumberOption("large", "--seed", argv[3], 0, 0x7FFFFFFF, &seed)) return 2;
+      CMovie movie;
+      sample::FillLarge(movie, static_cast<uint32_t>(seed));
       SaveDocumentFile(argv[2], movie);
       return 0;
     }

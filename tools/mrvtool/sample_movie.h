@@ -270,4 +270,40 @@ inline void FillPublish(CMovie& movie) {
   }
 }
 
+// Noise does not compress, so a document or movie holding it stays as large
+// as its pixels.
+inline Dib NoisePicture(int w, int h, uint32_t seed) {
+  Dib dib(w, h);
+  uint32_t x = seed * 2654435761u + 1;
+  for (int y = 0; y < h; ++y) {
+    for (int i = 0; i < w; ++i) {
+      x ^= x << 13;
+      x ^= x >> 17;
+      x ^= x << 5;
+      dib.SetPixel(i, y, x & 0xFFFFFF);
+    }
+  }
+  return dib;
+}
+
+// The publish sample with two 1000x750 noise pictures placed on its first
+// scene: several megabytes of document and of movie, for saves and publishes
+// that are killed part way.
+inline void FillLarge(CMovie& movie, uint32_t seed) {
+  FillPublish(movie);
+  CTimeline& scene = *movie.GetScene(0);
+  for (int i = 0; i < 2; ++i) {
+    auto image = std::make_unique<CImageCharacter>();
+    image->SetName(i == 0 ? "noise1" : "noise2");
+    image->SetBitmap(NoisePicture(1000, 750, seed * 2 + i), AlphaMask(), 500, 375, 0xFFFFFF, 0);
+    const int32_t id = movie.character_library().Add(std::move(image));
+    auto layer = std::make_unique<CLayer>();
+    layer->SetCharacterId(id);
+    layer->SetName(i == 0 ? "n1" : "n2");
+    const CFrameXForm at = At(200 + 100 * i, 200);
+    layer->AddKeyFrame(&at, 0, kNoGuideParam);
+    scene.InsertLayer(std::move(layer));
+  }
+}
+
 }  // namespace morva::sample

@@ -11,6 +11,7 @@
 
 #include "model/button_character.h"
 #include "model/character_library.h"
+#include "model/drag_records.h"
 #include "model/image_character.h"
 #include "model/mascot_character.h"
 #include "model/movie.h"
@@ -23,6 +24,7 @@
 #include "platform/clipboard_formats.h"
 #include "platform/cp932.h"
 #include "platform/message_records.h"
+#include "ui/clipboard_adaptor.h"
 #include "ui/panels/character_library_bar.h"
 #include "ui/shape_library_bar.h"
 
@@ -36,18 +38,16 @@ constexpr int kListBandBelow = 10;
 QString MimeOf(uint32_t format) { return QString::fromStdString(MakeClipboardMimeType(format)); }
 
 std::vector<uint8_t> IdRecord(int32_t id) {
-  std::vector<uint8_t> bytes(4);
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(static_cast<uint32_t>(id) >> (8 * i));
-  return bytes;
+  const std::array<uint8_t, 4> bytes = MakeDragIndexRecord(static_cast<uint32_t>(id));
+  return {bytes.begin(), bytes.end()};
 }
 
-// A 4-byte little-endian record, or nothing when the payload is not exactly
-// four bytes (records from other programs are checked like any outside bytes).
-std::optional<int32_t> ReadIdRecord(const QByteArray& bytes) {
-  if (bytes.size() != 4) return std::nullopt;
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])) << (8 * i);
-  return static_cast<int32_t>(v);
+// A 4-byte record, or nothing when the payload is not exactly four bytes
+// (records from other programs are checked like any outside bytes).
+std::optional<int32_t> ReadIdRecord(std::span<const uint8_t> bytes) {
+  const std::optional<uint32_t> v = ReadDragIndexRecord(bytes);
+  if (!v) return std::nullopt;
+  return static_cast<int32_t>(*v);
 }
 
 std::unique_ptr<CCharacter> Duplicate(const CCharacter& source, CCharacterLibrary& lib) {
@@ -114,7 +114,7 @@ void CCharacterLibraryBar::Paste() {
   if (lib == nullptr || !Clipboard().HasFormat(format)) return;
   const std::optional<std::vector<uint8_t>> bytes = Clipboard().GetData(format);
   std::optional<int32_t> id;
-  if (bytes) id = ReadIdRecord(QByteArray(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  if (bytes) id = ReadIdRecord(*bytes);
   if (id && lib->GetTypeById(*id) != 0 && lib->GetTypeById(*id) != kActionLayerKind) {
     PasteCharacter(*id, -1);
   } else {
@@ -196,7 +196,7 @@ bool CCharacterLibraryBar::HandleDrop(const QMimeData* mime, QPoint panel_point,
   if (!CanAcceptDrop(mime)) return false;
   // The first format the data offers decides, in this order.
   if (mime->hasFormat(MimeOf(kCfCharactors))) {
-    const std::optional<int32_t> id = ReadIdRecord(mime->data(MimeOf(kCfCharactors)));
+    const std::optional<int32_t> id = ReadIdRecord(PayloadBytes(mime->data(MimeOf(kCfCharactors))));
     if (!id) return false;
     return (copy ? OnDropCharacterCopy(panel_point, *id) : OnDropCharacterMove(panel_point, *id)) != 0;
   }
@@ -206,7 +206,7 @@ bool CCharacterLibraryBar::HandleDrop(const QMimeData* mime, QPoint panel_point,
     return OnDropShape(reinterpret_cast<const uint8_t*>(bytes.constData()), bytes.size(), panel_point) != 0;
   }
   if (mime->hasFormat(MimeOf(kCfMovieScenenList))) {
-    const std::optional<int32_t> scene = ReadIdRecord(mime->data(MimeOf(kCfMovieScenenList)));
+    const std::optional<int32_t> scene = ReadIdRecord(PayloadBytes(mime->data(MimeOf(kCfMovieScenenList))));
     if (!scene) return false;
     return OnDropScene(panel_point, *scene) != 0;
   }

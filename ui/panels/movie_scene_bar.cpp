@@ -21,6 +21,7 @@
 
 #include "model/character_library.h"
 #include "model/character_name.h"
+#include "model/drag_records.h"
 #include "model/frame_xform.h"
 #include "model/movie.h"
 #include "model/sprite_character.h"
@@ -28,6 +29,7 @@
 #include "platform/clipboard_formats.h"
 #include "platform/cp932.h"
 #include "platform/message_records.h"
+#include "ui/clipboard_adaptor.h"
 #include "ui/lockable_list_ctrl.h"
 
 namespace morva {
@@ -46,19 +48,14 @@ QString ScenesMimeType() { return QString::fromStdString(MakeClipboardMimeType(k
 QString CharactersMimeType() { return QString::fromStdString(MakeClipboardMimeType(kCfCharactors)); }
 
 QByteArray Le32(uint32_t v) {
-  char bytes[4];
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(v >> (8 * i));
-  return QByteArray(bytes, 4);
+  const std::array<uint8_t, 4> bytes = MakeDragIndexRecord(v);
+  return QByteArray(reinterpret_cast<const char*>(bytes.data()), 4);
 }
 
 // A 4-byte record, or nothing when the payload has another size.
 std::optional<uint32_t> ReadLe32(const QMimeData* mime, const QString& type) {
   if (mime == nullptr || !mime->hasFormat(type)) return std::nullopt;
-  const QByteArray bytes = mime->data(type);
-  if (bytes.size() != 4) return std::nullopt;
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])) << (8 * i);
-  return v;
+  return ReadDragIndexRecord(PayloadBytes(mime->data(type)));
 }
 
 struct ButtonSpec {

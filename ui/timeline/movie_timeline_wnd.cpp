@@ -22,6 +22,7 @@
 #include <algorithm>
 
 #include "model/character.h"
+#include "model/drag_records.h"
 #include "model/layer.h"
 #include "model/timeline.h"
 #include "platform/clipboard_formats.h"
@@ -650,9 +651,8 @@ void CMovieTimelineWnd::StartRowDrag(int code, int layer) {
 }
 
 QByteArray CMovieTimelineWnd::RowDragPayload(uint32_t value) {
-  QByteArray b(4, '\0');
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-  return b;
+  const std::array<uint8_t, 4> bytes = MakeDragIndexRecord(value);
+  return QByteArray(reinterpret_cast<const char*>(bytes.data()), 4);
 }
 
 // A press on a row name that did not become a drag is a click on it.

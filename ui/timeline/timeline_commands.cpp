@@ -16,13 +16,12 @@
 #include "model/character.h"
 #include "model/character_library.h"
 #include "model/character_name.h"
+#include "model/drag_records.h"
 #include "model/editor_services.h"
 #include "model/layer.h"
 #include "model/mascot_action.h"
 #include "model/timeline.h"
-#include "platform/byte_io.h"
 #include "platform/clipboard_formats.h"
-#include "platform/damaged_error.h"
 #include "platform/cp932.h"
 #include "ui/main_frame.h"
 #include "ui/timeline/movie_timeline_wnd.h"
@@ -331,23 +330,16 @@ void CMovieTimelineWnd::OnPaste() {
     if (layer != nullptr && !layer->HasGuide() && kind != kCharacterSound && kind != kActionLayerKind) {
       const std::optional<std::vector<uint8_t>> bytes =
           Clipboard().GetData(MakeClipboardFormatName(kCfMovieGuidLayer));
-      if (bytes) {
-        CMotionGuide guide;
-        try {
-          ByteReader r(*bytes);
-          guide.ReadFlat(r);
-          if (r.AtEnd()) {
-            layer->SetGuide(1);
-            if (layer->HasGuide()) {
-              layer->GetGuide().CopyFrom(guide);
-              layer->SnapKeysToGuide();
-              layer->SetSelectedRow(CLayer::kGuideRow);
-              t.SetCurrentLayer(t.GetCurrentLayerIndex());
-              changed = true;
-            }
-          }
-        } catch (const DamagedError&) {
-          // Bytes another program put there: nothing is pasted.
+      CMotionGuide guide;
+      // Bytes another program put there are refused: nothing is pasted.
+      if (bytes && ReadMotionGuideRecord(*bytes, guide)) {
+        layer->SetGuide(1);
+        if (layer->HasGuide()) {
+          layer->GetGuide().CopyFrom(guide);
+          layer->SnapKeysToGuide();
+          layer->SetSelectedRow(CLayer::kGuideRow);
+          t.SetCurrentLayer(t.GetCurrentLayerIndex());
+          changed = true;
         }
       }
     }

@@ -7,6 +7,7 @@
 
 #include <array>
 
+#include "model/drag_records.h"
 #include "platform/clipboard_formats.h"
 #include "platform/message_records.h"
 #include "ui/shape_library_bar.h"
@@ -37,11 +38,6 @@ const FormatRule* RuleOf(uint32_t format) {
     if (r.format == format) return &r;
   }
   return nullptr;
-}
-
-uint32_t ReadU32(const std::vector<uint8_t>& b) {
-  return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
-         (static_cast<uint32_t>(b[3]) << 24);
 }
 
 Qt::DropAction ToQtAction(intptr_t effect) {
@@ -107,21 +103,17 @@ bool CTimelineDropTarget::Drop(const QMimeData* mime, QPoint point) {
   switch (rule.format) {
     case kCfCharactors:
     case kCfActions:
-      core.Send(target_, rule.drop, ReadU32(payload->bytes), at);
+      core.Send(target_, rule.drop, ReadDragIndexRecord(payload->bytes).value_or(0), at);
       return true;
     case kCfFontShapeLibrary:
       core.Send(target_, rule.drop, reinterpret_cast<WPARAM>(payload->bytes.data()), at);
       return true;
     default: {
-      const uint32_t v = ReadU32(payload->bytes);
+      const std::optional<TimelineLayerDrop> row = ReadTimelineLayerDrop(rule.format, payload->bytes);
+      if (!row) return false;
       TimelineDropInfo info;
-      if (rule.format == kCfMovieMotionLayer) {
-        info.layer = static_cast<int32_t>(v & 0xFFFF);
-        info.row = static_cast<int32_t>(v >> 16);
-      } else {
-        info.layer = static_cast<int32_t>(v);
-        info.row = rule.format == kCfMovieMainLayer ? -2 : -1;
-      }
+      info.layer = row->layer;
+      info.row = row->row;
       info.x = point.x();
       info.y = point.y();
       info.effect = static_cast<int32_t>(last_effect_);

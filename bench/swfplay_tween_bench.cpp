@@ -1,0 +1,162 @@
+// Frame time of the engine for a 550 x 400 stage where every object's colour
+// transform changes every frame: N placed pictures (64 x 64 with an alpha
+// plane), each rotated, moving and fading through its own colour tween, so no
+// two objects share a colour transform and no frame repeats the last one.
+// The figure is the frame time (Tick and Render) as a share of the 120 fps
+// budget (8.3 ms), measured three ways:
+//  - on one core (the process pinned to the core it runs on),
+//  - with every core of the machine kept busy by spinning threads, unpinned,
+//  - per object for 125, 250 and 500 objects, so growth shows as a ratio.
+
+#include <benchmark/benchmark.h>
+#include <sched.h>
+
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "bench/swf_disc_picture.h"
+#include "swfplay/swf_player.h"
+
+namespace {
+
+using namespace morva::swftest;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kFrames = 24;
+constexpr double kBudgetMs = 1000.0 / 120.0;
+
+std::vector<uint8_t> TweenMovie(int objects) {
+  std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255)};
+  AddDiscPicture(tags);
+  std::mt19937 rng(7);
+  struct Object {
+    int x, y, dx, dy;
+    double angle, turn;
+    int phase;
+  };
+  std::vector<Object> objs;
+  for (int i = 0; i < objects; ++i) {
+    objs.push_back(Object{static_cast<int>(rng() % 550) * 20, static_cast<int>(rng() % 400) * 20,
+                          static_cast<int>(rng() % 41) - 20, static_cast<int>(rng() % 41) - 20,
+                          static_cast<double>(rng() % 360), static_cast<double>(rng() % 11) - 5,
+                          static_cast<int>(rng() % 97)});
+  }
+  for (int f = 0; f < kFrames; ++f) {
+    for (int i = 0; i < objects; ++i) {
+      const Object& o = objs[static_cast<size_t>(i)];
+      // Every object tweens red, green and alpha multipliers and a blue add
+      // term from its own phase: a new colour transform each frame.
+      const int t = o.phase + 3 * f + i;
+      Cxform cx{96 + (t * 5) % 160, 256 - (t * 3) % 128, 200, 96 + (t * 7) % 160, 0, 0, (t * 2) % 64, 0};
+      Place p{static_cast<uint16_t>(i + 1), f > 0, std::nullopt,
+              Matrix::Rotate(o.angle + o.turn * f, 1.0, o.x + o.dx * 20 * f, o.y + o.dy * 20 * f), cx, std::nullopt};
+      if (f == 0) p.id = 2;
+      tags.push_back(PlaceObject2(p));
+    }
+    tags.push_back(ShowFrame());
+  }
+  return Movie(550, 400, 24, tags);
+}
+
+// Mean milliseconds of one frame (advance and draw) over `frames` frames.
+double FrameMs(morva::swfplay::SwfPlayer& player, QImage& image, int frames) {
+  const auto start = Clock::now();
+  for (int i = 0; i < frames; ++i) {
+    player.Tick();
+    player.Render(image);
+    benchmark::DoNotOptimize(image.constBits());
+  }
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / frames;
+}
+
+bool Load(morva::swfplay::SwfPlayer& player, int objects) {
+  player.SetLoop(true);
+  if (!player.LoadMovie(TweenMovie(objects))) return false;
+  player.Play();
+  return true;
+}
+
+QGuiApplication* App() {
+  // The engine draws headless, but Qt's raster engine keeps its helper
+  // threads on the application, as in the programs that use it.
+  static int argc = 1;
+  static char name[] = "bench";
+  static char* argv[] = {name, nullptr};
+  static QGuiApplication* app = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return new QGuiApplication(argc, argv);
+  }();
+  return app;
+}
+
+struct Pin {
+  cpu_set_t old;
+  explicit Pin(bool on) {
+    sched_getaffinity(0, sizeof old, &old);
+    if (!on) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    sched_setaffinity(0, sizeof one, &one);
+  }
+  ~Pin() { sched_setaffinity(0, sizeof old, &old); }
+};
+
+void Report(benchmark::State& state, const char* what, int objects, std::vector<double> samples) {
+  std::sort(samples.begin(), samples.end());
+  const double min = samples.front(), median = samples[samples.size() / 2];
+  state.counters["min_share"] = min / kBudgetMs;
+  state.counters["median_share"] = median / kBudgetMs;
+  std::printf("%s, %d objects: frame %.3f ms min, %.3f ms median = %.2f / %.2f of the %.2f ms budget\n", what,
+              objects, min, median, min / kBudgetMs, median / kBudgetMs, kBudgetMs);
+}
+
+void BM_TweenFrameOneCore(benchmark::State& state) {
+  App();
+  const int objects = static_cast<int>(state.range(0));
+  morva::swfplay::SwfPlayer player;
+  if (!Load(player, objects)) return state.SkipWithError("movie did not load");
+  QImage image(550, 400, QImage::Format_ARGB32_Premultiplied);
+  Pin pin(true);
+  FrameMs(player, image, kFrames);  // warm up
+  std::vector<double> samples;
+  for (auto _ : state) samples.push_back(FrameMs(player, image, kFrames));
+  Report(state, "one core", objects, samples);
+  state.counters["per_object_us"] = samples.front() * 1000.0 / objects;
+}
+BENCHMARK(BM_TweenFrameOneCore)->Arg(125)->Arg(250)->Arg(500)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The same frames with every core busy: a drawing that hands work to other
+// threads waits for them, one that draws on its own thread only shares its core.
+void BM_TweenFrameLoadedMachine(benchmark::State& state) {
+  App();
+  const int objects = static_cast<int>(state.range(0));
+  morva::swfplay::SwfPlayer player;
+  if (!Load(player, objects)) return state.SkipWithError("movie did not load");
+  QImage image(550, 400, QImage::Format_ARGB32_Premultiplied);
+  FrameMs(player, image, kFrames);
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> spinners;
+  const unsigned n = std::max(1u, std::thread::hardware_concurrency());
+  for (unsigned i = 0; i < n; ++i) {
+    spinners.emplace_back([&stop] {
+      volatile uint64_t x = 0;
+      while (!stop.load(std::memory_order_relaxed)) x = x + 1;
+    });
+  }
+  std::vector<double> samples;
+  for (auto _ : state) samples.push_back(FrameMs(player, image, kFrames));
+  stop = true;
+  for (auto& t : spinners) t.join();
+  Report(state, "every core busy", objects, samples);
+}
+BENCHMARK(BM_TweenFrameLoadedMachine)->Arg(500)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
