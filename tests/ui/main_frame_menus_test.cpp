@@ -105,10 +105,10 @@ class MainFrameMenusTest : public QObject {
         {ID_LOAD_SOUND, "ﾌｧｲﾙ(&F)/読み込み/サウンドファイル", {}, kAny},
         {ID_LOAD_MASCOT, "ﾌｧｲﾙ(&F)/読み込み/マスコットイメージ", {}, kAny},
         {ID_LOAD_QAS, "ﾌｧｲﾙ(&F)/読み込み/QASファイル", {}, kAny},
-        // The import dialogs.
-        {ID_IMPORT_CHARACTERS, "ﾌｧｲﾙ(&F)/インポート/キャラクター", {}, kAny},
-        {ID_IMPORT_MOTIONS, "ﾌｧｲﾙ(&F)/インポート/マスコットモーション", {}, kAny},
-        {ID_IMPORT_SCENES, "ﾌｧｲﾙ(&F)/インポート/ムービーシーン", {}, kAny},
+        // The import commands.
+        {ID_IMPORT_CHARACTERS, "ﾌｧｲﾙ(&F)/インポート/キャラクター", {}, kEnabled},
+        {ID_IMPORT_MOTIONS, "ﾌｧｲﾙ(&F)/インポート/マスコットモーション", {}, kEnabled},
+        {ID_IMPORT_SCENES, "ﾌｧｲﾙ(&F)/インポート/ムービーシーン", {}, kEnabled},
         {ID_APP_EXIT, "ﾌｧｲﾙ(&F)/アプリケーションの終了(&X)", {}, kEnabled},
         {ID_EDIT_UNDO, "編集(&E)/元に戻す(&U)", QKeySequence(Qt::CTRL | Qt::Key_Z), kEnabled},
         {ID_EDIT_REDO, "編集(&E)/やり直し(&R)", QKeySequence(Qt::CTRL | Qt::Key_Y), kEnabled},
@@ -152,31 +152,27 @@ class MainFrameMenusTest : public QObject {
     }
   }
 
-  void handlersTakeOnGreyedCommands() {
-    // Any command still greyed for want of a window will do.
-    frame().UpdateCommandStates();
-    uint32_t id = 0;
-    for (uint32_t candidate : {ID_EDIT_CHARACTER, ID_TOOL_TEXT, ID_PREVIEW_BUTTON, ID_PREVIEW_SPRITE, ID_IMPORT_MOTIONS}) {
-      QAction* action = frame().ActionFor(candidate);
-      if (action != nullptr && !action->isEnabled()) {
-        id = candidate;
-        break;
-      }
-    }
-    if (id == 0) QSKIP("every command has its window");
-    QVERIFY(!frame().ActionFor(id)->isEnabled());
+  void handlersComeBeforeTheFramesOwnCommand() {
+    // A panel's handler runs instead of the frame's own command while set,
+    // and its enable answer holds; removed, the frame's command is back.
+    const uint32_t id = ID_IMPORT_MOTIONS;
     int runs = 0;
     bool allowed = false;
     frame().SetCommandHandler(id, [&] { ++runs; }, [&] { return allowed; });
+    frame().UpdateCommandStates();
     QVERIFY(frame().ActionFor(id)->isEnabled());
     QVERIFY(!frame().IsCommandEnabled(id));
     QVERIFY(!frame().OnCommand(id));
     allowed = true;
     frame().ActionFor(id)->trigger();
     QCOMPARE(runs, 1);
+    QVERIFY(dialogs_->open_titles.empty());
     frame().SetCommandHandler(id, {});
     frame().UpdateCommandStates();
-    QVERIFY(!frame().ActionFor(id)->isEnabled());
+    dialogs_->open_answers.push_back(std::nullopt);
+    frame().ActionFor(id)->trigger();
+    QCOMPARE(runs, 1);
+    QCOMPARE(dialogs_->open_titles.size(), size_t{1});
   }
 
   void panelsHaveTheirCaptionsAndToggle() {
