@@ -113,6 +113,15 @@ class ByteWriter {
   void WriteBytes(std::string_view text) {
     buf_.insert(buf_.end(), text.begin(), text.end());
   }
+  // Appends n zero bytes and returns where they start, for records that are
+  // packed in place; the pointer holds until the next write.
+  uint8_t* AppendZeros(size_t n) {
+    const size_t at = buf_.size();
+    buf_.resize(at + n);
+    return buf_.data() + at;
+  }
+  void Reserve(size_t n) { buf_.reserve(n); }
+  size_t capacity() const { return buf_.capacity(); }
   void PatchU32(size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) buf_.at(at + i) = static_cast<uint8_t>(v >> (8 * i));
   }

@@ -39,16 +39,8 @@ class BitSink {
   int offset_ = 0;
 };
 
-template <typename Record, typename WriteFn>
-void WriteBitRecord(ByteWriter& w, Record& record, int size, WriteFn write) {
-  std::vector<uint8_t> scratch(static_cast<size_t>(size), 0);
-  int offset = 0;
-  write(record, scratch.data(), offset);
-  w.WriteBytes(scratch);
-}
-
-void WriteRect(ByteWriter& w, SwfRect rect) { WriteBitRecord(w, rect, SwfRectSize(rect), SwfWriteRect); }
-void WriteMatrix(ByteWriter& w, const SwfMatrix& m) { WriteBitRecord(w, m, SwfMatrixSize(m), SwfWriteMatrix); }
+void WriteRect(ByteWriter& w, SwfRect rect) { SwfAppendBitRecord(w, rect, SwfRectSize(rect), SwfWriteRect); }
+void WriteMatrix(ByteWriter& w, const SwfMatrix& m) { SwfAppendBitRecord(w, m, SwfMatrixSize(m), SwfWriteMatrix); }
 
 void WriteRgb(ByteWriter& w, COLORREF c) {
   w.WriteU8(GetRValue(c));
@@ -57,6 +49,28 @@ void WriteRgb(ByteWriter& w, COLORREF c) {
 }
 
 size_t CeilBytes(size_t bits) { return (bits + 7) / 8; }
+
+// zlib's one-call compression with the default level, through one stream
+// per thread that is reset for each picture instead of set up anew: the same
+// bytes, without allocating the compressor's tables for every picture.
+bool Deflate(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, uLongf& outLength) {
+  struct Stream {
+    z_stream z{};
+    bool ready = deflateInit(&z, Z_DEFAULT_COMPRESSION) == Z_OK;
+    ~Stream() {
+      if (ready) deflateEnd(&z);
+    }
+  };
+  thread_local Stream stream;
+  if (!stream.ready || deflateReset(&stream.z) != Z_OK) return false;
+  stream.z.next_in = const_cast<Bytef*>(in.data());
+  stream.z.avail_in = static_cast<uInt>(in.size());
+  stream.z.next_out = out.data();
+  stream.z.avail_out = static_cast<uInt>(outLength);
+  const int rc = deflate(&stream.z, Z_FINISH);
+  outLength = stream.z.total_out;
+  return rc == Z_STREAM_END;
+}
 
 }  // namespace
 
@@ -115,7 +129,7 @@ int CSwfDefineBitsJpegTag::Encode(const Dib& dib, const AlphaMask& alphaMask, in
   // it holds, and a picture must not vanish for that.
   uLongf packedLength = compressBound(static_cast<uLong>(plane.size()));
   std::vector<uint8_t> packed(packedLength, 0);
-  if (compress(packed.data(), &packedLength, plane.data(), static_cast<uLong>(plane.size())) != Z_OK) {
+  if (!Deflate(plane, packed, packedLength)) {
     jpeg_.clear();
     return 0;
   }

@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QThread>
@@ -23,6 +22,7 @@
 #include "platform/file_util.h"
 #include "platform/muldiv.h"
 #include "ui/preview_canvas.h"
+#include "ui/progress_dlg.h"
 
 namespace morva {
 namespace {
@@ -114,7 +114,7 @@ bool CMovableRegion1Dlg::CanStartDrag(POINT point) { return !m_background.Contai
 
 void CMovableRegion1Dlg::Detect(POINT start, POINT end) {
   if (start == end) return;
-  std::unique_ptr<QProgressDialog> progress;
+  std::unique_ptr<CProgressDlg> progress;
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   DetectionOptions options;
   options.area = RECT{0, 0, canvas()->bitmap_width(), canvas()->bitmap_height()};
@@ -124,19 +124,15 @@ void CMovableRegion1Dlg::Detect(POINT start, POINT end) {
     // runs never flash a dialog.
     if (i < kQuietCandidates) return true;
     if (!progress) {
-      progress = std::make_unique<QProgressDialog>(QString(), QStringLiteral("ｷｬﾝｾﾙ"), 0, 100, this);
-      progress->setWindowTitle(QStringLiteral("可動領域の検出"));
-      progress->setWindowModality(Qt::WindowModal);
-      progress->setMinimumDuration(0);
-      progress->show();
+      progress = std::make_unique<CProgressDlg>(QStringLiteral("可動領域の検出"));
+      progress->CreateModeless(this);
     }
-    QCoreApplication::processEvents();
-    if (progress->wasCanceled()) return false;
-    progress->setValue(MulDiv(90, i, count) + 10);
-    return true;
+    progress->SetPos(MulDiv(90, i, count) + 10);
+    return !progress->CheckCancel();
   };
   DetectedPart found;
   const DetectionResult result = DetectMovablePart(m_background, start, end, options, found);
+  // The page is enabled again before any message about the outcome.
   progress.reset();
   QGuiApplication::restoreOverrideCursor();
   if (result == DetectionResult::kFound) {

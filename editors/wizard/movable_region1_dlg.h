@@ -17,7 +17,6 @@
 
 class QButtonGroup;
 class QLabel;
-class QProgressDialog;
 class QPushButton;
 
 namespace morva {

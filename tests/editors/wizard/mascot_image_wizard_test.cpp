@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -41,6 +40,7 @@
 #include "swf/swf_tags.h"
 #include "swfplay/swf_movie.h"
 #include "ui/preview_canvas.h"
+#include "ui/progress_dlg.h"
 
 Q_DECLARE_METATYPE(std::vector<int>)
 
@@ -357,16 +357,17 @@ class MascotImageWizardTest : public QObject {
       // there ends it quietly.
       bool sawProgress = false;
       QTimer::singleShot(0, &blank, [&] {
-        if (auto* progress = blank.findChild<QProgressDialog*>()) {
-          sawProgress = progress->windowTitle() == QStringLiteral("可動領域の検出");
-          progress->cancel();
+        if (auto* progress = blank.findChild<CProgressDlg*>()) {
+          sawProgress = progress->windowTitle() == QStringLiteral("可動領域の検出") && !blank.isEnabled();
+          progress->cancel_button()->click();
         }
       });
       Drag(blank.canvas(), POINT{190, 196}, POINT{190, 262});
       QVERIFY(sawProgress);
       QCOMPARE(services_.messages.size(), size_t{2});
       QVERIFY(!blank.IsMarked(CMovableRegion1Dlg::kFrontLeg));
-      QVERIFY(blank.findChild<QProgressDialog*>() == nullptr);
+      QVERIFY(blank.findChild<CProgressDlg*>() == nullptr);
+      QVERIFY(blank.isEnabled());
     }
     QCOMPARE(services_.messages.size(), size_t{2});
 
