@@ -408,14 +408,22 @@ CGlyphOutline& CSwfDefineFont2Tag::PrepareGlyphShape(int lineWidth, int flags, S
     const TextMetric tm = font->GetTextMetrics();
     cellHeight = tm.tmAscent - tm.tmDescent;
   }
+  // A document can hold any line width and font height: the bounds must fit
+  // the RECT fields and an outline's width in twips its 16-bit field, or the
+  // shape cannot be written at all.
+  const int64_t x = int64_t{200} * lineWidth + int64_t{kTwips} * advance;
+  const int64_t h = std::llabs(int64_t{logfont_.lfHeight}) + int64_t{10} * lineWidth;
+  const bool outlineFits = (flags & kGlyphShapeOutline) == 0 || (lineWidth >= 0 && lineWidth * int64_t{kTwips} <= 0xFFFF);
+  if (!outlineFits || !SwfFitsSigned(x / 2, swf::kRectMaxFieldBits) || !SwfFitsSigned(-x / 2, swf::kRectMaxFieldBits) ||
+      !SwfFitsSigned(10 * h, swf::kRectMaxFieldBits) || !SwfFitsSigned(-10 * h, swf::kRectMaxFieldBits)) {
+    throw SwfOutputError(kMsgSwfRecordTooLarge);
+  }
   glyph.WriteShapeRecords(advance, cellHeight, flags);
-  const int x = 200 * lineWidth + kTwips * advance;
-  const int h = std::abs(logfont_.lfHeight) + 10 * lineWidth;
   shapeBounds = SwfRect{};
-  shapeBounds.xmin = -x / 2;
-  shapeBounds.xmax = x / 2;
-  shapeBounds.ymin = -10 * h;
-  shapeBounds.ymax = 10 * h;
+  shapeBounds.xmin = static_cast<int32_t>(-x / 2);
+  shapeBounds.xmax = static_cast<int32_t>(x / 2);
+  shapeBounds.ymin = static_cast<int32_t>(-10 * h);
+  shapeBounds.ymax = static_cast<int32_t>(10 * h);
   return glyph;
 }
 
