@@ -274,14 +274,12 @@ void CImageCharacter::Serialize(Archive& ar) {
       ThrowDamaged();
     }
     ar.reader().RequireItems(static_cast<uint64_t>(image) + sizeof(BITMAPINFOHEADER), 1);
-    dib = Dib::FromBlock(ar.reader().ReadBytes(static_cast<size_t>(image) + sizeof(BITMAPINFOHEADER)));
+    dib = Dib::Read(ar.reader(), static_cast<size_t>(image) + sizeof(BITMAPINFOHEADER));
     if (dib.width() != width || dib.height() != height) ThrowDamaged();
     const uint32_t hasMask = ar.ReadU32();
     if (hasMask > 1) ThrowDamaged();
     if (hasMask) {
-      const auto bytes = ar.reader().ReadBytes(static_cast<size_t>(width) * height);
-      mask = AlphaMask(width, height);
-      std::copy(bytes.begin(), bytes.end(), mask.bytes());
+      mask = AlphaMask::Read(ar.reader(), width, height);
     }
   }
   const COLORREF transparent = ar.ReadU32();
