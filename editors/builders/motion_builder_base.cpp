@@ -1,5 +1,6 @@
 #include "editors/builders/motion_builder_base.h"
 
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -60,7 +61,17 @@ void CMotionBuilderBase::InitDialog() {
 
 int CMotionBuilderBase::DoModal() {
   InitDialog();
-  return exec();
+  // The pose builder opened on a key or a layer hides this window while it
+  // is up. Hiding a dialog ends QDialog::exec, which would close the builder
+  // and lose its motion, so this modal loop ends only when the dialog is
+  // done.
+  setWindowModality(Qt::ApplicationModal);
+  setResult(0);
+  QEventLoop loop;
+  connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+  show();
+  loop.exec(QEventLoop::DialogExec);
+  return result();
 }
 
 void CMotionBuilderBase::reject() { done(2); }
