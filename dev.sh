@@ -4,6 +4,7 @@
 #   ./dev.sh test   install what is missing, build, run every test
 #                   (then the headless tests again under ASan and UBSan)
 #   ./dev.sh build  install what is missing and build
+#   ./dev.sh format lay out the lines this branch changed (.clang-format)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -14,7 +15,7 @@ PACKAGES=(
   zlib1g-dev libpng-dev libjpeg-dev libfreetype-dev libfontconfig-dev
   libmpg123-dev libsdl2-dev libx11-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-symbola
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   qt6-translations-l10n
 )
 
@@ -54,6 +55,8 @@ case "$cmd" in
     ;;
   test)
     install_missing
+    # Layout is checked on the lines this branch changed only.
+    tests/tools/check_format.sh
     build build
     ctest --test-dir build --output-on-failure -j "$(jobs)"
     build build-asan -DMORVA_SANITIZE=ON -DMORVA_HEADLESS_ONLY=ON -DCMAKE_BUILD_TYPE=Debug
@@ -66,8 +69,14 @@ case "$cmd" in
       ctest --test-dir build-fuzz --output-on-failure -j "$(jobs)" -L fuzz
     fi
     ;;
+  format)
+    install_missing
+    if git rev-parse --verify -q main >/dev/null; then
+      git clang-format --extensions cpp,h "$(git merge-base HEAD main)"
+    fi
+    ;;
   *)
-    echo "usage: $0 run|test|build" >&2
+    echo "usage: $0 run|test|build|format" >&2
     exit 2
     ;;
 esac

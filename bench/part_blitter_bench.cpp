@@ -1,11 +1,15 @@
 // How fast the part blitter fills the stage: a 256 x 256 masked picture,
 // rotated 30 degrees, scaled and blended with an opacity into a 550 x 400
 // DIB, against a plain memcpy of the same destination area in the same run.
-// Rates are pixels of the drawn picture's bounding box per second.
+// Rates are pixels of the drawn picture's bounding box per second; the
+// figure is the draw's time over the memcpy's, printed as a ratio.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -104,6 +108,49 @@ void BM_DrawScaledAlphaPixelByPixel(benchmark::State& state) {
   SetRate(state, s.BoxPixels());
 }
 BENCHMARK(BM_DrawScaledAlphaPixelByPixel);
+
+// Both, alternating in the same run: the draw's time as a multiple of the
+// memcpy's (the least of each over many rounds, and the median).
+void BM_DrawAgainstMemcpy(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  Scene& s = TheScene();
+  Dib from = s.dst;
+  const size_t row_bytes = 3 * static_cast<size_t>(s.box.Width());
+  CPartBlitter b;
+  std::vector<double> copies, draws;
+  for (auto _ : state) {
+    for (int round = 0; round < 2; ++round) {
+      const auto t0 = Clock::now();
+      for (int k = 0; k < 20; ++k) {
+        for (int y = s.box.top; y < s.box.bottom; ++y) {
+          std::memcpy(s.dst.RowTopDown(y) + 3 * s.box.left, from.RowTopDown(y) + 3 * s.box.left, row_bytes);
+        }
+        benchmark::ClobberMemory();
+      }
+      const auto t1 = Clock::now();
+      for (int k = 0; k < 20; ++k) {
+        benchmark::DoNotOptimize(s.Draw(b, false));
+        benchmark::ClobberMemory();
+      }
+      const auto t2 = Clock::now();
+      if (round == 1) {
+        copies.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count() / 20);
+        draws.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count() / 20);
+      }
+    }
+  }
+  std::vector<double> ratios;
+  for (size_t i = 0; i < copies.size(); ++i) ratios.push_back(draws[i] / copies[i]);
+  std::sort(copies.begin(), copies.end());
+  std::sort(draws.begin(), draws.end());
+  std::sort(ratios.begin(), ratios.end());
+  const double least = draws.front() / copies.front(), median = ratios[ratios.size() / 2];
+  state.counters["ratio_min"] = least;
+  state.counters["ratio_median"] = median;
+  std::printf("draw %.1f us, memcpy of the same area %.1f us (least of each): ratio %.2f; median ratio %.2f (must be 10 or less)\n",
+              draws.front(), copies.front(), least, median);
+}
+BENCHMARK(BM_DrawAgainstMemcpy)->Iterations(50);
 
 }  // namespace
 }  // namespace morva

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "model/sprite_character.h"
+#include "model/timeline_character.h"
 
 namespace morva {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 #include <unordered_set>
 
 #include "platform/damaged_error.h"
@@ -143,18 +144,26 @@ void CCharacterLibrary::Serialize(Archive& ar) {
   std::unordered_set<uint32_t> seen;
   uint32_t largest = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    const int32_t type = ar.ReadI32();
-    const uint32_t id = ar.ReadU32();
-    // 0 and -1 mean "no character" and "action layer" to the layers, and the
-    // next id must stay a valid id too, so the two largest values are refused.
-    if (id == 0 || id >= 0xFFFFFFFEu || !seen.insert(id).second) ThrowDamaged();
-    auto character = CreateCharacter(type, *this);
-    // Only the character itself knows the length of its record.
-    if (!character) ThrowDamaged();
-    character->Serialize(ar);
-    largest = std::max(largest, id);
-    characters.push_back(std::move(character));
-    ids.push_back(static_cast<int32_t>(id));
+    const size_t start = ar.reader().position();
+    std::string record = "character";
+    try {
+      const int32_t type = ar.ReadI32();
+      record = std::string(GetCharacterTypeName(type)) + " character";
+      const uint32_t id = ar.ReadU32();
+      // 0 and -1 mean "no character" and "action layer" to the layers, and the
+      // next id must stay a valid id too, so the two largest values are refused.
+      if (id == 0 || id >= 0xFFFFFFFEu || !seen.insert(id).second) ThrowDamaged();
+      auto character = CreateCharacter(type, *this);
+      // Only the character itself knows the length of its record.
+      if (!character) ThrowDamaged();
+      character->Serialize(ar);
+      largest = std::max(largest, id);
+      characters.push_back(std::move(character));
+      ids.push_back(static_cast<int32_t>(id));
+    } catch (DamagedError& e) {
+      e.Locate(record, start);
+      throw;
+    }
   }
   characters_ = std::move(characters);
   ids_ = std::move(ids);

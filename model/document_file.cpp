@@ -1,6 +1,11 @@
 #include "model/document_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "model/movie.h"
 #include "platform/damaged_error.h"
@@ -36,21 +41,54 @@ std::vector<uint8_t> WriteDocumentBytes(CMovie& movie) {
   return ar.TakeBytes();
 }
 
-std::unique_ptr<CMovie> ReadDocumentBytes(std::span<const uint8_t> bytes) {
+namespace {
+
+std::unique_ptr<CMovie> ReadDocument(Archive& ar) {
   auto movie = std::make_unique<CMovie>();
-  Archive ar(bytes);
   SerializeDocumentHeader(ar);
   movie->Serialize(ar);
   return movie;
 }
 
+// Bytes a save holds before it sends them to the file.
+constexpr size_t kSaveBufferBytes = size_t{1} << 20;
+// Largest document read.
+constexpr uint64_t kMaxDocumentBytes = uint64_t{1} << 31;
+
+}  // namespace
+
+std::unique_ptr<CMovie> ReadDocumentBytes(std::span<const uint8_t> bytes) {
+  Archive ar(bytes);
+  return ReadDocument(ar);
+}
+
+// Saving and loading go through the file in pieces: the pictures pass
+// between the model and the file directly, so a large document is never
+// held twice in memory.
 void SaveDocumentFile(const std::string& path, CMovie& movie) {
-  WriteFileAtomically(path, WriteDocumentBytes(movie));
+  StagedFile staged(path, [&movie](int fd) {
+    Archive ar;
+    ar.writer().SpillTo(fd, kSaveBufferBytes);
+    SerializeDocumentHeader(ar);
+    movie.Serialize(ar);
+    ar.writer().Flush();
+  });
+  staged.Commit();
 }
 
 std::unique_ptr<CMovie> LoadDocumentFile(const std::string& path) {
-  const std::vector<uint8_t> bytes = ReadWholeFile(path);
-  return ReadDocumentBytes(bytes);
+  const int fd = OpenRegularFileForReading(path);
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), path);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw std::system_error(errno, std::generic_category(), path);
+  if (static_cast<uint64_t>(st.st_size) > kMaxDocumentBytes) ThrowDamaged();
+  ByteSource source{fd, static_cast<uint64_t>(st.st_size), {}};
+  Archive ar(source);
+  return ReadDocument(ar);
 }
 
 }  // namespace morva

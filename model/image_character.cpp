@@ -7,6 +7,7 @@
 #include "model/part_blitter.h"
 #include "platform/cp932.h"
 #include "platform/damaged_error.h"
+#include "platform/sin_cos.h"
 
 namespace morva {
 
@@ -115,11 +116,13 @@ void CImageCharacter::PlaceJointsScaled(int x, int y, float rotation, int scale,
   const double theta = (flip ? -static_cast<double>(rotation) : static_cast<double>(rotation)) * kDegToRad;
   const double s = scale / 1000.0;
   const double h = flip ? -1.0 : 1.0;
+  double sn, c;
+  SinCos(theta, sn, c);
   for (size_t i = 0; i < joints_.size(); ++i) {
     const double u = joints_[i].x - regX_;
     const double v = joints_[i].y - regY_;
-    placed_[i].x = x + TruncToInt(s * (h * u * std::cos(theta) - v * std::sin(theta)));
-    placed_[i].y = y + TruncToInt(s * (h * u * std::sin(theta) + v * std::cos(theta)));
+    placed_[i].x = x + TruncToInt(s * (h * u * c - v * sn));
+    placed_[i].y = y + TruncToInt(s * (h * u * sn + v * c));
   }
 }
 
@@ -191,11 +194,13 @@ void CImageCharacter::DrawRotated(Dib& dst, int x, int y, float rotation) {
   }
   colorTable_ = nullptr;
   const double theta = static_cast<double>(rotation) * kDegToRad;
+  double sn, c;
+  SinCos(theta, sn, c);
   for (size_t i = 0; i < joints_.size(); ++i) {
     const double u = joints_[i].x - regX_;
     const double v = joints_[i].y - regY_;
-    placed_[i].x = x + TruncToInt(u * std::cos(theta) - v * std::sin(theta));
-    placed_[i].y = y + TruncToInt(v * std::cos(theta) + u * std::sin(theta));
+    placed_[i].x = x + TruncToInt(u * c - v * sn);
+    placed_[i].y = y + TruncToInt(v * c + u * sn);
   }
 }
 
@@ -269,14 +274,12 @@ void CImageCharacter::Serialize(Archive& ar) {
       ThrowDamaged();
     }
     ar.reader().RequireItems(static_cast<uint64_t>(image) + sizeof(BITMAPINFOHEADER), 1);
-    dib = Dib::FromBlock(ar.reader().ReadBytes(static_cast<size_t>(image) + sizeof(BITMAPINFOHEADER)));
+    dib = Dib::Read(ar.reader(), static_cast<size_t>(image) + sizeof(BITMAPINFOHEADER));
     if (dib.width() != width || dib.height() != height) ThrowDamaged();
     const uint32_t hasMask = ar.ReadU32();
     if (hasMask > 1) ThrowDamaged();
     if (hasMask) {
-      const auto bytes = ar.reader().ReadBytes(static_cast<size_t>(width) * height);
-      mask = AlphaMask(width, height);
-      std::copy(bytes.begin(), bytes.end(), mask.bytes());
+      mask = AlphaMask::Read(ar.reader(), width, height);
     }
   }
   const COLORREF transparent = ar.ReadU32();

@@ -35,6 +35,15 @@ bool StepCancelled(SwfProgress& progress, float position) {
   return progress.IsCancelled();
 }
 
+// Room for the frames still to come, judged by those written so far with a
+// quarter to spare, so the buffer does not grow (and copy itself) again
+// and again while the frames are written.
+void ReserveForFrames(ByteWriter& w, size_t sceneStart, int written, int remaining) {
+  const size_t perFrame = (w.position() - sceneStart) / static_cast<size_t>(written);
+  const size_t expected = w.position() + perFrame * static_cast<size_t>(std::max(remaining, 0)) / 4 * 5;
+  if (expected > w.capacity()) w.Reserve(expected);
+}
+
 }  // namespace
 
 bool BuildSwfMovie(const CMovie& movie, const std::vector<CTimeline*>& scenes, const SwfMovieOptions& options,
@@ -97,9 +106,11 @@ bool BuildSwfMovie(const CMovie& movie, const std::vector<CTimeline*>& scenes, c
 
     CSwfFrameWriter frames(scene, &dictionary);
     frames.AssignDepths();
+    const size_t sceneStart = ar.writer().position();
     for (int32_t f = 0; f < frameCount; ++f) {
       frames.WriteFrame(f, ar);
       CSwfShowFrameTag().Write(ar);
+      if (f == 0 || f == 15) ReserveForFrames(ar.writer(), sceneStart, f + 1, t - written - 1);
       ++written;
       p += 81.0f / static_cast<float>(t);
       if (StepCancelled(progress, p)) return false;

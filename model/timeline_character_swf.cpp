@@ -6,6 +6,7 @@
 #include "model/sprite_character.h"
 #include "model/swf_export.h"
 #include "model/swf_output_context.h"
+#include "model/timeline_character.h"
 #include "swf/swf_tags.h"
 
 namespace morva {

@@ -27,6 +27,8 @@ class Archive {
   Archive() : storing_(true) {}
   // A loading archive over bytes that must outlive it.
   explicit Archive(std::span<const uint8_t> bytes) : storing_(false), reader_(bytes) {}
+  // A loading archive over a file read in pieces (see ByteSource).
+  explicit Archive(ByteSource& source) : storing_(false), reader_(source) {}
 
   bool IsStoring() const { return storing_; }
   bool IsLoading() const { return !storing_; }

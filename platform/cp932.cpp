@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace morva {
@@ -109,6 +110,48 @@ size_t FindCp932(std::string_view text, std::string_view needle) {
     if (text.substr(pos, needle.size()) == needle) return pos;
   }
   return std::string_view::npos;
+}
+
+char32_t Cp932CodeToUnicode(uint32_t code) {
+  // One table for every possible code, made once with the C library's CP932.
+  static const std::vector<char32_t> table = [] {
+    std::vector<char32_t> t(0x10000, 0);
+    iconv_t cd = iconv_open("UTF-32LE", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return t;
+    auto convert = [&](const char* src, size_t len) -> char32_t {
+      char in[2];
+      std::memcpy(in, src, len);
+      char* src_ptr = in;
+      size_t src_left = len;
+      char out[8];
+      char* dst = out;
+      size_t dst_left = sizeof out;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      if (iconv(cd, &src_ptr, &src_left, &dst, &dst_left) == static_cast<size_t>(-1) || src_left != 0 ||
+          dst != out + 4) {
+        return 0;
+      }
+      uint32_t cp;
+      std::memcpy(&cp, out, 4);
+      return static_cast<char32_t>(cp);
+    };
+    for (uint32_t c = 0; c < 0x100; ++c) {
+      if (IsCp932LeadByte(static_cast<unsigned char>(c))) continue;
+      const char b = static_cast<char>(c);
+      t[c] = convert(&b, 1);
+    }
+    for (uint32_t lead = 0x81; lead <= 0xFC; ++lead) {
+      if (!IsCp932LeadByte(static_cast<unsigned char>(lead))) continue;
+      for (uint32_t trail = 0x40; trail <= 0xFC; ++trail) {
+        const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+        t[(lead << 8) | trail] = convert(pair, 2);
+      }
+    }
+    iconv_close(cd);
+    return t;
+  }();
+  if (code >= table.size()) return 0;
+  return table[code];
 }
 
 }  // namespace morva

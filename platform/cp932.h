@@ -4,6 +4,7 @@
 // at the window boundary. A stored name is never re-encoded (CP932 has
 // duplicate mappings, so a round trip through Unicode can change bytes).
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,5 +39,9 @@ std::string CutCp932(std::string_view text, size_t max_bytes);
 // Finds `needle` as whole characters (a trail byte never starts a match);
 // returns the byte offset or std::string_view::npos.
 size_t FindCp932(std::string_view text, std::string_view needle);
+
+// The Unicode code point of a CP932 character code (single byte, or
+// (lead << 8) | trail); 0 when the code is not a CP932 character.
+char32_t Cp932CodeToUnicode(uint32_t code);
 
 }  // namespace morva

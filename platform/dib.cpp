@@ -1,11 +1,23 @@
 #include "platform/dib.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 #include "platform/damaged_error.h"
 
 namespace morva {
+
+void AdviseLargeBlock(void* p, size_t bytes) {
+  constexpr uintptr_t kLarge = uintptr_t{2} << 20;
+  if (bytes < 2 * kLarge) return;
+  const auto start = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t first = (start + kLarge - 1) & ~(kLarge - 1);
+  const uintptr_t end = (start + bytes) & ~(kLarge - 1);
+  if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
 
 Dib::Dib(int32_t width, int32_t height, uint8_t fill) {
   if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) {
@@ -20,22 +32,54 @@ Dib::Dib(int32_t width, int32_t height, uint8_t fill) {
   std::memcpy(block_.data(), &h, sizeof h);
 }
 
-Dib Dib::FromBlock(std::span<const uint8_t> block) {
-  if (block.size() < sizeof(BITMAPINFOHEADER)) ThrowDamaged();
-  BITMAPINFOHEADER h;
-  std::memcpy(&h, block.data(), sizeof h);
+size_t Dib::CheckedImageSize(const BITMAPINFOHEADER& h) {
   if (h.biSize != 40 || h.biBitCount != 24 || h.biCompression != 0 || h.biPlanes != 1 || h.biWidth < 1 ||
       h.biHeight < 1 || h.biWidth > kMaxSide || h.biHeight > kMaxSide) {
     ThrowDamaged();
   }
-  const size_t image = DibStride(h.biWidth) * static_cast<size_t>(h.biHeight);
+  return DibStride(h.biWidth) * static_cast<size_t>(h.biHeight);
+}
+
+// The header is kept as given (resolution, image size), so a picture read
+// from a document is written back with the same bytes.
+Dib::Dib(const BITMAPINFOHEADER& h, size_t image) {
+  block_.resize(sizeof h + image);
+  std::memcpy(block_.data(), &h, sizeof h);
+}
+
+Dib Dib::FromBlock(std::span<const uint8_t> block) {
+  if (block.size() < sizeof(BITMAPINFOHEADER)) ThrowDamaged();
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, block.data(), sizeof h);
+  const size_t image = CheckedImageSize(h);
   if (block.size() - sizeof h < image) ThrowDamaged();
-  Dib dib(h.biWidth, h.biHeight);
-  // The header is kept as given (resolution, image size), so a picture read
-  // from a document is written back with the same bytes.
-  std::memcpy(dib.block_.data(), &h, sizeof h);
+  Dib dib(h, image);
   std::memcpy(dib.bits(), block.data() + sizeof h, image);
   return dib;
+}
+
+Dib Dib::Read(ByteReader& reader, size_t block_size) {
+  if (block_size < sizeof(BITMAPINFOHEADER)) ThrowDamaged();
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, reader.ReadBytes(sizeof h).data(), sizeof h);
+  const size_t image = CheckedImageSize(h);
+  if (block_size - sizeof h < image) ThrowDamaged();
+  reader.RequireItems(block_size - sizeof h, 1);
+  Dib dib(h, image);
+  reader.ReadInto(dib.bits(), image);
+  reader.Skip(block_size - sizeof h - image);
+  return dib;
+}
+
+AlphaMask AlphaMask::Read(ByteReader& reader, int32_t width, int32_t height) {
+  const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+  reader.RequireItems(n, 1);
+  AlphaMask mask;
+  mask.width_ = width;
+  mask.height_ = height;
+  mask.bytes_.resize(n);
+  reader.ReadInto(mask.bytes_.data(), n);
+  return mask;
 }
 
 void Dib::Fill(COLORREF c) {

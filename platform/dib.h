@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <vector>
 
+#include "platform/byte_io.h"
 #include "platform/geometry.h"
 
 namespace morva {
@@ -31,6 +33,37 @@ static_assert(sizeof(BITMAPINFOHEADER) == 40);
 // Bytes of one row of a 24-bit DIB of width w.
 constexpr size_t DibStride(int32_t width) { return (static_cast<size_t>(width) * 3 + 3) & ~static_cast<size_t>(3); }
 
+// Asks the system to back a block of many megabytes with large pages, which
+// fill with far fewer faults; smaller blocks are left alone.
+void AdviseLargeBlock(void* p, size_t bytes);
+
+// Storage whose resize() leaves the new bytes as they come: the readers of
+// pictures and masks write every byte straight from the file, so large ones
+// are not cleared first. Sized constructors and assign() still fill.
+template <typename T>
+struct Uncleared : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = Uncleared<U>;
+  };
+  Uncleared() = default;
+  template <typename U>
+  Uncleared(const Uncleared<U>&) {}
+  T* allocate(size_t n) {
+    T* p = std::allocator<T>::allocate(n);
+    AdviseLargeBlock(p, n * sizeof(T));
+    return p;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    if constexpr (sizeof...(Args) == 0) {
+      ::new (static_cast<void*>(p)) U;
+    } else {
+      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+  }
+};
+
 class Dib {
  public:
   // Largest side accepted from outside input; keeps width * height * 3 well
@@ -44,6 +77,9 @@ class Dib {
   // A DIB from a block laid out as above; throws DamagedError when the header
   // is not a 24-bit uncompressed one or the block is too short.
   static Dib FromBlock(std::span<const uint8_t> block);
+  // The same from the next `block_size` bytes of a reader, whose rows are
+  // read straight into the new picture.
+  static Dib Read(ByteReader& reader, size_t block_size);
 
   bool IsNull() const { return block_.empty(); }
   int32_t width() const { return IsNull() ? 0 : header().biWidth; }
@@ -77,8 +113,13 @@ class Dib {
   friend bool operator==(const Dib&, const Dib&) = default;
 
  private:
+  // The header of a block, checked; returns the bytes of its rows.
+  static size_t CheckedImageSize(const BITMAPINFOHEADER& h);
+  // A picture with this header and rows still to be written.
+  explicit Dib(const BITMAPINFOHEADER& h, size_t image);
+
   BITMAPINFOHEADER& mutable_header() { return *reinterpret_cast<BITMAPINFOHEADER*>(block_.data()); }
-  std::vector<uint8_t> block_;
+  std::vector<uint8_t, Uncleared<uint8_t>> block_;
 };
 
 class AlphaMask {
@@ -86,6 +127,10 @@ class AlphaMask {
   AlphaMask() = default;
   AlphaMask(int32_t width, int32_t height, uint8_t fill = 255)
       : width_(width), height_(height), bytes_(static_cast<size_t>(width) * height, fill) {}
+  // A width x height mask from the next width * height bytes of a reader,
+  // read straight into it; throws DamagedError, before allocating, when the
+  // reader holds fewer.
+  static AlphaMask Read(ByteReader& reader, int32_t width, int32_t height);
 
   bool IsNull() const { return bytes_.empty(); }
   int32_t width() const { return width_; }
@@ -104,7 +149,7 @@ class AlphaMask {
  private:
   int32_t width_ = 0;
   int32_t height_ = 0;
-  std::vector<uint8_t> bytes_;
+  std::vector<uint8_t, Uncleared<uint8_t>> bytes_;
 };
 
 }  // namespace morva

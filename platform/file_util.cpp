@@ -111,6 +111,19 @@ std::string ResolveLinks(std::string path) {
 }  // namespace
 
 StagedFile::StagedFile(const std::string& requested, std::span<const uint8_t> bytes)
+    : StagedFile(requested, [&](int fd) {
+        size_t done = 0;
+        while (done < bytes.size()) {
+          const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+          if (n < 0) {
+            if (errno == EINTR) continue;
+            throw std::system_error(errno, std::generic_category(), requested);
+          }
+          done += static_cast<size_t>(n);
+        }
+      }) {}
+
+StagedFile::StagedFile(const std::string& requested, const std::function<void(int fd)>& write)
     : path_(ResolveLinks(requested)) {
   {
     // Renaming over a FIFO, a device or a socket would replace it with a
@@ -152,14 +165,13 @@ StagedFile::StagedFile(const std::string& requested, std::span<const uint8_t> by
     mode = 0666 & ~mask;
   }
   if (::fchmod(fd, mode) != 0) fail(errno);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(errno);
-    }
-    done += static_cast<size_t>(n);
+  try {
+    write(fd);
+  } catch (...) {
+    ::close(fd);
+    ::unlink(temp_.c_str());
+    temp_.clear();
+    throw;
   }
   if (::fsync(fd) != 0) fail(errno);
   if (::close(fd) != 0) {

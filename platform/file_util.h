@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file reading and crash-safe writing.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -35,6 +36,9 @@ inline constexpr const char* kSaveTempPrefix = ".morva-save-";
 class StagedFile {
  public:
   StagedFile(const std::string& path, std::span<const uint8_t> bytes);
+  // The same with the bytes written by `write` to the temporary file's
+  // descriptor (at offset 0); whatever it throws removes the file and passes on.
+  StagedFile(const std::string& path, const std::function<void(int fd)>& write);
   ~StagedFile();
   StagedFile(const StagedFile&) = delete;
   StagedFile& operator=(const StagedFile&) = delete;

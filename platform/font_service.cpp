@@ -1,559 +1,21 @@
 #include "platform/font_service.h"
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_SIZES_H
 #include FT_TRUETYPE_TABLES_H
-#include <iconv.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 
-#include "platform/archive.h"
-#include "platform/byte_io.h"
 #include "platform/cp932.h"
 #include "platform/damaged_error.h"
-#include "platform/file_util.h"
 
 namespace morva {
-
-// ===========================================================================
-// The logical-font record.
-
-std::string LogFont::FaceName() const {
-  const auto end = std::find(lfFaceName.begin(), lfFaceName.end(), '\0');
-  return std::string(lfFaceName.begin(), end);
-}
-
-void LogFont::SetFaceName(std::string_view cp932) {
-  const std::string cut = CutCp932(cp932.substr(0, cp932.find('\0')), kLfFaceSize - 1);
-  lfFaceName.fill('\0');
-  std::copy(cut.begin(), cut.end(), lfFaceName.begin());
-}
-
-std::array<uint8_t, kLogFontSize> LogFontBytes(const LogFont& lf) {
-  ByteWriter out;
-  WriteLogFont(out, lf);
-  std::array<uint8_t, kLogFontSize> bytes{};
-  std::copy(out.bytes().begin(), out.bytes().end(), bytes.begin());
-  return bytes;
-}
-
-LogFont ReadLogFont(ByteReader& in) {
-  LogFont lf;
-  lf.lfHeight = in.ReadI32();
-  lf.lfWidth = in.ReadI32();
-  lf.lfEscapement = in.ReadI32();
-  lf.lfOrientation = in.ReadI32();
-  lf.lfWeight = in.ReadI32();
-  lf.lfItalic = in.ReadU8();
-  lf.lfUnderline = in.ReadU8();
-  lf.lfStrikeOut = in.ReadU8();
-  lf.lfCharSet = in.ReadU8();
-  lf.lfOutPrecision = in.ReadU8();
-  lf.lfClipPrecision = in.ReadU8();
-  lf.lfQuality = in.ReadU8();
-  lf.lfPitchAndFamily = in.ReadU8();
-  const auto face = in.ReadBytes(kLfFaceSize);
-  std::copy(face.begin(), face.end(), lf.lfFaceName.begin());
-  // A face name that runs to the end of its field has no end: whoever wrote
-  // the record wrote something else there.
-  if (std::find(lf.lfFaceName.begin(), lf.lfFaceName.end(), '\0') == lf.lfFaceName.end()) {
-    ThrowDamaged();
-  }
-  return lf;
-}
-
-void WriteLogFont(ByteWriter& out, const LogFont& lf) {
-  out.WriteI32(lf.lfHeight);
-  out.WriteI32(lf.lfWidth);
-  out.WriteI32(lf.lfEscapement);
-  out.WriteI32(lf.lfOrientation);
-  out.WriteI32(lf.lfWeight);
-  out.WriteU8(lf.lfItalic);
-  out.WriteU8(lf.lfUnderline);
-  out.WriteU8(lf.lfStrikeOut);
-  out.WriteU8(lf.lfCharSet);
-  out.WriteU8(lf.lfOutPrecision);
-  out.WriteU8(lf.lfClipPrecision);
-  out.WriteU8(lf.lfQuality);
-  out.WriteU8(lf.lfPitchAndFamily);
-  for (char c : lf.lfFaceName) out.WriteU8(static_cast<uint8_t>(c));
-}
-
-LogFont LogFontFromBytes(std::span<const uint8_t> bytes) {
-  if (bytes.size() != kLogFontSize) ThrowDamaged();
-  ByteReader in(bytes);
-  return ReadLogFont(in);
-}
-
-std::optional<LogFont> TryLogFontFromBytes(std::span<const uint8_t> bytes) {
-  try {
-    return LogFontFromBytes(bytes);
-  } catch (const DamagedError&) {
-    return std::nullopt;
-  }
-}
-
-void XferLogFont(Archive& ar, LogFont& lf) {
-  if (ar.IsStoring()) {
-    WriteLogFont(ar.writer(), lf);
-  } else {
-    lf = ReadLogFont(ar.reader());
-  }
-}
-
-// ===========================================================================
-// Native outline bytes and the cubic approximation.
-
-std::vector<uint8_t> EncodeNativeOutline(const std::vector<GlyphContour>& contours) {
-  ByteWriter out;
-  for (const GlyphContour& contour : contours) {
-    uint32_t size = 16;
-    for (const GlyphCurve& curve : contour.curves) size += 4 + 8 * static_cast<uint32_t>(curve.points.size());
-    out.WriteU32(size);
-    out.WriteU32(TT_POLYGON_TYPE);
-    out.WriteI32(contour.start.x);
-    out.WriteI32(contour.start.y);
-    for (const GlyphCurve& curve : contour.curves) {
-      out.WriteU16(curve.type);
-      out.WriteU16(static_cast<uint16_t>(curve.points.size()));
-      for (const PointFx& p : curve.points) {
-        out.WriteI32(p.x);
-        out.WriteI32(p.y);
-      }
-    }
-  }
-  return out.TakeBytes();
-}
-
-namespace {
-
-void CubicToQuadraticsRec(PointF p0, PointF p1, PointF p2, PointF p3, double tolerance, int depth,
-                          std::vector<std::pair<PointF, PointF>>& out) {
-  // One quadratic with control (3(p1 + p2) - (p0 + p3)) / 4 stays within
-  // |p3 - 3 p2 + 3 p1 - p0| * sqrt(3) / 36 of the cubic.
-  const double dx = p3.x - 3 * p2.x + 3 * p1.x - p0.x;
-  const double dy = p3.y - 3 * p2.y + 3 * p1.y - p0.y;
-  const double error = std::sqrt(dx * dx + dy * dy) * std::sqrt(3.0) / 36.0;
-  if (error <= tolerance || depth >= 16) {
-    const PointF control{(3 * (p1.x + p2.x) - (p0.x + p3.x)) / 4, (3 * (p1.y + p2.y) - (p0.y + p3.y)) / 4};
-    out.emplace_back(control, p3);
-    return;
-  }
-  auto mid = [](PointF a, PointF b) { return PointF{(a.x + b.x) / 2, (a.y + b.y) / 2}; };
-  const PointF a = mid(p0, p1), b = mid(p1, p2), c = mid(p2, p3);
-  const PointF ab = mid(a, b), bc = mid(b, c);
-  const PointF m = mid(ab, bc);
-  CubicToQuadraticsRec(p0, a, ab, m, tolerance, depth + 1, out);
-  CubicToQuadraticsRec(m, bc, c, p3, tolerance, depth + 1, out);
-}
-
-}  // namespace
-
-void CubicToQuadratics(PointF p0, PointF p1, PointF p2, PointF p3, double tolerance,
-                       std::vector<std::pair<PointF, PointF>>& out) {
-  CubicToQuadraticsRec(p0, p1, p2, p3, tolerance, 0, out);
-}
-
-// ===========================================================================
-// Character codes.
-
-char32_t Cp932CodeToUnicode(uint32_t code) {
-  // One table for every possible code, made once with the C library's CP932.
-  static const std::vector<char32_t> table = [] {
-    std::vector<char32_t> t(0x10000, 0);
-    iconv_t cd = iconv_open("UTF-32LE", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return t;
-    auto convert = [&](const char* src, size_t len) -> char32_t {
-      char in[2];
-      std::memcpy(in, src, len);
-      char* src_ptr = in;
-      size_t src_left = len;
-      char out[8];
-      char* dst = out;
-      size_t dst_left = sizeof out;
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-      if (iconv(cd, &src_ptr, &src_left, &dst, &dst_left) == static_cast<size_t>(-1) || src_left != 0 ||
-          dst != out + 4) {
-        return 0;
-      }
-      uint32_t cp;
-      std::memcpy(&cp, out, 4);
-      return static_cast<char32_t>(cp);
-    };
-    for (uint32_t c = 0; c < 0x100; ++c) {
-      if (IsCp932LeadByte(static_cast<unsigned char>(c))) continue;
-      const char b = static_cast<char>(c);
-      t[c] = convert(&b, 1);
-    }
-    for (uint32_t lead = 0x81; lead <= 0xFC; ++lead) {
-      if (!IsCp932LeadByte(static_cast<unsigned char>(lead))) continue;
-      for (uint32_t trail = 0x40; trail <= 0xFC; ++trail) {
-        const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-        t[(lead << 8) | trail] = convert(pair, 2);
-      }
-    }
-    iconv_close(cd);
-    return t;
-  }();
-  if (code >= table.size()) return 0;
-  return table[code];
-}
-
-// ===========================================================================
-// Symbol fonts.
-
-namespace {
-
-bool ParseHex(std::string_view text, uint32_t& value) {
-  if (text.empty() || text.size() > 6) return false;
-  value = 0;
-  for (char c : text) {
-    value <<= 4;
-    if (c >= '0' && c <= '9') value |= static_cast<uint32_t>(c - '0');
-    else if (c >= 'A' && c <= 'F') value |= static_cast<uint32_t>(c - 'A' + 10);
-    else if (c >= 'a' && c <= 'f') value |= static_cast<uint32_t>(c - 'a' + 10);
-    else return false;
-  }
-  return true;
-}
-
-std::vector<std::string_view> SplitTabs(std::string_view line) {
-  std::vector<std::string_view> fields;
-  size_t start = 0;
-  while (true) {
-    const size_t tab = line.find('\t', start);
-    fields.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
-    if (tab == std::string_view::npos) break;
-    start = tab + 1;
-  }
-  return fields;
-}
-
-std::string ExecutableFolder() {
-  std::string buf(4096, '\0');
-  const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-  if (n <= 0) return {};
-  buf.resize(static_cast<size_t>(n));
-  return FolderOfPath(buf);
-}
-
-// Where the shipped table may be, in order: beside the executable (a
-// portable copy), the installed data folder next to the executable's bin
-// folder, and the source tree's resource folder of the build.
-std::vector<std::string> SymbolTableCandidates() {
-  std::vector<std::string> paths;
-  const std::string exe = ExecutableFolder();
-  if (!exe.empty()) {
-    paths.push_back(exe + "/" + kSymbolFontFile);
-    paths.push_back(exe + "/res/" + kSymbolFontFile);
-    paths.push_back(exe + "/../share/morvaflashbuilder/" + kSymbolFontFile);
-  }
-#ifdef MORVA_RES_DIR
-  paths.push_back(std::string(MORVA_RES_DIR) + "/" + kSymbolFontFile);
-#endif
-  return paths;
-}
-
-struct ShippedTable {
-  SymbolFontTable table;
-  std::string path;
-};
-
-const ShippedTable& LoadShippedTable() {
-  static const ShippedTable shipped = [] {
-    ShippedTable result;
-    for (const std::string& path : SymbolTableCandidates()) {
-      if (!FileExists(path)) continue;
-      try {
-        const std::vector<uint8_t> bytes = ReadWholeFile(path, 1u << 20);
-        SymbolFontTable table = SymbolFontTable::Parse(
-            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-        if (table.size() == 0) continue;
-        result.table = std::move(table);
-        result.path = path;
-        break;
-      } catch (const std::exception&) {
-        continue;
-      }
-    }
-    return result;
-  }();
-  return shipped;
-}
-
-}  // namespace
-
-SymbolFontTable SymbolFontTable::Parse(std::string_view text) {
-  SymbolFontTable table;
-  bool header = true;
-  while (!text.empty()) {
-    const size_t nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
-    text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (header) {
-      header = false;
-      continue;
-    }
-    const auto fields = SplitTabs(line);
-    if (fields.size() < 3 || fields[0].empty()) continue;
-    uint32_t code = 0;
-    uint32_t cp = 0;
-    // A variation selector may follow the code point; the glyph is that of
-    // the code point alone.
-    const std::string_view unicode = fields[2].substr(0, fields[2].find(' '));
-    if (!ParseHex(fields[1], code) || code > 0xFF || !ParseHex(unicode, cp) || cp == 0 || cp > 0x10FFFF) {
-      continue;
-    }
-    auto it = std::find(table.faces_.begin(), table.faces_.end(), fields[0]);
-    size_t index = static_cast<size_t>(it - table.faces_.begin());
-    if (it == table.faces_.end()) {
-      table.faces_.emplace_back(fields[0]);
-      table.maps_.emplace_back();
-      table.maps_.back().fill(0);
-    }
-    table.maps_[index][code] = static_cast<char32_t>(cp);
-  }
-  return table;
-}
-
-const SymbolFontTable& SymbolFontTable::Shipped() { return LoadShippedTable().table; }
-
-std::string SymbolFontTable::ShippedPath() { return LoadShippedTable().path; }
-
-bool SymbolFontTable::IsSymbolFace(std::string_view face) const {
-  return std::find(faces_.begin(), faces_.end(), face) != faces_.end();
-}
-
-char32_t SymbolFontTable::Lookup(std::string_view face, uint32_t code) const {
-  const auto it = std::find(faces_.begin(), faces_.end(), face);
-  if (it == faces_.end() || code > 0xFF) return 0;
-  return maps_[static_cast<size_t>(it - faces_.begin())][code];
-}
-
-std::vector<uint8_t> SymbolFontTable::Codes(std::string_view face) const {
-  std::vector<uint8_t> codes;
-  const auto it = std::find(faces_.begin(), faces_.end(), face);
-  if (it == faces_.end()) return codes;
-  const auto& map = maps_[static_cast<size_t>(it - faces_.begin())];
-  for (uint32_t c = 0; c < 256; ++c) {
-    if (map[c] != 0) codes.push_back(static_cast<uint8_t>(c));
-  }
-  return codes;
-}
-
-size_t SymbolFontTable::size() const {
-  size_t n = 0;
-  for (const auto& map : maps_) n += static_cast<size_t>(std::count_if(map.begin(), map.end(), [](char32_t c) { return c != 0; }));
-  return n;
-}
-
-// ===========================================================================
-// Face resolution.
-
-namespace {
-
-// The Windows face names documents use, and the installed families that stand
-// in for them, in order of preference. The IPA fonts are the ones the program
-// installs; the others are taken when the user has them instead.
-constexpr const char* kPGothic[] = {"IPAPGothic", "Noto Sans CJK JP", "VL PGothic", "TakaoPGothic"};
-constexpr const char* kGothic[] = {"IPAGothic", "Noto Sans Mono CJK JP", "VL Gothic", "TakaoGothic"};
-constexpr const char* kPMincho[] = {"IPAPMincho", "Noto Serif CJK JP", "TakaoPMincho", "IPAexMincho"};
-constexpr const char* kMincho[] = {"IPAMincho", "Noto Serif CJK JP", "TakaoMincho", "IPAexMincho"};
-constexpr const char* kSymbol[] = {kSymbolStandInFamily};
-
-struct StandInRow {
-  const char* face;  // UTF-8
-  std::span<const char* const> families;
-};
-
-constexpr StandInRow kStandIns[] = {
-    {"ＭＳ Ｐゴシック", kPGothic},
-    {"MS PGothic", kPGothic},
-    {"ＭＳ ゴシック", kGothic},
-    {"MS Gothic", kGothic},
-    {"ＭＳ Ｐ明朝", kPMincho},
-    {"MS PMincho", kPMincho},
-    {"ＭＳ 明朝", kMincho},
-    {"MS Mincho", kMincho},
-    {"MS UI Gothic", kPGothic},
-    {"メイリオ", kPGothic},
-    {"Meiryo", kPGothic},
-    {"Meiryo UI", kPGothic},
-    {"Webdings", kSymbol},
-    {"Wingdings", kSymbol},
-    {"Wingdings 2", kSymbol},
-    {"Wingdings 3", kSymbol},
-};
-
-bool LooksSerif(std::string_view face) {
-  return face.find("明朝") != std::string_view::npos || face.find("Mincho") != std::string_view::npos ||
-         face.find("mincho") != std::string_view::npos || face.find("Serif") != std::string_view::npos;
-}
-
-struct FcFound {
-  std::string family;
-  std::string file;
-  int index = 0;
-  bool japanese = false;
-};
-
-// The service keeps a fontconfig configuration of its own, loaded on first
-// use and released at exit, rather than the library's implicit default one
-// (which is never released). Fontconfig is not safe to use from several
-// threads at once, hence the lock.
-struct FontconfigState {
-  std::mutex mutex;
-  FcConfig* config = nullptr;
-  bool tried = false;
-  ~FontconfigState() {
-    if (config != nullptr) FcConfigDestroy(config);
-  }
-  // With the lock held.
-  FcConfig* Config() {
-    if (!tried) {
-      tried = true;
-      config = FcInitLoadConfigAndFonts();
-    }
-    return config;
-  }
-};
-
-FontconfigState& Fontconfig() {
-  static FontconfigState state;
-  return state;
-}
-
-FcFound FoundFromPattern(FcPattern* font) {
-  FcFound found;
-  FcChar8* s = nullptr;
-  if (FcPatternGetString(font, FC_FILE, 0, &s) == FcResultMatch) found.file = reinterpret_cast<const char*>(s);
-  if (FcPatternGetString(font, FC_FAMILY, 0, &s) == FcResultMatch) found.family = reinterpret_cast<const char*>(s);
-  int index = 0;
-  if (FcPatternGetInteger(font, FC_INDEX, 0, &index) == FcResultMatch) found.index = index;
-  FcLangSet* langs = nullptr;
-  if (FcPatternGetLangSet(font, FC_LANG, 0, &langs) == FcResultMatch) {
-    found.japanese = FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("ja")) == FcLangEqual;
-  }
-  return found;
-}
-
-// An installed font of exactly this family (no substitution), the one
-// nearest to the asked weight and slant.
-std::optional<FcFound> FindFamily(const std::string& family, int weight, bool italic) {
-  FontconfigState& fc = Fontconfig();
-  std::lock_guard lock(fc.mutex);
-  FcConfig* config = fc.Config();
-  if (config == nullptr) return std::nullopt;
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_LANG, nullptr);
-  FcFontSet* set = FcFontList(config, pattern, objects);
-  std::optional<FcFound> best;
-  int best_score = 0;
-  const int want_weight = FcWeightFromOpenType(weight <= 0 ? FW_NORMAL : std::min(weight, 1000));
-  for (int i = 0; set != nullptr && i < set->nfont; ++i) {
-    FcPattern* font = set->fonts[i];
-    int w = FC_WEIGHT_REGULAR;
-    int slant = FC_SLANT_ROMAN;
-    FcPatternGetInteger(font, FC_WEIGHT, 0, &w);
-    FcPatternGetInteger(font, FC_SLANT, 0, &slant);
-    const int score = std::abs(w - want_weight) + ((slant != FC_SLANT_ROMAN) != italic ? 1000 : 0);
-    FcFound found = FoundFromPattern(font);
-    if (found.file.empty()) continue;
-    // Keep the asked spelling of the family name when it is one of the font's names.
-    found.family = family;
-    if (!best || score < best_score || (score == best_score && found.file < best->file)) {
-      best = found;
-      best_score = score;
-    }
-  }
-  if (set != nullptr) FcFontSetDestroy(set);
-  FcObjectSetDestroy(objects);
-  FcPatternDestroy(pattern);
-  return best;
-}
-
-// The best font fontconfig offers for Japanese text of that kind.
-std::optional<FcFound> FindJapaneseFallback(bool serif) {
-  FontconfigState& fc = Fontconfig();
-  std::lock_guard lock(fc.mutex);
-  FcConfig* config = fc.Config();
-  if (config == nullptr) return std::nullopt;
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(serif ? "serif" : "sans-serif"));
-  FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
-  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(config, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(config, pattern, &result);
-  std::optional<FcFound> found;
-  if (match != nullptr) {
-    FcFound f = FoundFromPattern(match);
-    if (!f.file.empty()) found = f;
-    FcPatternDestroy(match);
-  }
-  FcPatternDestroy(pattern);
-  return found;
-}
-
-std::string StripVertical(const std::string& face) { return !face.empty() && face[0] == '@' ? face.substr(1) : face; }
-
-}  // namespace
-
-std::span<const char* const> FaceStandIns(std::string_view face_utf8) {
-  for (const StandInRow& row : kStandIns) {
-    if (face_utf8 == row.face) return row.families;
-  }
-  return {};
-}
-
-namespace {
-
-std::optional<ResolvedFace> ResolveFaceName(const std::string& face_cp932, int weight, bool italic, bool allow_fallback) {
-  const std::string face = Cp932ToUtf8(StripVertical(face_cp932));
-  auto make = [](ResolvedFace::Kind kind, const FcFound& f) {
-    ResolvedFace r;
-    r.kind = kind;
-    r.family = f.family;
-    r.file = f.file;
-    r.index = f.index;
-    r.japanese = f.japanese;
-    return r;
-  };
-  // The four symbol faces are always drawn through the code table, so a
-  // document looks the same on every machine.
-  if (SymbolFontTable::Shipped().IsSymbolFace(face)) {
-    if (auto f = FindFamily(kSymbolStandInFamily, FW_NORMAL, false)) return make(ResolvedFace::Kind::kSymbol, *f);
-    return std::nullopt;
-  }
-  if (!face.empty()) {
-    if (auto f = FindFamily(face, weight, italic)) return make(ResolvedFace::Kind::kInstalled, *f);
-    for (const char* family : FaceStandIns(face)) {
-      if (auto f = FindFamily(family, weight, italic)) return make(ResolvedFace::Kind::kStandIn, *f);
-    }
-  }
-  if (!allow_fallback) return std::nullopt;
-  if (auto f = FindJapaneseFallback(LooksSerif(face))) return make(ResolvedFace::Kind::kFallback, *f);
-  return std::nullopt;
-}
-
-}  // namespace
-
-std::optional<ResolvedFace> ResolveFace(const LogFont& lf) {
-  return ResolveFaceName(lf.FaceName(), lf.lfWeight, lf.lfItalic != 0, /*allow_fallback=*/true);
-}
 
 // ===========================================================================
 // The FreeType font.
@@ -568,8 +30,7 @@ namespace {
 // whole pixels, as the layout and the SWF writer expect.
 constexpr FT_Int32 kLoadFlags = FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP;
 
-// Sizes beyond this are clamped: the em size and a rendered bitmap's area.
-constexpr int kMaxEm = 4096;
+// Bitmaps beyond this size are not made.
 constexpr int64_t kMaxBitmapPixels = 64ll * 1024 * 1024;
 constexpr int kMaxBitmapSide = 32767;
 // Cubic outlines are approximated within a quarter pixel (26.6 units).
@@ -611,12 +72,6 @@ struct FtContext {
     return face;
   }
 };
-
-int RoundDiv(int64_t num, int64_t den) {
-  if (den == 0) return 0;
-  const int64_t q = (2 * num + (num >= 0 ? den : -den)) / (2 * den);
-  return static_cast<int>(q);
-}
 
 int RoundPx(FT_Pos v26_6) { return static_cast<int>((v26_6 + 32) >> 6); }
 
@@ -828,54 +283,27 @@ class FtFont : public Font {
   void ComputeMetrics() {
     const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2));
     const TT_HoriHeader* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face_, FT_SFNT_HHEA));
-    const int64_t upem = face_->units_per_EM > 0 ? face_->units_per_EM : 1000;
-    int64_t win_ascent = face_->ascender;
-    int64_t win_descent = -face_->descender;
-    if (os2 != nullptr && os2->version != 0xFFFF && (os2->usWinAscent != 0 || os2->usWinDescent != 0)) {
-      win_ascent = os2->usWinAscent;
-      win_descent = os2->usWinDescent;
+    FaceDesignMetrics design;
+    design.units_per_em = face_->units_per_EM;
+    design.ascender = face_->ascender;
+    design.descender = face_->descender;
+    if (os2 != nullptr && os2->version != 0xFFFF) {
+      design.has_os2 = true;
+      design.win_ascent = os2->usWinAscent;
+      design.win_descent = os2->usWinDescent;
+      design.avg_char_width = os2->xAvgCharWidth;
     }
-    if (win_ascent + win_descent <= 0) {
-      win_ascent = upem * 4 / 5;
-      win_descent = upem - win_ascent;
-    }
-    const int64_t cell_units = win_ascent + win_descent;
-    // The sign of the height says what it measures: negative the character
-    // (em) height, positive the cell height, 0 the default size.
-    const int64_t height = lf_.lfHeight == 0 ? -16 : static_cast<int64_t>(lf_.lfHeight);
-    if (height < 0) {
-      em_ = static_cast<int>(std::clamp<int64_t>(-height, 1, kMaxEm));
-      tm_.tmAscent = RoundDiv(win_ascent * em_, upem);
-      tm_.tmDescent = RoundDiv(win_descent * em_, upem);
-    } else {
-      const int64_t cell = std::min<int64_t>(height, kMaxEm * cell_units / upem);
-      em_ = static_cast<int>(std::clamp<int64_t>(RoundDiv(cell * upem, cell_units), 1, kMaxEm));
-      tm_.tmAscent = RoundDiv(win_ascent * cell, cell_units);
-      tm_.tmDescent = static_cast<int32_t>(cell) - tm_.tmAscent;
-    }
-    tm_.tmHeight = tm_.tmAscent + tm_.tmDescent;
-    tm_.tmInternalLeading = std::max(0, tm_.tmHeight - em_);
     if (hhea != nullptr) {
-      const int64_t gap = hhea->Line_Gap - (cell_units - (hhea->Ascender - hhea->Descender));
-      tm_.tmExternalLeading = std::max(0, RoundDiv(gap * em_, upem));
+      design.has_hhea = true;
+      design.line_gap = hhea->Line_Gap;
+      design.hhea_ascender = hhea->Ascender;
+      design.hhea_descender = hhea->Descender;
+      design.max_advance = hhea->advance_Width_Max;
     }
-    const int64_t avg_units = os2 != nullptr && os2->version != 0xFFFF && os2->xAvgCharWidth > 0
-                                  ? os2->xAvgCharWidth
-                                  : upem / 2;
-    const int64_t max_units = hhea != nullptr && hhea->advance_Width_Max > 0 ? hhea->advance_Width_Max : upem;
-    em_x_ = em_;
-    tm_.tmAveCharWidth = std::max(1, RoundDiv(avg_units * em_, upem));
-    tm_.tmMaxCharWidth = std::max(1, RoundDiv(max_units * em_, upem));
-    if (lf_.lfWidth != 0) {
-      // A width asks for that average character width: stretch horizontally.
-      const int64_t want = std::min<int64_t>(std::abs(static_cast<int64_t>(lf_.lfWidth)), kMaxEm);
-      em_x_ = static_cast<int>(std::clamp<int64_t>(RoundDiv(want * upem, avg_units), 1, kMaxEm));
-      tm_.tmAveCharWidth = static_cast<int32_t>(want);
-      tm_.tmMaxCharWidth = std::max(1, RoundDiv(max_units * em_x_, upem));
-    }
-    tm_.tmWeight = lf_.lfWeight == 0 ? FW_NORMAL : lf_.lfWeight;
-    tm_.tmItalic = lf_.lfItalic != 0 ? 1 : 0;
-    tm_.tmCharSet = lf_.lfCharSet;
+    const ScaledFontMetrics scaled = ScaleFontMetrics(design, lf_);
+    tm_ = scaled.tm;
+    em_ = scaled.em;
+    em_x_ = scaled.em_x;
     bold_strength_ = bold_ ? std::max<FT_Pos>(64, static_cast<FT_Pos>(em_) * 64 / 24) : 0;
   }
 
@@ -1136,7 +564,7 @@ class FtFontService : public FontService {
   std::vector<std::string> EnumSymbolFaces() override {
     std::vector<std::string> faces;
     const SymbolFontTable& table = SymbolFontTable::Shipped();
-    if (table.size() == 0 || !FindFamily(kSymbolStandInFamily, FW_NORMAL, false)) return faces;
+    if (table.size() == 0 || !IsFamilyInstalled(kSymbolStandInFamily)) return faces;
     return table.faces();
   }
 

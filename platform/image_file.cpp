@@ -373,6 +373,8 @@ void JpegMessage(j_common_ptr cinfo, int level) {
 struct JpegJob {
   std::span<const uint8_t> bytes;
   int32_t max_side = 0;
+  uint64_t max_pixels = 0;
+  bool accept_truncated = false;
   enum { kOk, kDamaged, kTooLarge } status = kOk;
   int width = 0, height = 0, components = 0;
   bool cmyk = false;
@@ -395,7 +397,8 @@ void RunJpegJob(JpegJob* job) {
   jpeg_read_header(&job->cinfo, TRUE);
   j_decompress_ptr c = &job->cinfo;
   if (c->image_width > static_cast<JDIMENSION>(job->max_side) ||
-      c->image_height > static_cast<JDIMENSION>(job->max_side)) {
+      c->image_height > static_cast<JDIMENSION>(job->max_side) ||
+      uint64_t{c->image_width} * c->image_height > job->max_pixels) {
     job->status = JpegJob::kTooLarge;
     std::longjmp(job->errors.jump, 1);
   }
@@ -414,13 +417,15 @@ void RunJpegJob(JpegJob* job) {
   }
   jpeg_finish_decompress(c);
   jpeg_destroy_decompress(c);
-  if (job->errors.truncated) job->status = JpegJob::kDamaged;
+  if (job->errors.truncated && !job->accept_truncated) job->status = JpegJob::kDamaged;
 }
 
-ImageFile DecodeJpeg(std::span<const uint8_t> bytes, int32_t max_side) {
+ImageFile DecodeJpegData(std::span<const uint8_t> bytes, int32_t max_side, uint64_t max_pixels, bool accept_truncated) {
   auto job = std::make_unique<JpegJob>();
   job->bytes = bytes;
   job->max_side = max_side;
+  job->max_pixels = max_pixels;
+  job->accept_truncated = accept_truncated;
   RunJpegJob(job.get());
   if (job->status == JpegJob::kTooLarge) ThrowDamaged(kMsgImageTooLarge);
   if (job->status != JpegJob::kOk) ThrowDamaged(kMsgImageDamaged);
@@ -530,8 +535,7 @@ ImageFile ImageFile::Decode(std::span<const uint8_t> bytes, ImageLoadMode mode, 
       }
     case ImageFormat::kPng:
       return DecodePng(bytes, mode, max_side);
-    case ImageFormat::kJpeg:
-      return DecodeJpeg(bytes, max_side);
+    case ImageFormat::kJpeg: return DecodeJpegData(bytes, max_side, UINT64_MAX, /*accept_truncated=*/false);
     case ImageFormat::kGif: {
       GifDecoder decoder;
       {
@@ -549,6 +553,10 @@ ImageFile ImageFile::Decode(std::span<const uint8_t> bytes, ImageLoadMode mode, 
       break;
   }
   ThrowUnsupported();
+}
+
+ImageFile ImageFile::DecodeJpeg(std::span<const uint8_t> bytes, const JpegOptions& options) {
+  return DecodeJpegData(bytes, std::min(options.max_side, Dib::kMaxSide), options.max_pixels, options.accept_truncated);
 }
 
 ImageFile ImageFile::Load(const std::string& path, ImageLoadMode mode, int32_t max_side) {

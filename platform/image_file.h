@@ -45,6 +45,16 @@ class ImageFile {
   // (at most Dib::kMaxSide); kUnsupported for a format or variant this
   // program does not read.
   static ImageFile Decode(std::span<const uint8_t> bytes, ImageLoadMode mode, int32_t max_side = kImageSideLimit);
+  // JPEG data under a caller's own limits (the SWF engine's bitmaps): as
+  // Decode, but an image of more than `max_pixels` pixels is refused too, and
+  // with `accept_truncated` data that ends early decodes with grey rows below
+  // what arrived instead of being refused.
+  struct JpegOptions {
+    int32_t max_side = kImageSideLimit;
+    uint64_t max_pixels = UINT64_MAX;
+    bool accept_truncated = false;
+  };
+  static ImageFile DecodeJpeg(std::span<const uint8_t> bytes, const JpegOptions& options);
   // As Decode, from a file; a file that cannot be read throws std::system_error.
   static ImageFile Load(const std::string& path, ImageLoadMode mode, int32_t max_side = kImageSideLimit);
 

@@ -44,21 +44,17 @@ uint8_t* SwfPutBits(uint32_t value, int count, uint8_t* p, int& bitOffset) {
     assert((fitsUnsigned || fitsSigned) && "value wider than its SWF bit field");
   }
 #endif
-  // A byte's worth of bits at a time, most significant first, ORed into the
-  // (zeroed) buffer; placements of every frame go through here.
-  while (count > 0) {
-    const int room = 8 - bitOffset;
-    const int take = count < room ? count : room;
-    const uint32_t chunk = (value >> (count - take)) & ((1u << take) - 1u);
-    *p |= static_cast<uint8_t>(chunk << (room - take));
-    count -= take;
-    bitOffset += take;
-    if (bitOffset == 8) {
-      bitOffset = 0;
-      ++p;
-    }
-  }
-  return p;
+  // The field is placed in a 64-bit window that starts at the cursor's byte
+  // (it ends at most 39 bits in) and ORed into the (zeroed) buffer a byte at
+  // a time, only into the bytes it reaches; placements of every frame go
+  // through here.
+  if (count == 0) return p;
+  const uint64_t field = count == 32 ? value : value & ((1u << count) - 1u);
+  const int end = bitOffset + count;
+  const uint64_t window = field << (64 - end);
+  for (int k = 0; k < (end + 7) / 8; ++k) p[k] |= static_cast<uint8_t>(window >> (56 - 8 * k));
+  bitOffset = end % 8;
+  return p + end / 8;
 }
 
 int SwfBitCount(int32_t value, bool isSigned) {

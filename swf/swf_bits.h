@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "platform/byte_io.h"
+
 namespace morva {
 
 // Coordinates in twips. nbits is an output: SwfWriteRect and SwfRectSize
@@ -87,5 +89,13 @@ int SwfCxformSize(const SwfCxformWithAlpha& cxform);
 // saturates every term to the signed 15-bit range, so the record is never
 // written with a wrapped bit count. Records that already fit are unchanged.
 void SwfSaturateCxform(SwfCxformWithAlpha& cxform);
+
+// Appends a byte-aligned bit record: `size` zero bytes, the size function's
+// answer for `record`, packed in place by `write`.
+template <typename Record, typename WriteFn>
+void SwfAppendBitRecord(ByteWriter& w, Record& record, int size, WriteFn write) {
+  int offset = 0;
+  write(record, w.AppendZeros(static_cast<size_t>(size)), offset);
+}
 
 }  // namespace morva

@@ -39,16 +39,8 @@ class BitSink {
   int offset_ = 0;
 };
 
-template <typename Record, typename WriteFn>
-void WriteBitRecord(ByteWriter& w, Record& record, int size, WriteFn write) {
-  std::vector<uint8_t> scratch(static_cast<size_t>(size), 0);
-  int offset = 0;
-  write(record, scratch.data(), offset);
-  w.WriteBytes(scratch);
-}
-
-void WriteRect(ByteWriter& w, SwfRect rect) { WriteBitRecord(w, rect, SwfRectSize(rect), SwfWriteRect); }
-void WriteMatrix(ByteWriter& w, const SwfMatrix& m) { WriteBitRecord(w, m, SwfMatrixSize(m), SwfWriteMatrix); }
+void WriteRect(ByteWriter& w, SwfRect rect) { SwfAppendBitRecord(w, rect, SwfRectSize(rect), SwfWriteRect); }
+void WriteMatrix(ByteWriter& w, const SwfMatrix& m) { SwfAppendBitRecord(w, m, SwfMatrixSize(m), SwfWriteMatrix); }
 
 void WriteRgb(ByteWriter& w, COLORREF c) {
   w.WriteU8(GetRValue(c));
@@ -57,6 +49,28 @@ void WriteRgb(ByteWriter& w, COLORREF c) {
 }
 
 size_t CeilBytes(size_t bits) { return (bits + 7) / 8; }
+
+// zlib's one-call compression with the default level, through one stream
+// per thread that is reset for each picture instead of set up anew: the same
+// bytes, without allocating the compressor's tables for every picture.
+bool Deflate(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, uLongf& outLength) {
+  struct Stream {
+    z_stream z{};
+    bool ready = deflateInit(&z, Z_DEFAULT_COMPRESSION) == Z_OK;
+    ~Stream() {
+      if (ready) deflateEnd(&z);
+    }
+  };
+  thread_local Stream stream;
+  if (!stream.ready || deflateReset(&stream.z) != Z_OK) return false;
+  stream.z.next_in = const_cast<Bytef*>(in.data());
+  stream.z.avail_in = static_cast<uInt>(in.size());
+  stream.z.next_out = out.data();
+  stream.z.avail_out = static_cast<uInt>(outLength);
+  const int rc = deflate(&stream.z, Z_FINISH);
+  outLength = stream.z.total_out;
+  return rc == Z_STREAM_END;
+}
 
 }  // namespace
 
@@ -115,7 +129,7 @@ int CSwfDefineBitsJpegTag::Encode(const Dib& dib, const AlphaMask& alphaMask, in
   // it holds, and a picture must not vanish for that.
   uLongf packedLength = compressBound(static_cast<uLong>(plane.size()));
   std::vector<uint8_t> packed(packedLength, 0);
-  if (compress(packed.data(), &packedLength, plane.data(), static_cast<uLong>(plane.size())) != Z_OK) {
+  if (!Deflate(plane, packed, packedLength)) {
     jpeg_.clear();
     return 0;
   }
@@ -394,14 +408,22 @@ CGlyphOutline& CSwfDefineFont2Tag::PrepareGlyphShape(int lineWidth, int flags, S
     const TextMetric tm = font->GetTextMetrics();
     cellHeight = tm.tmAscent - tm.tmDescent;
   }
+  // A document can hold any line width and font height: the bounds must fit
+  // the RECT fields and an outline's width in twips its 16-bit field, or the
+  // shape cannot be written at all.
+  const int64_t x = int64_t{200} * lineWidth + int64_t{kTwips} * advance;
+  const int64_t h = std::llabs(int64_t{logfont_.lfHeight}) + int64_t{10} * lineWidth;
+  const bool outlineFits = (flags & kGlyphShapeOutline) == 0 || (lineWidth >= 0 && lineWidth * int64_t{kTwips} <= 0xFFFF);
+  if (!outlineFits || !SwfFitsSigned(x / 2, swf::kRectMaxFieldBits) || !SwfFitsSigned(-x / 2, swf::kRectMaxFieldBits) ||
+      !SwfFitsSigned(10 * h, swf::kRectMaxFieldBits) || !SwfFitsSigned(-10 * h, swf::kRectMaxFieldBits)) {
+    throw SwfOutputError(kMsgSwfRecordTooLarge);
+  }
   glyph.WriteShapeRecords(advance, cellHeight, flags);
-  const int x = 200 * lineWidth + kTwips * advance;
-  const int h = std::abs(logfont_.lfHeight) + 10 * lineWidth;
   shapeBounds = SwfRect{};
-  shapeBounds.xmin = -x / 2;
-  shapeBounds.xmax = x / 2;
-  shapeBounds.ymin = -10 * h;
-  shapeBounds.ymax = 10 * h;
+  shapeBounds.xmin = static_cast<int32_t>(-x / 2);
+  shapeBounds.xmax = static_cast<int32_t>(x / 2);
+  shapeBounds.ymin = static_cast<int32_t>(-10 * h);
+  shapeBounds.ymax = static_cast<int32_t>(10 * h);
   return glyph;
 }
 

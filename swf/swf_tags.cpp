@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/muldiv.h"
+#include "platform/sin_cos.h"
 
 namespace morva {
 
@@ -16,20 +17,10 @@ namespace {
 constexpr size_t kMaxU16 = 0xFFFF;
 constexpr double kDegreesToRadians = 0.017453292519943278;
 
-// Writes a byte-aligned bit record through a zeroed scratch buffer of
-// exactly the size the size function gives.
-template <typename Record, typename WriteFn>
-void WriteBitRecord(ByteWriter& w, Record& record, int size, WriteFn write) {
-  std::vector<uint8_t> scratch(static_cast<size_t>(size), 0);
-  int offset = 0;
-  write(record, scratch.data(), offset);
-  w.WriteBytes(scratch);
-}
-
-void WriteMatrix(ByteWriter& w, const SwfMatrix& m) { WriteBitRecord(w, m, SwfMatrixSize(m), SwfWriteMatrix); }
+void WriteMatrix(ByteWriter& w, const SwfMatrix& m) { SwfAppendBitRecord(w, m, SwfMatrixSize(m), SwfWriteMatrix); }
 
 void WriteCxform(ByteWriter& w, const SwfCxformWithAlpha& c) {
-  WriteBitRecord(w, c, SwfCxformSize(c), SwfWriteCxformWithAlpha);
+  SwfAppendBitRecord(w, c, SwfCxformSize(c), SwfWriteCxformWithAlpha);
 }
 
 uint16_t CheckedFrameCount(int frames) {
@@ -162,12 +153,15 @@ void CSwfPlaceObject2Tag::SetMatrix(int translateX, int translateY, double angle
   const double r1 = theta * kDegreesToRadians;
   const double r2 = theta2 * kDegreesToRadians;
 
-  double scaleX = sx * std::cos(r1);
+  double sin1, cos1, sin2, cos2;
+  SinCos(r1, sin1, cos1);
+  SinCos(r2, sin2, cos2);
+  double scaleX = sx * cos1;
   if (mirror) scaleX = -scaleX;
-  const double skew0 = sx * std::sin(r1);
-  double skew1 = -(sy * std::sin(r2));
+  const double skew0 = sx * sin1;
+  double skew1 = -(sy * sin2);
   if (mirror) skew1 = -skew1;
-  const double scaleY = sy * std::cos(r2);
+  const double scaleY = sy * cos2;
 
   auto limit = [](double v) { return std::clamp(v, -kMaxFixedFactor, kMaxFixedFactor); };
   matrix.hasScale = 1;

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "platform/damaged_error.h"
+#include "platform/image_file.h"
+
 namespace morva::swfplay {
 
 namespace {
@@ -246,76 +249,6 @@ QPainterPath ReadGlyph(std::span<const uint8_t> bytes) {
   return path;
 }
 
-// ----- JPEG ------------------------------------------------------------
-
-}  // namespace
-}  // namespace morva::swfplay
-
-#include <csetjmp>
-#include <cstdio>
-#include <jpeglib.h>
-
-namespace morva::swfplay {
-namespace {
-
-struct JpegError {
-  jpeg_error_mgr pub;
-  jmp_buf jump;
-};
-
-void JpegErrorExit(j_common_ptr cinfo) {
-  auto* err = reinterpret_cast<JpegError*>(cinfo->err);
-  longjmp(err->jump, 1);
-}
-
-void JpegSilence(j_common_ptr, int) {}
-
-// Decodes into a malloc'd RGB buffer; plain C state only, because an error
-// leaves through longjmp.
-bool DecodeJpegRgb(const uint8_t* data, size_t size, size_t max_pixels, int max_side, uint8_t** out, int* w,
-                   int* h) {
-  jpeg_decompress_struct cinfo;
-  JpegError err;
-  uint8_t* volatile buffer = nullptr;
-  cinfo.err = jpeg_std_error(&err.pub);
-  err.pub.error_exit = JpegErrorExit;
-  err.pub.emit_message = JpegSilence;
-  if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&cinfo);
-    std::free(buffer);
-    return false;
-  }
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
-  if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  if (cinfo.image_width == 0 || cinfo.image_height == 0 || cinfo.image_width > unsigned(max_side) ||
-      cinfo.image_height > unsigned(max_side) || uint64_t{cinfo.image_width} * cinfo.image_height > max_pixels) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  cinfo.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&cinfo);
-  const size_t stride = size_t{cinfo.output_width} * 3;
-  buffer = static_cast<uint8_t*>(std::malloc(stride * cinfo.output_height));
-  if (buffer == nullptr) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = buffer + stride * cinfo.output_scanline;
-    jpeg_read_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_decompress(&cinfo);
-  *w = static_cast<int>(cinfo.output_width);
-  *h = static_cast<int>(cinfo.output_height);
-  jpeg_destroy_decompress(&cinfo);
-  *out = buffer;
-  return true;
-}
-
 std::string ReadFrameLabel(std::span<const uint8_t> body) {
   const auto nul = std::find(body.begin(), body.end(), uint8_t{0});
   return std::string(body.begin(), nul);
@@ -335,25 +268,29 @@ bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
 
 QImage DecodeSwfJpeg(std::span<const uint8_t> data, size_t max_pixels, int max_side) {
   // Movies often carry an extra EOI+SOI pair (tables and image joined, or an
-  // empty leading block); drop the first such pair so libjpeg sees one stream.
+  // empty leading block); drop the first such pair so the decoder sees one
+  // stream.
   std::vector<uint8_t> clean(data.begin(), data.end());
   static constexpr uint8_t kPair[4] = {0xFF, 0xD9, 0xFF, 0xD8};
   auto it = std::search(clean.begin(), clean.end(), std::begin(kPair), std::end(kPair));
   if (it != clean.end()) clean.erase(it, it + 4);
-  uint8_t* rgb = nullptr;
-  int w = 0, h = 0;
-  if (clean.empty() || !DecodeJpegRgb(clean.data(), clean.size(), max_pixels, max_side, &rgb, &w, &h)) ThrowDamaged();
-  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-  if (image.isNull()) {
-    std::free(rgb);
+  if (clean.empty()) ThrowDamaged();
+  ImageFile picture;
+  try {
+    // A bitmap cut short still shows what arrived, as players do.
+    picture = ImageFile::DecodeJpeg(clean, {.max_side = max_side, .max_pixels = max_pixels, .accept_truncated = true});
+  } catch (const DamagedError&) {
+    // The movie is refused in the engine's own words, not the image reader's.
     ThrowDamaged();
   }
-  for (int y = 0; y < h; ++y) {
+  const Dib& dib = picture.ToDib24();
+  QImage image(dib.width(), dib.height(), QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull()) ThrowDamaged();
+  for (int y = 0; y < dib.height(); ++y) {
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    const uint8_t* src = rgb + size_t(y) * w * 3;
-    for (int x = 0; x < w; ++x) line[x] = qRgb(src[x * 3], src[x * 3 + 1], src[x * 3 + 2]);
+    const uint8_t* src = dib.RowTopDown(y);
+    for (int x = 0; x < dib.width(); ++x) line[x] = qRgb(src[x * 3 + 2], src[x * 3 + 1], src[x * 3]);
   }
-  std::free(rgb);
   return image;
 }
 
@@ -472,14 +409,14 @@ SwfText ParseDefineText(std::span<const uint8_t> body, bool rgba, uint16_t* id) 
 SwfSoundInfo ParseSoundInfo(SwfBitReader& r) {
   SwfSoundInfo info;
   const uint8_t flags = r.ReadU8();
-  info.sync_stop = flags & 0x20;
-  info.no_multiple = flags & 0x10;
-  info.has_in = flags & 0x01;
-  info.has_out = flags & 0x02;
+  info.sync_stop = flags & kSoundSyncStop;
+  info.no_multiple = flags & kSoundSyncNoMultiple;
+  info.has_in = flags & kSoundHasInPoint;
+  info.has_out = flags & kSoundHasOutPoint;
   if (info.has_in) info.in_point = r.ReadU32();
   if (info.has_out) info.out_point = r.ReadU32();
-  if (flags & 0x04) info.loops = r.ReadU16();
-  if (flags & 0x08) r.Skip(size_t{r.ReadU8()} * 8);  // envelope: not applied
+  if (flags & kSoundHasLoops) info.loops = r.ReadU16();
+  if (flags & kSoundHasEnvelope) r.Skip(size_t{r.ReadU8()} * 8);  // envelope: not applied
   return info;
 }
 
@@ -490,7 +427,7 @@ void ReadButtonRecords(SwfBitReader& r, bool with_cxform, SwfButton& button) {
     const uint8_t flags = r.ReadU8();
     if (flags == 0) break;
     SwfButtonRecord rec;
-    rec.states = flags & 0x0F;
+    rec.states = flags & (kStateUp | kStateOver | kStateDown | kStateHit);
     rec.char_id = r.ReadU16();
     rec.depth = r.ReadU16();
     rec.matrix = r.ReadMatrix();
@@ -552,14 +489,14 @@ SwfPlace ParsePlaceObject2(std::span<const uint8_t> body) {
   const uint8_t flags = r.ReadU8();
   SwfPlace p;
   p.depth = r.ReadU16();
-  p.move = flags & 0x01;
-  if (flags & 0x02) p.char_id = r.ReadU16();
-  if (flags & 0x04) p.matrix = r.ReadMatrix();
-  if (flags & 0x08) p.cxform = r.ReadCxform(true);
-  if (flags & 0x10) r.ReadU16();  // ratio: morphs are not played
-  if (flags & 0x20) p.name = r.ReadString();
-  if (flags & 0x40) p.clip_depth = r.ReadU16();
-  // Clip actions (0x80) belong to later versions and are not run.
+  p.move = flags & kPlaceMove;
+  if (flags & kPlaceHasCharacter) p.char_id = r.ReadU16();
+  if (flags & kPlaceHasMatrix) p.matrix = r.ReadMatrix();
+  if (flags & kPlaceHasCxform) p.cxform = r.ReadCxform(true);
+  if (flags & kPlaceHasRatio) r.ReadU16();  // ratio: morphs are not played
+  if (flags & kPlaceHasName) p.name = r.ReadString();
+  if (flags & kPlaceHasClipDepth) p.clip_depth = r.ReadU16();
+  // Clip actions (kPlaceHasClipActions) belong to later versions and are not run.
   return p;
 }
 
@@ -611,73 +548,80 @@ void SwfMovie::ParseTags(const std::vector<SwfTag>& tags, SwfTimeline& timeline,
   SwfFrame frame;
   bool pending = false;
   for (const SwfTag& tag : tags) {
-    switch (tag.code) {
-      case kTagShowFrame:
-        timeline.frames.push_back(std::move(frame));
-        frame = {};
-        pending = false;
-        break;
-      case kTagPlaceObject: {
-        SwfBitReader r(tag.body);
-        SwfFrameCommand c;
-        c.place.char_id = r.ReadU16();
-        c.place.depth = r.ReadU16();
-        c.place.matrix = r.ReadMatrix();
-        if (!r.AtEnd()) c.place.cxform = r.ReadCxform(false);
-        frame.commands.push_back(c);
-        pending = true;
-        break;
-      }
-      case kTagPlaceObject2: {
-        SwfFrameCommand c;
-        c.place = ParsePlaceObject2(tag.body);
-        frame.commands.push_back(std::move(c));
-        pending = true;
-        break;
-      }
-      case kTagRemoveObject:
-      case kTagRemoveObject2: {
-        SwfBitReader r(tag.body);
-        if (tag.code == kTagRemoveObject) r.ReadU16();
-        SwfFrameCommand c;
-        c.kind = SwfFrameCommand::Kind::kRemove;
-        c.place.depth = r.ReadU16();
-        frame.commands.push_back(c);
-        pending = true;
-        break;
-      }
-      case kTagDoAction:
-        frame.actions.push_back(tag.body);
-        pending = true;
-        break;
-      case kTagStartSound: {
-        SwfBitReader r(tag.body);
-        SwfFrameCommand c;
-        c.kind = SwfFrameCommand::Kind::kStartSound;
-        c.sound_id = r.ReadU16();
-        c.sound_info = ParseSoundInfo(r);
-        frame.commands.push_back(c);
-        pending = true;
-        break;
-      }
-      case kTagFrameLabel:
-        frame.label = ReadFrameLabel(tag.body);
-        pending = true;
-        break;
-      case kTagSetBackgroundColor:
-        if (!in_sprite) {
+    // Damage is located at the tag it was met in; a sprite's inner tags
+    // have located it already.
+    try {
+      switch (tag.code) {
+        case kTagShowFrame:
+          timeline.frames.push_back(std::move(frame));
+          frame = {};
+          pending = false;
+          break;
+        case kTagPlaceObject: {
           SwfBitReader r(tag.body);
-          background_ = r.ReadRgb();
-          has_background_ = true;
+          SwfFrameCommand c;
+          c.place.char_id = r.ReadU16();
+          c.place.depth = r.ReadU16();
+          c.place.matrix = r.ReadMatrix();
+          if (!r.AtEnd()) c.place.cxform = r.ReadCxform(false);
+          frame.commands.push_back(c);
+          pending = true;
+          break;
         }
-        break;
-      case kTagProtect:
-        if (!in_sprite) protected_ = true;
-        break;
-      default:
-        // Definitions inside a sprite are not allowed; they are skipped.
-        if (!in_sprite) ParseDefinition(tag);
-        break;
+        case kTagPlaceObject2: {
+          SwfFrameCommand c;
+          c.place = ParsePlaceObject2(tag.body);
+          frame.commands.push_back(std::move(c));
+          pending = true;
+          break;
+        }
+        case kTagRemoveObject:
+        case kTagRemoveObject2: {
+          SwfBitReader r(tag.body);
+          if (tag.code == kTagRemoveObject) r.ReadU16();
+          SwfFrameCommand c;
+          c.kind = SwfFrameCommand::Kind::kRemove;
+          c.place.depth = r.ReadU16();
+          frame.commands.push_back(c);
+          pending = true;
+          break;
+        }
+        case kTagDoAction:
+          frame.actions.push_back(tag.body);
+          pending = true;
+          break;
+        case kTagStartSound: {
+          SwfBitReader r(tag.body);
+          SwfFrameCommand c;
+          c.kind = SwfFrameCommand::Kind::kStartSound;
+          c.sound_id = r.ReadU16();
+          c.sound_info = ParseSoundInfo(r);
+          frame.commands.push_back(c);
+          pending = true;
+          break;
+        }
+        case kTagFrameLabel:
+          frame.label = ReadFrameLabel(tag.body);
+          pending = true;
+          break;
+        case kTagSetBackgroundColor:
+          if (!in_sprite) {
+            SwfBitReader r(tag.body);
+            background_ = r.ReadRgb();
+            has_background_ = true;
+          }
+          break;
+        case kTagProtect:
+          if (!in_sprite) protected_ = true;
+          break;
+        default:
+          // Definitions inside a sprite are not allowed; they are skipped.
+          if (!in_sprite) ParseDefinition(tag);
+          break;
+      }
+    } catch (DamagedError& e) {
+      e.Locate(SwfTagName(tag.code), tag.offset);
+      throw;
     }
   }
   if (pending || timeline.frames.empty()) timeline.frames.push_back(std::move(frame));
@@ -738,7 +682,8 @@ void SwfMovie::ParseDefinition(const SwfTag& tag) {
       id = r.ReadU16();
       r.ReadU16();  // declared frame count; the ShowFrame tags decide
       SwfSprite sprite;
-      ParseTags(ReadSwfTags(r.Rest()), sprite.timeline, true);
+      const std::span<const uint8_t> inner = r.Rest();
+      ParseTags(ReadSwfTags(inner, static_cast<size_t>(inner.data() - file_.data.data())), sprite.timeline, true);
       characters_.insert_or_assign(id, std::move(sprite));
       break;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 
 #include "platform/file_util.h"
@@ -18,6 +19,8 @@ bool SwfPlayer::LoadMovie(std::span<const uint8_t> bytes) {
     movie_ = SwfMovie::Load(bytes, limits_);
   } catch (const DamagedError& e) {
     error_ = e.what();
+    error_where_ = e.Where();
+    if (!error_where_.empty()) std::fprintf(stderr, "movie refused: damaged %s\n", error_where_.c_str());
     movie_.reset();
     return false;
   } catch (const std::bad_alloc&) {
@@ -60,6 +63,7 @@ void SwfPlayer::Unload() {
   instance_count_ = 0;
   variable_count_ = 0;
   error_.clear();
+  error_where_.clear();
 }
 
 // ----- control members ------------------------------------------------------

@@ -100,6 +100,9 @@ class SwfPlayer {
   bool LoadMovieFile(const std::string& path);
   void Unload();
   const std::string& error() const { return error_; }
+  // Where a refused movie was damaged ("PlaceObject2 at byte 120"), for logs
+  // and tests; "" when the reader did not say.
+  const std::string& error_where() const { return error_where_; }
   const SwfMovie* movie() const { return movie_.get(); }
 
   // ----- control members -----
@@ -203,6 +206,7 @@ class SwfPlayer {
   std::shared_ptr<SwfMovie> movie_;
   std::unique_ptr<SwfClip> root_;
   std::string error_;
+  std::string error_where_;
   bool loop_ = true;
   SwfQuality quality_ = SwfQuality::kHigh;
   SwfScaleMode scale_mode_ = SwfScaleMode::kShowAll;

@@ -186,17 +186,60 @@ void SwfBitReader::RequireItems(uint64_t count, size_t min_size) const {
   if (count > remaining() / min_size) ThrowShort();
 }
 
-std::vector<SwfTag> ReadSwfTags(std::span<const uint8_t> bytes) {
+const char* SwfTagName(uint16_t code) {
+  switch (code) {
+    case kTagEnd: return "End";
+    case kTagShowFrame: return "ShowFrame";
+    case kTagDefineShape: return "DefineShape";
+    case kTagPlaceObject: return "PlaceObject";
+    case kTagRemoveObject: return "RemoveObject";
+    case kTagDefineBits: return "DefineBits";
+    case kTagDefineButton: return "DefineButton";
+    case kTagJpegTables: return "JPEGTables";
+    case kTagSetBackgroundColor: return "SetBackgroundColor";
+    case kTagDefineFont: return "DefineFont";
+    case kTagDefineText: return "DefineText";
+    case kTagDoAction: return "DoAction";
+    case kTagDefineSound: return "DefineSound";
+    case kTagStartSound: return "StartSound";
+    case kTagDefineButtonSound: return "DefineButtonSound";
+    case kTagDefineBitsLossless: return "DefineBitsLossless";
+    case kTagDefineBitsJpeg2: return "DefineBitsJPEG2";
+    case kTagDefineShape2: return "DefineShape2";
+    case kTagProtect: return "Protect";
+    case kTagPlaceObject2: return "PlaceObject2";
+    case kTagRemoveObject2: return "RemoveObject2";
+    case kTagDefineShape3: return "DefineShape3";
+    case kTagDefineText2: return "DefineText2";
+    case kTagDefineButton2: return "DefineButton2";
+    case kTagDefineBitsJpeg3: return "DefineBitsJPEG3";
+    case kTagDefineBitsLossless2: return "DefineBitsLossless2";
+    case kTagDefineSprite: return "DefineSprite";
+    case kTagFrameLabel: return "FrameLabel";
+    case kTagDefineFont2: return "DefineFont2";
+  }
+  return "unknown tag";
+}
+
+std::vector<SwfTag> ReadSwfTags(std::span<const uint8_t> bytes, size_t base_offset) {
   std::vector<SwfTag> tags;
   ByteReader r(bytes);
   for (;;) {
-    const uint16_t word = r.ReadU16();
-    const uint16_t code = word >> 6;
-    uint32_t length = word & 0x3F;
-    if (length == 0x3F) length = r.ReadU32();
-    const auto body = r.ReadBytes(length);
-    if (code == kTagEnd) break;
-    tags.push_back(SwfTag{code, body});
+    const size_t start = r.position();
+    const char* name = "tag header";
+    try {
+      const uint16_t word = r.ReadU16();
+      const uint16_t code = word >> 6;
+      name = SwfTagName(code);
+      uint32_t length = word & 0x3F;
+      if (length == 0x3F) length = r.ReadU32();
+      const auto body = r.ReadBytes(length);
+      if (code == kTagEnd) break;
+      tags.push_back(SwfTag{code, body, base_offset + start});
+    } catch (DamagedError& e) {
+      e.Locate(name, base_offset + start);
+      throw;
+    }
   }
   return tags;
 }
@@ -233,7 +276,10 @@ std::vector<uint8_t> InflateBounded(std::span<const uint8_t> in, size_t max_out)
   return out;
 }
 
-SwfFile ReadSwfFile(std::span<const uint8_t> bytes, const SwfLimits& limits) {
+namespace {
+
+// The header and the whole (inflated) file; `tags_at` gets where the tags start.
+SwfFile ReadSwfFileHeader(std::span<const uint8_t> bytes, const SwfLimits& limits, size_t* tags_at) {
   if (bytes.size() < 8) ThrowShort();
   SwfFile file;
   const bool fws = bytes[0] == 'F' && bytes[1] == 'W' && bytes[2] == 'S';
@@ -259,7 +305,23 @@ SwfFile ReadSwfFile(std::span<const uint8_t> bytes, const SwfLimits& limits) {
   file.header.frame_rect = r.ReadRect();
   file.header.frame_rate = r.ReadU16();
   file.header.frame_count = r.ReadU16();
-  file.tags = ReadSwfTags(r.Rest());
+  *tags_at = 8 + r.position();
+  return file;
+}
+
+}  // namespace
+
+SwfFile ReadSwfFile(std::span<const uint8_t> bytes, const SwfLimits& limits) {
+  SwfFile file;
+  size_t tags_at = 0;
+  try {
+    file = ReadSwfFileHeader(bytes, limits, &tags_at);
+  } catch (DamagedError& e) {
+    // A file cut short, a length beyond the limits, a damaged stage rectangle.
+    e.Locate("file header", 0);
+    throw;
+  }
+  file.tags = ReadSwfTags(std::span<const uint8_t>(file.data).subspan(tags_at), tags_at);
   return file;
 }
 

@@ -47,6 +47,28 @@ enum SwfTagCode : uint16_t {
   kTagDefineFont2 = 48,
 };
 
+// PlaceObject2 flag byte.
+enum SwfPlaceFlag : uint8_t {
+  kPlaceMove = 0x01,
+  kPlaceHasCharacter = 0x02,
+  kPlaceHasMatrix = 0x04,
+  kPlaceHasCxform = 0x08,
+  kPlaceHasRatio = 0x10,
+  kPlaceHasName = 0x20,
+  kPlaceHasClipDepth = 0x40,
+  kPlaceHasClipActions = 0x80,
+};
+
+// SOUNDINFO flag byte.
+enum SwfSoundInfoFlag : uint8_t {
+  kSoundHasInPoint = 0x01,
+  kSoundHasOutPoint = 0x02,
+  kSoundHasLoops = 0x04,
+  kSoundHasEnvelope = 0x08,
+  kSoundSyncNoMultiple = 0x10,
+  kSoundSyncStop = 0x20,
+};
+
 // Limits on what one movie may ask of the engine.
 struct SwfLimits {
   size_t max_inflated_bytes = 64u << 20;   // CWS body after inflation
@@ -134,11 +156,17 @@ class SwfBitReader {
 struct SwfTag {
   uint16_t code = 0;
   std::span<const uint8_t> body;
+  size_t offset = 0;  // where the tag's header starts in the (uncompressed) file
 };
 
-// Reads tags up to End. Trailing bytes after End are ignored; a tag running
-// past the bytes, or a stream without End, is damage.
-std::vector<SwfTag> ReadSwfTags(std::span<const uint8_t> bytes);
+// The tag's name for logs and tests ("PlaceObject2"), "unknown tag" for a
+// code this engine does not know.
+const char* SwfTagName(uint16_t code);
+
+// Reads tags up to End; `base_offset` is where `bytes` start in the file.
+// Trailing bytes after End are ignored; a tag running past the bytes, or a
+// stream without End, is damage, located at the tag it met.
+std::vector<SwfTag> ReadSwfTags(std::span<const uint8_t> bytes, size_t base_offset = 0);
 
 struct SwfFileHeader {
   bool compressed = false;

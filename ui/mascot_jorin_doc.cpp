@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 
+#include <cstdio>
 #include <filesystem>
 #include <new>
 #include <system_error>
@@ -110,6 +111,7 @@ bool CMascotJorinDoc::OnOpenDocument(const std::string& path) {
     std::unique_ptr<CMovie> movie = LoadDocumentFile(path);
     if (body_ != nullptr) body_->ReplaceMovie(std::move(movie));
   } catch (const DamagedError& e) {
+    if (!e.Where().empty()) std::fprintf(stderr, "document refused: damaged %s\n", e.Where().c_str());
     ShowMessage(e.what(), MessageIcon::kWarning);
     // A file that is not a document of this version is first named as such,
     // then reported as an open that failed.

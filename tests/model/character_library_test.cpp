@@ -152,6 +152,35 @@ TEST(CharacterLibrary, DamagedBlocksChangeNothing) {
   }
 }
 
+TEST(CharacterLibrary, DamageIsLocatedAtItsCharacterRecord) {
+  test::ScopedStubCharacters stubs;
+  const Bytes one = Block({{kCharacterShape, 2}});
+  const Bytes two = Block({{kCharacterShape, 2}, {kCharacterSound, 7}});
+  const std::string second = std::to_string(8 + (one.size() - 8));  // after the length, count and first record
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    std::string where;
+  } cases[] = {
+      {"first_record_cut", Bytes(one.begin(), one.end() - 2), "SHAPE character at byte 8"},
+      {"second_record_cut", Bytes(two.begin(), two.end() - 1), "SOUND character at byte " + second},
+      {"repeated_id", Block({{kCharacterShape, 3}, {kCharacterSound, 3}}), "SOUND character at byte " + second},
+      {"type_out_of_range", Block({{42, 1}}), "UNKNOWN character at byte 8"},
+      {"count_beyond_the_bytes", Hex("08000000 ffffffff 06000000"), ""},  // no record reached
+  };
+  for (const auto& c : cases) {
+    CCharacterLibrary lib;
+    Archive in(c.bytes);
+    try {
+      lib.Serialize(in);
+      ADD_FAILURE() << c.name << ": accepted";
+    } catch (const DamagedError& e) {
+      EXPECT_EQ(e.Where(), c.where) << c.name;
+      EXPECT_STREQ(e.what(), kMsgUnexpectedFormat) << c.name << ": the user sees only the program's message";
+    }
+  }
+}
+
 TEST(CharacterName, BlanksRemovedAndCutAfterByte33) {
   const std::string a33(33, 'a');
   struct Case {

@@ -4,10 +4,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <limits>
 
+#include "model/image_character.h"
 #include "model/movie.h"
 #include "platform/damaged_error.h"
+#include "platform/file_util.h"
 
 namespace morva {
 namespace {
@@ -91,6 +95,37 @@ TEST(DocumentFile, SettingsOutsideTheRangesAreRefused) {
     bytes.insert(bytes.end(), rest.bytes().begin() + 16, rest.bytes().end());
     EXPECT_THROW(ReadDocumentBytes(bytes), DamagedError) << s.width << "x" << s.height << "@" << s.frame_rate;
   }
+}
+
+// Files are written and read in pieces; pictures and masks larger than a
+// piece must come out as the bytes of the whole document in memory.
+TEST(DocumentFile, FilesHoldTheDocumentBytesAndReadBackTheSame) {
+  CMovie movie;
+  for (int i = 0; i < 2; ++i) {
+    Dib picture(700 + i, 300);  // about 630 KB of rows, padded in the second
+    AlphaMask mask(700 + i, 300);
+    for (int y = 0; y < 300; ++y) {
+      for (int x = 0; x < 700 + i; ++x) {
+        picture.SetPixel(x, y, RGB(x & 0xFF, y & 0xFF, (x ^ y) & 0xFF));
+        mask.RowTopDown(y)[x] = static_cast<uint8_t>(x * 3 + y);
+      }
+    }
+    auto image = std::make_unique<CImageCharacter>();
+    image->SetBitmap(std::move(picture), std::move(mask), 350, 150, 0xFFFFFF, 0);
+    movie.character_library().Add(std::move(image));
+  }
+  const std::vector<uint8_t> bytes = WriteDocumentBytes(movie);
+  char pattern[] = "/tmp/morva-docfile-XXXXXX";
+  const std::filesystem::path dir = ::mkdtemp(pattern);
+  const std::string path = (dir / "doc.mrv").string();
+  SaveDocumentFile(path, movie);
+  EXPECT_EQ(ReadWholeFile(path), bytes);
+  auto back = LoadDocumentFile(path);
+  EXPECT_EQ(WriteDocumentBytes(*back), bytes);
+  // A file cut short is refused like cut bytes.
+  std::filesystem::resize_file(path, bytes.size() - 100);
+  EXPECT_THROW(LoadDocumentFile(path), DamagedError);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

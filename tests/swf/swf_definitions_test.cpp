@@ -549,6 +549,46 @@ TEST_F(FontTagsTest, GlyphShapeBoundsStylesAndLength) {
   EXPECT_EQ(b.at(at + 11), 0x11);  // one fill bit, one line bit
 }
 
+// A shape read from a document may carry any line width or font height: one
+// whose bounds or outline width cannot be written is refused with the
+// output-limit message, and none may overflow on the way.
+TEST_F(FontTagsTest, GlyphShapeBeyondItsFieldsIsRefused) {
+  struct Case {
+    const char* name;
+    int lineWidth;
+    int32_t height;
+    int flags;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"widest outline", 3276, -16, kGlyphShapeOutline | kGlyphShapeFill, true},
+      {"outline past 16 bits", 3277, -16, kGlyphShapeOutline, false},
+      {"negative outline", -1, -16, kGlyphShapeOutline, false},
+      {"huge width, fill only", 822083585, -16, kGlyphShapeFill, false},
+      {"most negative height", 1, INT32_MIN, kGlyphShapeFill, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogFont lf = Face();
+    lf.lfHeight = c.height;
+    CSwfDefineFont2Tag tag(lf);
+    tag.AddGlyph('a');
+    Archive ar;
+    if (c.fits) {
+      tag.WriteGlyphShape(ar, c.lineWidth, 0, 0, c.flags);
+      const Bytes b = ar.TakeBytes();
+      EXPECT_EQ(b.size(), ParseHeader(b).size + ParseHeader(b).length);
+    } else {
+      try {
+        tag.WriteGlyphShape(ar, c.lineWidth, 0, 0, c.flags);
+        ADD_FAILURE() << "written";
+      } catch (const SwfOutputError& e) {
+        EXPECT_STREQ(e.what(), kMsgSwfRecordTooLarge);
+      }
+    }
+  }
+}
+
 TEST_F(FontTagsTest, GlyphShapeWithoutGlyphIsEmpty) {
   CSwfDefineFont2Tag tag(Face());
   tag.AddGlyph(' ');

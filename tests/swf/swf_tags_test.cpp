@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/action_rec_list.h"
+#include "support/swf_tag_cases.h"
 #include "swf/swf_format.h"
 
 namespace morva {
@@ -49,10 +50,10 @@ size_t ParseHeader(const Bytes& b, uint16_t& code, uint32_t& length) {
   return 6;
 }
 
+// How the writer makes each tag of the shared golden table.
 struct TagCase {
   const char* name;
   std::function<Bytes(size_t& computedLength, uint16_t& code)> write;
-  Bytes expected;
 };
 
 template <typename Tag>
@@ -75,28 +76,25 @@ TEST(SwfTags, GoldenBytes) {
   const std::vector<ActionRecord> playOnly{play};
   const std::vector<ActionRecord> gotoAndPlay{gotoFrame3, play};
 
+  // One case a block, as the golden table lists them.
+  // clang-format off
   const std::vector<TagCase> cases = {
-      {"ShowFrame", Make<CSwfShowFrameTag>([](auto&) {}), {0x40, 0x00}},
-      {"End", Make<CSwfEndTag>([](auto&) {}), {0x00, 0x00}},
-      {"Protect", Make<CSwfProtectTag>([](auto&) {}), {0x00, 0x06}},
-      {"SetBackgroundColor", Make<CSwfSetBackgroundColorTag>([](auto& t) { t.color = RGB(0x12, 0x34, 0x56); }),
-       {0x43, 0x02, 0x12, 0x34, 0x56}},
-      {"RemoveObject2", Make<CSwfRemoveObject2Tag>([](auto& t) { t.depth = 5; }), {0x02, 0x07, 0x05, 0x00}},
-      {"FrameLabel", Make<CSwfFrameLabelTag>([](auto& t) { t.name = "ab"; }), {0xC3, 0x0A, 'a', 'b', 0x00}},
-      {"FrameLabelStopsAtNul", Make<CSwfFrameLabelTag>([](auto& t) { t.name = std::string("a\0b", 3); }),
-       {0xC2, 0x0A, 'a', 0x00}},
+      {"ShowFrame", Make<CSwfShowFrameTag>([](auto&) {})},
+      {"End", Make<CSwfEndTag>([](auto&) {})},
+      {"Protect", Make<CSwfProtectTag>([](auto&) {})},
+      {"SetBackgroundColor", Make<CSwfSetBackgroundColorTag>([](auto& t) { t.color = RGB(0x12, 0x34, 0x56); })},
+      {"RemoveObject2", Make<CSwfRemoveObject2Tag>([](auto& t) { t.depth = 5; })},
+      {"FrameLabel", Make<CSwfFrameLabelTag>([](auto& t) { t.name = "ab"; })},
+      {"FrameLabelStopsAtNul", Make<CSwfFrameLabelTag>([](auto& t) { t.name = std::string("a\0b", 3); })},
       {"DoActionPlay",
-       Make<CSwfDoActionTag>([](auto&) {}, [&] { return CSwfDoActionTag(playOnly); }),
-       {0x3F, 0x03, 0x02, 0x00, 0x00, 0x00, 0x06, 0x00}},
+       Make<CSwfDoActionTag>([](auto&) {}, [&] { return CSwfDoActionTag(playOnly); })},
       {"DoActionPayloadOnlyFromCode0x80",
-       Make<CSwfDoActionTag>([](auto&) {}, [&] { return CSwfDoActionTag(gotoAndPlay); }),
-       {0x3F, 0x03, 0x07, 0x00, 0x00, 0x00, 0x81, 0x02, 0x00, 0x03, 0x00, 0x06, 0x00}},
+       Make<CSwfDoActionTag>([](auto&) {}, [&] { return CSwfDoActionTag(gotoAndPlay); })},
       {"PlaceObject2Move",
        Make<CSwfPlaceObject2Tag>([](auto& t) {
          t.flags = swf::kPlaceMove | swf::kPlaceHasMatrix;
          t.depth = 2;
-       }),
-       {0x84, 0x06, 0x05, 0x02, 0x00, 0x00}},
+       })},
       {"PlaceObject2Cxform",
        Make<CSwfPlaceObject2Tag>([](auto& t) {
          t.flags = swf::kPlaceHasColorTransform;
@@ -104,73 +102,60 @@ TEST(SwfTags, GoldenBytes) {
          t.cxform.hasMult = 1;
          t.cxform.nbits = 2;
          t.cxform.multR = t.cxform.multG = t.cxform.multB = t.cxform.multA = 1;
-       }),
-       {0x85, 0x06, 0x08, 0x03, 0x00, 0x49, 0x54}},
+       })},
       {"PlaceObject2NameAfterCxform",
        Make<CSwfPlaceObject2Tag>([](auto& t) {
          t.flags = swf::kPlaceHasCharacter | swf::kPlaceHasColorTransform;
          t.depth = 1;
          t.characterId = 7;
          t.SetName("\x83\x5C" "b");  // a Shift-JIS character whose trail byte is '\'
-       }),
-       {0x8A, 0x06, 0x2A, 0x01, 0x00, 0x07, 0x00, 0x00, 0x83, 0x5C, 'b', 0x00}},
+       })},
       {"PlaceObject2RatioAndClipDepth",
        Make<CSwfPlaceObject2Tag>([](auto& t) {
          t.flags = swf::kPlaceHasRatio | swf::kPlaceHasClipDepth | swf::kPlaceHasClipActions;
          t.depth = 1;
          t.ratio = 0x1234;
          t.clipDepth = 9;
-       }),
-       {0x87, 0x06, 0x50, 0x01, 0x00, 0x34, 0x12, 0x09, 0x00}},
+       })},
       {"StartSoundLoops2", Make<CSwfStartSoundTag>([](auto& t) {
          t.soundId = 3;
          t.SetLoopCount(2);
-       }),
-       {0xFF, 0x03, 0x05, 0x00, 0x00, 0x00, 0x03, 0x00, 0x04, 0x02, 0x00}},
+       })},
       {"StartSoundLoops1And65535Dropped", Make<CSwfStartSoundTag>([](auto& t) {
          t.soundId = 3;
          t.SetLoopCount(2);
          t.SetLoopCount(65535);
          t.SetLoopCount(1);
-       }),
-       {0xFF, 0x03, 0x03, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00}},
+       })},
       {"StartSoundPoints", Make<CSwfStartSoundTag>([](auto& t) {
          t.soundId = 3;
          t.SetInPoint(100);
          t.SetOutPoint(200);
-       }),
-       {0xFF, 0x03, 0x0B, 0x00, 0x00, 0x00, 0x03, 0x00, 0x03, 100, 0, 0, 0, 200, 0, 0, 0}},
+       })},
       {"StartSoundSyncStopCarriesNothingElse", Make<CSwfStartSoundTag>([](auto& t) {
          t.soundId = 3;
          t.SetSyncStop(7);
          t.SetLoopCount(5);
          t.SetInPoint(100);
          t.SetOutPoint(200);
-       }),
-       {0xFF, 0x03, 0x03, 0x00, 0x00, 0x00, 0x03, 0x00, 0x20}},
+       })},
       {"StartSoundSyncStopNoMultiple", Make<CSwfStartSoundTag>([](auto& t) {
          t.soundId = 3;
          t.SetSyncStop(1);
          t.SetSyncNoMultiple(1);
-       }),
-       {0xFF, 0x03, 0x03, 0x00, 0x00, 0x00, 0x03, 0x00, 0x30}},
+       })},
       {"DefineButtonSoundOneSlot",
        Make<CSwfDefineButtonSoundTag>(
            [](auto& t) {
              t.SetStateSound(swf::kButtonSoundIdleToOverUp, 4, 0, 0, -1, -1, 0xFFFF, 44100);
            },
-           [] { return CSwfDefineButtonSoundTag(9); }),
-       {0x7F, 0x04, 0x0B, 0x00, 0x00, 0x00, 0x09, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
+           [] { return CSwfDefineButtonSoundTag(9); })},
       {"DefineButtonSoundEmptyWritesNothing",
-       Make<CSwfDefineButtonSoundTag>([](auto&) {}, [] { return CSwfDefineButtonSoundTag(9); }),
-       {}},
-      {"DefineSpriteEmpty", Make<CSwfDefineSpriteTag>([](auto&) {}, [] { return CSwfDefineSpriteTag(5, 0); }),
-       {0xFF, 0x09, 0x08, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
+       Make<CSwfDefineButtonSoundTag>([](auto&) {}, [] { return CSwfDefineButtonSoundTag(9); })},
+      {"DefineSpriteEmpty", Make<CSwfDefineSpriteTag>([](auto&) {}, [] { return CSwfDefineSpriteTag(5, 0); })},
       {"DefineButton2NoConditions",
        Make<CSwfDefineButton2Tag>([](auto& t) { t.AddButtonRecord(PlainButtonRecord()); },
-                                  [] { return CSwfDefineButton2Tag(2); }),
-       {0xBF, 0x08, 0x0D, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00,  // id, menu, action offset 0
-        0x0F, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00}},
+                                  [] { return CSwfDefineButton2Tag(2); })},
       {"DefineButton2OneCondition",
        Make<CSwfDefineButton2Tag>(
            [&](auto& t) {
@@ -180,10 +165,7 @@ TEST(SwfTags, GoldenBytes) {
              t.AddCondition(c);
              t.AddConditionAction(1, play);
            },
-           [] { return CSwfDefineButton2Tag(2); }),
-       {0xBF, 0x08, 0x13, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x0A, 0x00,  // action offset 10
-        0x0F, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00,
-        0x00, 0x00, 0x08, 0x00, 0x06, 0x00}},  // last condition: size 0
+           [] { return CSwfDefineButton2Tag(2); })},  // last condition: size 0
       {"DefineButton2TwoConditionsAndKey",
        Make<CSwfDefineButton2Tag>(
            [&](auto& t) {
@@ -203,18 +185,18 @@ TEST(SwfTags, GoldenBytes) {
              EXPECT_EQ(t.AddConditionAction(3, play), 0);
              EXPECT_EQ(t.AddConditionAction(0, play), 0);
            },
-           [] { return CSwfDefineButton2Tag(2); }),
-       {0xBF, 0x08, 0x16, 0x00, 0x00, 0x00, 0x02, 0x00, 0x01, 0x03, 0x00, 0x00,
-        0x0B, 0x00, 0x04, 0x00, 0x81, 0x02, 0x00, 0x03, 0x00, 0x06, 0x00,  // size 11 to the next
-        0x00, 0x00, 0x00, 0x1B, 0x00}},
+           [] { return CSwfDefineButton2Tag(2); })},
   };
+  // clang-format on
 
+  // Every golden case is written here, so none is checked by the reader alone.
+  ASSERT_EQ(cases.size(), testing::SwfTagCases().size());
   for (const TagCase& c : cases) {
     SCOPED_TRACE(c.name);
     size_t length = 0;
     uint16_t code = 0;
     const Bytes got = c.write(length, code);
-    EXPECT_EQ(got, c.expected);
+    EXPECT_EQ(got, testing::SwfTagCaseBytes(c.name));
     if (got.empty()) continue;
     uint16_t headerCode = 0;
     uint32_t headerLength = 0;

@@ -17,33 +17,6 @@
 
 namespace morva::swftest {
 
-inline const char* PublishedTagName(uint16_t code) {
-  using namespace swfplay;
-  switch (code) {
-    case kTagEnd: return "End";
-    case kTagShowFrame: return "ShowFrame";
-    case kTagDefineShape: return "DefineShape";
-    case kTagRemoveObject: return "RemoveObject";
-    case kTagDefineButton: return "DefineButton";
-    case kTagSetBackgroundColor: return "SetBackgroundColor";
-    case kTagDefineText: return "DefineText";
-    case kTagDoAction: return "DoAction";
-    case kTagDefineSound: return "DefineSound";
-    case kTagStartSound: return "StartSound";
-    case kTagDefineButtonSound: return "DefineButtonSound";
-    case kTagDefineBitsJpeg2: return "DefineBitsJPEG2";
-    case kTagProtect: return "Protect";
-    case kTagPlaceObject2: return "PlaceObject2";
-    case kTagRemoveObject2: return "RemoveObject2";
-    case kTagDefineButton2: return "DefineButton2";
-    case kTagDefineBitsJpeg3: return "DefineBitsJPEG3";
-    case kTagDefineSprite: return "DefineSprite";
-    case kTagFrameLabel: return "FrameLabel";
-    case kTagDefineFont2: return "DefineFont2";
-    default: return "?";
-  }
-}
-
 // The tags inside a DefineSprite body (after its id and frame count).
 inline std::vector<swfplay::SwfTag> SpriteTags(const swfplay::SwfTag& sprite) {
   return swfplay::ReadSwfTags(sprite.body.subspan(4));
@@ -56,7 +29,7 @@ inline std::string TagTable(const std::vector<swfplay::SwfTag>& tags, const std:
   char line[96];
   for (const swfplay::SwfTag& tag : tags) {
     std::snprintf(line, sizeof line, "%s%2u %6zu %s\n", indent.c_str(), tag.code, tag.body.size(),
-                  PublishedTagName(tag.code));
+                  swfplay::SwfTagName(tag.code));
     table += line;
     if (tag.code == swfplay::kTagDefineSprite) table += TagTable(SpriteTags(tag), indent + "    ");
   }

@@ -67,6 +67,35 @@ TEST(SwfDamageTest, EveryCutIsRefusedWithoutACrash) {
   }
 }
 
+TEST(SwfDamageTest, DamageIsLocatedAtTheTagItWasMetIn) {
+  // Where the first tag starts: after the header of a movie with no tags
+  // (which ends with End and two zero bytes).
+  const size_t first = Movie(10, 10, 1, {}).size() - 4;
+  const std::vector<uint8_t> cut_place = Tag(26, {0x02, 0x01, 0x00});  // has a character, but no id follows
+  const std::vector<uint8_t> long_shape = {0x8A, 0x00, 1, 2, 3};       // DefineShape stating 10 body bytes
+  const auto whole = Movie(10, 10, 1, {Background(1, 2, 3)});
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    std::string where;
+  } cases[] = {
+      {"cut_record", Movie(10, 10, 1, {cut_place}), "PlaceObject2 at byte " + std::to_string(first)},
+      {"cut_record_compressed", Movie(10, 10, 1, {cut_place}, true), "PlaceObject2 at byte " + std::to_string(first)},
+      {"second_tag", Movie(10, 10, 1, {Background(1, 2, 3), Tag(2, {0x01})}),
+       "DefineShape at byte " + std::to_string(first + 5)},
+      {"inside_a_sprite", Movie(10, 10, 1, {DefineSprite(5, 1, {cut_place, ShowFrame()})}),
+       "PlaceObject2 at byte " + std::to_string(first + 10)},  // after the sprite's long header, id and count
+      {"tag_beyond_the_file", Movie(10, 10, 1, {long_shape}), "DefineShape at byte " + std::to_string(first)},
+      {"file_cut_short", std::vector<uint8_t>(whole.begin(), whole.end() - 3), "file header at byte 0"},
+  };
+  for (const Case& c : cases) {
+    SwfPlayer player;
+    EXPECT_FALSE(player.LoadMovie(c.bytes)) << c.name;
+    EXPECT_EQ(player.error_where(), c.where) << c.name;
+    EXPECT_EQ(player.error(), kMsgUnexpectedFormat) << c.name << ": the user sees only the program's message";
+  }
+}
+
 TEST(SwfDamageTest, FlippedBytesNeverCrash) {
   const auto full = EverythingMovie(false);
   std::mt19937 rng(7);

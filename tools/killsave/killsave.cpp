@@ -96,7 +96,7 @@ struct Figures {
   int absent = 0;        // no file yet, and none after the kill
   int temps_left = 0;    // trials whose kill left a temporary file
   int failures = 0;
-  double run_ms = 0;     // one whole run, measured before the trials
+  double run_ms = 0;     // one whole run, measured before the trials and after them
 };
 
 // One kind of trial: `command` writes `source` to `target`.
@@ -116,26 +116,36 @@ Figures Trials(const std::string& command, const fs::path& work, const fs::path&
     f.failures = 1;
     return f;
   }
-  // How long one whole run takes (the middle of five): the kills are spread
-  // over all of it and a little past it, and every other one over its second
-  // half, where the file is written and renamed.
+  // How long one whole run takes: the middle of the last nine that ended by
+  // themselves, so the kills follow the machine's load. The kills are spread
+  // over all of a run and a little past it, and every other one over its
+  // second half, where the file is written and renamed.
   std::vector<double> runs;
+  const auto run_ms = [&runs] {
+    std::vector<double> last(runs.end() - std::min<ptrdiff_t>(9, static_cast<ptrdiff_t>(runs.size())), runs.end());
+    std::sort(last.begin(), last.end());
+    return last[last.size() / 2];
+  };
   for (int i = 0; i < 5; ++i) {
     const auto t0 = Clock::now();
     Run({command, a.string(), target.string()});
     runs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
   }
-  std::sort(runs.begin(), runs.end());
-  f.run_ms = runs[2];
-  std::uniform_real_distribution<double> anywhere(0.0, f.run_ms * 1.2);
-  std::uniform_real_distribution<double> late(f.run_ms * 0.4, f.run_ms * 1.1);
-  // Publish starts from no file at all; save from the whole old document.
-  fs::remove(target);
-  if (command == "roundtrip") Run({command, a.string(), target.string()});
+  f.run_ms = run_ms();
+  std::uniform_real_distribution<double> anywhere(0.0, 1.2);
+  std::uniform_real_distribution<double> late(0.4, 1.1);
+  Run({command, a.string(), target.string()});
 
   // A run that ends before its kill comes is checked but is no trial; a few
   // times as many starts as trials are allowed for them.
   for (int starts = 0; f.trials < trials && starts < 4 * trials; ++starts) {
+    // A publish also starts now and then where there is no movie yet; other
+    // trials start from a whole old file.
+    if (command == "publish" && starts % 5 == 4) {
+      fs::remove(target);
+    } else if (!fs::exists(target)) {
+      Run({command, a.string(), target.string()});
+    }
     const std::optional<Bytes> before = ReadAll(target);
     // Write whichever document the path does not hold now.
     const bool write_b = !before || *before == ref_a;
@@ -145,10 +155,26 @@ Figures Trials(const std::string& command, const fs::path& work, const fs::path&
       ++f.failures;
       continue;
     }
-    const double ms = starts % 2 == 0 ? anywhere(rng) : late(rng);
-    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms));
-    ::kill(pid, SIGKILL);
-    const int status = Wait(pid);
+    const auto t0 = Clock::now();
+    const auto deadline =
+        t0 + std::chrono::duration<double, std::milli>((starts % 2 == 0 ? anywhere(rng) : late(rng)) * run_ms());
+    // Watched closely, so a run that ends first is seen ending and timed.
+    int status = -1;
+    bool ended = false;
+    while (Clock::now() < deadline) {
+      int st = 0;
+      if (::waitpid(pid, &st, WNOHANG) == pid) {
+        ended = true;
+        status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        runs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    if (!ended) {
+      ::kill(pid, SIGKILL);
+      status = Wait(pid);
+    }
     const std::optional<Bytes> after = ReadAll(target);
     if (status == 0) {
       ++f.finished;
@@ -181,6 +207,7 @@ Figures Trials(const std::string& command, const fs::path& work, const fs::path&
                    command.c_str(), starts);
     }
   }
+  f.run_ms = run_ms();
   if (f.trials < trials) {
     ++f.failures;
     std::fprintf(stderr, "killsave: %s: only %d of %d runs could be killed before they ended\n", command.c_str(),

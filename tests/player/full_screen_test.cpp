@@ -13,7 +13,7 @@
 #include "player/main_frame.h"
 #include "player/player_messages.h"
 #include "swfplay/shockwave_flash.h"
-#include "tests/ui/player_test_support.h"
+#include "tests/player/player_test_support.h"
 
 using namespace morva;
 using namespace morva::player;
@@ -170,4 +170,4 @@ class PlayerFullScreenTest : public QObject {
 };
 
 MORVA_PLAYER_TEST_MAIN(PlayerFullScreenTest)
-#include "player_full_screen_test.moc"
+#include "full_screen_test.moc"

@@ -13,7 +13,7 @@
 #include "player/player_view.h"
 #include "player/swf_header_reader.h"
 #include "swfplay/shockwave_flash.h"
-#include "tests/ui/player_test_support.h"
+#include "tests/player/player_test_support.h"
 
 using namespace morva;
 using namespace morva::player;
@@ -288,4 +288,4 @@ class PlayerLogicTest : public QObject {
 };
 
 MORVA_PLAYER_TEST_MAIN(PlayerLogicTest)
-#include "player_logic_test.moc"
+#include "logic_test.moc"

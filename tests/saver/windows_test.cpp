@@ -303,4 +303,4 @@ class SaverWindowsTest : public QObject {
 };
 
 MORVA_UI_TEST_MAIN(SaverWindowsTest)
-#include "saver_windows_test.moc"
+#include "windows_test.moc"

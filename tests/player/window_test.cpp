@@ -12,7 +12,7 @@
 #include "player/main_frame.h"
 #include "player/player_messages.h"
 #include "swfplay/shockwave_flash.h"
-#include "tests/ui/player_test_support.h"
+#include "tests/player/player_test_support.h"
 
 using namespace morva;
 using namespace morva::player;
@@ -210,4 +210,4 @@ class PlayerWindowTest : public QObject {
 };
 
 MORVA_PLAYER_TEST_MAIN(PlayerWindowTest)
-#include "player_window_test.moc"
+#include "window_test.moc"
