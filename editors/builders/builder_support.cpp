@@ -1,12 +1,16 @@
 #include "editors/builders/builder_support.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QThread>
+#include <QToolTip>
 #include <QWidget>
 
 #include <algorithm>
@@ -30,8 +34,9 @@ namespace {
 
 float g_test_frame_rate = 0.0f;
 
-// Light grey of the checkerboard.
+// Light grey of the checkerboard and the rulers.
 constexpr QRgb kCheckerGrey = qRgb(192, 192, 192);
+constexpr QRgb kCurrentMark = qRgb(240, 160, 240);
 
 const QBrush& CheckerBrush() {
   static const QBrush brush = [] {
@@ -91,6 +96,52 @@ void PaintFrameTicks(QPainter& painter, int left, int right, int top, int height
       painter.drawLine(x, top + height - 4, x, top + height);
     }
   }
+}
+
+void PaintCurrentFrameMark(QPainter& painter, const QRect& band, int x) {
+  painter.fillRect(QRect(x, band.top() + 1, 8, band.height() - 1).intersected(band), QColor(kCurrentMark));
+}
+
+void PaintFrameRuler(QPainter& painter, const QRect& band, int first, int current_x) {
+  painter.setBrush(QColor(kCheckerGrey));
+  painter.drawRect(band.left(), band.top(), band.width() - 1, band.height() - 1);
+  PaintCurrentFrameMark(painter, band, current_x);
+  PaintFrameTicks(painter, band.left(), band.left() + band.width(), band.top(), band.height(), first, true);
+}
+
+bool ScrollFrameIntoView(QScrollBar& bar, int frame, int columns) {
+  const int s = bar.value();
+  if (s < frame && frame < s + columns) return false;
+  const QSignalBlocker block(&bar);
+  bar.setValue(frame);
+  return true;
+}
+
+void ShowHoverText(QWidget& widget, const QHelpEvent& event, const QString& text) {
+  if (text.isEmpty()) {
+    QToolTip::hideText();
+  } else {
+    QToolTip::showText(event.globalPos(), text, &widget);
+  }
+}
+
+QAction* AddCommandAction(QWidget& owner, uint32_t id, const QString& text, std::function<void(uint32_t)> run) {
+  auto* action = new QAction(text, &owner);
+  action->setData(static_cast<uint>(id));
+  owner.addAction(action);
+  QObject::connect(action, &QAction::triggered, &owner, [run = std::move(run), id] { run(id); });
+  return action;
+}
+
+QAction* FindCommandAction(const QWidget& owner, uint32_t id) {
+  for (QAction* a : owner.actions()) {
+    if (a->data().toUInt() == id) return a;
+  }
+  return nullptr;
+}
+
+void UpdateCommandActions(const QWidget& owner, const std::function<bool(uint32_t)>& enabled) {
+  for (QAction* a : owner.actions()) a->setEnabled(enabled(a->data().toUInt()));
 }
 
 void RenderMascotPose(CPreviewCanvas& canvas, CMascotCharacter* mascot, const CMascotPose& pose, Region& drawn) {

@@ -15,11 +15,14 @@
 #include "platform/messages.h"
 #include "platform/region.h"
 
+class QAction;
+class QHelpEvent;
 class QKeyEvent;
 class QLineEdit;
 class QPainter;
 class QPushButton;
 class QScrollArea;
+class QScrollBar;
 class QWidget;
 
 namespace morva {
@@ -32,7 +35,6 @@ class CPreviewCanvas;
 // Texts the builders show.
 inline constexpr const char* kMsgPoseNameEmpty = "このポーズの名前を設定してください。";
 inline constexpr const char* kMsgMotionNameEmpty = "このモーションの名前を設定してください。";
-inline constexpr const char* kMsgLayeredNameEmpty = "このレイヤードモーションの名前を設定してください。";
 inline constexpr const char* kMsgNameTaken = "名前' %1 ' はすでに存在します。別の名前をつけてください。";
 
 // The Shift-JIS bytes of the model as text, and back (nullopt-free: text
@@ -59,6 +61,31 @@ void PaintFigureClip(QPainter& painter, const QWidget& canvas, const Region& dra
 // the others; with `numbers` the fifth frames are labelled. The painter's
 // pen draws them.
 void PaintFrameTicks(QPainter& painter, int left, int right, int top, int height, int first, bool numbers);
+
+// The current-frame mark of the builders' rulers and bands: the 8-pixel
+// column from x across `band` below its top line, kept inside the band.
+void PaintCurrentFrameMark(QPainter& painter, const QRect& band, int x);
+
+// The frame ruler of the frame strip and the motion layer timeline: a
+// light-grey box over `band` outlined in the painter's pen, the
+// current-frame mark at column x and the numbered ticks from frame `first`.
+void PaintFrameRuler(QPainter& painter, const QRect& band, int first, int current_x);
+
+// Scrolls `bar` so that `frame` stands first, unless it already stands
+// strictly inside the `columns` frames shown; false when nothing scrolled.
+// The bar's own change signal is held back: the caller repaints.
+bool ScrollFrameIntoView(QScrollBar& bar, int frame, int columns);
+
+// The hover text of a custom-painted widget for a help event: `text`, or
+// none when it is empty.
+void ShowHoverText(QWidget& widget, const QHelpEvent& event, const QString& text);
+
+// The commands of the frame strip and the motion layer timeline are
+// actions of the widget carrying their id in their data; `run` gets the id.
+QAction* AddCommandAction(QWidget& owner, uint32_t id, const QString& text, std::function<void(uint32_t)> run);
+QAction* FindCommandAction(const QWidget& owner, uint32_t id);
+// The enable pass before a menu shows.
+void UpdateCommandActions(const QWidget& owner, const std::function<bool(uint32_t)>& enabled);
 
 // Clears the canvas picture and draws the pose with its body's registration
 // point at the picture's centre (R, R); `drawn` receives the figure's pixels.

@@ -8,7 +8,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QToolTip>
 
 #include <algorithm>
 #include <map>
@@ -27,7 +26,6 @@ namespace morva {
 
 namespace {
 
-const QColor kCurrentMark(240, 160, 240);
 const QColor kKeySpan(224, 224, 224);
 
 CMascotPose UntitledPose() {
@@ -49,30 +47,23 @@ CMotionFrameStrip::CMotionFrameStrip(QWidget* parent, MsgHandle builder) : QWidg
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   connect(bar_, &QScrollBar::valueChanged, this, [this] { update(); });
 
-  MakeAction(ID_STRIP_EDIT_KEY, QStringLiteral("キーフレームの編集(&E)"));
-  MakeAction(ID_STRIP_INSERT_FRAMES, QStringLiteral("中間フレーム(&S)"));
-  MakeAction(ID_STRIP_INSERT_FROM_LIBRARY, QStringLiteral("ライブラリーから選択(&L)"));
-  MakeAction(ID_STRIP_MAKE_KEY, QStringLiteral("現在のフレームをキーフレームに変換(&K)"));
-  MakeAction(ID_STRIP_ADD_KEY_PAST_END, QStringLiteral("現在のフレームをキーフレームに変換(&K)"));
+  const auto run = [this](uint32_t id) {
+    if (IsEnabled(id)) Run(id);
+  };
+  AddCommandAction(*this, ID_STRIP_EDIT_KEY, QStringLiteral("キーフレームの編集(&E)"), run);
+  AddCommandAction(*this, ID_STRIP_INSERT_FRAMES, QStringLiteral("中間フレーム(&S)"), run);
+  AddCommandAction(*this, ID_STRIP_INSERT_FROM_LIBRARY, QStringLiteral("ライブラリーから選択(&L)"), run);
+  AddCommandAction(*this, ID_STRIP_MAKE_KEY, QStringLiteral("現在のフレームをキーフレームに変換(&K)"), run);
+  AddCommandAction(*this, ID_STRIP_ADD_KEY_PAST_END, QStringLiteral("現在のフレームをキーフレームに変換(&K)"), run);
   // The keys are read by keyPressEvent; the menu only shows them.
-  MakeAction(ID_STRIP_DELETE, QStringLiteral("フレームの削除(&D)\tDelete"));
-  MakeAction(ID_STRIP_DELETE_FRAMES, QStringLiteral("フレームの削除(&D)"));
-  MakeAction(ID_STRIP_COPY, QStringLiteral("フレームのコピー(&C)\tCtrl + C"));
-  MakeAction(ID_STRIP_PASTE, QStringLiteral("貼り付け(&P)\tCtrl + V"));
-  MakeAction(ID_STRIP_INSERT_ONE_FRAME, QString());
+  AddCommandAction(*this, ID_STRIP_DELETE, QStringLiteral("フレームの削除(&D)\tDelete"), run);
+  AddCommandAction(*this, ID_STRIP_DELETE_FRAMES, QStringLiteral("フレームの削除(&D)"), run);
+  AddCommandAction(*this, ID_STRIP_COPY, QStringLiteral("フレームのコピー(&C)\tCtrl + C"), run);
+  AddCommandAction(*this, ID_STRIP_PASTE, QStringLiteral("貼り付け(&P)\tCtrl + V"), run);
+  AddCommandAction(*this, ID_STRIP_INSERT_ONE_FRAME, QString(), run);
 }
 
 CMotionFrameStrip::~CMotionFrameStrip() { MessageCore::Instance().Unregister(handle_); }
-
-QAction* CMotionFrameStrip::MakeAction(uint32_t id, const QString& text) {
-  auto* action = new QAction(text, this);
-  action->setData(static_cast<uint>(id));
-  addAction(action);
-  connect(action, &QAction::triggered, this, [this, id] {
-    if (IsEnabled(id)) Run(id);
-  });
-  return action;
-}
 
 int CMotionFrameStrip::first_frame() const { return bar_->value(); }
 
@@ -90,12 +81,7 @@ void CMotionFrameStrip::SetCurrentFrame(int frame, bool repaint_now) {
 }
 
 bool CMotionFrameStrip::ScrollToCurrentFrame(bool repaint_now) {
-  const int s = first_frame();
-  if (s < current_ && current_ < s + width() / kColumn) return false;
-  {
-    const QSignalBlocker block(bar_);
-    bar_->setValue(current_);
-  }
+  if (!ScrollFrameIntoView(*bar_, current_, width() / kColumn)) return false;
   if (repaint_now) repaint();
   return true;
 }
@@ -127,10 +113,7 @@ void CMotionFrameStrip::paintEvent(QPaintEvent*) {
 
   // Ruler band.
   p.setPen(black);
-  p.setBrush(QColor(192, 192, 192));
-  p.drawRect(0, 0, w - 1, kBandHeight - 1);
-  p.fillRect(QRect(ColumnX(current_), 1, 8, kBandHeight - 1).intersected(QRect(0, 0, w, kBandHeight)), kCurrentMark);
-  PaintFrameTicks(p, 0, w, 0, kBandHeight, s, true);
+  PaintFrameRuler(p, QRect(0, 0, w, kBandHeight), s, ColumnX(current_));
 
   // Key band.
   const QRect band(0, kBandHeight, w, kBandHeight);
@@ -145,7 +128,7 @@ void CMotionFrameStrip::paintEvent(QPaintEvent*) {
     p.drawRect(first, kBandHeight, last - first - 1, kBandHeight - 1);
     p.restore();
   }
-  p.fillRect(QRect(ColumnX(current_), kBandHeight + 1, 8, kBandHeight - 1).intersected(band), kCurrentMark);
+  PaintCurrentFrameMark(p, band, ColumnX(current_));
   if (selected_ >= 0) p.fillRect(QRect(ColumnX(selected_), kBandHeight + 1, 8, kBandHeight - 1).intersected(band), Qt::blue);
   p.setPen(QColor(128, 128, 128));
   PaintFrameTicks(p, 0, w, kBandHeight, kBandHeight, s, false);
@@ -245,7 +228,7 @@ void CMotionFrameStrip::mouseDoubleClickEvent(QMouseEvent* event) {
   const int key = m_pMotion->FindKey(f);
   if (key >= 0) {
     current_ = f;
-    EditKey(key, true);
+    EditKey(key);
   } else if (f < m_pMotion->GetLength()) {
     current_ = f;
     MakeKey();
@@ -268,13 +251,8 @@ QString CMotionFrameStrip::TipTextAt(QPoint p) const {
 
 bool CMotionFrameStrip::event(QEvent* e) {
   if (e->type() == QEvent::ToolTip) {
-    auto* help = static_cast<QHelpEvent*>(e);
-    const QString text = TipTextAt(help->pos());
-    if (text.isEmpty()) {
-      QToolTip::hideText();
-    } else {
-      QToolTip::showText(help->globalPos(), text, this);
-    }
+    const auto* help = static_cast<QHelpEvent*>(e);
+    ShowHoverText(*this, *help, TipTextAt(help->pos()));
     return true;
   }
   return QWidget::event(e);
@@ -284,12 +262,7 @@ QMenu* CMotionFrameStrip::PrepareContextMenu(QPoint p) {
   if (m_pMotion == nullptr || !rect().contains(p) || p.y() <= 20 || p.y() >= 40) return nullptr;
   const int f = FrameAt(p.x());
   const int length = m_pMotion->GetLength();
-  auto find = [this](uint32_t id) {
-    for (QAction* a : actions()) {
-      if (a->data().toUInt() == id) return a;
-    }
-    return static_cast<QAction*>(nullptr);
-  };
+  auto find = [this](uint32_t id) { return FindCommandAction(*this, id); };
   delete menu_;
   menu_ = new QMenu(this);
   auto insert_menu = [this](std::initializer_list<QAction*> items) {
@@ -322,7 +295,7 @@ QMenu* CMotionFrameStrip::PrepareContextMenu(QPoint p) {
     menu_->addAction(find(ID_STRIP_PASTE));
   }
   // The enable pass before the menu shows.
-  for (QAction* a : actions()) a->setEnabled(IsEnabled(a->data().toUInt()));
+  UpdateCommandActions(*this, [this](uint32_t id) { return IsEnabled(id); });
   return menu_;
 }
 
@@ -339,7 +312,7 @@ bool CMotionFrameStrip::IsEnabled(uint32_t id) const {
 void CMotionFrameStrip::Run(uint32_t id) {
   if (m_pMotion == nullptr) return;
   switch (id) {
-    case ID_STRIP_EDIT_KEY: EditKey(m_pMotion->FindKey(current_), false); break;
+    case ID_STRIP_EDIT_KEY: EditKey(m_pMotion->FindKey(current_)); break;
     case ID_STRIP_MAKE_KEY: MakeKey(); break;
     case ID_STRIP_ADD_KEY_PAST_END: AddKeyPastEnd(); break;
     case ID_STRIP_INSERT_FROM_LIBRARY: InsertFromLibrary(); break;
@@ -353,20 +326,13 @@ void CMotionFrameStrip::Run(uint32_t id) {
   }
 }
 
-void CMotionFrameStrip::EditKey(int key, bool untitled_first) {
-  if (key < 0) return;
-  QWidget* builder_window = window();
-  CPoseBuilderDlg dlg(handle_, kBuilderEdit, builder_window != this ? builder_window->parentWidget() : nullptr);
-  dlg.m_pCharacter = m_pCharacter;
-  dlg.SkipLibraryNameCheck();
-  if (untitled_first) dlg.m_Pose.SetName(kUntitledName);
-  m_pMotion->GetKeyPose(key, dlg.m_Pose);
-  if (builder_window != this) dlg.SetWindowToHide(builder_window);
-  if (dlg.DoModal() == kBuilderConfirmed) {
-    m_pMotion->SetKeyPose(key, dlg.m_Pose);
+void CMotionFrameStrip::EditKey(int key) {
+  CMascotPose pose;
+  if (!m_pMotion->GetKeyPose(key, pose)) return;
+  if (EditPoseFromBuilder(this, handle_, m_pCharacter, pose)) {
+    m_pMotion->SetKeyPose(key, pose);
     NotifyCurrent();
   }
-  if (builder_window != this) builder_window->show();
   Redraw();
 }
 
@@ -395,14 +361,8 @@ void CMotionFrameStrip::AddKeyPastEnd() {
 }
 
 void CMotionFrameStrip::InsertFromLibrary() {
-  auto* library = reinterpret_cast<CMotionLibrary*>(
-      builder_ != 0 ? MessageCore::Instance().Send(builder_, UWM_GET_MOTION_LIBRARY, 0, 0) : 0);
-  CPoseMotionListDlg dlg(this);
-  dlg.m_pLibrary = library;
-  dlg.m_strCaption = QString::fromUtf8(kPickKeyPoseTitle);
-  dlg.m_nFilter = kPickPoses;
-  if (dlg.DoModal() != QDialog::Accepted || library == nullptr) return;
-  const auto* pose = dynamic_cast<const CMascotPose*>(library->GetAt(dlg.GetSelectedIndex()));
+  const auto* pose =
+      dynamic_cast<const CMascotPose*>(PickFromMotionLibrary(this, builder_, kPickKeyPoseTitle, kPickPoses));
   if (pose == nullptr) return;
   m_pMotion->InsertKey(*pose, selected_);
   current_ = selected_;

@@ -86,7 +86,7 @@ class CMotionFrameStrip : public QWidget, public IMessageTarget {
  private:
   void NotifyCurrent();
   void Redraw();
-  void EditKey(int key, bool untitled_first);
+  void EditKey(int key);
   void MakeKey();
   void AddKeyPastEnd();
   void InsertFromLibrary();
@@ -96,7 +96,6 @@ class CMotionFrameStrip : public QWidget, public IMessageTarget {
   void DeleteFrames();
   void Copy();
   void Paste();
-  QAction* MakeAction(uint32_t id, const QString& text);
 
   MsgHandle handle_ = 0;
   MsgHandle builder_ = 0;

@@ -14,7 +14,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -42,7 +41,6 @@ namespace morva {
 
 namespace {
 
-const QColor kCurrentMark(240, 160, 240);
 const QColor kLightGrey(192, 192, 192);
 const QColor kGrey(128, 128, 128);
 constexpr int kNewPoseFrames = 6;
@@ -91,15 +89,16 @@ CMotionLayerTimeline::CMotionLayerTimeline(QWidget* parent, MsgHandle builder)
   font.setPointSize(9);
   name_edit_->SetFont(font);
 
-  MakeAction(ID_MLAYER_INSERT_FROM_LIBRARY, QStringLiteral("ライブラリーから選択(&L)"));
-  MakeAction(ID_MLAYER_NEW_POSE, QStringLiteral("ポーズを新規作成(&P)"));
-  MakeAction(ID_MLAYER_NEW_MOTION, QStringLiteral("モーションを新規作成(&M)"));
-  MakeAction(ID_MLAYER_DELETE, QStringLiteral("レイヤーの削除(&D)\tDelete"));
-  MakeAction(ID_MLAYER_EDIT, QStringLiteral("レイヤーの編集(&E)"));
-  MakeAction(ID_MLAYER_PROPERTIES, QStringLiteral("レイヤーのプロパティー(&R)"));
-  MakeAction(ID_MLAYER_COPY_LAYER, QStringLiteral("レイヤーのコピー(&C)\tCtrl + C"));
-  MakeAction(ID_MLAYER_COPY_POSE, QStringLiteral("現在のポーズのコピー(&C)\tCtrl + C"));
-  MakeAction(ID_MLAYER_PASTE, QStringLiteral("貼り付け(&P)\tCtrl + V"));
+  const auto run = [this](uint32_t id) { Run(id); };
+  AddCommandAction(*this, ID_MLAYER_INSERT_FROM_LIBRARY, QStringLiteral("ライブラリーから選択(&L)"), run);
+  AddCommandAction(*this, ID_MLAYER_NEW_POSE, QStringLiteral("ポーズを新規作成(&P)"), run);
+  AddCommandAction(*this, ID_MLAYER_NEW_MOTION, QStringLiteral("モーションを新規作成(&M)"), run);
+  AddCommandAction(*this, ID_MLAYER_DELETE, QStringLiteral("レイヤーの削除(&D)\tDelete"), run);
+  AddCommandAction(*this, ID_MLAYER_EDIT, QStringLiteral("レイヤーの編集(&E)"), run);
+  AddCommandAction(*this, ID_MLAYER_PROPERTIES, QStringLiteral("レイヤーのプロパティー(&R)"), run);
+  AddCommandAction(*this, ID_MLAYER_COPY_LAYER, QStringLiteral("レイヤーのコピー(&C)\tCtrl + C"), run);
+  AddCommandAction(*this, ID_MLAYER_COPY_POSE, QStringLiteral("現在のポーズのコピー(&C)\tCtrl + C"), run);
+  AddCommandAction(*this, ID_MLAYER_PASTE, QStringLiteral("貼り付け(&P)\tCtrl + V"), run);
 }
 
 CMotionLayerTimeline::~CMotionLayerTimeline() {
@@ -107,20 +106,6 @@ CMotionLayerTimeline::~CMotionLayerTimeline() {
   MessageCore::Instance().Unregister(handle_);
 }
 
-QAction* CMotionLayerTimeline::MakeAction(uint32_t id, const QString& text) {
-  auto* action = new QAction(text, this);
-  action->setData(static_cast<uint>(id));
-  connect(action, &QAction::triggered, this, [this, id] { Run(id); });
-  addAction(action);
-  return action;
-}
-
-QAction* CMotionLayerTimeline::FindAction(uint32_t id) const {
-  for (QAction* a : actions()) {
-    if (a->data().toUInt() == id) return a;
-  }
-  return nullptr;
-}
 
 int CMotionLayerTimeline::Length() const { return m_pMotion != nullptr ? m_pMotion->GetLength() : 0; }
 int CMotionLayerTimeline::LayerCount() const { return m_pMotion != nullptr ? m_pMotion->GetLayerCount() : 0; }
@@ -150,12 +135,7 @@ void CMotionLayerTimeline::SetCurrentFrame(int frame, bool repaint_now) {
 }
 
 bool CMotionLayerTimeline::EnsureCurrentFrameVisible(bool repaint_now) {
-  const int visible = (width() - 140) / kColumn;
-  if (hpos() < current_ && current_ < hpos() + visible) return false;
-  {
-    const QSignalBlocker block(hbar_);
-    hbar_->setValue(current_);
-  }
+  if (!ScrollFrameIntoView(*hbar_, current_, (width() - 140) / kColumn)) return false;
   if (repaint_now) repaint();
   return true;
 }
@@ -246,11 +226,8 @@ void CMotionLayerTimeline::paintEvent(QPaintEvent*) {
   p.setPen(black);
   p.setBrush(Qt::white);
   p.drawRect(0, 0, kNameWidth - 1, kRowHeight - 1);
-  p.setBrush(kLightGrey);
-  p.drawRect(kNameWidth, 0, right - kNameWidth - 1, kRowHeight - 1);
-  const QRect ruler_part(kNameWidth, 0, right - kNameWidth, kRowHeight);
-  p.fillRect(QRect(kNameWidth + (current_ - hp) * kColumn, 1, 8, kRowHeight - 1).intersected(ruler_part), kCurrentMark);
-  PaintFrameTicks(p, kNameWidth, right, 0, kRowHeight, hp, true);
+  const int current_x = kNameWidth + (current_ - hp) * kColumn;
+  PaintFrameRuler(p, QRect(kNameWidth, 0, right - kNameWidth, kRowHeight), hp, current_x);
 
   // Rows.
   int y = kRowHeight;
@@ -286,8 +263,7 @@ void CMotionLayerTimeline::paintEvent(QPaintEvent*) {
     if (selected) fill = focused && !name_active_ ? QColor(Qt::blue) : kGrey;
     p.setBrush(fill);
     if (clip_right > left) p.drawRect(left, y, clip_right - left - 1, kRowHeight - 1);
-    const QRect frames(kNameWidth, y, right - kNameWidth, kRowHeight);
-    p.fillRect(QRect(kNameWidth + (current_ - hp) * kColumn, y + 1, 8, kRowHeight - 1).intersected(frames), kCurrentMark);
+    PaintCurrentFrameMark(p, QRect(kNameWidth, y, right - kNameWidth, kRowHeight), current_x);
     p.setPen(grey);
     PaintFrameTicks(p, kNameWidth, right, y, kRowHeight, hp, false);
     const QColor handle_pen = selected ? Qt::white : Qt::black;
@@ -525,13 +501,8 @@ QString CMotionLayerTimeline::TipTextAt(QPoint p) const {
 
 bool CMotionLayerTimeline::event(QEvent* e) {
   if (e->type() == QEvent::ToolTip) {
-    auto* help = static_cast<QHelpEvent*>(e);
-    const QString text = m_pMotion != nullptr ? TipTextAt(help->pos()) : QString();
-    if (text.isEmpty()) {
-      QToolTip::hideText();
-    } else {
-      QToolTip::showText(help->globalPos(), text, this);
-    }
+    const auto* help = static_cast<QHelpEvent*>(e);
+    ShowHoverText(*this, *help, m_pMotion != nullptr ? TipTextAt(help->pos()) : QString());
     return true;
   }
   return QWidget::event(e);
@@ -543,24 +514,24 @@ QMenu* CMotionLayerTimeline::PrepareContextMenu(QPoint p) {
   menu_ = new QMenu(this);
   QMenu* insert = menu_->addMenu(QStringLiteral("レイヤーの挿入(&I)"));
   for (uint32_t id : {ID_MLAYER_INSERT_FROM_LIBRARY, ID_MLAYER_NEW_POSE, ID_MLAYER_NEW_MOTION}) {
-    insert->addAction(FindAction(id));
+    insert->addAction(FindCommandAction(*this, id));
   }
   if (hit == kHitName || hit == kHitStart || hit == kHitBody || hit == kHitEnd) {
-    menu_->addAction(FindAction(ID_MLAYER_DELETE));
-    menu_->addAction(FindAction(ID_MLAYER_EDIT));
-    menu_->addAction(FindAction(ID_MLAYER_PROPERTIES));
+    menu_->addAction(FindCommandAction(*this, ID_MLAYER_DELETE));
+    menu_->addAction(FindCommandAction(*this, ID_MLAYER_EDIT));
+    menu_->addAction(FindCommandAction(*this, ID_MLAYER_PROPERTIES));
     menu_->addSeparator();
-    if (hit != kHitName) menu_->addAction(FindAction(ID_MLAYER_COPY_POSE));
-    QAction* copy_layer = FindAction(ID_MLAYER_COPY_LAYER);
+    if (hit != kHitName) menu_->addAction(FindCommandAction(*this, ID_MLAYER_COPY_POSE));
+    QAction* copy_layer = FindCommandAction(*this, ID_MLAYER_COPY_LAYER);
     copy_layer->setText(hit == kHitName ? QStringLiteral("レイヤーのコピー(&C)\tCtrl + C")
                                         : QStringLiteral("レイヤーのコピー(&Y)"));
     menu_->addAction(copy_layer);
   } else {
     menu_->addSeparator();
-    menu_->addAction(FindAction(ID_MLAYER_COPY_POSE));
+    menu_->addAction(FindCommandAction(*this, ID_MLAYER_COPY_POSE));
   }
-  menu_->addAction(FindAction(ID_MLAYER_PASTE));
-  for (QAction* a : actions()) a->setEnabled(IsEnabled(a->data().toUInt()));
+  menu_->addAction(FindCommandAction(*this, ID_MLAYER_PASTE));
+  UpdateCommandActions(*this, [this](uint32_t id) { return IsEnabled(id); });
   return menu_;
 }
 
@@ -619,14 +590,7 @@ void CMotionLayerTimeline::PlaceNewLayer(const CMascotAction& action, int start,
 }
 
 void CMotionLayerTimeline::InsertFromLibrary() {
-  auto* library = reinterpret_cast<CMotionLibrary*>(
-      builder_ != 0 ? MessageCore::Instance().Send(builder_, UWM_GET_MOTION_LIBRARY, 0, 0) : 0);
-  CPoseMotionListDlg dlg(this);
-  dlg.m_pLibrary = library;
-  dlg.m_strCaption = QString::fromUtf8(kPickLayerTitle);
-  dlg.m_nFilter = kPickPoses | kPickMotions;
-  if (dlg.DoModal() != QDialog::Accepted || library == nullptr) return;
-  const CMascotAction* item = library->GetAt(dlg.GetSelectedIndex());
+  const CMascotAction* item = PickFromMotionLibrary(this, builder_, kPickLayerTitle, kPickPoses | kPickMotions);
   const int c = current_;
   if (const auto* motion = dynamic_cast<const CMascotMotion*>(item)) {
     PlaceNewLayer(*motion, c, c + motion->GetLength() - 1, 0);
@@ -636,14 +600,12 @@ void CMotionLayerTimeline::InsertFromLibrary() {
 }
 
 void CMotionLayerTimeline::NewPoseLayer() {
-  QWidget* builder_window = window();
-  CPoseBuilderDlg dlg(handle_, kBuilderEdit, builder_window != this ? builder_window->parentWidget() : nullptr);
-  dlg.m_pCharacter = m_pCharacter;
-  dlg.SkipLibraryNameCheck();
-  dlg.m_Pose.SetName(kUntitledPoseName);
-  if (builder_window != this) dlg.SetWindowToHide(builder_window);
-  if (dlg.DoModal() == kBuilderConfirmed) PlaceNewLayer(dlg.m_Pose, current_, current_ + kNewPoseFrames - 1, 0);
-  if (builder_window != this) builder_window->show();
+  CMascotPose pose;
+  pose.Reset();
+  pose.SetName(kUntitledPoseName);
+  if (EditPoseFromBuilder(this, handle_, m_pCharacter, pose)) {
+    PlaceNewLayer(pose, current_, current_ + kNewPoseFrames - 1, 0);
+  }
 }
 
 void CMotionLayerTimeline::NewMotionLayer() {
@@ -664,13 +626,9 @@ void CMotionLayerTimeline::EditLayer() {
   const CMascotAction& action = m_pMotion->GetLayerAction(selected_);
   bool changed = false;
   if (const auto* pose = dynamic_cast<const CMascotPose*>(&action)) {
-    CPoseBuilderDlg dlg(handle_, kBuilderEdit, builder_window != this ? builder_window->parentWidget() : nullptr);
-    dlg.m_pCharacter = m_pCharacter;
-    dlg.SkipLibraryNameCheck();
-    dlg.m_Pose.CopyFrom(*pose);
-    if (builder_window != this) dlg.SetWindowToHide(builder_window);
-    if (dlg.DoModal() == kBuilderConfirmed) {
-      ReplaceLayerAction(*m_pMotion, selected_, dlg.m_Pose);
+    CMascotPose edited(*pose);
+    if (EditPoseFromBuilder(this, handle_, m_pCharacter, edited)) {
+      ReplaceLayerAction(*m_pMotion, selected_, edited);
       changed = true;
     }
   } else if (const auto* motion = dynamic_cast<const CMascotMotion*>(&action)) {

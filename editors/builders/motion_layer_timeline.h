@@ -132,8 +132,6 @@ class CMotionLayerTimeline : public QWidget, public IMessageTarget {
   void CopyCurrentPose();
   void Paste();
   void BeginLayerDrag(bool was_selected);
-  QAction* MakeAction(uint32_t id, const QString& text);
-  QAction* FindAction(uint32_t id) const;
 
   MsgHandle handle_ = 0;
   MsgHandle builder_ = 0;

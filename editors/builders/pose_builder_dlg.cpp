@@ -101,6 +101,20 @@ bool InSquare(POINT c, POINT p) { return p.x >= c.x - 6 && p.x < c.x + 6 && p.y 
 const std::array<int, CPoseBuilderDlg::kPartCount> CPoseBuilderDlg::kPartSlot = {0, 1, 2,  3,  4,  6,  5, 7,
                                                                                 8, 10, 9, 11, 12, 13, 14};
 
+bool EditPoseFromBuilder(QWidget* from, MsgHandle owner, CMascotCharacter* mascot, CMascotPose& pose) {
+  QWidget* builder_window = from->window();
+  const bool inside = builder_window != from;
+  CPoseBuilderDlg dlg(owner, kBuilderEdit, inside ? builder_window->parentWidget() : nullptr);
+  dlg.m_pCharacter = mascot;
+  dlg.SkipLibraryNameCheck();
+  dlg.m_Pose.CopyFrom(pose);
+  if (inside) dlg.SetWindowToHide(builder_window);
+  const bool kept = dlg.DoModal() == kBuilderConfirmed;
+  if (kept) pose.CopyFrom(dlg.m_Pose);
+  if (inside) builder_window->show();
+  return kept;
+}
+
 std::string TrimmedBuilderName(const QLineEdit& edit) { return TrimCp932(Cp932TextOf(edit).value_or(std::string())); }
 
 CPoseBuilderDlg::CPoseBuilderDlg(MsgHandle owner, int mode, QWidget* parent)

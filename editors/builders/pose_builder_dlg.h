@@ -140,6 +140,12 @@ class CPoseBuilderDlg : public QDialog, public IMessageTarget {
   QPushButton* test_ = nullptr;
 };
 
+// Runs the pose builder on `pose` for `from`, the frame editor inside
+// another builder: that builder's window hides while the pose builder is up
+// and shows again afterwards; the name check is skipped. True, with `pose`
+// changed, when the user kept the pose.
+bool EditPoseFromBuilder(QWidget* from, MsgHandle owner, CMascotCharacter* mascot, CMascotPose& pose);
+
 // Trims leading and trailing blanks of a name typed into a builder
 // (Shift-JIS aware) and returns it as the model's bytes.
 std::string TrimmedBuilderName(const QLineEdit& edit);

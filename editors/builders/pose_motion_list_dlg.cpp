@@ -71,4 +71,15 @@ void CPoseMotionListDlg::accept() {
   QDialog::accept();
 }
 
+const CMascotAction* PickFromMotionLibrary(QWidget* parent, MsgHandle builder, const char* caption, int filter) {
+  auto* library = reinterpret_cast<CMotionLibrary*>(
+      builder != 0 ? MessageCore::Instance().Send(builder, UWM_GET_MOTION_LIBRARY, 0, 0) : 0);
+  CPoseMotionListDlg dlg(parent);
+  dlg.m_pLibrary = library;
+  dlg.m_strCaption = QString::fromUtf8(caption);
+  dlg.m_nFilter = filter;
+  if (dlg.DoModal() != QDialog::Accepted || library == nullptr) return nullptr;
+  return library->GetAt(dlg.GetSelectedIndex());
+}
+
 }  // namespace morva

@@ -5,10 +5,13 @@
 #include <QDialog>
 #include <QString>
 
+#include "platform/messages.h"
+
 class QTreeWidget;
 
 namespace morva {
 
+class CMascotAction;
 class CMotionLibrary;
 
 inline constexpr int kPickPoses = 0x1;
@@ -40,5 +43,10 @@ class CPoseMotionListDlg : public QDialog {
   QTreeWidget* list_ = nullptr;
   int selected_ = -1;
 };
+
+// Asks `builder` for the document's motion library and lets the user pick
+// one of its items with the picker; null when cancelled or without a
+// library.
+const CMascotAction* PickFromMotionLibrary(QWidget* parent, MsgHandle builder, const char* caption, int filter);
 
 }  // namespace morva

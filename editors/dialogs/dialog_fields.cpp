@@ -2,8 +2,10 @@
 
 #include <QEvent>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <cstdio>
 #include <cstdlib>
@@ -100,6 +102,16 @@ bool AcceptLayerName(QLineEdit* edit, CLayer* layer, bool& renamed) {
   layer->SetName(name);
   renamed = true;
   return true;
+}
+
+QHBoxLayout* MakeOkCancelRow(QPushButton*& ok, QPushButton*& cancel) {
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  ok = new QPushButton(QStringLiteral("OK"));
+  cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"));
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  return buttons;
 }
 
 QGridLayout* MakeLayerHeader(LayerHeaderFields& out) {

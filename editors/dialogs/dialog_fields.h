@@ -13,7 +13,9 @@
 #include <string>
 
 class QGridLayout;
+class QHBoxLayout;
 class QLineEdit;
+class QPushButton;
 class QWidget;
 
 namespace morva {
@@ -67,6 +69,9 @@ struct LayerHeaderFields {
   QLineEdit* key_note = nullptr;
 };
 QGridLayout* MakeLayerHeader(LayerHeaderFields& out);
+
+// The keyframe dialogs' bottom row: OK and "ｷｬﾝｾﾙ" at its right.
+QHBoxLayout* MakeOkCancelRow(QPushButton*& ok, QPushButton*& cancel);
 void FillLayerHeader(const LayerHeaderFields& fields, const CLayer& layer, int32_t frame, bool keyFrame);
 
 }  // namespace morva

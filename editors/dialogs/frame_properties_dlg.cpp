@@ -69,13 +69,7 @@ QString ColorEffectSummary(const float mul[3], const int add[3]) {
 CFramePropertiesDlg::CFramePropertiesDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("フレームプロパティー"));
   auto* root = new QVBoxLayout(this);
-  LayerHeaderFields header;
-  root->addLayout(MakeLayerHeader(header));
-  layer_name = header.layer_name;
-  character_name = header.character_name;
-  kind = header.kind;
-  frame = header.frame;
-  key_note = header.key_note;
+  root->addLayout(MakeLayerHeader(*this));
 
   auto* shape = new QGroupBox(QStringLiteral("変形"));
   auto* g = new QGridLayout(shape);
@@ -150,13 +144,7 @@ CFramePropertiesDlg::CFramePropertiesDlg(QWidget* parent) : QDialog(parent) {
   o->addStretch();
   root->addWidget(other);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  ok = new QPushButton(QStringLiteral("OK"));
-  cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"));
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  root->addLayout(buttons);
+  root->addLayout(MakeOkCancelRow(ok, cancel));
 
   for (QLineEdit* e : {pos_x, pos_y, scale_x, scale_y, rotation, skew}) e->installEventFilter(this);
   connect(ok, &QPushButton::clicked, this, &CFramePropertiesDlg::OnOK);
@@ -183,7 +171,7 @@ CFramePropertiesDlg::CFramePropertiesDlg(QWidget* parent) : QDialog(parent) {
 void CFramePropertiesDlg::OnInitDialog() {
   initialised_ = true;
   if (m_pLayer == nullptr) return;
-  FillLayerHeader({layer_name, character_name, kind, frame, key_note}, *m_pLayer, m_nFrame, m_bKeyFrame);
+  FillLayerHeader(*this, *m_pLayer, m_nFrame, m_bKeyFrame);
   const bool mascot = m_pLayer->GetKind() == kKindMascot;
   scale_y->setEnabled(!mascot);
   skew->setEnabled(!mascot);

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "editors/dialogs/dialog_fields.h"
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -28,7 +30,9 @@ inline constexpr const char* kMsgAskAddKeyframe = "変更を反映するため�
 // The summary of a colour effect: "CX(r,g,b) BR(r,g,b)" marks.
 QString ColorEffectSummary(const float mul[3], const int add[3]);
 
-class CFramePropertiesDlg : public QDialog {
+// The layer header rows (layer_name, character_name, kind, frame, key_note)
+// come with LayerHeaderFields.
+class CFramePropertiesDlg : public QDialog, public LayerHeaderFields {
   Q_OBJECT
 
  public:
@@ -56,11 +60,6 @@ class CFramePropertiesDlg : public QDialog {
 
   bool changed() const { return changed_; }
 
-  QLineEdit* layer_name = nullptr;
-  QLineEdit* character_name = nullptr;
-  QLineEdit* kind = nullptr;
-  QLineEdit* frame = nullptr;
-  QLineEdit* key_note = nullptr;
   QLineEdit* pos_x = nullptr;
   QLineEdit* pos_y = nullptr;
   QLineEdit* scale_x = nullptr;

@@ -61,13 +61,7 @@ QString SoundTimeText(uint32_t samples, int rate) {
 CSoundFramePropertiesDlg::CSoundFramePropertiesDlg(QWidget* parent) : QDialog(parent), tag_(NextPlayerTag()) {
   setWindowTitle(QStringLiteral("フレームプロパティー（サウンド）"));
   auto* root = new QVBoxLayout(this);
-  LayerHeaderFields header;
-  root->addLayout(MakeLayerHeader(header));
-  layer_name = header.layer_name;
-  character_name = header.character_name;
-  kind = header.kind;
-  frame = header.frame;
-  key_note = header.key_note;
+  root->addLayout(MakeLayerHeader(*this));
 
   auto* settings = new QGridLayout;
   start = new QRadioButton(QStringLiteral("スタート"));
@@ -139,13 +133,7 @@ CSoundFramePropertiesDlg::CSoundFramePropertiesDlg(QWidget* parent) : QDialog(pa
   p->addWidget(time_text, 2, 3);
   root->addWidget(player);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  ok = new QPushButton(QStringLiteral("OK"));
-  cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"));
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  root->addLayout(buttons);
+  root->addLayout(MakeOkCancelRow(ok, cancel));
   ShowPlayIcon(false);
 
   for (QLineEdit* e : {loops, in_point, out_point}) e->installEventFilter(this);
@@ -191,7 +179,7 @@ void CSoundFramePropertiesDlg::OnInitDialog() {
   initialised_ = true;
   if (audio == nullptr) audio = &DefaultAudioOutput();
   if (m_pLayer == nullptr) return;
-  FillLayerHeader({layer_name, character_name, kind, frame, key_note}, *m_pLayer, m_nFrame, m_bKeyFrame);
+  FillLayerHeader(*this, *m_pLayer, m_nFrame, m_bKeyFrame);
   if (CCharacterLibrary* library = m_pLayer->GetLibrary()) {
     sound_ = dynamic_cast<CSoundCharacter*>(library->FindById(m_pLayer->GetCharacterId()));
   }

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "editors/dialogs/dialog_fields.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -30,7 +32,9 @@ inline constexpr const char* kCaptionSoundInvalid = "無効なサウンドキャ
 // hundredths).
 QString SoundTimeText(uint32_t samples, int rate);
 
-class CSoundFramePropertiesDlg : public QDialog {
+// The layer header rows (layer_name, character_name, kind, frame, key_note)
+// come with LayerHeaderFields.
+class CSoundFramePropertiesDlg : public QDialog, public LayerHeaderFields {
   Q_OBJECT
 
  public:
@@ -75,11 +79,6 @@ class CSoundFramePropertiesDlg : public QDialog {
   uint32_t sample_count() const { return samples_; }
   bool changed() const { return changed_; }
 
-  QLineEdit* layer_name = nullptr;
-  QLineEdit* character_name = nullptr;
-  QLineEdit* kind = nullptr;
-  QLineEdit* frame = nullptr;
-  QLineEdit* key_note = nullptr;
   QRadioButton* start = nullptr;
   QRadioButton* stop = nullptr;
   QRadioButton* multiple = nullptr;

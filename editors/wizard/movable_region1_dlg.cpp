@@ -14,6 +14,7 @@
 
 #include <memory>
 
+#include "editors/wizard/drag_hint_picture.h"
 #include "editors/wizard/part_cutout.h"
 #include "editors/wizard/region_record.h"
 #include "model/editor_services.h"
@@ -74,6 +75,10 @@ CMovableRegion1Dlg::CMovableRegion1Dlg(QWidget* parent)
   radios_->button(kHead)->setChecked(true);
   connect(radios_, &QButtonGroup::idClicked, this, &CMovableRegion1Dlg::SelectPart);
   controlsColumn()->addLayout(grid);
+  controlsColumn()->addSpacing(12);
+  hint_ = new CDragHintPicture(this);
+  hint_->SetHint(kHead, instruction_->text());
+  controlsColumn()->addWidget(hint_, 0, Qt::AlignHCenter);
   controlsColumn()->addStretch(1);
 
   canvas()->m_bNotifyMouse = true;
@@ -107,6 +112,7 @@ void CMovableRegion1Dlg::SelectPart(int part) {
   selected_ = part;
   radios_->button(part)->setChecked(true);
   instruction_->setText(QString::fromUtf8(kInstructions[part]));
+  hint_->SetHint(part, instruction_->text());
 }
 
 

@@ -21,6 +21,8 @@ class QPushButton;
 
 namespace morva {
 
+class CDragHintPicture;
+
 class CImageCharacter;
 
 class CMovableRegion1Dlg : public CJointDragPage {
@@ -81,6 +83,7 @@ class CMovableRegion1Dlg : public CJointDragPage {
   bool initialised_ = false;
   QButtonGroup* radios_ = nullptr;
   QLabel* instruction_ = nullptr;
+  CDragHintPicture* hint_ = nullptr;
   std::array<QPushButton*, kPartCount> move_{};
   std::array<QPushButton*, kPartCount> delete_{};
 };

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "editors/wizard/drag_hint_picture.h"
 #include "editors/wizard/movable_region.h"
 #include "editors/wizard/movable_region1_dlg.h"
 #include "editors/wizard/part_cutout.h"
@@ -75,6 +76,9 @@ CMovableRegion2Dlg::CMovableRegion2Dlg(QWidget* parent)
   nameEdit_ = new QLineEdit(this);
   nameEdit_->setAccessibleName(QStringLiteral("名前"));
   controlsColumn()->addWidget(nameEdit_);
+  controlsColumn()->addSpacing(12);
+  hint_ = new CDragHintPicture(this);
+  controlsColumn()->addWidget(hint_, 0, Qt::AlignHCenter);
   controlsColumn()->addStretch(1);
 
   connect(tabs_, &QTabBar::currentChanged, this, [this](int) { ShowTab(); });
@@ -189,6 +193,7 @@ void CMovableRegion2Dlg::ShowTab() {
   }
   if (!any) {
     instruction_->clear();
+    hint_->SetHint(-1, QString());
     return;
   }
   // The tail's tip can only be marked inside a marked middle; an ankle only
@@ -218,6 +223,8 @@ void CMovableRegion2Dlg::ShowTab() {
   secondMove_->setEnabled(HasPicture(m_subs[static_cast<size_t>(second)]));
   secondDelete_->setEnabled(HasPicture(m_subs[static_cast<size_t>(second)]));
   instruction_->setText(QString::fromUtf8(kSubInstructions[CurrentSub()]));
+  // The second page's sub-parts follow the first page's four parts.
+  hint_->SetHint(CDragHintPicture::kEars + CurrentSub(), instruction_->text());
   canvas()->update();
 }
 

@@ -24,6 +24,8 @@ class QTabBar;
 
 namespace morva {
 
+class CDragHintPicture;
+
 class CImageCharacter;
 
 class CMovableRegion2Dlg : public CJointDragPage {
@@ -103,6 +105,7 @@ class CMovableRegion2Dlg : public CJointDragPage {
   bool initialised_ = false;
   QTabBar* tabs_ = nullptr;
   QLabel* instruction_ = nullptr;
+  CDragHintPicture* hint_ = nullptr;
   QRadioButton* firstRadio_ = nullptr;
   QRadioButton* secondRadio_ = nullptr;
   QPushButton* firstMove_ = nullptr;

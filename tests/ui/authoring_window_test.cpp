@@ -25,6 +25,7 @@
 #include "platform/muldiv.h"
 #include "platform/profile.h"
 #include "support/fake_dialogs.h"
+#include "support/main_frame_fixture.h"
 #include "support/ui_test_main.h"
 #include "tools/mrvtool/sample_movie.h"
 #include "ui/command_ids.h"
@@ -41,15 +42,7 @@ namespace {
 
 constexpr COLORREF kStageColor = RGB(0x20, 0x90, 0xE0);
 
-Dib Reference(const std::string& path, int frame, int zoom) {
-  auto movie = LoadDocumentFile(path);
-  Dib dib(MulDiv(movie->settings().width, zoom, 1000), MulDiv(movie->settings().height, zoom, 1000));
-  dib.Fill(movie->settings().background);
-  CTimeline& scene = *movie->GetScene(0);
-  scene.SetCurrentFrame(frame);
-  scene.DrawFrame(dib, zoom, false, false);
-  return dib;
-}
+Dib Reference(const std::string& path, int frame, int zoom) { return testing::StageReference(path, frame, zoom); }
 
 Dib Blank(int w, int h, COLORREF c) {
   Dib dib(w, h);
@@ -67,25 +60,13 @@ class FakeBuilder : public IActionBuilder {
 
 }  // namespace
 
-class AuthoringWindowTest : public QObject {
+class AuthoringWindowTest : public QObject, protected testing::MainFrameFixture {
   Q_OBJECT
 
  private:
-  std::unique_ptr<MemoryProfile> profile_;
-  std::unique_ptr<ScopedProfile> profile_scope_;
-  std::unique_ptr<testing::FakeDialogs> dialogs_;
-  std::unique_ptr<CMascotJorinApp> app_;
-  std::string path_;
-
-  CMainFrame& frame() { return *app_->m_pMainFrame; }
-  CMascotJorinView& view() { return *frame().view(); }
-  CMovie& movie() { return frame().movie(); }
-  void Command(uint32_t id) { frame().ActionFor(id)->trigger(); }
 
   void Start(const std::vector<std::string>& args = {}) {
-    app_ = std::make_unique<CMascotJorinApp>();
-    app_->SetDialogs(dialogs_.get());
-    QVERIFY(app_->InitInstance(args));
+    QVERIFY(StartApp(args));
     frame().resize(1000, 760);
     frame().show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame()));
@@ -125,30 +106,18 @@ class AuthoringWindowTest : public QObject {
     return checked > 0;
   }
 
-  void OpenSample() {
-    dialogs_->open_answers.push_back(path_);
-    Command(ID_FILE_OPEN);
-    QCOMPARE(app_->document()->GetPathName(), path_);
-  }
+  void OpenSample() { QVERIFY(OpenFixture()); }
 
  private slots:
   void init() {
-    profile_ = std::make_unique<MemoryProfile>();
-    profile_scope_ = std::make_unique<ScopedProfile>(profile_.get());
-    dialogs_ = std::make_unique<testing::FakeDialogs>();
-    const fs::path dir = fs::temp_directory_path() / "authoring";
-    fs::create_directories(dir);
-    path_ = (dir / "scenes.mrv").string();
+    SetUpProfile("authoring", "scenes.mrv");
     CMovie sample;
     sample.settings().background = kStageColor;
     sample::FillScenes(sample);
     SaveDocumentFile(path_, sample);
   }
 
-  void cleanup() {
-    app_.reset();
-    profile_scope_.reset();
-  }
+  void cleanup() { TearDown(); }
 
   void playbackShowsEveryFrameOnTheScreen() {
     Start();

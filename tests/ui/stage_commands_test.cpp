@@ -20,6 +20,7 @@
 #include "platform/messages.h"
 #include "platform/profile.h"
 #include "support/fake_dialogs.h"
+#include "support/main_frame_fixture.h"
 #include "support/ui_test_main.h"
 #include "tools/mrvtool/sample_movie.h"
 #include "ui/command_ids.h"
@@ -38,19 +39,11 @@ LPARAM PackPoint(QPoint p) { return static_cast<LPARAM>((static_cast<uint32_t>(p
 
 }  // namespace
 
-class StageCommandsTest : public QObject {
+class StageCommandsTest : public QObject, protected testing::MainFrameFixture {
   Q_OBJECT
 
  private:
-  std::unique_ptr<MemoryProfile> profile_;
-  std::unique_ptr<ScopedProfile> profile_scope_;
-  std::unique_ptr<testing::FakeDialogs> dialogs_;
-  std::unique_ptr<CMascotJorinApp> app_;
-  std::string path_;
 
-  CMainFrame& frame() { return *app_->m_pMainFrame; }
-  CMascotJorinView& view() { return *frame().view(); }
-  CTimeline& scene() { return *frame().movie().GetScene(0); }
   CCharacterLibrary& library() { return frame().movie().character_library(); }
   bool Modified() { return app_->document()->IsModified(); }
 
@@ -72,31 +65,18 @@ class StageCommandsTest : public QObject {
 
  private slots:
   void init() {
-    profile_ = std::make_unique<MemoryProfile>();
-    profile_scope_ = std::make_unique<ScopedProfile>(profile_.get());
-    dialogs_ = std::make_unique<testing::FakeDialogs>();
-    const fs::path dir = fs::temp_directory_path() / "stagecommands";
-    fs::create_directories(dir);
-    path_ = (dir / "scenes.mrv").string();
+    SetUpProfile("stagecommands", "scenes.mrv");
     CMovie sample;
     sample::FillScenes(sample);
     SaveDocumentFile(path_, sample);
 
-    app_ = std::make_unique<CMascotJorinApp>();
-    app_->SetDialogs(dialogs_.get());
-    QVERIFY(app_->InitInstance({}));
+    QVERIFY(StartApp());
     view().resize(700, 500);
-    dialogs_->open_answers.push_back(path_);
-    QVERIFY(frame().ActionFor(ID_FILE_OPEN) != nullptr);
-    frame().ActionFor(ID_FILE_OPEN)->trigger();
-    QCOMPARE(app_->document()->GetPathName(), path_);
+    QVERIFY(OpenFixture());
     QVERIFY(!Modified());
   }
 
-  void cleanup() {
-    app_.reset();
-    profile_scope_.reset();
-  }
+  void cleanup() { TearDown(); }
 
   void playbackPeriod_data() {
     QTest::addColumn<float>("rate");

@@ -25,6 +25,7 @@
 #include "platform/audio.h"
 #include "platform/profile.h"
 #include "support/fake_dialogs.h"
+#include "support/main_frame_fixture.h"
 #include "support/ui_test_main.h"
 #include "swfplay/swf_player.h"
 #include "tools/mrvtool/sample_movie.h"
@@ -57,18 +58,10 @@ struct UrlHost : swfplay::SwfPlayerHost {
 
 }  // namespace
 
-class StageKeyframePropertiesTest : public QObject {
+class StageKeyframePropertiesTest : public QObject, protected testing::MainFrameFixture {
   Q_OBJECT
 
-  std::unique_ptr<MemoryProfile> profile_;
-  std::unique_ptr<ScopedProfile> profile_scope_;
-  std::unique_ptr<testing::FakeDialogs> dialogs_;
-  std::unique_ptr<CMascotJorinApp> app_;
-  std::string path_;
 
-  CMainFrame& frame() { return *app_->m_pMainFrame; }
-  CMascotJorinView& view() { return *frame().view(); }
-  CTimeline& scene() { return *frame().movie().GetScene(0); }
 
   int LayerNamed(const char* name) {
     for (int i = 0; i < scene().GetLayerCount(); ++i) {
@@ -97,12 +90,8 @@ class StageKeyframePropertiesTest : public QObject {
 
  private slots:
   void init() {
-    profile_ = std::make_unique<MemoryProfile>();
-    profile_scope_ = std::make_unique<ScopedProfile>(profile_.get());
-    dialogs_ = std::make_unique<testing::FakeDialogs>();
-    const fs::path dir = fs::temp_directory_path() / "keyprops";
-    fs::create_directories(dir);
-    path_ = (dir / "keys.mrv").string();
+    SetUpProfile("keyprops", "keys.mrv");
+    const fs::path dir = fs::path(path_).parent_path();
     {
       CMovie movie;
       auto& lib = movie.character_library();
@@ -134,18 +123,11 @@ class StageKeyframePropertiesTest : public QObject {
       s.InsertLayer(std::move(voice));
       SaveDocumentFile(path_, movie);
     }
-    app_ = std::make_unique<CMascotJorinApp>();
-    app_->SetDialogs(dialogs_.get());
-    QVERIFY(app_->InitInstance({}));
-    dialogs_->open_answers.push_back(path_);
-    frame().ActionFor(ID_FILE_OPEN)->trigger();
-    QCOMPARE(app_->document()->GetPathName(), path_);
+    QVERIFY(StartApp());
+    QVERIFY(OpenFixture());
   }
 
-  void cleanup() {
-    app_.reset();
-    profile_scope_.reset();
-  }
+  void cleanup() { TearDown(); }
 
   void frameActionsArePublishedAndPlayed() {
     Select("actions", 3);

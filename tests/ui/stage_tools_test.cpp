@@ -23,6 +23,7 @@
 #include "platform/clipboard_formats.h"
 #include "platform/profile.h"
 #include "support/fake_dialogs.h"
+#include "support/main_frame_fixture.h"
 #include "support/ui_test_main.h"
 #include "tools/mrvtool/sample_movie.h"
 #include "ui/command_ids.h"
@@ -39,18 +40,10 @@ namespace {
 QPoint Q(POINT p) { return QPoint(p.x, p.y); }
 }  // namespace
 
-class StageToolsTest : public QObject {
+class StageToolsTest : public QObject, protected testing::MainFrameFixture {
   Q_OBJECT
 
-  std::unique_ptr<MemoryProfile> profile_;
-  std::unique_ptr<ScopedProfile> profile_scope_;
-  std::unique_ptr<testing::FakeDialogs> dialogs_;
-  std::unique_ptr<CMascotJorinApp> app_;
-  std::string path_;
 
-  CMainFrame& frame() { return *app_->m_pMainFrame; }
-  CMascotJorinView& view() { return *frame().view(); }
-  CTimeline& scene() { return *frame().movie().GetScene(0); }
   CPreviewCanvas& stage() { return view().stage(); }
   CLayer& layer() { return *scene().GetLayer(0); }
   const CFrameXForm& key(int32_t f = 0) { return *layer().GetKeyXForm(f); }
@@ -74,12 +67,7 @@ class StageToolsTest : public QObject {
 
  private slots:
   void init() {
-    profile_ = std::make_unique<MemoryProfile>();
-    profile_scope_ = std::make_unique<ScopedProfile>(profile_.get());
-    dialogs_ = std::make_unique<testing::FakeDialogs>();
-    const fs::path dir = fs::temp_directory_path() / "stagetools";
-    fs::create_directories(dir);
-    path_ = (dir / "tools.mrv").string();
+    SetUpProfile("stagetools", "tools.mrv");
     {
       CMovie movie;
       auto& lib = movie.character_library();
@@ -94,17 +82,13 @@ class StageToolsTest : public QObject {
       movie.GetScene(0)->InsertLayer(std::move(l));
       SaveDocumentFile(path_, movie);
     }
-    app_ = std::make_unique<CMascotJorinApp>();
-    app_->SetDialogs(dialogs_.get());
-    QVERIFY(app_->InitInstance({"/nologo"}));
+    QVERIFY(StartApp({"/nologo"}));
     frame().resize(1200, 900);
     frame().show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame()));
     // Opened once the window has its size, so the stage sits in the middle
     // of the view and every handle can be reached.
-    dialogs_->open_answers.push_back(path_);
-    frame().ActionFor(ID_FILE_OPEN)->trigger();
-    QCOMPARE(app_->document()->GetPathName(), path_);
+    QVERIFY(OpenFixture());
     scene().SetCurrentLayer(0);
     scene().SetCurrentFrame(0);
     scene().SetSelectedFrame(0);
@@ -114,10 +98,7 @@ class StageToolsTest : public QObject {
     QVERIFY(QApplication::widgetAt(stage().mapToGlobal(QPoint(200, 150))) == &stage());
   }
 
-  void cleanup() {
-    app_.reset();
-    profile_scope_.reset();
-  }
+  void cleanup() { TearDown(); }
 
   void handles_data() {
     QTest::addColumn<QString>("handle");

@@ -19,6 +19,7 @@
 #include "platform/muldiv.h"
 #include "platform/profile.h"
 #include "support/fake_dialogs.h"
+#include "support/main_frame_fixture.h"
 #include "support/ui_test_main.h"
 #include "tools/mrvtool/sample_movie.h"
 #include "ui/command_ids.h"
@@ -30,17 +31,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The frame as the stage shows it: the stage colour, then the scene drawn
-// at the zoom, the way the document tool renders it.
-Dib Reference(const std::string& path, int frame, int zoom) {
-  auto movie = LoadDocumentFile(path);
-  Dib dib(MulDiv(movie->settings().width, zoom, 1000), MulDiv(movie->settings().height, zoom, 1000));
-  dib.Fill(movie->settings().background);
-  CTimeline& scene = *movie->GetScene(0);
-  scene.SetCurrentFrame(frame);
-  scene.DrawFrame(dib, zoom, false, false);
-  return dib;
-}
+Dib Reference(const std::string& path, int frame, int zoom) { return testing::StageReference(path, frame, zoom); }
 
 bool SamePixels(const Dib& a, const Dib& b) {
   return a.width() == b.width() && a.height() == b.height() && a.bits_size() == b.bits_size() &&
@@ -49,48 +40,27 @@ bool SamePixels(const Dib& a, const Dib& b) {
 
 }  // namespace
 
-class StageViewTest : public QObject {
+class StageViewTest : public QObject, protected testing::MainFrameFixture {
   Q_OBJECT
 
  private:
-  std::unique_ptr<MemoryProfile> profile_;
-  std::unique_ptr<ScopedProfile> profile_scope_;
-  std::unique_ptr<testing::FakeDialogs> dialogs_;
-  std::unique_ptr<CMascotJorinApp> app_;
-  std::string path_;
 
-  CMainFrame& frame() { return *app_->m_pMainFrame; }
-  CMascotJorinView& view() { return *frame().view(); }
-  CMovie& movie() { return frame().movie(); }
   const Dib& StageDib() { return view().stage().dib(); }
-  void Command(uint32_t id) { frame().ActionFor(id)->trigger(); }
 
  private slots:
   void init() {
-    profile_ = std::make_unique<MemoryProfile>();
-    profile_scope_ = std::make_unique<ScopedProfile>(profile_.get());
-    dialogs_ = std::make_unique<testing::FakeDialogs>();
-    const fs::path dir = fs::temp_directory_path() / "stageview";
-    fs::create_directories(dir);
-    path_ = (dir / "scenes.mrv").string();
+    SetUpProfile("stageview", "scenes.mrv");
     CMovie sample;
     sample.settings().background = RGB(0x20, 0x90, 0xE0);
     sample::FillScenes(sample);
     SaveDocumentFile(path_, sample);
 
-    app_ = std::make_unique<CMascotJorinApp>();
-    app_->SetDialogs(dialogs_.get());
-    QVERIFY(app_->InitInstance({}));
+    QVERIFY(StartApp());
     view().resize(700, 500);
-    dialogs_->open_answers.push_back(path_);
-    Command(ID_FILE_OPEN);
-    QCOMPARE(app_->document()->GetPathName(), path_);
+    QVERIFY(OpenFixture());
   }
 
-  void cleanup() {
-    app_.reset();
-    profile_scope_.reset();
-  }
+  void cleanup() { TearDown(); }
 
   void openedDocumentShowsFrameZero() {
     QCOMPARE(view().timeline(), movie().GetScene(0));

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "builder_fixtures.h"
@@ -227,6 +228,41 @@ class MotionBuilderTest : public QObject {
     }
     QCOMPARE(KeyFrames(f.dlg.m_Motion), std::vector<int>(after.begin(), after.end()));
     QCOMPARE(f.strip()->GetCurrentFrame(), current);
+  }
+
+  // Run as the program runs it, the builder stays open behind the pose
+  // builder it opens on a key, shows again when that one closes and keeps
+  // the edited key.
+  void builderOutlivesThePoseBuilderItOpensOnAKey() {
+    Fixture f;
+    f.dlg.hide();
+    bool hidden_while_posing = false;
+    bool running_after = false;
+    bool shown_after = false;
+    bool returned = false;
+    QTimer::singleShot(0, &f.dlg, [&] {
+      WhenModalShows([&](QWidget* w) {
+        auto* pose = qobject_cast<CPoseBuilderDlg*>(w);
+        QVERIFY(pose != nullptr);
+        hidden_while_posing = !f.dlg.isVisible();
+        pose->name_edit()->setText(QStringLiteral("edited"));
+        QTest::mouseClick(pose->ok_button(), Qt::LeftButton);
+      }, &f.dlg);
+      QTest::mouseDClick(f.strip(), Qt::LeftButton, Qt::NoModifier, f.KeyBand(0));
+      QTimer::singleShot(30, &f.dlg, [&] {
+        running_after = !returned;
+        shown_after = f.dlg.isVisible();
+        f.dlg.name_edit()->setText(QStringLiteral("walk"));
+        QTest::mouseClick(f.dlg.ok_button(), Qt::LeftButton);
+      });
+    });
+    const int result = f.dlg.DoModal();
+    returned = true;
+    QVERIFY(hidden_while_posing);
+    QVERIFY(running_after);
+    QVERIFY(shown_after);
+    QCOMPARE(result, kBuilderConfirmed);
+    QCOMPARE(f.dlg.m_Motion.GetKeyPoseName(0), std::string("edited"));
   }
 
   void hoverTextNamesTheKeyPose() {

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "editors/wizard/drag_hint_picture.h"
 #include "editors/wizard/image_crop_dlg.h"
 #include "editors/wizard/mascot_image_wizard.h"
 #include "editors/wizard/movable_region1_dlg.h"
@@ -332,6 +333,11 @@ class MascotImageWizardTest : public QObject {
     // The front leg marked with the mouse: a drag from the shoulder down.
     page.findChildren<QRadioButton*>()[1]->click();
     QCOMPARE(page.selectedPart(), int(CMovableRegion1Dlg::kFrontLeg));
+    // The picture beside the instruction shows the drag for that part.
+    const CDragHintPicture* hint = page.findChild<CDragHintPicture*>();
+    QVERIFY(hint != nullptr && hint->isVisible());
+    QCOMPARE(hint->hint(), int(CDragHintPicture::kFrontLeg));
+    QVERIFY(hint->accessibleName().contains(QStringLiteral("前足")));
     Drag(page.canvas(), POINT{190, 196}, POINT{190, 262});
     QVERIFY(page.IsMarked(CMovableRegion1Dlg::kFrontLeg));
     QVERIFY(page.moveButton(CMovableRegion1Dlg::kFrontLeg)->isEnabled());
