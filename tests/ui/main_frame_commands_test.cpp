@@ -22,6 +22,7 @@
 #include "platform/profile.h"
 #include "support/fake_dialogs.h"
 #include "support/import_fixture.h"
+#include "support/main_frame_fixture.h"
 #include "support/ui_test_main.h"
 #include "ui/command_ids.h"
 #include "ui/editor_services.h"
@@ -63,18 +64,12 @@ class FakePoseBuilder : public IActionBuilder {
 
 }  // namespace
 
-class MainFrameCommandsTest : public QObject {
+class MainFrameCommandsTest : public QObject, protected testing::MainFrameFixture {
   Q_OBJECT
 
  private:
-  std::unique_ptr<MemoryProfile> profile_;
-  std::unique_ptr<ScopedProfile> profile_scope_;
-  std::unique_ptr<testing::FakeDialogs> dialogs_;
-  std::unique_ptr<CMascotJorinApp> app_;
   fs::path dir_;
 
-  CMainFrame& frame() { return *app_->m_pMainFrame; }
-  CMovie& movie() { return frame().movie(); }
   bool modified() { return app_->document()->IsModified(); }
 
   std::string WriteSource() {
@@ -93,20 +88,13 @@ class MainFrameCommandsTest : public QObject {
 
  private slots:
   void init() {
-    profile_ = std::make_unique<MemoryProfile>();
-    profile_scope_ = std::make_unique<ScopedProfile>(profile_.get());
-    dialogs_ = std::make_unique<testing::FakeDialogs>();
-    app_ = std::make_unique<CMascotJorinApp>();
-    app_->SetDialogs(dialogs_.get());
-    QVERIFY(app_->InitInstance({}));
-    dir_ = fs::temp_directory_path() / ("frame-commands-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    SetUpProfile("frame-commands", "unused.mrv");
+    dir_ = fs::path(path_).parent_path();
+    QVERIFY(StartApp());
   }
 
   void cleanup() {
-    app_.reset();
-    profile_scope_.reset();
+    TearDown();
     fs::remove_all(dir_);
   }
 
