@@ -24,6 +24,7 @@
 #include "model/timeline.h"
 #include "platform/profile.h"
 #include "support/fake_dialogs.h"
+#include "support/main_frame_fixture.h"
 #include "support/ui_test_main.h"
 #include "tools/mrvtool/sample_movie.h"
 #include "ui/command_ids.h"
@@ -60,31 +61,20 @@ QString MenuPath(QMenuBar* bar, QAction* target) {
 
 }  // namespace
 
-class MainFrameMenusTest : public QObject {
+class MainFrameMenusTest : public QObject, protected testing::MainFrameFixture {
   Q_OBJECT
 
  private:
-  std::unique_ptr<MemoryProfile> profile_;
-  std::unique_ptr<ScopedProfile> profile_scope_;
-  std::unique_ptr<testing::FakeDialogs> dialogs_;
-  std::unique_ptr<CMascotJorinApp> app_;
 
-  CMainFrame& frame() { return *app_->m_pMainFrame; }
-  CMovie& movie() { return frame().movie(); }
 
  private slots:
   void init() {
-    profile_ = std::make_unique<MemoryProfile>();
-    profile_scope_ = std::make_unique<ScopedProfile>(profile_.get());
-    dialogs_ = std::make_unique<testing::FakeDialogs>();
-    app_ = std::make_unique<CMascotJorinApp>();
-    app_->SetDialogs(dialogs_.get());
-    QVERIFY(app_->InitInstance({}));
+    SetUpProfile("MainFrameMenusTest", "unused.mrv");
+    QVERIFY(StartApp());
   }
 
   void cleanup() {
-    app_.reset();
-    profile_scope_.reset();
+    TearDown();
   }
 
   void everyCommandIsOnItsMenu() {

@@ -17,6 +17,7 @@
 #include "platform/process.h"
 #include "platform/profile.h"
 #include "support/fake_dialogs.h"
+#include "support/main_frame_fixture.h"
 #include "support/ui_test_main.h"
 #include "swfplay/swf_reader.h"
 #include "tools/mrvtool/sample_movie.h"
@@ -80,29 +81,20 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
 
 }  // namespace
 
-class MainFrameOutputTest : public QObject {
+class MainFrameOutputTest : public QObject, protected testing::MainFrameFixture {
   Q_OBJECT
 
  private:
-  std::unique_ptr<MemoryProfile> profile_;
-  std::unique_ptr<ScopedProfile> profile_scope_;
-  std::unique_ptr<testing::FakeDialogs> dialogs_;
-  std::unique_ptr<CMascotJorinApp> app_;
   FakePublishUi ui_;
   RecordingLauncher launcher_;
   IProcessLauncher* previous_launcher_ = nullptr;
   fs::path dir_;
 
-  CMainFrame& frame() { return *app_->m_pMainFrame; }
 
  private slots:
   void init() {
-    profile_ = std::make_unique<MemoryProfile>();
-    profile_scope_ = std::make_unique<ScopedProfile>(profile_.get());
-    dialogs_ = std::make_unique<testing::FakeDialogs>();
-    app_ = std::make_unique<CMascotJorinApp>();
-    app_->SetDialogs(dialogs_.get());
-    QVERIFY(app_->InitInstance({}));
+    SetUpProfile("MainFrameOutputTest", "unused.mrv");
+    QVERIFY(StartApp());
     sample::FillScenes(frame().movie());
     ui_ = FakePublishUi();
     launcher_ = RecordingLauncher();
@@ -115,8 +107,7 @@ class MainFrameOutputTest : public QObject {
 
   void cleanup() {
     SetProcessLauncher(previous_launcher_);
-    app_.reset();
-    profile_scope_.reset();
+    TearDown();
   }
 
   void publishFromTheMenuOpensThePlayer() {

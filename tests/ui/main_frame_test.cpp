@@ -16,6 +16,7 @@
 #include "model/timeline.h"
 #include "platform/profile.h"
 #include "support/fake_dialogs.h"
+#include "support/main_frame_fixture.h"
 #include "support/ui_test_main.h"
 #include "tools/mrvtool/sample_movie.h"
 #include "ui/command_ids.h"
@@ -42,14 +43,10 @@ WPARAM Param(const void* p) { return reinterpret_cast<WPARAM>(p); }
 
 }  // namespace
 
-class MainFrameTest : public QObject {
+class MainFrameTest : public QObject, protected testing::MainFrameFixture {
   Q_OBJECT
 
  private:
-  std::unique_ptr<MemoryProfile> profile_;
-  std::unique_ptr<ScopedProfile> profile_scope_;
-  std::unique_ptr<testing::FakeDialogs> dialogs_;
-  std::unique_ptr<CMascotJorinApp> app_;
   // Scene 0 shows sprite S; S shows button B; B shows the picture. Sprite U
   // shows the tile and no scene shows U. Scene 1 is empty.
   CTimeline* scene0_ = nullptr;
@@ -59,8 +56,6 @@ class MainFrameTest : public QObject {
   CTimeline* unused_ = nullptr;
   int32_t picture_ = 0, tile_ = 0, sprite_id_ = 0, button_id_ = 0, unused_id_ = 0;
 
-  CMainFrame& frame() { return *app_->m_pMainFrame; }
-  CMovie& movie() { return frame().movie(); }
   QComboBox& list() { return *frame().edit_target_list(); }
   CTimeline* viewTimeline() { return frame().view()->timeline(); }
   CTimeline* current() { return reinterpret_cast<CTimeline*>(Send(UWM_GET_CURRENT_TIMELINE, 1)); }
@@ -85,12 +80,8 @@ class MainFrameTest : public QObject {
 
  private slots:
   void init() {
-    profile_ = std::make_unique<MemoryProfile>();
-    profile_scope_ = std::make_unique<ScopedProfile>(profile_.get());
-    dialogs_ = std::make_unique<testing::FakeDialogs>();
-    app_ = std::make_unique<CMascotJorinApp>();
-    app_->SetDialogs(dialogs_.get());
-    QVERIFY(app_->InitInstance({}));
+    SetUpProfile("MainFrameTest", "unused.mrv");
+    QVERIFY(StartApp());
 
     CCharacterLibrary& lib = movie().character_library();
     picture_ = lib.Add(sample::Image("picture", 8, 8, 1, false));
@@ -123,8 +114,7 @@ class MainFrameTest : public QObject {
   }
 
   void cleanup() {
-    app_.reset();
-    profile_scope_.reset();
+    TearDown();
   }
 
   void startsAtTheFirstScene() {

@@ -18,6 +18,7 @@
 #include "platform/cp932.h"
 #include "platform/profile.h"
 #include "support/fake_dialogs.h"
+#include "support/main_frame_fixture.h"
 #include "support/ui_test_main.h"
 #include "tools/mrvtool/sample_movie.h"
 #include "ui/lockable_list_ctrl.h"
@@ -46,22 +47,16 @@ CLayer* AddLayer(CTimeline& timeline, int32_t id) {
 
 }  // namespace
 
-class MovieSceneBarTest : public QObject {
+class MovieSceneBarTest : public QObject, protected testing::MainFrameFixture {
   Q_OBJECT
 
  private:
-  std::unique_ptr<MemoryProfile> profile_;
-  std::unique_ptr<ScopedProfile> profile_scope_;
-  std::unique_ptr<testing::FakeDialogs> dialogs_;
-  std::unique_ptr<CMascotJorinApp> app_;
   std::unique_ptr<CMovieSceneBar> bar_;
   std::vector<std::string> shown_;
   std::vector<std::string> asked_;
   bool answer_ok_ = true;
   std::vector<uint32_t> commands_;
 
-  CMainFrame& frame() { return *app_->m_pMainFrame; }
-  CMovie& movie() { return frame().movie(); }
   CTimeline* current() {
     return reinterpret_cast<CTimeline*>(MessageCore::Instance().SendToMainFrame(UWM_GET_CURRENT_TIMELINE, 1));
   }
@@ -99,12 +94,8 @@ class MovieSceneBarTest : public QObject {
 
  private slots:
   void init() {
-    profile_ = std::make_unique<MemoryProfile>();
-    profile_scope_ = std::make_unique<ScopedProfile>(profile_.get());
-    dialogs_ = std::make_unique<testing::FakeDialogs>();
-    app_ = std::make_unique<CMascotJorinApp>();
-    app_->SetDialogs(dialogs_.get());
-    QVERIFY(app_->InitInstance({}));
+    SetUpProfile("MovieSceneBarTest", "unused.mrv");
+    QVERIFY(StartApp());
     movie().GetScene(0)->SetName(Sjis("シーン1"));
     movie().InsertScene()->SetName(Sjis("シーン3"));
     movie().InsertScene()->SetName("Intro");
@@ -131,8 +122,7 @@ class MovieSceneBarTest : public QObject {
 
   void cleanup() {
     bar_.reset();
-    app_.reset();
-    profile_scope_.reset();
+    TearDown();
   }
 
   void startsOnTheFirstScene() {
