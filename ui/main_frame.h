@@ -209,8 +209,8 @@ class CMainFrame : public QMainWindow, public IMessageTarget, public IDocumentBo
   // Builds the panels' contents; one block per panel.
   void CreatePanels();
   void CreateDocks();
-  // Gives the hosted panels the current movie's libraries again (Open
-  // replaces the movie).
+  // Points the hosted panels at the current movie and fills each once: when
+  // the movie is emptied (every New and Open) and when Open replaces it.
   void BindPanelsToMovie();
   // The panel the ウインドウ menu command `id` shows or hides.
   QDockWidget* DockForCommand(uint32_t id) const;

@@ -843,6 +843,10 @@ LRESULT CCharacterLibraryBar::OnMessage(uint32_t msg, WPARAM w, LPARAM l) {
   switch (msg) {
     case UWM_CHECK_ACTION_NAME:
       return 1;
+    case UWM_REFRESH_CHARACTER_LIBRARY:
+      // Characters added or removed elsewhere (import, the stage's tools).
+      RefreshList();
+      return 1;
     case UWM_CHARACTER_LIST_DRAGOVER:
       return OnCharacterListDragOver(QPoint(PointParamX(static_cast<LPARAM>(w)), PointParamY(static_cast<LPARAM>(w))),
                                      l != 0);
