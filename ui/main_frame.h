@@ -34,6 +34,7 @@ class CTextCharacter;
 class CMascotJorinApp;
 class CMascotJorinView;
 
+struct PreviewEnvironment;
 class CMainStatusBar;
 class CMoviePropertiesDlg;
 class CCharacterLibraryBar;
@@ -220,6 +221,9 @@ class CMainFrame : public QMainWindow, public IMessageTarget, public IDocumentBo
   // Tells the view (and the shape library) the movie's size and colour.
   void SendStageProperties();
   bool AskYesNo(const std::string& utf8);
+  // What a preview needs: the outputs' dialogs, the launcher, the player's
+  // folder and the temporary movie's path.
+  PreviewEnvironment MakePreviewEnvironment();
   // The help context of the focused panel or window; 0 for none.
   uint32_t FocusedHelpContext() const;
   // The frame carries the command out itself.

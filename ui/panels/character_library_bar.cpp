@@ -17,10 +17,9 @@
 #include <algorithm>
 #include <numeric>
 
+#include "editors/dialogs/character_edit_dialog.h"
 #include "editors/dialogs/character_property_dlg.h"
-#include "editors/dialogs/shape_edit_dlg.h"
 #include "editors/dialogs/sound_properties_dlg.h"
-#include "editors/dialogs/text_edit_dlg.h"
 #include "editors/dialogs/transparency_effect_dlg.h"
 #include "model/character_library.h"
 #include "model/character_name.h"
@@ -695,24 +694,10 @@ void CCharacterLibraryBar::EditCharacter(int32_t id) {
       }
       break;
     }
-    case kCharacterText: {
-      CTextEditDlg dlg(this);
-      dlg.SetCharacter(static_cast<CTextCharacter*>(c));
-      if (dlg.exec() == QDialog::Accepted) {
-        core.SendToActiveView(UWM_TIMELINE_CHANGED, 0, 0);
-        Modified();
-      }
+    case kCharacterText:
+    case kCharacterShape:
+      EditCharacterInDialog(*c, this, {}, [this] { Modified(); });
       break;
-    }
-    case kCharacterShape: {
-      CShapeEditDlg dlg(this);
-      dlg.SetCharacter(static_cast<CShapeCharacter*>(c));
-      if (dlg.exec() == QDialog::Accepted) {
-        core.SendToActiveView(UWM_TIMELINE_CHANGED, 0, 0);
-        Modified();
-      }
-      break;
-    }
     case kCharacterButton:
     case kCharacterSprite:
       OpenTimelineForEditing(c->GetEmbeddedTimeline());
