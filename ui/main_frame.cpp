@@ -73,7 +73,8 @@ void CMainFrame::ReplaceMovie(std::unique_ptr<CMovie> movie) {
   // view's initial update reports it.
   ClearEditTargets();
   m_pMovie = std::move(movie);
-  // Nothing may keep pointing into the movie that has just gone.
+  // Nothing may keep pointing into the movie that has just gone; the panels
+  // show the loaded one from here on.
   BindPanelsToMovie();
 }
 
@@ -105,11 +106,14 @@ LRESULT CMainFrame::OnMessage(uint32_t msg, WPARAM w, LPARAM l) {
       m_pMovie->Reset();
       MessageCore::Instance().SendToActiveView(UWM_NEW_DOCUMENT, 0, 0);
       OnSelectScene(0);
+      // The panels show the emptied movie: a New is complete with that, and
+      // an Open that fails shows its message over empty panels.
       BindPanelsToMovie();
       ReloadOutputOptions();
       return 1;
     case UWM_DOCUMENT_LOADED:
-      BindPanelsToMovie();
+      // The panels were bound at the New or at the load (ReplaceMovie); the
+      // first scene becomes the edit target.
       OnSelectScene(0);
       // The view is back at 100 %: the panes say what the stage shows.
       UpdateMoviePanes(true);

@@ -34,6 +34,7 @@ class CTextCharacter;
 class CMascotJorinApp;
 class CMascotJorinView;
 
+struct PreviewEnvironment;
 class CMainStatusBar;
 class CMoviePropertiesDlg;
 class CCharacterLibraryBar;
@@ -209,8 +210,8 @@ class CMainFrame : public QMainWindow, public IMessageTarget, public IDocumentBo
   // Builds the panels' contents; one block per panel.
   void CreatePanels();
   void CreateDocks();
-  // Gives the hosted panels the current movie's libraries again (Open
-  // replaces the movie).
+  // Points the hosted panels at the current movie and fills each once: when
+  // the movie is emptied (every New and Open) and when Open replaces it.
   void BindPanelsToMovie();
   // The panel the ウインドウ menu command `id` shows or hides.
   QDockWidget* DockForCommand(uint32_t id) const;
@@ -220,6 +221,9 @@ class CMainFrame : public QMainWindow, public IMessageTarget, public IDocumentBo
   // Tells the view (and the shape library) the movie's size and colour.
   void SendStageProperties();
   bool AskYesNo(const std::string& utf8);
+  // What a preview needs: the outputs' dialogs, the launcher, the player's
+  // folder and the temporary movie's path.
+  PreviewEnvironment MakePreviewEnvironment();
   // The help context of the focused panel or window; 0 for none.
   uint32_t FocusedHelpContext() const;
   // The frame carries the command out itself.

@@ -5,11 +5,10 @@
 #include <QMessageBox>
 
 #include "editors/builders/pose_builder_dlg.h"
+#include "editors/dialogs/character_edit_dialog.h"
 #include "editors/dialogs/import_dialogs.h"
 #include "editors/dialogs/movie_properties_dlg.h"
-#include "editors/dialogs/shape_edit_dlg.h"
 #include "editors/dialogs/text_edit_dlg.h"
-#include "model/shape_character.h"
 #include "model/text_character.h"
 #include "model/character.h"
 #include "model/editor_services.h"
@@ -170,22 +169,7 @@ void CMainFrame::OnEditCharacter() {
   if (layer == nullptr) return;
   CCharacter* character = m_pMovie->character_library().FindById(layer->GetCharacterId());
   if (character == nullptr) return;
-  std::unique_ptr<QDialog> dialog;
-  if (character->GetType() == kCharacterText) {
-    auto text = std::make_unique<CTextEditDlg>(this);
-    text->SetCharacter(static_cast<CTextCharacter*>(character));
-    dialog = std::move(text);
-  } else if (character->GetType() == kCharacterShape) {
-    auto shape = std::make_unique<CShapeEditDlg>(this);
-    shape->SetCharacter(static_cast<CShapeCharacter*>(character));
-    dialog = std::move(shape);
-  } else {
-    return;
-  }
-  const int result = modal_runner_ ? modal_runner_(*dialog) : dialog->exec();
-  if (result != QDialog::Accepted) return;
-  MessageCore::Instance().SendToActiveView(UWM_TIMELINE_CHANGED, 0, 0);
-  SetDocumentModified();
+  EditCharacterInDialog(*character, this, modal_runner_, [this] { SetDocumentModified(); });
 }
 
 int CMainFrame::EditTextOfStage(CTextCharacter& text) {

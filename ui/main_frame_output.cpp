@@ -83,9 +83,13 @@ void CMainFrame::OnPublish() {
   OnFlashMovieOutput(m_SwfPublishOptions, *m_pMovie, publish_ui(), Profile(), ProcessLauncher(), ExecutableFolder());
 }
 
+PreviewEnvironment CMainFrame::MakePreviewEnvironment() {
+  return PreviewEnvironment{publish_ui(), ProcessLauncher(), ExecutableFolder(),
+                            PreviewMoviePath(app_.m_strAppDataFolder)};
+}
+
 void CMainFrame::RunPreview(uint32_t id) {
-  IPublishUi& ui = publish_ui();
-  const PreviewEnvironment env{ui, ProcessLauncher(), ExecutableFolder(), PreviewMoviePath(app_.m_strAppDataFolder)};
+  const PreviewEnvironment env = MakePreviewEnvironment();
   CTimeline* target = GetCurrentEditTarget();
   switch (id) {
     case ID_PREVIEW_SCENE: OnEditTargetPreview(*m_pMovie, *target, env); break;
@@ -100,8 +104,7 @@ void CMainFrame::RunPreview(uint32_t id) {
 void CMainFrame::PreviewLibraryCharacter(int32_t id) {
   CCharacter* character = m_pMovie->character_library().FindById(id);
   if (character == nullptr) return;
-  const PreviewEnvironment env{publish_ui(), ProcessLauncher(), ExecutableFolder(),
-                               PreviewMoviePath(app_.m_strAppDataFolder)};
+  const PreviewEnvironment env = MakePreviewEnvironment();
   // The character stands at the centre of the movie.
   const int x = m_pMovie->settings().width / 2;
   const int y = m_pMovie->settings().height / 2;

@@ -173,10 +173,11 @@ void CMainFrame::CreatePanels() {
 }
 
 void CMainFrame::BindPanelsToMovie() {
+  // Each panel is filled once here.
   if (motion_library_bar_ != nullptr) {
     motion_library_bar_->SetLibraries(&m_pMovie->motion_library(), &m_pMovie->character_library());
+    // Its new-document answer empties the mascot box and fills the list.
     MessageCore::Instance().Send(motion_library_bar_->handle(), UWM_NEW_DOCUMENT, 0, 0);
-    motion_library_bar_->RefreshList();
     motion_library_bar_->RefreshMascotImageList();
   }
   if (scene_bar_ != nullptr) {
@@ -184,10 +185,9 @@ void CMainFrame::BindPanelsToMovie() {
     scene_bar_->FillList();
   }
   if (character_library_bar_ != nullptr) character_library_bar_->RefreshList();
-  // Panels of other windows refill themselves from the movie on this message.
-  for (PanelId id : {PanelId::CharacterLibrary, PanelId::Scene, PanelId::MovieTimeline, PanelId::ButtonTimeline}) {
-    SendToPanel(id, UWM_NEW_DOCUMENT, 0, 0);
-  }
+  // The timeline panels take the edit target when it is theirs and let go
+  // of the old timelines otherwise.
+  for (PanelId id : {PanelId::MovieTimeline, PanelId::ButtonTimeline}) SendToPanel(id, UWM_NEW_DOCUMENT, 0, 0);
 }
 
 void CMainFrame::ApplyDefaultLayout() {

@@ -17,10 +17,9 @@
 #include <algorithm>
 #include <numeric>
 
+#include "editors/dialogs/character_edit_dialog.h"
 #include "editors/dialogs/character_property_dlg.h"
-#include "editors/dialogs/shape_edit_dlg.h"
 #include "editors/dialogs/sound_properties_dlg.h"
-#include "editors/dialogs/text_edit_dlg.h"
 #include "editors/dialogs/transparency_effect_dlg.h"
 #include "model/character_library.h"
 #include "model/character_name.h"
@@ -695,24 +694,10 @@ void CCharacterLibraryBar::EditCharacter(int32_t id) {
       }
       break;
     }
-    case kCharacterText: {
-      CTextEditDlg dlg(this);
-      dlg.SetCharacter(static_cast<CTextCharacter*>(c));
-      if (dlg.exec() == QDialog::Accepted) {
-        core.SendToActiveView(UWM_TIMELINE_CHANGED, 0, 0);
-        Modified();
-      }
+    case kCharacterText:
+    case kCharacterShape:
+      EditCharacterInDialog(*c, this, {}, [this] { Modified(); });
       break;
-    }
-    case kCharacterShape: {
-      CShapeEditDlg dlg(this);
-      dlg.SetCharacter(static_cast<CShapeCharacter*>(c));
-      if (dlg.exec() == QDialog::Accepted) {
-        core.SendToActiveView(UWM_TIMELINE_CHANGED, 0, 0);
-        Modified();
-      }
-      break;
-    }
     case kCharacterButton:
     case kCharacterSprite:
       OpenTimelineForEditing(c->GetEmbeddedTimeline());
@@ -842,6 +827,10 @@ void CCharacterLibraryBar::OnDragTimer() {
 LRESULT CCharacterLibraryBar::OnMessage(uint32_t msg, WPARAM w, LPARAM l) {
   switch (msg) {
     case UWM_CHECK_ACTION_NAME:
+      return 1;
+    case UWM_REFRESH_CHARACTER_LIBRARY:
+      // Characters added or removed elsewhere (import, the stage's tools).
+      RefreshList();
       return 1;
     case UWM_CHARACTER_LIST_DRAGOVER:
       return OnCharacterListDragOver(QPoint(PointParamX(static_cast<LPARAM>(w)), PointParamY(static_cast<LPARAM>(w))),

@@ -1,6 +1,7 @@
 // The character library panel's list: rows mirror the library, sorting,
 // renaming, deleting, the edit command's text and state, the clipboard,
 // and drops of characters, shapes, scenes and files.
+#include <QDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -276,6 +277,43 @@ class CharacterLibraryBarTest : public QObject {
     QCOMPARE(timeline->GetBaseXForm()->x, 275);
     QCOMPARE(timeline->GetBaseXForm()->y, 200);
     QCOMPARE(frame.Count(UWM_PUSH_EDIT_TARGET), 1);
+  }
+
+  void editingATextOrShapeRunsItsDialog() {
+    struct Case {
+      const char* name;
+      int row;
+      const char* dialog_class;
+    };
+    const Case cases[] = {{"text", 1, "morva::CTextEditDlg"}, {"shape", 4, "morva::CShapeEditDlg"}};
+    FakeFrame stage;
+    const MsgHandle previous_view = MessageCore::Instance().active_view();
+    MessageCore::Instance().SetActiveView(stage.handle);
+    Panel p;
+    p.Fill();
+    auto shape = std::make_unique<CShapeCharacter>();
+    shape->SetName("mark");
+    p.lib().Add(std::move(shape));
+    p.bar.RefreshList();
+    for (const Case& c : cases) {
+      for (int answer : {int(QDialog::Rejected), int(QDialog::Accepted)}) {
+        const int modified = p.modified;
+        const int redraws = stage.Count(UWM_TIMELINE_CHANGED);
+        p.bar.SelectRow(c.row);
+        QString opened;
+        WhenModal([&](QWidget* w) {
+          opened = QString::fromUtf8(w->metaObject()->className());
+          static_cast<QDialog*>(w)->done(answer);
+        });
+        QVERIFY2(p.bar.OnCommand(kCmdCharEdit), c.name);
+        QCOMPARE(opened, QString::fromUtf8(c.dialog_class));
+        // Only a confirmed edit redraws the stage and changes the document.
+        const int changed = answer == QDialog::Accepted ? 1 : 0;
+        QCOMPARE(p.modified, modified + changed);
+        QCOMPARE(stage.Count(UWM_TIMELINE_CHANGED), redraws + changed);
+      }
+    }
+    MessageCore::Instance().SetActiveView(previous_view);
   }
 
   void copyAndPasteDuplicates() {
