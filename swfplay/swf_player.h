@@ -7,13 +7,13 @@
 #include <QImage>
 
 #include <chrono>
-#include <deque>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/audio.h"
@@ -233,15 +233,25 @@ class SwfPlayer {
   SwfInstance* pressed_button_ = nullptr;
 
   // Pictures with a colour transform applied (and optionally a transparent
-  // border), kept across frames.
-  struct CachedImage {
+  // border), kept across frames. Found by hash: a movie that tweens the
+  // colour of many objects asks for hundreds of transforms a frame.
+  struct CachedImageKey {
     const SwfBitmap* source;
     SwfCxform cxform;
     bool padded;  // with a transparent one-pixel border
-    QImage image;
+    friend bool operator==(const CachedImageKey&, const CachedImageKey&) = default;
   };
-  std::deque<CachedImage> bitmap_cache_;  // entries never move
+  struct CachedImageKeyHash {
+    size_t operator()(const CachedImageKey& k) const;
+  };
+  struct CachedImage {
+    QImage image;
+    uint64_t last_render = 0;  // the Render that last drew it
+  };
+  void TrimBitmapCache();
+  std::unordered_map<CachedImageKey, CachedImage, CachedImageKeyHash> bitmap_cache_;  // nodes never move
   size_t bitmap_cache_bytes_ = 0;
+  uint64_t render_count_ = 0;
 };
 
 }  // namespace morva::swfplay

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "swfplay/swf_picture_cxform.h"
 #include "swfplay/swf_player.h"
 
 namespace morva::swfplay {
@@ -42,6 +43,23 @@ bool UsableTransform(const QTransform& t) {
     if (!std::isfinite(x) || std::abs(x) > 1e7) return false;
   }
   return std::abs(t.m11() * t.m22() - t.m12() * t.m21()) > 1e-9;
+}
+
+// A picture drawn through a rotation is read along slanted lines, an order
+// the memory prefetcher cannot follow: once the picture has left the cache
+// (hundreds of colour-shifted copies drawn a frame push each other out),
+// nearly every few pixels wait for memory. Asking for its lines in order
+// first brings it back at streaming speed. Pictures too big to stay in the
+// core's cache are left to the drawing.
+const QImage& Warmed(const QImage& img) {
+  constexpr size_t kLimit = 256 << 10;
+  constexpr size_t kLine = 64;
+  const size_t bytes = static_cast<size_t>(img.sizeInBytes());
+  if (bytes <= kLimit) {
+    const uchar* bits = img.constBits();
+    for (size_t i = 0; i < bytes; i += kLine) __builtin_prefetch(bits + i);
+  }
+  return img;
 }
 
 }  // namespace
@@ -82,6 +100,7 @@ void SwfPlayer::Render(QImage& image) {
   const int32_t bg = BackgroundColor();
   image.fill(QColor((bg >> 16) & 0xFF, (bg >> 8) & 0xFF, bg & 0xFF));
   if (!root_) return;
+  TrimBitmapCache();
   QPainter p(&image);
   const bool aa = quality_ != SwfQuality::kLow && quality_ != SwfQuality::kAutoLow;
   p.setRenderHint(QPainter::Antialiasing, aa);
@@ -148,45 +167,45 @@ void SwfPlayer::DrawInstance(QPainter& p, const SwfInstance& inst, const SwfMatr
   }
 }
 
+size_t SwfPlayer::CachedImageKeyHash::operator()(const CachedImageKey& k) const {
+  const SwfCxform& c = k.cxform;
+  uint64_t h = reinterpret_cast<uintptr_t>(k.source) ^ (k.padded ? 0x9E3779B97F4A7C15ull : 0);
+  for (int32_t v : {c.rm, c.gm, c.bm, c.am, c.ra, c.ga, c.ba, c.aa}) {
+    h = (h ^ static_cast<uint32_t>(v)) * 0x100000001B3ull;
+    h ^= h >> 29;
+  }
+  return static_cast<size_t>(h);
+}
+
+// Pictures not drawn by the last frame are let go once the cache is large,
+// so tweening colours do not pile up transforms that will not come back.
+void SwfPlayer::TrimBitmapCache() {
+  ++render_count_;
+  if (bitmap_cache_bytes_ <= (16u << 20)) return;
+  std::erase_if(bitmap_cache_, [&](const auto& entry) {
+    if (entry.second.last_render + 1 >= render_count_) return false;
+    bitmap_cache_bytes_ -= static_cast<size_t>(entry.second.image.sizeInBytes());
+    return true;
+  });
+}
+
 const QImage* SwfPlayer::CachedBitmap(const SwfBitmap& bmp, const SwfCxform& cx, bool padded) {
   if (cx.IsIdentity() && !padded) return &bmp.image;
-  for (const auto& c : bitmap_cache_) {
-    if (c.source == &bmp && c.cxform == cx && c.padded == padded) return &c.image;
+  const CachedImageKey key{&bmp, cx, padded};
+  if (auto it = bitmap_cache_.find(key); it != bitmap_cache_.end()) {
+    it->second.last_render = render_count_;
+    return &it->second.image;
   }
-  const size_t bytes = static_cast<size_t>(bmp.image.sizeInBytes());
-  if (bitmap_cache_bytes_ + bytes > (64u << 20) || bitmap_cache_.size() >= 1024) {
+  if (bitmap_cache_bytes_ + static_cast<size_t>(bmp.image.sizeInBytes()) > (64u << 20) ||
+      bitmap_cache_.size() >= 4096) {
     bitmap_cache_.clear();
     bitmap_cache_bytes_ = 0;
   }
-  QImage out(bmp.image.size(), QImage::Format_ARGB32_Premultiplied);
-  for (int y = 0; y < out.height(); ++y) {
-    const auto* src = reinterpret_cast<const QRgb*>(bmp.image.constScanLine(y));
-    auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
-    for (int x = 0; x < out.width(); ++x) {
-      const int a = qAlpha(src[x]);
-      SwfRgba c;
-      if (a == 0) {
-        c = SwfRgba{0, 0, 0, 0};
-      } else {
-        c = SwfRgba{static_cast<uint8_t>(std::min(255, qRed(src[x]) * 255 / a)),
-                    static_cast<uint8_t>(std::min(255, qGreen(src[x]) * 255 / a)),
-                    static_cast<uint8_t>(std::min(255, qBlue(src[x]) * 255 / a)), static_cast<uint8_t>(a)};
-      }
-      const SwfRgba t = Apply(cx, c);
-      dst[x] = qPremultiply(qRgba(t.r, t.g, t.b, t.a));
-    }
-  }
-  if (padded) {
-    QImage framed(out.width() + 2, out.height() + 2, QImage::Format_ARGB32_Premultiplied);
-    framed.fill(Qt::transparent);
-    for (int y = 0; y < out.height(); ++y) {
-      std::memcpy(framed.scanLine(y + 1) + 4, out.constScanLine(y), size_t(out.width()) * 4);
-    }
-    out = std::move(framed);
-  }
-  bitmap_cache_.push_back({&bmp, cx, padded, std::move(out)});
-  bitmap_cache_bytes_ += bytes;
-  return &bitmap_cache_.back().image;
+  QImage image = ColourTransformedPicture(bmp.image, cx, padded ? 1 : 0);
+  bitmap_cache_bytes_ += static_cast<size_t>(image.sizeInBytes());
+  auto& entry = bitmap_cache_[key];
+  entry = CachedImage{std::move(image), render_count_};
+  return &entry.image;
 }
 
 void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m, const SwfCxform& cx) {
@@ -246,7 +265,7 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
         p.setOpacity(opacity);
         p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
         if (f.repeat) {
-          QBrush brush(*CachedBitmap(*bmp, baked, false));
+          QBrush brush(Warmed(*CachedBitmap(*bmp, baked, false)));
           brush.setTransform(ToQt(f.matrix));
           p.fillPath(part.path, brush);
         } else if (FillIsPictureRect(part.path, f.matrix, bmp->image)) {
@@ -256,14 +275,14 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
           p.setRenderHint(QPainter::Antialiasing, false);
           p.setTransform(ToQt(f.matrix) * t);
           if (smooth) {
-            p.drawImage(QPointF(-1, -1), *CachedBitmap(*bmp, baked, true));
+            p.drawImage(QPointF(-1, -1), Warmed(*CachedBitmap(*bmp, baked, true)));
           } else {
-            p.drawImage(QPointF(0, 0), *CachedBitmap(*bmp, baked, false));
+            p.drawImage(QPointF(0, 0), Warmed(*CachedBitmap(*bmp, baked, false)));
           }
         } else {
           p.setClipPath(part.path, Qt::IntersectClip);
           p.setTransform(ToQt(f.matrix) * t);
-          p.drawImage(QPointF(0, 0), *CachedBitmap(*bmp, baked, false));
+          p.drawImage(QPointF(0, 0), Warmed(*CachedBitmap(*bmp, baked, false)));
         }
         p.restore();
         break;
