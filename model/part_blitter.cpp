@@ -570,22 +570,18 @@ struct WideSpan {
   const uint32_t* words;
 };
 
-// Sixteen pixels (or the first `count` of them, when not kFull) of a span:
-// map, load, blend, store. Returns the pixels not counted as drawn.
-template <Blend kBlend, bool kFull>
-MORVA_WIDE_TARGET __attribute__((always_inline)) inline __mmask16 DrawSixteen(const WideSpan& c,
-                                                                              const double* col_products,
-                                                                              const double* row_products, int count,
-                                                                              uint8_t* __restrict out) {
+// The word indices of sixteen columns of a span (lanes past `count` are
+// not read when not kFull).
+template <bool kFull>
+MORVA_WIDE_TARGET __attribute__((always_inline)) inline __m512i MapSixteen(const WideSpan& c,
+                                                                           const double* col_products,
+                                                                           const double* row_products, int count) {
   __m512d cp0, cp1, rp0, rp1;
-  __mmask16 lanes = 0xFFFF;
-  __mmask64 bytes = PixelBytes(16);
   if constexpr (kFull) {
     cp0 = _mm512_loadu_pd(col_products), cp1 = _mm512_loadu_pd(col_products + 8);
     rp0 = _mm512_loadu_pd(row_products), rp1 = _mm512_loadu_pd(row_products + 8);
   } else {
-    lanes = static_cast<__mmask16>((1u << count) - 1);
-    bytes = PixelBytes(count);
+    const auto lanes = static_cast<__mmask16>((1u << count) - 1);
     const __mmask8 low_lanes = static_cast<__mmask8>(lanes), high_lanes = static_cast<__mmask8>(lanes >> 8);
     cp0 = _mm512_maskz_loadu_pd(low_lanes, col_products), cp1 = _mm512_maskz_loadu_pd(high_lanes, col_products + 8);
     rp0 = _mm512_maskz_loadu_pd(low_lanes, row_products), rp1 = _mm512_maskz_loadu_pd(high_lanes, row_products + 8);
@@ -595,11 +591,22 @@ MORVA_WIDE_TARGET __attribute__((always_inline)) inline __mmask16 DrawSixteen(co
   const __m512i tv = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvttpd_epi32(_mm512_add_pd(rp0, c.rc))),
                                         _mm512_cvttpd_epi32(_mm512_add_pd(rp1, c.rc)), 1);
   const __m512i col = _mm512_add_epi32(c.cbase, _mm512_sub_epi32(_mm512_xor_si512(tu, c.sign), c.sign));
-  alignas(64) uint32_t at[16];
-  _mm512_store_si512(at, _mm512_add_epi32(_mm512_mullo_epi32(_mm512_add_epi32(c.rbase, tv), c.width), col));
-  // Read the indices back from memory: loads are cheaper than extracting
-  // sixteen lanes, which the compiler would otherwise do.
-  __asm__("" : "+m"(at));
+  return _mm512_add_epi32(_mm512_mullo_epi32(_mm512_add_epi32(c.rbase, tv), c.width), col);
+}
+
+// Sixteen pixels (or the first `count` of them, when not kFull) of a span,
+// given their word indices: load, blend, store. Returns the pixels not
+// counted as drawn.
+template <Blend kBlend, bool kFull>
+MORVA_WIDE_TARGET __attribute__((always_inline)) inline __mmask16 BlendSixteen(const WideSpan& c,
+                                                                               const uint32_t* at, int count,
+                                                                               uint8_t* __restrict out) {
+  __mmask16 lanes = 0xFFFF;
+  __mmask64 bytes = PixelBytes(16);
+  if constexpr (!kFull) {
+    lanes = static_cast<__mmask16>((1u << count) - 1);
+    bytes = PixelBytes(count);
+  }
   __m512i sp;
   if constexpr (kFull) {
     // Plain loads: faster than a gather on common processors. Eight at a
@@ -655,11 +662,13 @@ MORVA_WIDE_TARGET __attribute__((always_inline)) inline __mmask16 DrawSixteen(co
   return skipped & lanes;
 }
 
-// One row's span of n pixels from the prepared words onto `out`.
+// One row's span of n pixels from the prepared words onto `out`; `at` has
+// room for n + 16 indices.
 template <Blend kBlend, bool kCollect>
 MORVA_WIDE_TARGET void DrawSpanFromWords(const PixelWords& pw, const SpanMap& s, const double* col_products,
                                          const double* row_products, int n, int weight_scale, uint32_t key,
-                                         uint8_t* __restrict out, int first, RunTracker& runs) {
+                                         uint32_t* __restrict at, uint8_t* __restrict out, int first,
+                                         RunTracker& runs) {
   // Index = (row - bottom_row) * width + (column - left), with column =
   // col_base + col_sign * truncate(u) and row = row_base + truncate(v).
   WideSpan c;
@@ -673,9 +682,15 @@ MORVA_WIDE_TARGET void DrawSpanFromWords(const PixelWords& pw, const SpanMap& s,
   c.low_bytes = _mm512_set1_epi16(0x00FF), c.high_bytes = _mm512_set1_epi16(static_cast<int16_t>(0xFF00));
   c.spread = _mm512_loadu_si512(kSpreadIndex.data()), c.pack = _mm512_loadu_si512(kPackIndex.data());
   c.words = pw.words;
+  // First the indices of the whole span, then the pixels: the loads of the
+  // words then wait on nothing computed just before them.
   int i = 0;
-  for (; i + 16 <= n; i += 16, out += 48) {
-    const __mmask16 skipped = DrawSixteen<kBlend, true>(c, col_products + i, row_products + i, 16, out);
+  for (; i + 16 <= n; i += 16) {
+    _mm512_storeu_si512(at + i, MapSixteen<true>(c, col_products + i, row_products + i, 16));
+  }
+  if (i < n) _mm512_storeu_si512(at + i, MapSixteen<false>(c, col_products + i, row_products + i, n - i));
+  for (i = 0; i + 16 <= n; i += 16, out += 48) {
+    const __mmask16 skipped = BlendSixteen<kBlend, true>(c, at + i, 16, out);
     if constexpr (kCollect) {
       const uint32_t drawn = ~static_cast<uint32_t>(skipped) & 0xFFFFu;
       if (drawn != (runs.start < 0 ? 0u : 0xFFFFu)) runs.Pixels(first + i, drawn, 16);
@@ -683,7 +698,7 @@ MORVA_WIDE_TARGET void DrawSpanFromWords(const PixelWords& pw, const SpanMap& s,
   }
   if (i < n) {
     const int count = n - i;
-    const __mmask16 skipped = DrawSixteen<kBlend, false>(c, col_products + i, row_products + i, count, out);
+    const __mmask16 skipped = BlendSixteen<kBlend, false>(c, at + i, count, out);
     if constexpr (kCollect) {
       runs.Pixels(first + i, ~static_cast<uint32_t>(skipped) & ((1u << count) - 1), count);
     }
@@ -780,6 +795,7 @@ void DrawRows(const Target& t, const Mapping& m, const Params& prm) {
                       static_cast<int>(row_min), static_cast<int>(words_w), static_cast<int>(words_h), scratch.data());
     const PixelWords pw{scratch.data(), static_cast<int>(col_min), static_cast<int>(row_min),
                         static_cast<int>(words_w)};
+    std::vector<uint32_t> word_at(width + 16);
     for (int y = area.top; y < area.bottom; ++y) {
       const RowSpan& span = spans[static_cast<size_t>(y - area.top)];
       if (span.last < span.first) continue;
@@ -789,7 +805,8 @@ void DrawRows(const Target& t, const Mapping& m, const Params& prm) {
       uint8_t* out = t.dst + t.dst_stride * static_cast<size_t>(t.dst_h - 1 - y) + 3 * static_cast<size_t>(span.first);
       const size_t at = static_cast<size_t>(span.first - area.left);
       DrawSpanFromWords<kBlend, kCollect>(pw, sm, col_products.data() + at, row_products.data() + at,
-                                          span.last - span.first + 1, prm.weight_scale, key, out, span.first, runs);
+                                          span.last - span.first + 1, prm.weight_scale, key, word_at.data(), out,
+                                          span.first, runs);
       if constexpr (kCollect) runs.End(span.last + 1);
     }
     return;
