@@ -29,60 +29,19 @@
 #include "model/swf_movie_writer.h"
 #include "model/timeline.h"
 #include "platform/dib.h"
+#include "tools/mrvtool/sample_figure.h"
 
 namespace morva {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Slot = CMascotCharacter::Slot;
 constexpr int kFrames = 300;
 constexpr int kLayers = 10;
-
-struct PartShape {
-  Slot slot;
-  int w, h;
-  POINT reg;
-  std::vector<POINT> joints;
-  COLORREF colour;
-};
-
-// A small dog of solid parts: body, head, ears, nose, four legs with ankles
-// and a three-piece tail.
-std::unique_ptr<CMascotCharacter> Figure() {
-  const PartShape shapes[] = {
-      {CMascotCharacter::kBody, 16, 8, {8, 4}, {{15, 0}, {12, 7}, {3, 7}, {0, 2}}, RGB(200, 0, 0)},
-      {CMascotCharacter::kHead, 6, 6, {0, 5}, {{2, 0}, {5, 3}}, RGB(0, 160, 0)},
-      {CMascotCharacter::kEars, 3, 4, {1, 3}, {}, RGB(0, 0, 200)},
-      {CMascotCharacter::kNose, 3, 2, {0, 0}, {}, RGB(220, 220, 0)},
-      {CMascotCharacter::kFrontLegFront, 3, 6, {1, 0}, {{1, 5}}, RGB(0, 200, 200)},
-      {CMascotCharacter::kFrontLegBack, 3, 7, {0, 0}, {{1, 6}}, RGB(0, 100, 100)},
-      {CMascotCharacter::kFrontAnkleFront, 4, 2, {0, 0}, {}, RGB(200, 0, 200)},
-      {CMascotCharacter::kFrontAnkleBack, 4, 2, {0, 0}, {}, RGB(100, 0, 100)},
-      {CMascotCharacter::kRearLegFront, 3, 6, {1, 0}, {{1, 5}}, RGB(250, 130, 0)},
-      {CMascotCharacter::kRearLegBack, 3, 7, {0, 0}, {{1, 6}}, RGB(120, 60, 0)},
-      {CMascotCharacter::kRearAnkleFront, 4, 2, {0, 0}, {}, RGB(130, 130, 250)},
-      {CMascotCharacter::kRearAnkleBack, 4, 2, {0, 0}, {}, RGB(60, 60, 120)},
-      {CMascotCharacter::kTailBase, 4, 2, {3, 0}, {{0, 0}}, RGB(90, 90, 90)},
-      {CMascotCharacter::kTailMiddle, 4, 2, {3, 0}, {{0, 0}}, RGB(150, 150, 150)},
-      {CMascotCharacter::kTailTip, 3, 2, {2, 0}, {}, RGB(40, 40, 40)},
-  };
-  auto m = std::make_unique<CMascotCharacter>();
-  m->SetName("dog");
-  m->CreateParts();
-  for (const PartShape& s : shapes) {
-    Dib dib(s.w, s.h);
-    dib.Fill(s.colour);
-    CImageCharacter& part = *m->GetPart(s.slot);
-    part.SetBitmap(std::move(dib), AlphaMask(), s.reg.x, s.reg.y, RGB(1, 2, 3), 0);
-    part.SetOutline(s.joints);
-  }
-  return m;
-}
 
 // Ten layers of the figure, each tweened from frame 0 to `lastFrame` while
 // its head nods; lastFrame 0 gives the definitions-only document.
 void FillDocument(CMovie& movie, int lastFrame) {
-  const int32_t id = movie.character_library().Add(Figure());
+  const int32_t id = movie.character_library().Add(sample::DogFigure());
   CTimeline& scene = *movie.GetScene(0);
   for (int i = 0; i < kLayers; ++i) {
     auto layer = std::make_unique<CLayer>();

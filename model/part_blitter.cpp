@@ -8,7 +8,13 @@
 #include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
+// GCC 12's AVX-512 headers start some intrinsics from an undefined vector,
+// which its own uninitialised-value warnings then report.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 #endif
 
 #include "model/color_lookup_table.h"
@@ -93,7 +99,7 @@ struct RowMap {
   double rb, rc;  // R * b, R * c
 
   // The exact source pixel of destination column x, when it lies in the picture.
-  bool Map(int x, int& col, int& row) const {
+  __attribute__((always_inline)) bool Map(int x, int& col, int& row) const {
     const double dx = static_cast<double>(x - dst_x);
     const double u = dx * m->a - rb;
     const double v = dx * m->d + rc;
@@ -114,30 +120,45 @@ struct RowMap {
 };
 
 // Bounds of dx for which p + truncate(t = dx * k - off) stays in [lo, hi):
-// t in (lo - 1, hi), as an estimate; the whole line when k is (nearly) zero.
-void NarrowByAxis(double k, double off, double lo, double hi, double& dx_min, double& dx_max) {
-  if (std::fabs(k) < 1e-9) return;
-  double e0 = (lo - 1 + off) / k, e1 = (hi + off) / k;
+// t in (lo - 1, hi), as an estimate (k_inv is 1 / k, or 0 for a k of
+// nearly zero, which leaves the whole line).
+void NarrowByAxis(double k_inv, double off, double lo, double hi, double& dx_min, double& dx_max) {
+  if (k_inv == 0) return;
+  double e0 = (lo - 1 + off) * k_inv, e1 = (hi + off) * k_inv;
   if (e0 > e1) std::swap(e0, e1);
   dx_min = std::max(dx_min, e0);
   dx_max = std::min(dx_max, e1);
 }
 
+double InverseForEstimate(double k) { return std::fabs(k) < 1e-9 ? 0.0 : 1.0 / k; }
+
 // The columns [first, last] of row `rm` that map into the picture, or false
 // when none does. Each coordinate is a truncated monotone function of x, so
 // the columns that map inside form one interval; an estimate is refined with
-// the exact test at both ends, so the result does not depend on it.
-bool InsideSpan(const RowMap& rm, const RECT& area, int& first, int& last) {
+// the exact test at both ends, so the result does not depend on it. a_inv
+// and d_inv are InverseForEstimate of the mapping's a and d.
+bool InsideSpan(const RowMap& rm, const RECT& area, double a_inv, double d_inv, int& first, int& last) {
   const Mapping& m = *rm.m;
   double dx_min = static_cast<double>(area.left - rm.dst_x) - 1;
   double dx_max = static_cast<double>(area.right - rm.dst_x);
-  NarrowByAxis(m.a, rm.rb, static_cast<double>(-m.p), static_cast<double>(rm.src_w - m.p), dx_min, dx_max);
-  NarrowByAxis(m.d, -rm.rc, static_cast<double>(-m.row_base), static_cast<double>(rm.src_h - m.row_base), dx_min,
+  NarrowByAxis(a_inv, rm.rb, static_cast<double>(-m.p), static_cast<double>(rm.src_w - m.p), dx_min, dx_max);
+  NarrowByAxis(d_inv, -rm.rc, static_cast<double>(-m.row_base), static_cast<double>(rm.src_h - m.row_base), dx_min,
                dx_max);
   int lo = area.right, hi = area.left - 1;
   if (dx_min <= dx_max) {
     lo = static_cast<int>(std::max<double>(area.left, std::floor(dx_min) + rm.dst_x));
     hi = static_cast<int>(std::min<double>(area.right - 1, std::ceil(dx_max) + rm.dst_x));
+    // Usually the first column past each estimated bound is the span's end:
+    // four tests confirm both ends, without loops whose length varies by row.
+    const int lo1 = std::min(lo + 1, hi), hi1 = std::max(hi - 1, lo1);
+    const int first1 = lo == area.left && rm.Inside(lo) ? lo : lo1;
+    const int last1 = hi == area.right - 1 && rm.Inside(hi) ? hi : hi1;
+    if (lo <= hi && rm.Inside(first1) && (first1 == area.left || !rm.Inside(first1 - 1)) && rm.Inside(last1) &&
+        (last1 == area.right - 1 || !rm.Inside(last1 + 1))) {
+      first = first1;
+      last = last1;
+      return true;
+    }
     while (lo <= hi && !rm.Inside(lo)) ++lo;
     while (hi >= lo && !rm.Inside(hi)) --hi;
   }
@@ -410,9 +431,307 @@ __attribute__((target("avx2"))) int BlendSpanAvx2(const SpanSource& in, const in
   }
   return i;
 }
+// Draws of a picture at about its own size or larger first turn the part of
+// the picture they reach into one word per pixel, once per draw: the colour
+// after the tables and the mask byte. Each drawn pixel then takes a single
+// load, and the tables and the mask are looked at once per picture pixel
+// instead of once per drawn pixel. Sixteen drawn pixels are mapped and
+// blended at a time with the AVX-512 byte instructions; the blend is the
+// eight-pixel one's, so every byte is the pixel-by-pixel draw's.
+#define MORVA_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
+
+bool HasAvx512() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
+  return has;
+}
+
+bool g_narrow_vectors = false;
+
+// Prepared words beyond this many are not worth their memory.
+constexpr int64_t kMaxPixelWords = int64_t{1} << 22;
+
+// The prepared rectangle of the picture: words[0] is source column `left` of
+// source row `bottom_row` (rows bottom-up, as in the picture).
+struct PixelWords {
+  const uint32_t* words;
+  int left, bottom_row, width;
+};
+
+// Byte indices: 48 packed B, G, R bytes to sixteen B, G, R, B words, and back.
+constexpr std::array<int8_t, 64> SpreadIndex() {
+  std::array<int8_t, 64> a{};
+  for (int k = 0; k < 16; ++k) {
+    for (int c = 0; c < 4; ++c) a[static_cast<size_t>(4 * k + c)] = static_cast<int8_t>(3 * k + (c < 3 ? c : 0));
+  }
+  return a;
+}
+constexpr std::array<int8_t, 64> PackIndex() {
+  std::array<int8_t, 64> a{};
+  for (int k = 0; k < 16; ++k) {
+    for (int c = 0; c < 3; ++c) a[static_cast<size_t>(3 * k + c)] = static_cast<int8_t>(4 * k + c);
+  }
+  return a;
+}
+constexpr std::array<int8_t, 64> kSpreadIndex = SpreadIndex();
+constexpr std::array<int8_t, 64> kPackIndex = PackIndex();
+// Which bytes of sixteen pixel words are blue, green, red and the mask.
+constexpr __mmask64 kBlueBytes = 0x1111111111111111ull, kGreenBytes = kBlueBytes << 1, kRedBytes = kBlueBytes << 2,
+                    kMaskBytes = kBlueBytes << 3;
+
+// The low 3 * n bytes of a 64-byte vector.
+constexpr __mmask64 PixelBytes(int n) { return n >= 16 ? (uint64_t{1} << 48) - 1 : (uint64_t{1} << (3 * n)) - 1; }
+
+// One 256-byte table applied to every byte of v: two 128-byte halves, chosen
+// by each byte's top bit.
+MORVA_WIDE_TARGET inline __m512i LookUp(const __m512i (&t)[4], __m512i v, __mmask64 top) {
+  const __m512i low = _mm512_permutex2var_epi8(t[0], v, t[1]);
+  const __m512i high = _mm512_permutex2var_epi8(t[2], v, t[3]);
+  return _mm512_mask_blend_epi8(top, low, high);
+}
+
+// Fills `out` (w x h words) from the picture's rectangle at column c0, row
+// r0: B, G, R through the tables when there are any, and the mask byte (255
+// without a mask).
+MORVA_WIDE_TARGET void PreparePixelWords(const Target& t, const uint8_t* mask, const uint8_t* tables, int c0, int r0,
+                                         int w, int h, uint32_t* __restrict out) {
+  const __m512i spread = _mm512_loadu_si512(kSpreadIndex.data());
+  const __m512i opaque = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+  __m512i tr[4], tg[4], tb[4];
+  if (tables != nullptr) {
+    for (int q = 0; q < 4; ++q) {
+      tr[q] = _mm512_loadu_si512(tables + 64 * q);
+      tg[q] = _mm512_loadu_si512(tables + 256 + 64 * q);
+      tb[q] = _mm512_loadu_si512(tables + 512 + 64 * q);
+    }
+  }
+  for (int r = 0; r < h; ++r) {
+    const uint8_t* in = t.src + t.src_stride * static_cast<size_t>(r0 + r) + 3 * static_cast<size_t>(c0);
+    const uint8_t* in_mask =
+        mask != nullptr ? mask + static_cast<size_t>(r0 + r) * static_cast<size_t>(t.src_w) + c0 : nullptr;
+    uint32_t* row = out + static_cast<size_t>(r) * static_cast<size_t>(w);
+    for (int j = 0; j < w; j += 16) {
+      const int n = std::min(16, w - j);
+      const __mmask16 lanes = static_cast<__mmask16>((1u << n) - 1);
+      const __m512i packed =
+          n == 16 ? _mm512_inserti32x4(
+                        _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 3 * j))),
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * j + 32)), 2)
+                  : _mm512_maskz_loadu_epi8(PixelBytes(n), in + 3 * j);
+      __m512i px = _mm512_permutexvar_epi8(spread, packed);
+      if (tables != nullptr) {
+        const __mmask64 top = _mm512_movepi8_mask(px);
+        px = _mm512_mask_blend_epi8(kBlueBytes, px, LookUp(tb, px, top));
+        px = _mm512_mask_blend_epi8(kGreenBytes, px, LookUp(tg, px, top));
+        px = _mm512_mask_blend_epi8(kRedBytes, px, LookUp(tr, px, top));
+      }
+      __m512i alpha = opaque;
+      if (in_mask != nullptr) {
+        const __m128i m = n == 16 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(in_mask + j))
+                                  : _mm_maskz_loadu_epi8(lanes, in_mask + j);
+        alpha = _mm512_slli_epi32(_mm512_cvtepu8_epi32(m), 24);
+      }
+      const __m512i word = _mm512_mask_blend_epi8(kMaskBytes, px, alpha);
+      if (n == 16) {
+        _mm512_storeu_si512(row + j, word);
+      } else {
+        _mm512_mask_storeu_epi32(row + j, lanes, word);
+      }
+    }
+  }
+}
+
+// Eight words by their indices. The indices are read in pairs, one load
+// for two, since loads are what this step waits on.
+MORVA_WIDE_TARGET inline __m256i LoadEightWords(const uint32_t* words, const uint32_t* at) {
+  uint64_t i01, i23, i45, i67;
+  std::memcpy(&i01, at, 8);
+  std::memcpy(&i23, at + 2, 8);
+  std::memcpy(&i45, at + 4, 8);
+  std::memcpy(&i67, at + 6, 8);
+  auto word = [words](uint64_t i) { return _mm_cvtsi32_si128(static_cast<int>(words[i])); };
+  // Pairs, then quads: a shallow tree rather than a chain of inserts.
+  const __m128i a = _mm_unpacklo_epi64(_mm_unpacklo_epi32(word(i01 & 0xFFFFFFFFu), word(i01 >> 32)),
+                                       _mm_unpacklo_epi32(word(i23 & 0xFFFFFFFFu), word(i23 >> 32)));
+  const __m128i b = _mm_unpacklo_epi64(_mm_unpacklo_epi32(word(i45 & 0xFFFFFFFFu), word(i45 >> 32)),
+                                       _mm_unpacklo_epi32(word(i67 & 0xFFFFFFFFu), word(i67 >> 32)));
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+}
+
+// What the sixteen-pixel blend needs besides the span's own mapping.
+struct WideSpan {
+  __m512d rb, rc;
+  __m512i cbase, rbase, sign, width;
+  __m512i rgb, key, scale, half, full, zero, low_bytes, high_bytes, spread, pack;
+  const uint32_t* words;
+};
+
+// The word indices of sixteen columns of a span (lanes past `count` are
+// not read when not kFull).
+template <bool kFull>
+MORVA_WIDE_TARGET __attribute__((always_inline)) inline __m512i MapSixteen(const WideSpan& c,
+                                                                           const double* col_products,
+                                                                           const double* row_products, int count) {
+  __m512d cp0, cp1, rp0, rp1;
+  if constexpr (kFull) {
+    cp0 = _mm512_loadu_pd(col_products), cp1 = _mm512_loadu_pd(col_products + 8);
+    rp0 = _mm512_loadu_pd(row_products), rp1 = _mm512_loadu_pd(row_products + 8);
+  } else {
+    const auto lanes = static_cast<__mmask16>((1u << count) - 1);
+    const __mmask8 low_lanes = static_cast<__mmask8>(lanes), high_lanes = static_cast<__mmask8>(lanes >> 8);
+    cp0 = _mm512_maskz_loadu_pd(low_lanes, col_products), cp1 = _mm512_maskz_loadu_pd(high_lanes, col_products + 8);
+    rp0 = _mm512_maskz_loadu_pd(low_lanes, row_products), rp1 = _mm512_maskz_loadu_pd(high_lanes, row_products + 8);
+  }
+  const __m512i tu = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvttpd_epi32(_mm512_sub_pd(cp0, c.rb))),
+                                        _mm512_cvttpd_epi32(_mm512_sub_pd(cp1, c.rb)), 1);
+  const __m512i tv = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvttpd_epi32(_mm512_add_pd(rp0, c.rc))),
+                                        _mm512_cvttpd_epi32(_mm512_add_pd(rp1, c.rc)), 1);
+  const __m512i col = _mm512_add_epi32(c.cbase, _mm512_sub_epi32(_mm512_xor_si512(tu, c.sign), c.sign));
+  return _mm512_add_epi32(_mm512_mullo_epi32(_mm512_add_epi32(c.rbase, tv), c.width), col);
+}
+
+// Sixteen pixels (or the first `count` of them, when not kFull) of a span,
+// given their word indices: load, blend, store. Returns the pixels not
+// counted as drawn.
+template <Blend kBlend, bool kFull>
+MORVA_WIDE_TARGET __attribute__((always_inline)) inline __mmask16 BlendSixteen(const WideSpan& c,
+                                                                               const uint32_t* at, int count,
+                                                                               uint8_t* __restrict out) {
+  __mmask16 lanes = 0xFFFF;
+  __mmask64 bytes = PixelBytes(16);
+  if constexpr (!kFull) {
+    lanes = static_cast<__mmask16>((1u << count) - 1);
+    bytes = PixelBytes(count);
+  }
+  __m512i sp;
+  if constexpr (kFull) {
+    // Plain loads: faster than a gather on common processors. Eight at a
+    // time keeps the indices in registers.
+    __m256i low = LoadEightWords(c.words, at);
+    __asm__("" : "+v"(low));
+    sp = _mm512_inserti64x4(_mm512_castsi256_si512(low), LoadEightWords(c.words, at + 8), 1);
+  } else {
+    alignas(64) uint32_t w[16] = {};
+    for (int k = 0; k < count; ++k) w[k] = c.words[at[k]];
+    sp = _mm512_load_si512(w);
+  }
+  __m512i packed_dst;
+  if constexpr (kFull) {
+    packed_dst = _mm512_inserti32x4(_mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(out))),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + 32)), 2);
+  } else {
+    packed_dst = _mm512_maskz_loadu_epi8(bytes, out);
+  }
+  const __m512i dp = _mm512_permutexvar_epi8(c.spread, packed_dst);
+  __mmask16 skipped = 0;
+  __m512i blended;
+  if constexpr (kBlend == Blend::kCopy) {
+    blended = sp;
+  } else if constexpr (kBlend == Blend::kKeyed) {
+    skipped = _mm512_cmpeq_epi32_mask(_mm512_and_si512(sp, c.rgb), c.key);
+    blended = _mm512_mask_mov_epi32(sp, skipped, dp);
+  } else {
+    const __m512i mb = _mm512_srli_epi32(sp, 24);
+    skipped = _mm512_cmpeq_epi32_mask(mb, c.zero);
+    // WeightOf; both factors fit 16 bits, so one multiply-add forms the product.
+    const __m512i z1 = _mm512_add_epi32(mb, _mm512_srli_epi32(mb, 7));
+    const __m512i z = _mm512_srli_epi32(_mm512_add_epi32(_mm512_madd_epi16(z1, c.scale), c.half), 8);
+    // The blend in 16-bit lanes without moving bytes across lanes: blue and
+    // red in the low bytes of the two halves of a word, green (and the
+    // unused fourth byte) in the high ones. Each sum is at most 255 * 256.
+    const __m512i zw = _mm512_or_si512(z, _mm512_slli_epi32(z, 16));  // Z in both halves
+    const __m512i zi = _mm512_sub_epi16(c.full, zw);
+    const __m512i even = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(sp, c.low_bytes), zw),
+                                          _mm512_mullo_epi16(_mm512_and_si512(dp, c.low_bytes), zi));
+    const __m512i odd = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_srli_epi16(sp, 8), zw),
+                                         _mm512_mullo_epi16(_mm512_srli_epi16(dp, 8), zi));
+    // (even >> 8) in the low bytes, odd's high bytes as they are.
+    blended = _mm512_ternarylogic_epi32(_mm512_srli_epi16(even, 8), odd, c.high_bytes, 0xF8);
+  }
+  const __m512i packed = _mm512_permutexvar_epi8(c.pack, blended);
+  if constexpr (kFull) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm512_castsi512_si256(packed));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm512_extracti32x4_epi32(packed, 2));
+  } else {
+    _mm512_mask_storeu_epi8(out, bytes, packed);
+  }
+  return skipped & lanes;
+}
+
+// One row's span of n pixels from the prepared words onto `out`; `at` has
+// room for n + 16 indices.
+template <Blend kBlend, bool kCollect>
+MORVA_WIDE_TARGET void DrawSpanFromWords(const PixelWords& pw, const SpanMap& s, const double* col_products,
+                                         const double* row_products, int n, int weight_scale, uint32_t key,
+                                         uint32_t* __restrict at, uint8_t* __restrict out, int first,
+                                         RunTracker& runs) {
+  // Index = (row - bottom_row) * width + (column - left), with column =
+  // col_base + col_sign * truncate(u) and row = row_base + truncate(v).
+  WideSpan c;
+  c.rb = _mm512_set1_pd(s.rb), c.rc = _mm512_set1_pd(s.rc);
+  c.cbase = _mm512_set1_epi32(static_cast<int>(s.mirror ? s.src_w - 1 - s.p : s.p) - pw.left);
+  c.rbase = _mm512_set1_epi32(static_cast<int>(s.row_base) - pw.bottom_row);
+  c.sign = _mm512_set1_epi32(s.mirror ? -1 : 0), c.width = _mm512_set1_epi32(pw.width);
+  c.rgb = _mm512_set1_epi32(0xFFFFFF), c.key = _mm512_set1_epi32(static_cast<int>(key));
+  c.scale = _mm512_set1_epi32(weight_scale), c.half = _mm512_set1_epi32(128);
+  c.full = _mm512_set1_epi16(256), c.zero = _mm512_setzero_si512();
+  c.low_bytes = _mm512_set1_epi16(0x00FF), c.high_bytes = _mm512_set1_epi16(static_cast<int16_t>(0xFF00));
+  c.spread = _mm512_loadu_si512(kSpreadIndex.data()), c.pack = _mm512_loadu_si512(kPackIndex.data());
+  c.words = pw.words;
+  // First the indices of the whole span, then the pixels: the loads of the
+  // words then wait on nothing computed just before them.
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    _mm512_storeu_si512(at + i, MapSixteen<true>(c, col_products + i, row_products + i, 16));
+  }
+  if (i < n) _mm512_storeu_si512(at + i, MapSixteen<false>(c, col_products + i, row_products + i, n - i));
+  for (i = 0; i + 16 <= n; i += 16, out += 48) {
+    const __mmask16 skipped = BlendSixteen<kBlend, true>(c, at + i, 16, out);
+    if constexpr (kCollect) {
+      const uint32_t drawn = ~static_cast<uint32_t>(skipped) & 0xFFFFu;
+      if (drawn != (runs.start < 0 ? 0u : 0xFFFFu)) runs.Pixels(first + i, drawn, 16);
+    }
+  }
+  if (i < n) {
+    const int count = n - i;
+    const __mmask16 skipped = BlendSixteen<kBlend, false>(c, at + i, count, out);
+    if constexpr (kCollect) {
+      runs.Pixels(first + i, ~static_cast<uint32_t>(skipped) & ((1u << count) - 1), count);
+    }
+  }
+}
 #endif
 
-template <Blend kBlend, bool kTable, bool kMask, bool kCollect, bool kChecked>
+// Every visited pixel mapped and checked on its own (the tests' reference).
+template <Blend kBlend, bool kTable, bool kMask, bool kCollect>
+void DrawRowsChecked(const Target& t, const Mapping& m, const Params& prm) {
+  const RECT& area = m.area;
+  for (int y = area.top; y < area.bottom; ++y) {
+    const double r = static_cast<double>(t.dst_y - 1 - y);
+    const RowMap rm{&m, t.src_w, t.src_h, t.dst_x, r * m.b, r * m.c};
+    uint8_t* row_out = t.dst + t.dst_stride * static_cast<size_t>(t.dst_h - 1 - y);
+    RunTracker runs{prm.region, y};
+    for (int x = area.left; x < area.right; ++x) {
+      int col, row;
+      bool drawn = false;
+      if (rm.Map(x, col, row)) {
+        if (m.mirror) col = t.src_w - 1 - col;
+        drawn = DrawPixel<kBlend, kTable, kMask, kCollect>(
+            t.src + t.src_stride * static_cast<size_t>(row) + 3 * static_cast<size_t>(col),
+            static_cast<size_t>(row) * t.src_w + col, row_out + 3 * static_cast<size_t>(x), prm, prm.z);
+      }
+      if constexpr (kCollect) runs.Pixel(x, drawn);
+    }
+    if constexpr (kCollect) runs.End(area.right);
+  }
+}
+
+// The columns of one destination row that map into the picture.
+struct RowSpan {
+  int first = 0, last = -1;  // none when last < first
+};
+
+template <Blend kBlend, bool kTable, bool kMask, bool kCollect>
 void DrawRows(const Target& t, const Mapping& m, const Params& prm) {
   const RECT& area = m.area;
   int z[256];
@@ -421,75 +740,112 @@ void DrawRows(const Target& t, const Mapping& m, const Params& prm) {
   const size_t width = static_cast<size_t>(area.Width());
   // Per column of the area: dx * a and dx * d; per column of a row's span:
   // the byte offset of its source pixel and the index of its mask byte.
-  std::vector<double> col_products(kChecked ? 0 : width), row_products(kChecked ? 0 : width);
-  for (size_t i = 0; i < col_products.size(); ++i) {
+  std::vector<double> col_products(width), row_products(width);
+  for (size_t i = 0; i < width; ++i) {
     const double dx = static_cast<double>(area.left + static_cast<int>(i) - t.dst_x);
     col_products[i] = dx * m.a;
     row_products[i] = dx * m.d;
   }
-  std::vector<int32_t> src_at(kChecked ? 0 : width);
-  std::vector<int32_t> mask_at(kChecked || !kMask ? 0 : width);
-  int32_t* const mask_out = kMask ? mask_at.data() : nullptr;
+  // First the spans of all rows.
+  const double a_inv = InverseForEstimate(m.a), d_inv = InverseForEstimate(m.d);
+  std::vector<RowSpan> spans(static_cast<size_t>(area.Height()));
+  int64_t drawn_pixels = 0;
+  for (int y = area.top; y < area.bottom; ++y) {
+    const double r = static_cast<double>(t.dst_y - 1 - y);
+    const RowMap rm{&m, t.src_w, t.src_h, t.dst_x, r * m.b, r * m.c};
+    RowSpan& span = spans[static_cast<size_t>(y - area.top)];
+    if (InsideSpan(rm, area, a_inv, d_inv, span.first, span.last)) drawn_pixels += span.last - span.first + 1;
+  }
+  if (drawn_pixels == 0) return;
 #if defined(__x86_64__) && defined(__GNUC__)
   // The vector mapping keeps the bases in 32 bits; far-off pivots take the scalar one.
   constexpr int64_t kSmall = int64_t{1} << 30;
   const bool vector_map = HasAvx2() && m.p > -kSmall && m.p < kSmall && m.row_base > -kSmall && m.row_base < kSmall;
   const bool vector_blend = HasAvx2();
-  const SpanSource in{src,
-                      static_cast<int32_t>(t.src_stride * static_cast<size_t>(t.src_h)) - 4,
-                      prm.mask,
-                      prm.weight_scale,
-                      uint32_t{prm.key_b} | uint32_t{prm.key_g} << 8 | uint32_t{prm.key_r} << 16,
-                      prm.tables};
-#endif
-  for (int y = area.top; y < area.bottom; ++y) {
+  const uint32_t key = uint32_t{prm.key_b} | uint32_t{prm.key_g} << 8 | uint32_t{prm.key_r} << 16;
+  // The rectangle of the picture the draw reaches. Both coordinates are
+  // rounded products and sums, truncated: monotone in x and in y, so their
+  // extremes over the area lie at its corners. One pixel of margin, then the
+  // picture's own edges (every drawn pixel lies in the picture).
+  constexpr int64_t kHigh = std::numeric_limits<int64_t>::max(), kLow = std::numeric_limits<int64_t>::min();
+  int64_t col_min = kHigh, col_max = kLow, row_min = kHigh, row_max = kLow;
+  for (int y : {area.top, area.bottom - 1}) {
     const double r = static_cast<double>(t.dst_y - 1 - y);
-    const RowMap rm{&m, t.src_w, t.src_h, t.dst_x, r * m.b, r * m.c};
-    uint8_t* row_out = t.dst + t.dst_stride * static_cast<size_t>(t.dst_h - 1 - y);
-    RunTracker runs{prm.region, y};
-    if constexpr (kChecked) {
-      for (int x = area.left; x < area.right; ++x) {
-        int col, row;
-        bool drawn = false;
-        if (rm.Map(x, col, row)) {
-          if (m.mirror) col = t.src_w - 1 - col;
-          drawn = DrawPixel<kBlend, kTable, kMask, kCollect>(
-              t.src + t.src_stride * static_cast<size_t>(row) + 3 * static_cast<size_t>(col),
-              static_cast<size_t>(row) * t.src_w + col, row_out + 3 * static_cast<size_t>(x), prm, z);
-        }
-        if constexpr (kCollect) runs.Pixel(x, drawn);
-      }
-      if constexpr (kCollect) runs.End(area.right);
-    } else {
-      int first, last;
-      if (!InsideSpan(rm, area, first, last)) continue;
-      // First the sources of the whole span, then the pixels: the loads of
-      // one pass do not wait on the stores of the other.
-      const int n = last - first + 1;
-      const SpanMap sm{m.a, m.d, rm.rb, rm.rc, m.p, m.row_base, t.src_w, static_cast<int>(t.src_stride), m.mirror};
-      const double* const cp = col_products.data() + (first - area.left);
-      const double* const rp = row_products.data() + (first - area.left);
-      int mapped = 0;
-#if defined(__x86_64__) && defined(__GNUC__)
-      if (vector_map) mapped = MapSpanAvx2(sm, cp, rp, n, src_at.data(), mask_out);
-#endif
-      MapSpanScalar(sm, cp, rp, mapped, n, src_at.data(), mask_out);
-      uint8_t* out = row_out + 3 * static_cast<size_t>(first);
-      int i = 0;
-#if defined(__x86_64__) && defined(__GNUC__)
-      if (vector_blend) {
-        i = BlendSpanAvx2<kBlend, kTable, kMask, kCollect>(in, src_at.data(), mask_out, n, out, first, runs);
-        out += 3 * static_cast<size_t>(i);
-      }
-#endif
-      for (; i < n; ++i, out += 3) {
-        const bool drawn = DrawPixel<kBlend, kTable, kMask, kCollect>(
-            src + src_at[static_cast<size_t>(i)], kMask ? static_cast<size_t>(mask_at[static_cast<size_t>(i)]) : 0,
-            out, prm, z);
-        if constexpr (kCollect) runs.Pixel(first + i, drawn);
-      }
-      if constexpr (kCollect) runs.End(last + 1);
+    for (int x : {area.left, area.right - 1}) {
+      const double dx = static_cast<double>(x - t.dst_x);
+      int64_t col = m.p + TruncClamped(dx * m.a - r * m.b);
+      const int64_t row = m.row_base + TruncClamped(dx * m.d + r * m.c);
+      if (m.mirror) col = t.src_w - 1 - col;
+      col_min = std::min(col_min, col), col_max = std::max(col_max, col);
+      row_min = std::min(row_min, row), row_max = std::max(row_max, row);
     }
+  }
+  col_min = std::max<int64_t>(col_min - 1, 0), col_max = std::min<int64_t>(col_max + 1, t.src_w - 1);
+  row_min = std::max<int64_t>(row_min - 1, 0), row_max = std::min<int64_t>(row_max + 1, t.src_h - 1);
+  const int64_t words_w = col_max - col_min + 1, words_h = row_max - row_min + 1;
+  if (vector_map && !g_narrow_vectors && HasAvx512() && words_w > 0 && words_h > 0 &&
+      words_w * words_h <= drawn_pixels && words_w * words_h <= kMaxPixelWords) {
+    thread_local std::vector<uint32_t> scratch;
+    if (scratch.size() < static_cast<size_t>(words_w * words_h)) scratch.resize(static_cast<size_t>(words_w * words_h));
+    PreparePixelWords(t, kMask ? prm.mask : nullptr, kTable ? prm.tables : nullptr, static_cast<int>(col_min),
+                      static_cast<int>(row_min), static_cast<int>(words_w), static_cast<int>(words_h), scratch.data());
+    const PixelWords pw{scratch.data(), static_cast<int>(col_min), static_cast<int>(row_min),
+                        static_cast<int>(words_w)};
+    std::vector<uint32_t> word_at(width + 16);
+    for (int y = area.top; y < area.bottom; ++y) {
+      const RowSpan& span = spans[static_cast<size_t>(y - area.top)];
+      if (span.last < span.first) continue;
+      const double r = static_cast<double>(t.dst_y - 1 - y);
+      const SpanMap sm{m.a, m.d, r * m.b, r * m.c, m.p, m.row_base, t.src_w, static_cast<int>(t.src_stride), m.mirror};
+      RunTracker runs{prm.region, y};
+      uint8_t* out = t.dst + t.dst_stride * static_cast<size_t>(t.dst_h - 1 - y) + 3 * static_cast<size_t>(span.first);
+      const size_t at = static_cast<size_t>(span.first - area.left);
+      DrawSpanFromWords<kBlend, kCollect>(pw, sm, col_products.data() + at, row_products.data() + at,
+                                          span.last - span.first + 1, prm.weight_scale, key, word_at.data(), out,
+                                          span.first, runs);
+      if constexpr (kCollect) runs.End(span.last + 1);
+    }
+    return;
+  }
+  const SpanSource in{src,      static_cast<int32_t>(t.src_stride * static_cast<size_t>(t.src_h)) - 4,
+                      prm.mask, prm.weight_scale,
+                      key,      prm.tables};
+#endif
+  std::vector<int32_t> src_at(width);
+  std::vector<int32_t> mask_at(kMask ? width : 0);
+  int32_t* const mask_out = kMask ? mask_at.data() : nullptr;
+  for (int y = area.top; y < area.bottom; ++y) {
+    const RowSpan& span = spans[static_cast<size_t>(y - area.top)];
+    if (span.last < span.first) continue;
+    const int first = span.first, last = span.last;
+    const double r = static_cast<double>(t.dst_y - 1 - y);
+    RunTracker runs{prm.region, y};
+    // First the sources of the whole span, then the pixels: the loads of
+    // one pass do not wait on the stores of the other.
+    const int n = last - first + 1;
+    const SpanMap sm{m.a, m.d, r * m.b, r * m.c, m.p, m.row_base, t.src_w, static_cast<int>(t.src_stride), m.mirror};
+    const double* const cp = col_products.data() + (first - area.left);
+    const double* const rp = row_products.data() + (first - area.left);
+    int mapped = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (vector_map) mapped = MapSpanAvx2(sm, cp, rp, n, src_at.data(), mask_out);
+#endif
+    MapSpanScalar(sm, cp, rp, mapped, n, src_at.data(), mask_out);
+    uint8_t* out = t.dst + t.dst_stride * static_cast<size_t>(t.dst_h - 1 - y) + 3 * static_cast<size_t>(first);
+    int i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (vector_blend) {
+      i = BlendSpanAvx2<kBlend, kTable, kMask, kCollect>(in, src_at.data(), mask_out, n, out, first, runs);
+      out += 3 * static_cast<size_t>(i);
+    }
+#endif
+    for (; i < n; ++i, out += 3) {
+      const bool drawn = DrawPixel<kBlend, kTable, kMask, kCollect>(
+          src + src_at[static_cast<size_t>(i)], kMask ? static_cast<size_t>(mask_at[static_cast<size_t>(i)]) : 0, out,
+          prm, z);
+      if constexpr (kCollect) runs.Pixel(first + i, drawn);
+    }
+    if constexpr (kCollect) runs.End(last + 1);
   }
 }
 
@@ -497,14 +853,14 @@ template <Blend kBlend, bool kTable, bool kMask>
 void DispatchCollect(bool collect, const Target& t, const Mapping& m, const Params& prm) {
   if (g_exhaustive_scan) {
     if (collect) {
-      DrawRows<kBlend, kTable, kMask, true, true>(t, m, prm);
+      DrawRowsChecked<kBlend, kTable, kMask, true>(t, m, prm);
     } else {
-      DrawRows<kBlend, kTable, kMask, false, true>(t, m, prm);
+      DrawRowsChecked<kBlend, kTable, kMask, false>(t, m, prm);
     }
   } else if (collect) {
-    DrawRows<kBlend, kTable, kMask, true, false>(t, m, prm);
+    DrawRows<kBlend, kTable, kMask, true>(t, m, prm);
   } else {
-    DrawRows<kBlend, kTable, kMask, false, false>(t, m, prm);
+    DrawRows<kBlend, kTable, kMask, false>(t, m, prm);
   }
 }
 
@@ -535,21 +891,23 @@ bool IsIdentityTable(const uint8_t* tables) {
 
 void CPartBlitter::UseExhaustiveScanForTesting(bool on) { g_exhaustive_scan = on; }
 
+void CPartBlitter::UseNarrowVectorsForTesting(bool on) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  g_narrow_vectors = on;
+#else
+  (void)on;
+#endif
+}
+
 int CPartBlitter::Draw(const Target& t, const Mapping& m, Blend blend, bool collect, const uint8_t* mask,
                        int opacity) {
   // Blend weight Z by mask byte: 255 is opaque (copy, or the opacity); a
-  // lower byte m is MulDiv(m, 256, 255), then scaled by the opacity.
-  int z[256];
+  // lower byte m is MulDiv(m, 256, 255), then scaled by the opacity. WeightOf
+  // gives those values without the divisions.
   const bool with_opacity = opacity >= 0;
   const int a = std::clamp(opacity, 0, kOpaque);
-  for (int mb = 0; mb < 256; ++mb) {
-    if (mb == 255) {
-      z[mb] = with_opacity ? a : kOpaque;
-    } else {
-      z[mb] = MulDiv(mb, 256, 255);
-      if (with_opacity) z[mb] = MulDiv(z[mb], a, 256);
-    }
-  }
+  int z[256];
+  for (int mb = 0; mb < 256; ++mb) z[mb] = WeightOf(mb, with_opacity ? a : kOpaque);
   Region region;
   Params prm{colorTables_ != nullptr && !IsIdentityTable(colorTables_) ? colorTables_ : nullptr,
              blend == Blend::kMasked ? mask : nullptr,

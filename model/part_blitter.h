@@ -87,6 +87,9 @@ class CPartBlitter {
   // Tests compare the fast row scan with one that maps and checks every
   // visited pixel on its own; both must give the same pixels and regions.
   static void UseExhaustiveScanForTesting(bool on);
+  // Tests also compare the sixteen-pixel path with the eight-pixel one,
+  // which processors without the wider instructions take.
+  static void UseNarrowVectorsForTesting(bool on);
 
   // Source and destination of one draw.
   struct Target;

@@ -21,6 +21,7 @@
 #include "record_fixtures.h"
 
 #include "tools/mrvtool/picture_hash.h"
+#include "tools/mrvtool/sample_figure.h"
 
 namespace morva {
 namespace {
@@ -35,57 +36,12 @@ using sample::Fnv1a;
 
 void WritePicture(const Dib& dib, const std::string& name) { sample::WritePicturePng(dib, "mascot_" + name + ".png"); }
 
-struct PartShape {
-  Slot slot;
-  int w, h;
-  POINT reg;
-  std::vector<POINT> joints;
-  COLORREF colour;
-};
-
-// Body 16 x 8 with its registration point in the middle; the head sits on
-// the body's top right corner, the legs hang below (the back-side ones a
-// pixel to the right and longer, so they show behind), the tail goes left.
-// Every part is at least two pixels thick, so turned parts keep pixels.
-const std::vector<PartShape>& FigureShapes() {
-  static const std::vector<PartShape> shapes = {
-      {CMascotCharacter::kBody, 16, 8, {8, 4}, {{15, 0}, {12, 7}, {3, 7}, {0, 2}}, RGB(200, 0, 0)},
-      {CMascotCharacter::kHead, 6, 6, {0, 5}, {{2, 0}, {5, 3}}, RGB(0, 160, 0)},
-      {CMascotCharacter::kEars, 3, 4, {1, 3}, {}, RGB(0, 0, 200)},
-      {CMascotCharacter::kNose, 3, 2, {0, 0}, {}, RGB(220, 220, 0)},
-      {CMascotCharacter::kFrontLegFront, 3, 6, {1, 0}, {{1, 5}}, RGB(0, 200, 200)},
-      {CMascotCharacter::kFrontLegBack, 3, 7, {0, 0}, {{1, 6}}, RGB(0, 100, 100)},
-      {CMascotCharacter::kFrontAnkleFront, 4, 2, {0, 0}, {}, RGB(200, 0, 200)},
-      {CMascotCharacter::kFrontAnkleBack, 4, 2, {0, 0}, {}, RGB(100, 0, 100)},
-      {CMascotCharacter::kRearLegFront, 3, 6, {1, 0}, {{1, 5}}, RGB(250, 130, 0)},
-      {CMascotCharacter::kRearLegBack, 3, 7, {0, 0}, {{1, 6}}, RGB(120, 60, 0)},
-      {CMascotCharacter::kRearAnkleFront, 4, 2, {0, 0}, {}, RGB(130, 130, 250)},
-      {CMascotCharacter::kRearAnkleBack, 4, 2, {0, 0}, {}, RGB(60, 60, 120)},
-      {CMascotCharacter::kTailBase, 4, 2, {3, 0}, {{0, 0}}, RGB(90, 90, 90)},
-      {CMascotCharacter::kTailMiddle, 4, 2, {3, 0}, {{0, 0}}, RGB(150, 150, 150)},
-      {CMascotCharacter::kTailTip, 3, 2, {2, 0}, {}, RGB(40, 40, 40)},
-  };
-  return shapes;
+// The small dog; only the listed parts get their picture when some are named.
+std::unique_ptr<CMascotCharacter> Figure(const std::vector<Slot>& only = {}) {
+  return sample::DogFigure(1.0, std::vector<int>(only.begin(), only.end()));
 }
 
-void SetPart(CMascotCharacter& m, const PartShape& s) {
-  Dib dib(s.w, s.h);
-  dib.Fill(s.colour);
-  CImageCharacter& part = *m.GetPart(s.slot);
-  part.SetBitmap(std::move(dib), AlphaMask(), s.reg.x, s.reg.y, kUnusedColour, 0);
-  part.SetOutline(s.joints);
-}
-
-// The figure with every part, or only the listed ones.
-std::unique_ptr<CMascotCharacter> Figure(std::vector<Slot> only = {}) {
-  auto m = std::make_unique<CMascotCharacter>();
-  m->SetName("dog");
-  m->CreateParts();
-  for (const PartShape& s : FigureShapes()) {
-    if (only.empty() || std::find(only.begin(), only.end(), s.slot) != only.end()) SetPart(*m, s);
-  }
-  return m;
-}
+const std::vector<sample::FigurePart>& FigureShapes() { return sample::DogParts(); }
 
 Dib Canvas() {
   Dib dib(80, 64);
@@ -132,7 +88,7 @@ TEST(MascotCharacter, RestPoseIsEveryPartOnItsParentsJointInPaintOrder) {
     origin[slot] = POINT{at.x - shapes[slot].reg.x, at.y - shapes[slot].reg.y};
   }
   for (int slot : CMascotCharacter::kPaintOrder) {
-    const PartShape& s = shapes[slot];
+    const sample::FigurePart& s = shapes[slot];
     for (int y = 0; y < s.h; ++y) {
       for (int x = 0; x < s.w; ++x) expected.SetPixel(origin[slot].x + x, origin[slot].y + y, s.colour);
       covered.AddRun(origin[slot].y + y, origin[slot].x, origin[slot].x + s.w);

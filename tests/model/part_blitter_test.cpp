@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/color_lookup_table.h"
+#include "platform/muldiv.h"
 
 namespace morva {
 namespace {
@@ -185,6 +186,37 @@ TEST(CPartBlitter, MaskAndOpacityBlend) {
     EXPECT_EQ(dst.GetPixel(1, 1), RGB(v, v, v)) << c.name;
     EXPECT_EQ(b.drawnRegion().Contains(1, 1), c.in_region) << c.name;
     EXPECT_EQ(b.drawnRegion().PixelCount(), c.in_region ? 1 : 0) << c.name;
+  }
+}
+
+// Every mask byte at a range of opacities, on spans wide enough for the
+// vector paths: the weight is MulDiv(m, 256, 255) scaled by the opacity.
+TEST(CPartBlitter, EveryMaskByteBlendsWithTheRoundedWeight) {
+  Dib src(256, 1);
+  src.Fill(RGB(255, 255, 255));
+  std::vector<uint8_t> mask(256);
+  for (int m = 0; m < 256; ++m) mask[static_cast<size_t>(m)] = static_cast<uint8_t>(m);
+  for (bool narrow : {false, true}) {
+    for (int opacity : {-1, 0, 1, 100, 128, 255, 256}) {
+      CPartBlitter::UseNarrowVectorsForTesting(narrow);
+      Dib dst(256, 1);
+      dst.Fill(RGB(0, 0, 0));
+      CPartBlitter b;
+      if (opacity < 0) {
+        b.DrawScaled(src.bits(), &src.header(), 0, 0, dst.bits(), &dst.header(), 0, 0, 0.0f, false, false, 1000,
+                     mask.data());
+      } else {
+        b.DrawScaledAlpha(src.bits(), &src.header(), 0, 0, dst.bits(), &dst.header(), 0, 0, 0.0f, false, false, 1000,
+                          mask.data(), opacity);
+      }
+      CPartBlitter::UseNarrowVectorsForTesting(false);
+      for (int m = 0; m < 256; ++m) {
+        int z = m == 255 ? 256 : MulDiv(m, 256, 255);
+        if (opacity >= 0) z = m == 255 ? opacity : MulDiv(z, opacity, 256);
+        const auto v = static_cast<uint8_t>((255 * z) >> 8);
+        ASSERT_EQ(dst.GetPixel(m, 0), RGB(v, v, v)) << "mask " << m << " opacity " << opacity << " narrow " << narrow;
+      }
+    }
   }
 }
 
@@ -386,8 +418,10 @@ TEST(CPartBlitter, FastRowScanMatchesThePixelByPixelScan) {
     const int scale2 = uni(150, 3000), opacity = uni(0, 256);
     const int px = uni(-3, sw + 2), py = uni(-3, sh + 2), dx = uni(-5, big ? 70 : 25), dy = uni(-5, big ? 55 : 25);
     const bool use_table = uni(0, 3) == 0;
-    auto run = [&](bool exhaustive, Dib& dst, Region& region) {
-      CPartBlitter::UseExhaustiveScanForTesting(exhaustive);
+    // 0: the fastest path, 1: the eight-pixel vectors, 2: pixel by pixel.
+    auto run = [&](int path, Dib& dst, Region& region) {
+      CPartBlitter::UseExhaustiveScanForTesting(path == 2);
+      CPartBlitter::UseNarrowVectorsForTesting(path == 1);
       CPartBlitter b;
       if (use_table) b.SetColorTable(table.GetTables());
       b.SetTransparentColor(0x808080);
@@ -419,20 +453,25 @@ TEST(CPartBlitter, FastRowScanMatchesThePixelByPixelScan) {
       }
       region = b.drawnRegion();
       CPartBlitter::UseExhaustiveScanForTesting(false);
+      CPartBlitter::UseNarrowVectorsForTesting(false);
       return rc;
     };
-    Dib fast(big ? 67 : 21, big ? 53 : 19), slow(big ? 67 : 21, big ? 53 : 19);
-    fast.Fill(RGB(5, 6, 7));
+    Dib slow(big ? 67 : 21, big ? 53 : 19);
     slow.Fill(RGB(5, 6, 7));
-    Region fast_region, slow_region;
-    ASSERT_EQ(run(false, fast, fast_region), 1);
-    ASSERT_EQ(run(true, slow, slow_region), 1);
-    ASSERT_EQ(fast, slow) << "round " << round << " variant " << variant;
-    ASSERT_EQ(fast_region, slow_region) << "round " << round << " variant " << variant;
+    Region slow_region;
+    ASSERT_EQ(run(2, slow, slow_region), 1);
+    for (int path : {0, 1}) {
+      Dib fast(slow.width(), slow.height());
+      fast.Fill(RGB(5, 6, 7));
+      Region fast_region;
+      ASSERT_EQ(run(path, fast, fast_region), 1);
+      ASSERT_EQ(fast, slow) << "round " << round << " variant " << variant << " path " << path;
+      ASSERT_EQ(fast_region, slow_region) << "round " << round << " variant " << variant << " path " << path;
+    }
   }
 }
 
-// Wide spans go eight pixels at a time through the colour tables; they must
+// Wide spans go eight or sixteen pixels at a time through the colour tables; they must
 // give the bytes and regions of the pixel-by-pixel draw for every kind of
 // table, and a table that changes nothing must draw as no table at all.
 TEST(CPartBlitter, ColourTablesOnWideSpansMatchThePixelByPixelDraw) {
@@ -460,8 +499,10 @@ TEST(CPartBlitter, ColourTablesOnWideSpansMatchThePixelByPixelDraw) {
     CColorLookupTable table;
     table.Build(tb.mul[0], tb.mul[1], tb.mul[2], tb.add[0], tb.add[1], tb.add[2]);
     for (int kind = 0; kind < 3; ++kind) {
-      auto draw = [&](bool exhaustive, const uint8_t* tables, Dib& dst) {
-        CPartBlitter::UseExhaustiveScanForTesting(exhaustive);
+      // Paths as above: 0 fastest, 1 eight-pixel vectors, 2 pixel by pixel.
+      auto draw = [&](int path, const uint8_t* tables, Dib& dst) {
+        CPartBlitter::UseExhaustiveScanForTesting(path == 2);
+        CPartBlitter::UseNarrowVectorsForTesting(path == 1);
         CPartBlitter b;
         b.SetColorTable(tables);
         b.SetTransparentColor(0x808080);
@@ -475,16 +516,20 @@ TEST(CPartBlitter, ColourTablesOnWideSpansMatchThePixelByPixelDraw) {
           b.DrawRotated(src.bits(), &src.header(), 32, 20, dst.bits(), &dst.header(), 50, 40, 0.0f, false, false);
         }
         CPartBlitter::UseExhaustiveScanForTesting(false);
+        CPartBlitter::UseNarrowVectorsForTesting(false);
         return b.drawnRegion();
       };
-      Dib fast(100, 80), slow(100, 80), plain(100, 80);
-      const Region fast_region = draw(false, table.GetTables(), fast);
-      const Region slow_region = draw(true, table.GetTables(), slow);
-      EXPECT_EQ(fast, slow) << tb.name << " kind " << kind;
-      EXPECT_EQ(fast_region, slow_region) << tb.name << " kind " << kind;
+      Dib slow(100, 80), plain(100, 80);
+      const Region slow_region = draw(2, table.GetTables(), slow);
+      for (int path : {0, 1}) {
+        Dib fast(100, 80);
+        const Region fast_region = draw(path, table.GetTables(), fast);
+        EXPECT_EQ(fast, slow) << tb.name << " kind " << kind << " path " << path;
+        EXPECT_EQ(fast_region, slow_region) << tb.name << " kind " << kind << " path " << path;
+      }
       if (std::string(tb.name) == "identity") {
-        draw(true, nullptr, plain);
-        EXPECT_EQ(fast, plain) << "kind " << kind;
+        draw(2, nullptr, plain);
+        EXPECT_EQ(slow, plain) << "kind " << kind;
       }
     }
   }

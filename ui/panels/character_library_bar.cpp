@@ -225,10 +225,16 @@ CCharacterLibraryBar::CCharacterLibraryBar(QWidget* parent) : QWidget(parent), t
   list_->setDragEnabled(true);
   list_->setDragDropMode(QAbstractItemView::DragOnly);
   list_->setDefaultDropAction(Qt::MoveAction);
-  list_->header()->setSectionsClickable(true);
-  list_->header()->setStretchLastSection(false);
-  list_->setColumnWidth(0, 200);
-  list_->setColumnWidth(1, 70);
+  // The name takes what the 60-pixel type column leaves; the header keeps it
+  // so as the viewport changes (a scroll bar coming or going, a hidden panel
+  // laid out later).
+  QHeaderView* header = list_->header();
+  header->setSectionsClickable(true);
+  header->setStretchLastSection(false);
+  header->setMinimumSectionSize(20);
+  header->setSectionResizeMode(0, QHeaderView::Stretch);
+  header->setSectionResizeMode(1, QHeaderView::Fixed);
+  list_->setColumnWidth(1, 60);
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   list_->viewport()->setAcceptDrops(true);
   list_->viewport()->installEventFilter(this);
@@ -733,15 +739,6 @@ void CCharacterLibraryBar::LayoutControls() {
   const int w = width();
   const int h = height();
   list_->setGeometry(0, 0, w, std::max(0, h - 34));
-  // The name takes what the 60-pixel type column leaves; the header keeps it
-  // so as the viewport changes (a scroll bar coming or going, a hidden panel
-  // laid out later).
-  QHeaderView* header = list_->header();
-  header->setStretchLastSection(false);
-  header->setMinimumSectionSize(20);
-  header->setSectionResizeMode(0, QHeaderView::Stretch);
-  header->setSectionResizeMode(1, QHeaderView::Fixed);
-  list_->setColumnWidth(1, 60);
   for (size_t i = 0; i < std::size(kButtonTexts); ++i) {
     buttons_[kButtonTexts[i].id]->move(kButtonLeft[i], h - 30);
   }

@@ -2,7 +2,10 @@
 // renaming, deleting, the edit command's text and state, the clipboard,
 // and drops of characters, shapes, scenes and files.
 #include <QDialog>
+#include <QApplication>
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QTreeView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -126,6 +129,35 @@ class CharacterLibraryBarTest : public QObject {
       std::filesystem::create_directories(dir);
       p.bar.grab().save(QString::fromUtf8(dir) + QStringLiteral("/character-library-panel.png"));
     }
+  }
+
+  void nameColumnTakesTheRoomTheTypeColumnLeaves() {
+    // Laid out while hidden (a panel docked behind another), then shown,
+    // resized, refilled, and given a vertical scroll bar by many rows.
+    CMovie movie;
+    CCharacterLibraryBar bar;
+    bar.SetMovieSource([&movie] { return &movie; });
+    bar.InitBar();
+    bar.resize(280, 300);
+    auto fills = [&bar](const char* when) {
+      QTreeView* list = bar.list();
+      QVERIFY2(list->columnWidth(1) == 60, when);
+      QVERIFY2(list->columnWidth(0) + list->columnWidth(1) == list->viewport()->width(), when);
+    };
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    fills("shown after a hidden layout");
+    bar.resize(340, 300);
+    QApplication::processEvents();
+    fills("wider");
+    for (int i = 0; i < 40; ++i) movie.character_library().Add(Image("row" + std::to_string(i)));
+    bar.RefreshList();
+    QApplication::processEvents();
+    QTRY_VERIFY(bar.list()->verticalScrollBar()->isVisible());
+    fills("with a scroll bar");
+    bar.resize(240, 260);
+    QApplication::processEvents();
+    fills("narrower");
   }
 
   void sortFlipsOnEveryClick() {
