@@ -1,12 +1,14 @@
 // Frame time of the engine for a 550 x 400 stage where every object's colour
 // transform changes every frame: N placed pictures (64 x 64 with an alpha
 // plane), each rotated, moving and fading through its own colour tween, so no
-// two objects share a colour transform and no frame repeats the last one.
-// The figure is the frame time (Tick and Render) as a share of the 120 fps
-// budget (8.3 ms), measured three ways:
+// two objects share a colour transform within a frame (though the tweens run
+// through a cycle, so another object reaches the same transform a few frames
+// later). The figure is the frame time (Tick and Render) as a share of the
+// 120 fps budget (8.3 ms), measured four ways:
 //  - on one core (the process pinned to the core it runs on),
 //  - with every core of the machine kept busy by spinning threads, unpinned,
-//  - per object for 125, 250 and 500 objects, so growth shows as a ratio.
+//  - per object for 125, 250 and 500 objects, so growth shows as a ratio,
+//  - and with transforms that never repeat (no copy of the picture reusable).
 
 #include <benchmark/benchmark.h>
 #include <sched.h>
@@ -32,7 +34,10 @@ using Clock = std::chrono::steady_clock;
 constexpr int kFrames = 24;
 constexpr double kBudgetMs = 1000.0 / 120.0;
 
-std::vector<uint8_t> TweenMovie(int objects) {
+// `fresh`: every object's transform is new in every frame of the loop (none
+// is ever asked for twice, so no copy of the picture can be reused); otherwise
+// the tweens run through a cycle that other objects repeat a few frames later.
+std::vector<uint8_t> TweenMovie(int objects, bool fresh) {
   std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255)};
   AddDiscPicture(tags);
   std::mt19937 rng(7);
@@ -55,6 +60,10 @@ std::vector<uint8_t> TweenMovie(int objects) {
       // term from its own phase: a new colour transform each frame.
       const int t = o.phase + 3 * f + i;
       Cxform cx{96 + (t * 5) % 160, 256 - (t * 3) % 128, 200, 96 + (t * 7) % 160, 0, 0, (t * 2) % 64, 0};
+      if (fresh) {
+        const int u = i * kFrames + f;  // below 160 * 128 for the object counts measured
+        cx = Cxform{96 + u % 160, 256 - (u / 160) % 128, 200, 200, 0, 0, 17, 0};
+      }
       Place p{static_cast<uint16_t>(i + 1), f > 0, std::nullopt,
               Matrix::Rotate(o.angle + o.turn * f, 1.0, o.x + o.dx * 20 * f, o.y + o.dy * 20 * f), cx, std::nullopt};
       if (f == 0) p.id = 2;
@@ -76,9 +85,9 @@ double FrameMs(morva::swfplay::SwfPlayer& player, QImage& image, int frames) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / frames;
 }
 
-bool Load(morva::swfplay::SwfPlayer& player, int objects) {
+bool Load(morva::swfplay::SwfPlayer& player, int objects, bool fresh = false) {
   player.SetLoop(true);
-  if (!player.LoadMovie(TweenMovie(objects))) return false;
+  if (!player.LoadMovie(TweenMovie(objects, fresh))) return false;
   player.Play();
   return true;
 }
@@ -132,6 +141,48 @@ void BM_TweenFrameOneCore(benchmark::State& state) {
   state.counters["per_object_us"] = samples.front() * 1000.0 / objects;
 }
 BENCHMARK(BM_TweenFrameOneCore)->Arg(125)->Arg(250)->Arg(500)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// Growth with the number of objects: per-object cost at 500 objects over
+// that at 125, each the best of five runs on one core (1.00 for a cost
+// linear in objects).
+void BM_TweenFramePerObjectGrowth(benchmark::State& state) {
+  App();
+  const int counts[] = {125, 500};
+  double per_object_us[2] = {0, 0};
+  for (auto _ : state) {
+    for (int k = 0; k < 2; ++k) {
+      morva::swfplay::SwfPlayer player;
+      if (!Load(player, counts[k])) return state.SkipWithError("movie did not load");
+      QImage image(550, 400, QImage::Format_ARGB32_Premultiplied);
+      Pin pin(true);
+      FrameMs(player, image, kFrames);
+      double best = 1e9;
+      for (int r = 0; r < 5; ++r) best = std::min(best, FrameMs(player, image, kFrames));
+      per_object_us[k] = best * 1000.0 / counts[k];
+    }
+  }
+  const double growth = per_object_us[1] / per_object_us[0];
+  state.counters["growth"] = growth;
+  std::printf("per-object growth, 125 -> 500 objects: %.1f -> %.1f us per object = %.2fx\n", per_object_us[0],
+              per_object_us[1], growth);
+}
+BENCHMARK(BM_TweenFramePerObjectGrowth)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Every object's transform new in every frame: each draw needs its own
+// colour-shifted copy of the picture.
+void BM_TweenFrameFreshTransforms(benchmark::State& state) {
+  App();
+  const int objects = static_cast<int>(state.range(0));
+  morva::swfplay::SwfPlayer player;
+  if (!Load(player, objects, true)) return state.SkipWithError("movie did not load");
+  QImage image(550, 400, QImage::Format_ARGB32_Premultiplied);
+  Pin pin(true);
+  FrameMs(player, image, kFrames);
+  std::vector<double> samples;
+  for (auto _ : state) samples.push_back(FrameMs(player, image, kFrames));
+  Report(state, "one core, no transform repeated", objects, samples);
+}
+BENCHMARK(BM_TweenFrameFreshTransforms)->Arg(500)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // The same frames with every core busy: a drawing that hands work to other
 // threads waits for them, one that draws on its own thread only shares its core.

@@ -148,17 +148,16 @@ bool InsideSpan(const RowMap& rm, const RECT& area, double a_inv, double d_inv, 
   if (dx_min <= dx_max) {
     lo = static_cast<int>(std::max<double>(area.left, std::floor(dx_min) + rm.dst_x));
     hi = static_cast<int>(std::min<double>(area.right - 1, std::ceil(dx_max) + rm.dst_x));
-    // Usually the estimate is the span or one column wider at an end: then
-    // six tests settle both ends, without loops whose length varies by row.
-    if (lo + 1 < hi) {
-      const bool in_lo = rm.Inside(lo), in_next = rm.Inside(lo + 1), in_before = lo > area.left && rm.Inside(lo - 1);
-      const bool in_hi = rm.Inside(hi), in_prev = rm.Inside(hi - 1),
-                 in_after = hi + 1 < area.right && rm.Inside(hi + 1);
-      if ((in_lo ? !in_before : in_next) && (in_hi ? !in_after : in_prev)) {
-        first = in_lo ? lo : lo + 1;
-        last = in_hi ? hi : hi - 1;
-        return true;
-      }
+    // Usually the first column past each estimated bound is the span's end:
+    // four tests confirm both ends, without loops whose length varies by row.
+    const int lo1 = std::min(lo + 1, hi), hi1 = std::max(hi - 1, lo1);
+    const int first1 = lo == area.left && rm.Inside(lo) ? lo : lo1;
+    const int last1 = hi == area.right - 1 && rm.Inside(hi) ? hi : hi1;
+    if (lo <= hi && rm.Inside(first1) && (first1 == area.left || !rm.Inside(first1 - 1)) && rm.Inside(last1) &&
+        (last1 == area.right - 1 || !rm.Inside(last1 + 1))) {
+      first = first1;
+      last = last1;
+      return true;
     }
     while (lo <= hi && !rm.Inside(lo)) ++lo;
     while (hi >= lo && !rm.Inside(hi)) --hi;
@@ -550,15 +549,12 @@ MORVA_WIDE_TARGET inline __m256i LoadEightWords(const uint32_t* words, const uin
   std::memcpy(&i23, at + 2, 8);
   std::memcpy(&i45, at + 4, 8);
   std::memcpy(&i67, at + 6, 8);
-  auto word = [words](uint64_t i) { return static_cast<int>(words[i]); };
-  __m128i a = _mm_cvtsi32_si128(word(i01 & 0xFFFFFFFFu));
-  __m128i b = _mm_cvtsi32_si128(word(i45 & 0xFFFFFFFFu));
-  a = _mm_insert_epi32(a, word(i01 >> 32), 1);
-  b = _mm_insert_epi32(b, word(i45 >> 32), 1);
-  a = _mm_insert_epi32(a, word(i23 & 0xFFFFFFFFu), 2);
-  b = _mm_insert_epi32(b, word(i67 & 0xFFFFFFFFu), 2);
-  a = _mm_insert_epi32(a, word(i23 >> 32), 3);
-  b = _mm_insert_epi32(b, word(i67 >> 32), 3);
+  auto word = [words](uint64_t i) { return _mm_cvtsi32_si128(static_cast<int>(words[i])); };
+  // Pairs, then quads: a shallow tree rather than a chain of inserts.
+  const __m128i a = _mm_unpacklo_epi64(_mm_unpacklo_epi32(word(i01 & 0xFFFFFFFFu), word(i01 >> 32)),
+                                       _mm_unpacklo_epi32(word(i23 & 0xFFFFFFFFu), word(i23 >> 32)));
+  const __m128i b = _mm_unpacklo_epi64(_mm_unpacklo_epi32(word(i45 & 0xFFFFFFFFu), word(i45 >> 32)),
+                                       _mm_unpacklo_epi32(word(i67 & 0xFFFFFFFFu), word(i67 >> 32)));
   return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
 }
 

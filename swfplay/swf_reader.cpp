@@ -11,8 +11,6 @@ namespace {
 
 [[noreturn]] void ThrowShort() { throw DamagedError(DamagedError::Cause::kEndOfFile); }
 
-int32_t ClampColor(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, 255)); }
-
 }  // namespace
 
 SwfMatrix Concat(const SwfMatrix& o, const SwfMatrix& i) {
@@ -50,10 +48,10 @@ SwfCxform Concat(const SwfCxform& o, const SwfCxform& i) {
 
 SwfRgba Apply(const SwfCxform& cx, SwfRgba c) {
   SwfRgba r;
-  r.r = static_cast<uint8_t>(ClampColor(int64_t{c.r} * cx.rm / 256 + cx.ra));
-  r.g = static_cast<uint8_t>(ClampColor(int64_t{c.g} * cx.gm / 256 + cx.ga));
-  r.b = static_cast<uint8_t>(ClampColor(int64_t{c.b} * cx.bm / 256 + cx.ba));
-  r.a = static_cast<uint8_t>(ClampColor(int64_t{c.a} * cx.am / 256 + cx.aa));
+  r.r = ApplyChannel(c.r, cx.rm, cx.ra);
+  r.g = ApplyChannel(c.g, cx.gm, cx.ga);
+  r.b = ApplyChannel(c.b, cx.bm, cx.ba);
+  r.a = ApplyChannel(c.a, cx.am, cx.aa);
   return r;
 }
 

@@ -4,6 +4,7 @@
 // tags share. Every read stays inside the bytes it was given; anything that
 // does not fit throws DamagedError, so a damaged movie is refused whole.
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -113,6 +114,11 @@ struct SwfRgba {
 SwfMatrix Concat(const SwfMatrix& outer, const SwfMatrix& inner);
 SwfCxform Concat(const SwfCxform& outer, const SwfCxform& inner);
 SwfRgba Apply(const SwfCxform& cx, SwfRgba c);
+// One channel of Apply: value * mult / 256 + add (the division truncating),
+// clamped to 0..255.
+inline uint8_t ApplyChannel(int32_t value, int32_t mult, int32_t add) {
+  return static_cast<uint8_t>(std::clamp<int64_t>(int64_t{value} * mult / 256 + add, 0, 255));
+}
 
 // MSB-first bit reader over a bounded byte span; byte reads align first.
 class SwfBitReader {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace morva::swfplay {
 namespace {
@@ -22,8 +23,8 @@ QRgb Reference(QRgb s, const SwfCxform& cx) {
 
 TEST(ColourTransformedPicture, EveryAlphaAndChannelValueMatchesThePixelRule) {
   // Every alpha against every channel value, including colours brighter than
-  // their alpha allows and colour left behind in transparent pixels; runs of
-  // equal pixels at the row ends.
+  // their alpha allows and colour left behind in transparent pixels; rows
+  // long enough for the eight-pixel form, with a few pixels left over.
   QImage source(260, 256, QImage::Format_ARGB32_Premultiplied);
   for (int y = 0; y < 256; ++y) {
     auto* line = reinterpret_cast<QRgb*>(source.scanLine(y));
@@ -42,6 +43,7 @@ TEST(ColourTransformedPicture, EveryAlphaAndChannelValueMatchesThePixelRule) {
       {"negative multipliers", SwfCxform{-256, -100, -3, -128, 255, 128, 300, 200}},
       {"adds on transparent pixels", SwfCxform{256, 256, 256, 0, -20, 40, 255, 90}},
       {"out of range", SwfCxform{65536, -65536, 65536, 65536, -65536, 65536, -65536, -65536}},
+      {"beyond any stored range", SwfCxform{1 << 24, -(1 << 24), 300, 1 << 23, 1 << 30, std::numeric_limits<int32_t>::min(), 5, -7}},
   };
   for (const Case& c : cases) {
     for (int border : {0, 1}) {
