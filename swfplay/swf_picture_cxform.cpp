@@ -130,13 +130,92 @@ __attribute__((target("avx2"))) int TransformRowAvx2(const QRgb* src, QRgb* dst,
   return x;
 }
 
+// Most transforms (multipliers 0 to 127.99, adds within 16 bits) fit
+// sixteen-bit lanes, which take the pixels from their straight-colour copy:
+// no divide at all, and each pixel's four channels side by side.
+bool FitsShortLanes(const SwfCxform& cx) {
+  for (int32_t m : {cx.rm, cx.gm, cx.bm, cx.am}) {
+    if (m < 0 || m > 32767) return false;
+  }
+  for (int32_t a : {cx.ra, cx.ga, cx.ba, cx.aa}) {
+    if (a < -32768 || a > 32767) return false;
+  }
+  return true;
+}
+
+// Channels as sixteen-bit lanes in memory order (blue, green, red, alpha):
+// - the rule's c * m / 256 is the high half of (c << 8) * m, exact for
+//   m below 2^15, and at most 32639, so the saturating add of the add term
+//   only saturates where the clamp to 0..255 would cut anyway;
+// - premultiplying as qPremultiply does, x * a staying within 16 bits.
+__attribute__((target("avx2"), always_inline)) inline __m256i ShortLanesPixels(__m256i c, __m256i mult, __m256i add,
+                                                                               __m256i spread_alpha) {
+  const __m256i q = _mm256_mulhi_epu16(_mm256_slli_epi16(c, 8), mult);
+  const __m256i t =
+      _mm256_min_epi16(_mm256_max_epi16(_mm256_adds_epi16(q, add), _mm256_setzero_si256()), _mm256_set1_epi16(0xFF));
+  const __m256i v = _mm256_mullo_epi16(t, _mm256_shuffle_epi8(t, spread_alpha));
+  const __m256i p = _mm256_srli_epi16(
+      _mm256_add_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), _mm256_set1_epi16(0x80)), 8);
+  return _mm256_blend_epi16(p, t, 0x88);  // alpha itself stays as transformed
+}
+
+__attribute__((target("avx2"))) int TransformRowShortAvx2(const QRgb* straight, QRgb* dst, int n,
+                                                          const SwfCxform& cx) {
+  auto lanes = [](int32_t b, int32_t g, int32_t r, int32_t a) {
+    return static_cast<long long>(uint64_t(uint16_t(b)) | uint64_t(uint16_t(g)) << 16 |
+                                  uint64_t(uint16_t(r)) << 32 | uint64_t(uint16_t(a)) << 48);
+  };
+  const __m256i mult = _mm256_set1_epi64x(lanes(cx.bm, cx.gm, cx.rm, cx.am));
+  const __m256i add = _mm256_set1_epi64x(lanes(cx.ba, cx.ga, cx.ra, cx.aa));
+  const __m256i zero = _mm256_setzero_si256();
+  // Each pixel's alpha lane copied to its four lanes.
+  const __m256i spread_alpha = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15,  //
+                                                6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(straight + x));
+    const __m256i lo = ShortLanesPixels(_mm256_unpacklo_epi8(s, zero), mult, add, spread_alpha);
+    const __m256i hi = ShortLanesPixels(_mm256_unpackhi_epi8(s, zero), mult, add, spread_alpha);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), _mm256_packus_epi16(lo, hi));
+  }
+  return x;
+}
+
 }  // namespace
 
-QImage ColourTransformedPicture(const QImage& source, const SwfCxform& cx, int border) {
+QImage StraightColourPicture(const QImage& source) {
+  QImage out(source.size(), QImage::Format_ARGB32);
+  if (out.isNull()) return out;
+  const uint8_t* unpremultiply = UnpremultiplyTable().data();
+  for (int y = 0; y < source.height(); ++y) {
+    const auto* src = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+    auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < source.width(); ++x) {
+      const QRgb s = src[x];
+      const uint8_t* u = unpremultiply + (s >> 24) * 256;
+      dst[x] = (s & 0xFF000000u) | uint32_t(u[(s >> 16) & 0xFF]) << 16 | uint32_t(u[(s >> 8) & 0xFF]) << 8 | u[s & 0xFF];
+    }
+  }
+  return out;
+}
+
+QImage ColourTransformedPicture(const QImage& source, const SwfCxform& cx, int border, const QImage* straight) {
   const int w = source.width(), h = source.height();
   QImage out(w + 2 * border, h + 2 * border, QImage::Format_ARGB32_Premultiplied);
   if (out.isNull()) return out;
   if (border > 0) out.fill(Qt::transparent);
+  if (straight != nullptr && straight->size() == source.size() && HasAvx2() && FitsShortLanes(cx)) {
+    std::optional<PixelTables> tables;
+    if (w % 8 != 0) tables.emplace(cx);
+    for (int y = 0; y < h; ++y) {
+      const auto* src = reinterpret_cast<const QRgb*>(straight->constScanLine(y));
+      auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y + border)) + border;
+      int x = TransformRowShortAvx2(src, dst, w, cx);
+      const auto* rest = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+      for (; x < w; ++x) dst[x] = (*tables)(rest[x]);
+    }
+    return out;
+  }
   const bool lanes = HasAvx2() && FitsLanes(cx);
   // The tables cost about as much as a few hundred pixels: made only when
   // some pixels are left to them.

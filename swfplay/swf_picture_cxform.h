@@ -11,7 +11,14 @@ namespace morva::swfplay {
 
 // `source` is ARGB32 premultiplied. The result is ARGB32 premultiplied and
 // `border` pixels larger on every side, the border transparent (a soft edge
-// for bilinear drawing).
-QImage ColourTransformedPicture(const QImage& source, const SwfCxform& cx, int border);
+// for bilinear drawing). `straight`, when given, is
+// StraightColourPicture(source): a picture drawn under many transforms
+// saves taking its colours back to straight for each one.
+QImage ColourTransformedPicture(const QImage& source, const SwfCxform& cx, int border,
+                                const QImage* straight = nullptr);
+
+// `source` (ARGB32 premultiplied) in straight colour, each channel
+// min(255, c * 255 / a) and 0 where a is 0 (ARGB32).
+QImage StraightColourPicture(const QImage& source);
 
 }  // namespace morva::swfplay

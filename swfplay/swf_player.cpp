@@ -60,6 +60,8 @@ void SwfPlayer::Unload() {
   movie_.reset();
   bitmap_cache_.clear();
   bitmap_cache_bytes_ = 0;
+  straight_pictures_.clear();
+  straight_pictures_bytes_ = 0;
   instance_count_ = 0;
   variable_count_ = 0;
   error_.clear();

@@ -249,9 +249,14 @@ class SwfPlayer {
     uint64_t last_render = 0;  // the Render that last drew it
   };
   void TrimBitmapCache();
+  const QImage* StraightPicture(const SwfBitmap& bmp);
   std::unordered_map<CachedImageKey, CachedImage, CachedImageKeyHash> bitmap_cache_;  // nodes never move
   size_t bitmap_cache_bytes_ = 0;
   uint64_t render_count_ = 0;
+  // Straight-colour copies of the small pictures that get colour-shifted
+  // copies: each new transform then starts from them.
+  std::unordered_map<const SwfBitmap*, QImage> straight_pictures_;
+  size_t straight_pictures_bytes_ = 0;
 };
 
 }  // namespace morva::swfplay

@@ -189,6 +189,14 @@ void SwfPlayer::TrimBitmapCache() {
   });
 }
 
+const QImage* SwfPlayer::StraightPicture(const SwfBitmap& bmp) {
+  if (auto it = straight_pictures_.find(&bmp); it != straight_pictures_.end()) return &it->second;
+  const size_t bytes = static_cast<size_t>(bmp.image.sizeInBytes());
+  if (bytes > (256u << 10) || straight_pictures_bytes_ + bytes > (16u << 20)) return nullptr;
+  straight_pictures_bytes_ += bytes;
+  return &straight_pictures_.emplace(&bmp, StraightColourPicture(bmp.image)).first->second;
+}
+
 const QImage* SwfPlayer::CachedBitmap(const SwfBitmap& bmp, const SwfCxform& cx, bool padded) {
   if (cx.IsIdentity() && !padded) return &bmp.image;
   const CachedImageKey key{&bmp, cx, padded};
@@ -201,7 +209,7 @@ const QImage* SwfPlayer::CachedBitmap(const SwfBitmap& bmp, const SwfCxform& cx,
     bitmap_cache_.clear();
     bitmap_cache_bytes_ = 0;
   }
-  QImage image = ColourTransformedPicture(bmp.image, cx, padded ? 1 : 0);
+  QImage image = ColourTransformedPicture(bmp.image, cx, padded ? 1 : 0, StraightPicture(bmp));
   bitmap_cache_bytes_ += static_cast<size_t>(image.sizeInBytes());
   auto& entry = bitmap_cache_[key];
   entry = CachedImage{std::move(image), render_count_};

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace morva::swfplay {
 namespace {
@@ -43,11 +44,15 @@ TEST(ColourTransformedPicture, EveryAlphaAndChannelValueMatchesThePixelRule) {
       {"negative multipliers", SwfCxform{-256, -100, -3, -128, 255, 128, 300, 200}},
       {"adds on transparent pixels", SwfCxform{256, 256, 256, 0, -20, 40, 255, 90}},
       {"out of range", SwfCxform{65536, -65536, 65536, 65536, -65536, 65536, -65536, -65536}},
+      {"sixteen-bit limits", SwfCxform{32767, 0, 256, 256, 32767, -32768, 0, 0}},
+      {"sixteen-bit alpha edge", SwfCxform{256, 300, 0, 32767, 0, 7, 32767, -32000}},
+      {"just past sixteen bits", SwfCxform{32768, 100, 256, 256, 0, 32768, 0, 0}},
       {"beyond any stored range", SwfCxform{1 << 24, -(1 << 24), 300, 1 << 23, 1 << 30, std::numeric_limits<int32_t>::min(), 5, -7}},
   };
+  const QImage straight = StraightColourPicture(source);
   for (const Case& c : cases) {
-    for (int border : {0, 1}) {
-      const QImage out = ColourTransformedPicture(source, c.cx, border);
+    for (const auto& [border, from_straight] : {std::pair{0, false}, std::pair{1, false}, std::pair{1, true}}) {
+      const QImage out = ColourTransformedPicture(source, c.cx, border, from_straight ? &straight : nullptr);
       ASSERT_EQ(out.format(), QImage::Format_ARGB32_Premultiplied);
       ASSERT_EQ(out.size(), QSize(260 + 2 * border, 256 + 2 * border));
       int wrong = 0;
@@ -59,12 +64,12 @@ TEST(ColourTransformedPicture, EveryAlphaAndChannelValueMatchesThePixelRule) {
           const QRgb want =
               inside ? Reference(reinterpret_cast<const QRgb*>(source.constScanLine(sy))[sx], c.cx) : 0u;
           if (line[x] != want && ++wrong <= 3) {
-            ADD_FAILURE() << c.name << " border " << border << " at " << x << "," << y << ": " << std::hex
+            ADD_FAILURE() << c.name << " border " << border << (from_straight ? " from straight" : "") << " at " << x << "," << y << ": " << std::hex
                           << line[x] << " expected " << want;
           }
         }
       }
-      EXPECT_EQ(wrong, 0) << c.name << " border " << border;
+      EXPECT_EQ(wrong, 0) << c.name << " border " << border << (from_straight ? " from straight" : "");
     }
   }
 }
