@@ -32,6 +32,42 @@ uint8_t* PutSigned(int32_t value, int count, uint8_t* p, int& bitOffset) {
 
 int BytesForBits(int bits) { return (bits + 7) / 8; }
 
+// Writes the fields of one record through a 64-bit accumulator: a byte is
+// stored once it is complete instead of each field ORing into the bytes it
+// reaches. The same bits as SwfPutBits field by field; the record's first
+// byte may already hold bits before the cursor.
+class BitPacker {
+ public:
+  BitPacker(uint8_t* p, int bitOffset) : p_(p), acc_(bitOffset > 0 ? *p >> (8 - bitOffset) : 0u), n_(bitOffset) {}
+
+  void Put(uint32_t value, int count) {
+    assert(count >= 0 && count <= 32);
+    if (count == 0) return;
+    const uint64_t field = count == 32 ? value : value & ((1u << count) - 1u);
+    acc_ = (acc_ << count) | field;  // at most 7 + 32 bits pending
+    n_ += count;
+    while (n_ >= 8) {
+      n_ -= 8;
+      *p_++ = static_cast<uint8_t>(acc_ >> n_);
+    }
+  }
+  void PutSigned(int32_t value, int count) {
+    assert(SwfFitsSigned(value, count) && "value wider than its SWF bit field");
+    Put(static_cast<uint32_t>(value), count);
+  }
+  // Stores the last, partial byte; the cursor for what follows.
+  uint8_t* Finish(int& bitOffset) {
+    if (n_ > 0) *p_ = static_cast<uint8_t>(acc_ << (8 - n_));
+    bitOffset = n_;
+    return p_;
+  }
+
+ private:
+  uint8_t* p_;
+  uint64_t acc_;
+  int n_;
+};
+
 }  // namespace
 
 uint8_t* SwfPutBits(uint32_t value, int count, uint8_t* p, int& bitOffset) {
@@ -122,22 +158,24 @@ uint8_t* SwfWriteMatrix(const SwfMatrix& m, uint8_t* p, int& bitOffset) {
   assert(m.nScaleBits >= 0 && m.nScaleBits <= swf::kMatrixMaxFieldBits);
   assert(m.nRotateBits >= 0 && m.nRotateBits <= swf::kMatrixMaxFieldBits);
   assert(m.nTranslateBits >= 0 && m.nTranslateBits <= swf::kMatrixMaxFieldBits);
-  p = SwfPutBits(m.hasScale ? 1u : 0u, 1, p, bitOffset);
+  // Every placement of every frame writes one.
+  BitPacker out(p, bitOffset);
+  out.Put(m.hasScale ? 1u : 0u, 1);
   if (m.hasScale) {
-    p = SwfPutBits(static_cast<uint32_t>(m.nScaleBits), swf::kMatrixNbitsWidth, p, bitOffset);
-    p = PutSigned(SwfToFixed16(m.scaleX), m.nScaleBits, p, bitOffset);
-    p = PutSigned(SwfToFixed16(m.scaleY), m.nScaleBits, p, bitOffset);
+    out.Put(static_cast<uint32_t>(m.nScaleBits), swf::kMatrixNbitsWidth);
+    out.PutSigned(SwfToFixed16(m.scaleX), m.nScaleBits);
+    out.PutSigned(SwfToFixed16(m.scaleY), m.nScaleBits);
   }
-  p = SwfPutBits(m.hasRotate ? 1u : 0u, 1, p, bitOffset);
+  out.Put(m.hasRotate ? 1u : 0u, 1);
   if (m.hasRotate) {
-    p = SwfPutBits(static_cast<uint32_t>(m.nRotateBits), swf::kMatrixNbitsWidth, p, bitOffset);
-    p = PutSigned(SwfToFixed16(m.rotateSkew0), m.nRotateBits, p, bitOffset);
-    p = PutSigned(SwfToFixed16(m.rotateSkew1), m.nRotateBits, p, bitOffset);
+    out.Put(static_cast<uint32_t>(m.nRotateBits), swf::kMatrixNbitsWidth);
+    out.PutSigned(SwfToFixed16(m.rotateSkew0), m.nRotateBits);
+    out.PutSigned(SwfToFixed16(m.rotateSkew1), m.nRotateBits);
   }
-  p = SwfPutBits(static_cast<uint32_t>(m.nTranslateBits), swf::kMatrixNbitsWidth, p, bitOffset);
-  p = PutSigned(m.translateX, m.nTranslateBits, p, bitOffset);
-  p = PutSigned(m.translateY, m.nTranslateBits, p, bitOffset);
-  return p;
+  out.Put(static_cast<uint32_t>(m.nTranslateBits), swf::kMatrixNbitsWidth);
+  out.PutSigned(m.translateX, m.nTranslateBits);
+  out.PutSigned(m.translateY, m.nTranslateBits);
+  return out.Finish(bitOffset);
 }
 
 int SwfMatrixSize(const SwfMatrix& m) {
@@ -160,16 +198,17 @@ uint8_t* SwfWriteCxformWithAlpha(const SwfCxformWithAlpha& cxform, uint8_t* p, i
   SwfCxformWithAlpha c = cxform;
   SwfSaturateCxform(c);
   assert(c.nbits >= 0);
-  p = SwfPutBits(c.hasAdd ? 1u : 0u, 1, p, bitOffset);
-  p = SwfPutBits(c.hasMult ? 1u : 0u, 1, p, bitOffset);
-  p = SwfPutBits(static_cast<uint32_t>(c.nbits), swf::kCxformNbitsWidth, p, bitOffset);
+  BitPacker out(p, bitOffset);
+  out.Put(c.hasAdd ? 1u : 0u, 1);
+  out.Put(c.hasMult ? 1u : 0u, 1);
+  out.Put(static_cast<uint32_t>(c.nbits), swf::kCxformNbitsWidth);
   if (c.hasMult) {
-    for (int v : {c.multR, c.multG, c.multB, c.multA}) p = PutSigned(v, c.nbits, p, bitOffset);
+    for (int v : {c.multR, c.multG, c.multB, c.multA}) out.PutSigned(v, c.nbits);
   }
   if (c.hasAdd) {
-    for (int v : {c.addR, c.addG, c.addB, c.addA}) p = PutSigned(v, c.nbits, p, bitOffset);
+    for (int v : {c.addR, c.addG, c.addB, c.addA}) out.PutSigned(v, c.nbits);
   }
-  return p;
+  return out.Finish(bitOffset);
 }
 
 int SwfCxformSize(const SwfCxformWithAlpha& cxform) {

@@ -224,5 +224,41 @@ TEST(SwfRecords, FollowOnFromAnUnalignedCursor) {
   EXPECT_EQ(buf[0], 0x88);  // 1, then 00010 and two zero bits of xmin
 }
 
+// A matrix and a colour transform written after 1..7 bits already set carry
+// the bits of their aligned form, shifted, and end where those bits end.
+TEST(SwfRecords, MatrixAndCxformFromEveryUnalignedCursor) {
+  SwfMatrix m;
+  m.hasScale = true, m.scaleX = 1.25, m.scaleY = -0.5, m.nScaleBits = 19;
+  m.hasRotate = true, m.rotateSkew0 = 0.75, m.rotateSkew1 = -0.3, m.nRotateBits = 18;
+  m.translateX = -1234, m.translateY = 567, m.nTranslateBits = 13;
+  SwfCxformWithAlpha c;
+  c.hasMult = c.hasAdd = true;
+  c.nbits = 10;
+  c.multR = 256, c.multG = -100, c.multB = 17, c.multA = 255, c.addR = -255, c.addG = 3, c.addB = 0, c.addA = -1;
+  auto bitsOf = [](auto write, auto record, int start, Bytes& buf) {
+    buf.assign(32, 0);
+    int offset = 0;
+    uint8_t* p = SwfPutBits((1u << start) - 1u, start, buf.data(), offset);
+    p = write(record, p, offset);
+    return static_cast<int>(p - buf.data()) * 8 + offset;  // bit position after the record
+  };
+  for (int record = 0; record < 2; ++record) {
+    Bytes aligned, shifted;
+    const auto write = [&](int start, Bytes& buf) {
+      return record == 0 ? bitsOf(SwfWriteMatrix, m, start, buf) : bitsOf(SwfWriteCxformWithAlpha, c, start, buf);
+    };
+    const int length = write(0, aligned);
+    for (int start = 1; start < 8; ++start) {
+      ASSERT_EQ(write(start, shifted), start + length) << "record " << record << " start " << start;
+      EXPECT_EQ(ReadBits(shifted, 0, start), (1u << start) - 1u);
+      for (int i = 0; i < length; ++i) {
+        ASSERT_EQ(ReadBits(shifted, start + i, 1), ReadBits(aligned, i, 1))
+            << "record " << record << " start " << start << " bit " << i;
+      }
+      for (int i = start + length; i < 8 * 32; ++i) ASSERT_EQ(ReadBits(shifted, i, 1), 0u) << "past the record";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace morva
