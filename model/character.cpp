@@ -1,6 +1,7 @@
 #include "model/character.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "platform/cp932.h"
 
@@ -27,6 +28,19 @@ bool IsCharacterType(int32_t type) {
 }
 
 void CCharacter::Serialize(Archive& ar) { ar.Xfer(name_); }
+
+size_t CCharacter::StoreRecordHead(Archive& ar) {
+  CCharacter::Serialize(ar);
+  return ar.BeginBlock();
+}
+
+std::string CCharacter::LoadRecordHead(Archive& ar) {
+  const std::string kept = name_;
+  CCharacter::Serialize(ar);
+  std::string read = std::exchange(name_, kept);
+  ar.BeginBlock();
+  return read;
+}
 
 std::string TrimCharacterName(std::string_view name) {
   // All of these are below 0x40, so none can be the trail byte of a

@@ -91,6 +91,13 @@ class CCharacter {
   std::string GetName() const { return name_; }
 
  protected:
+  // A derived character's record: the name, then the block of its own
+  // fields. Storing writes both and returns the block for EndBlock.
+  size_t StoreRecordHead(Archive& ar);
+  // Loading reads both and returns the name without taking it yet, so a
+  // damaged body leaves the character as it was; the caller sets it last.
+  std::string LoadRecordHead(Archive& ar);
+
   std::string name_;
 };
 

@@ -224,8 +224,7 @@ void CImageCharacter::DrawScaledWithMask(Dib& dst, int x, int y, float rotation,
 
 void CImageCharacter::Serialize(Archive& ar) {
   if (ar.IsStoring()) {
-    CCharacter::Serialize(ar);
-    const size_t block = ar.BeginBlock();
+    const size_t block = StoreRecordHead(ar);
     const int32_t width = HasBitmap() ? dib_.width() : width_;
     const int32_t height = HasBitmap() ? dib_.height() : height_;
     const int32_t stride = HasBitmap() ? static_cast<int32_t>(dib_.stride()) : stride_;
@@ -251,11 +250,7 @@ void CImageCharacter::Serialize(Archive& ar) {
   }
 
   // Read everything into locals: a damaged record changes nothing.
-  const std::string oldName = name_;
-  CCharacter::Serialize(ar);
-  const std::string newName = name_;
-  name_ = oldName;
-  ar.BeginBlock();
+  const std::string newName = LoadRecordHead(ar);
   const int32_t flag = static_cast<int32_t>(ar.ReadU32());
   const int32_t regX = ar.ReadI32();
   const int32_t regY = ar.ReadI32();

@@ -201,8 +201,7 @@ int CMascotCharacter::GetExtent() const {
 
 void CMascotCharacter::Serialize(Archive& ar) {
   if (ar.IsStoring()) {
-    CCharacter::Serialize(ar);
-    const size_t block = ar.BeginBlock();
+    const size_t block = StoreRecordHead(ar);
     // A mascot whose parts were never made stores fifteen empty parts, the
     // same bytes it would store right after CreateParts.
     CImageCharacter empty;
@@ -219,11 +218,7 @@ void CMascotCharacter::Serialize(Archive& ar) {
   }
 
   // Everything is read into new objects first: a damaged record changes nothing.
-  const std::string oldName = name_;
-  CCharacter::Serialize(ar);
-  const std::string newName = name_;
-  name_ = oldName;
-  ar.BeginBlock();
+  const std::string newName = LoadRecordHead(ar);
   std::array<std::unique_ptr<CImageCharacter>, kPartCount> parts;
   for (int slot : kDocumentOrder) {
     parts[slot] = std::make_unique<CImageCharacter>();

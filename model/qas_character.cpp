@@ -133,8 +133,7 @@ void CQasCharacter::LoadPackageBytes(std::span<const uint8_t> bytes) {
 
 void CQasCharacter::Serialize(Archive& ar) {
   if (ar.IsStoring()) {
-    CCharacter::Serialize(ar);
-    const size_t block = ar.BeginBlock();
+    const size_t block = StoreRecordHead(ar);
     CImageCharacter::Serialize(ar);
     ar.WriteU32(static_cast<uint32_t>(tags_.size()));
     ar.writer().WriteBytes(tags_);
@@ -151,9 +150,7 @@ void CQasCharacter::Serialize(Archive& ar) {
   // Everything is read into a scratch character first: a damaged record
   // changes nothing.
   CQasCharacter read;
-  read.CCharacter::Serialize(ar);
-  const std::string outerName = read.name_;
-  ar.BeginBlock();
+  const std::string outerName = read.LoadRecordHead(ar);
   read.CImageCharacter::Serialize(ar);
   Package p;
   const uint32_t tagCount = ar.ReadU32();

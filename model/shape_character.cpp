@@ -134,8 +134,7 @@ int CShapeCharacter::WriteSwfShape(uint16_t n, Archive& ar) const {
 
 void CShapeCharacter::Serialize(Archive& ar) {
   if (ar.IsStoring()) {
-    CCharacter::Serialize(ar);
-    const size_t block = ar.BeginBlock();
+    const size_t block = StoreRecordHead(ar);
     ar.WriteU32(static_cast<uint32_t>(lineOn_));
     ar.WriteU32(static_cast<uint32_t>(fillOn_));
     ar.WriteU32(fillColor_);
@@ -154,11 +153,7 @@ void CShapeCharacter::Serialize(Archive& ar) {
   }
 
   // Everything is read into locals first: a damaged record changes nothing.
-  const std::string oldName = name_;
-  CCharacter::Serialize(ar);
-  const std::string newName = name_;
-  name_ = oldName;
-  ar.BeginBlock();
+  const std::string newName = LoadRecordHead(ar);
   const auto lineOn = static_cast<int32_t>(ar.ReadU32());
   const auto fillOn = static_cast<int32_t>(ar.ReadU32());
   const COLORREF fillColor = ar.ReadU32();

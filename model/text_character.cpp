@@ -296,8 +296,7 @@ bool CTextCharacter::WriteSwfText(uint16_t n, const CSwfDefineFont2Tag* font, Ar
 
 void CTextCharacter::Serialize(Archive& ar) {
   if (ar.IsStoring()) {
-    CCharacter::Serialize(ar);
-    const size_t block = ar.BeginBlock();
+    const size_t block = StoreRecordHead(ar);
     ar.WriteU32(static_cast<uint32_t>(codes_.size()));
     for (uint32_t code : codes_) ar.WriteU32(code);
     ar.WriteArray32(positions_);
@@ -316,11 +315,7 @@ void CTextCharacter::Serialize(Archive& ar) {
   }
 
   // Everything is read into locals first: a damaged record changes nothing.
-  const std::string oldName = name_;
-  CCharacter::Serialize(ar);
-  const std::string newName = name_;
-  name_ = oldName;
-  ar.BeginBlock();
+  const std::string newName = LoadRecordHead(ar);
   const uint32_t count = ar.ReadU32();
   ar.reader().RequireItems(count, 4);
   std::vector<uint32_t> codes(count);

@@ -18,19 +18,14 @@ CTimelineCharacter::CTimelineCharacter(CCharacterLibrary* library, int32_t owner
 
 void CTimelineCharacter::Serialize(Archive& ar) {
   if (ar.IsStoring()) {
-    CCharacter::Serialize(ar);
-    const size_t block = ar.BeginBlock();
+    const size_t block = StoreRecordHead(ar);
     timeline_.Serialize(ar);
     ar.EndBlock(block);
     return;
   }
   // The timeline reads into its own locals before it changes; the name
   // waits for it, so a damaged record leaves the character as it was.
-  const std::string oldName = name_;
-  CCharacter::Serialize(ar);
-  const std::string newName = name_;
-  name_ = oldName;
-  ar.BeginBlock();
+  const std::string newName = LoadRecordHead(ar);
   timeline_.Serialize(ar);
   name_ = newName;
 }

@@ -9,7 +9,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -22,6 +21,7 @@
 #include "editors/dialogs/dialog_common.h"
 #include "model/image_character.h"
 #include "ui/preview_canvas.h"
+#include "ui/progress_dlg.h"
 
 namespace morva {
 
@@ -166,17 +166,22 @@ void CTransparencyEffectDlg::Build(int heart_step) {
   if (!usable_) return;
   if (shape_ >= 0 && shape_ <= 4) {
     std::function<void(int)> progress;
-    std::unique_ptr<QProgressDialog> dialog;
+    std::unique_ptr<CProgressDlg> dialog;
+    // The final heart, one level per pass, takes long enough to show its
+    // progress; it cannot be cancelled, and this dialog waits disabled.
     if (heart_step == kHeartFinalStep && shape_ == static_cast<int>(TransparencyShape::kHeart)) {
-      dialog = std::make_unique<QProgressDialog>(QString(), QString(), 0, 100, this);
-      dialog->setWindowModality(Qt::WindowModal);
-      dialog->setMinimumDuration(0);
-      progress = [&dialog](int percent) { dialog->setValue(percent); };
+      dialog = std::make_unique<CProgressDlg>();
+      dialog->ShowCancelButton(false);
+      dialog->CreateModeless(this);
+      progress = [&dialog](int percent) { dialog->SetPos(percent); };
       QApplication::setOverrideCursor(Qt::WaitCursor);
     }
     BuildTransparencyMask(shape_mask_, width_, height_, static_cast<TransparencyShape>(shape_), size_->value(),
                           blur_->value(), invert_->isChecked(), heart_step, progress);
-    if (dialog) QApplication::restoreOverrideCursor();
+    if (dialog) {
+      dialog->DestroyWindow();
+      QApplication::restoreOverrideCursor();
+    }
   }
   DrawPreview();
 }

@@ -33,6 +33,7 @@
 #include "tools/mrvtool/picture_hash.h"
 #include "ui/color_button.h"
 #include "ui/preview_canvas.h"
+#include "ui/progress_dlg.h"
 
 using namespace morva;
 
@@ -309,6 +310,44 @@ class CharacterDialogsTest : public QObject {
     QCOMPARE(mask->bytes()[0], uint8_t{254});
     // The preview draws the picture through the result.
     QVERIFY(dlg.canvas()->HasBitmap());
+  }
+
+  void transparencyHeartOnOkShowsItsProgress() {
+    auto picture = Picture(40, 30, false);
+    CTransparencyEffectDlg dlg;
+    dlg.SetCharacter(picture.get());
+    dlg.SetShape(static_cast<int>(TransparencyShape::kHeart));
+    // What the progress looks like while the final heart is drawn: the
+    // report lets events run, so a zero timer looks at it then.
+    QString title;
+    bool cancel_shown = true;
+    bool dialog_enabled = true;
+    int seen = 0;
+    QTimer::singleShot(0, [&] {
+      for (CProgressDlg* p : dlg.findChildren<CProgressDlg*>()) {
+        if (!p->isVisible()) continue;
+        ++seen;
+        title = p->windowTitle();
+        cancel_shown = p->cancel_button()->isVisible();
+        dialog_enabled = dlg.isEnabled();
+      }
+    });
+    dlg.OnOk();
+    QCOMPARE(seen, 1);
+    QCOMPARE(title, QStringLiteral("実行中"));
+    QVERIFY(!cancel_shown);
+    QVERIFY(!dialog_enabled);
+    // Closed afterwards, the dialog usable again, and the final mask stored.
+    for (CProgressDlg* p : dlg.findChildren<CProgressDlg*>()) QVERIFY(!p->isVisible());
+    QVERIFY(dlg.isEnabled());
+    QCOMPARE(dlg.result(), kTransparencyEffectKeep);
+    std::vector<uint8_t> expected;
+    BuildTransparencyMask(expected, 40, 30, TransparencyShape::kHeart, dlg.size_slider()->value(),
+                          dlg.blur_slider()->value(), false, kHeartFinalStep);
+    QCOMPARE(dlg.shape_mask(), expected);
+    // The edits in between show none.
+    dlg.SetShape(static_cast<int>(TransparencyShape::kHeart));
+    for (CProgressDlg* p : dlg.findChildren<CProgressDlg*>()) QVERIFY(!p->isVisible());
   }
 
   void transparencyDialogRefusesTinyPictures() {
