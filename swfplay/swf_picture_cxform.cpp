@@ -200,9 +200,19 @@ QImage StraightColourPicture(const QImage& source) {
 }
 
 QImage ColourTransformedPicture(const QImage& source, const SwfCxform& cx, int border, const QImage* straight) {
+  QImage out;
+  ColourTransformPictureInto(source, cx, border, straight, out);
+  return out;
+}
+
+void ColourTransformPictureInto(const QImage& source, const SwfCxform& cx, int border, const QImage* straight,
+                                QImage& out) {
   const int w = source.width(), h = source.height();
-  QImage out(w + 2 * border, h + 2 * border, QImage::Format_ARGB32_Premultiplied);
-  if (out.isNull()) return out;
+  const QSize size(w + 2 * border, h + 2 * border);
+  if (out.size() != size || out.format() != QImage::Format_ARGB32_Premultiplied) {
+    out = QImage(size, QImage::Format_ARGB32_Premultiplied);
+  }
+  if (out.isNull()) return;
   if (border > 0) out.fill(Qt::transparent);
   if (straight != nullptr && straight->size() == source.size() && HasAvx2() && FitsShortLanes(cx)) {
     std::optional<PixelTables> tables;
@@ -214,7 +224,7 @@ QImage ColourTransformedPicture(const QImage& source, const SwfCxform& cx, int b
       const auto* rest = reinterpret_cast<const QRgb*>(source.constScanLine(y));
       for (; x < w; ++x) dst[x] = (*tables)(rest[x]);
     }
-    return out;
+    return;
   }
   const bool lanes = HasAvx2() && FitsLanes(cx);
   // The tables cost about as much as a few hundred pixels: made only when
@@ -227,7 +237,6 @@ QImage ColourTransformedPicture(const QImage& source, const SwfCxform& cx, int b
     int x = lanes ? TransformRowAvx2(src, dst, w, cx) : 0;
     for (; x < w; ++x) dst[x] = (*tables)(src[x]);
   }
-  return out;
 }
 
 }  // namespace morva::swfplay

@@ -16,6 +16,10 @@ namespace morva::swfplay {
 // saves taking its colours back to straight for each one.
 QImage ColourTransformedPicture(const QImage& source, const SwfCxform& cx, int border,
                                 const QImage* straight = nullptr);
+// The same into `out`, whose pixels are reused when it has the size and
+// format already and shares them with no other image.
+void ColourTransformPictureInto(const QImage& source, const SwfCxform& cx, int border, const QImage* straight,
+                                QImage& out);
 
 // `source` (ARGB32 premultiplied) in straight colour, each channel
 // min(255, c * 255 / a) and 0 where a is 0 (ARGB32).

@@ -62,6 +62,9 @@ void SwfPlayer::Unload() {
   bitmap_cache_bytes_ = 0;
   straight_pictures_.clear();
   straight_pictures_bytes_ = 0;
+  scratch_picture_ = QImage();
+  asked_this_frame_.clear();
+  asked_last_frame_.clear();
   instance_count_ = 0;
   variable_count_ = 0;
   error_.clear();

@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/audio.h"
@@ -198,7 +199,9 @@ class SwfPlayer {
   void DrawClip(QPainter& p, const SwfClip& clip, const SwfMatrix& m, const SwfCxform& cx, int depth);
   void DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m, const SwfCxform& cx);
   void DrawText(QPainter& p, const SwfText& text, const SwfMatrix& m, const SwfCxform& cx);
-  const QImage* CachedBitmap(const SwfBitmap& bmp, const SwfCxform& cx, bool padded);
+  // `transient`: the caller draws the picture at once and keeps no copy, so a
+  // transform seen for the first time may come in a reused scratch picture.
+  const QImage* CachedBitmap(const SwfBitmap& bmp, const SwfCxform& cx, bool padded, bool transient);
 
   SwfPlayerHost* host_ = nullptr;
   AudioOutput* audio_ = nullptr;
@@ -257,6 +260,11 @@ class SwfPlayer {
   // copies: each new transform then starts from them.
   std::unordered_map<const SwfBitmap*, QImage> straight_pictures_;
   size_t straight_pictures_bytes_ = 0;
+  // A tween asks for most transforms once only: those are made in a reused
+  // scratch picture, and a transform is kept in the cache only when it is
+  // asked for again, in the same frame or the next (hashes of the keys).
+  QImage scratch_picture_;
+  std::unordered_set<size_t> asked_this_frame_, asked_last_frame_;
 };
 
 }  // namespace morva::swfplay

@@ -181,6 +181,8 @@ size_t SwfPlayer::CachedImageKeyHash::operator()(const CachedImageKey& k) const 
 // so tweening colours do not pile up transforms that will not come back.
 void SwfPlayer::TrimBitmapCache() {
   ++render_count_;
+  std::swap(asked_this_frame_, asked_last_frame_);
+  asked_this_frame_.clear();
   if (bitmap_cache_bytes_ <= (16u << 20)) return;
   std::erase_if(bitmap_cache_, [&](const auto& entry) {
     if (entry.second.last_render + 1 >= render_count_) return false;
@@ -197,12 +199,17 @@ const QImage* SwfPlayer::StraightPicture(const SwfBitmap& bmp) {
   return &straight_pictures_.emplace(&bmp, StraightColourPicture(bmp.image)).first->second;
 }
 
-const QImage* SwfPlayer::CachedBitmap(const SwfBitmap& bmp, const SwfCxform& cx, bool padded) {
+const QImage* SwfPlayer::CachedBitmap(const SwfBitmap& bmp, const SwfCxform& cx, bool padded, bool transient) {
   if (cx.IsIdentity() && !padded) return &bmp.image;
   const CachedImageKey key{&bmp, cx, padded};
   if (auto it = bitmap_cache_.find(key); it != bitmap_cache_.end()) {
     it->second.last_render = render_count_;
     return &it->second.image;
+  }
+  const size_t hash = CachedImageKeyHash{}(key);
+  if (transient && !asked_last_frame_.contains(hash) && asked_this_frame_.insert(hash).second) {
+    ColourTransformPictureInto(bmp.image, cx, padded ? 1 : 0, StraightPicture(bmp), scratch_picture_);
+    return &scratch_picture_;
   }
   if (bitmap_cache_bytes_ + static_cast<size_t>(bmp.image.sizeInBytes()) > (64u << 20) ||
       bitmap_cache_.size() >= 4096) {
@@ -273,7 +280,7 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
         p.setOpacity(opacity);
         p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
         if (f.repeat) {
-          QBrush brush(Warmed(*CachedBitmap(*bmp, baked, false)));
+          QBrush brush(Warmed(*CachedBitmap(*bmp, baked, false, false)));
           brush.setTransform(ToQt(f.matrix));
           p.fillPath(part.path, brush);
         } else if (FillIsPictureRect(part.path, f.matrix, bmp->image)) {
@@ -283,14 +290,14 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
           p.setRenderHint(QPainter::Antialiasing, false);
           p.setTransform(ToQt(f.matrix) * t);
           if (smooth) {
-            p.drawImage(QPointF(-1, -1), Warmed(*CachedBitmap(*bmp, baked, true)));
+            p.drawImage(QPointF(-1, -1), Warmed(*CachedBitmap(*bmp, baked, true, true)));
           } else {
-            p.drawImage(QPointF(0, 0), Warmed(*CachedBitmap(*bmp, baked, false)));
+            p.drawImage(QPointF(0, 0), Warmed(*CachedBitmap(*bmp, baked, false, true)));
           }
         } else {
           p.setClipPath(part.path, Qt::IntersectClip);
           p.setTransform(ToQt(f.matrix) * t);
-          p.drawImage(QPointF(0, 0), Warmed(*CachedBitmap(*bmp, baked, false)));
+          p.drawImage(QPointF(0, 0), Warmed(*CachedBitmap(*bmp, baked, false, true)));
         }
         p.restore();
         break;

@@ -79,6 +79,16 @@ TEST(SwfRenderTest, JpegPicturesWithAlphaPlaneAndColourTransforms) {
   ExpectGolden(img, 0xd8c8a35e00284dafull, "swfplay_bitmaps");
 }
 
+TEST(SwfRenderTest, ColourShiftedPicturesDrawTheSameFromScratchAndFromTheCache) {
+  // The first frame makes each colour-shifted picture in a scratch copy, the
+  // second keeps it in the cache, the third draws the kept copy.
+  SwfPlayer player;
+  ASSERT_TRUE(player.LoadMovie(BitmapMovie()));
+  for (int frame = 0; frame < 3; ++frame) {
+    ExpectGolden(player.RenderImage(160, 120), 0xd8c8a35e00284dafull, "swfplay_bitmaps_" + std::to_string(frame));
+  }
+}
+
 TEST(SwfRenderTest, DefineFont2TextSkipsMissingGlyphsAndTurnsVertically) {
   const QImage img = RenderMovie(TextMovie(), 120, 160);
   EXPECT_EQ(Pixel(img, 20, 50), 0x0000FFu);   // square glyph: x 10..30, y 40..60
