@@ -490,13 +490,36 @@ MORVA_WIDE_TARGET inline __m512i LookUp(const __m512i (&t)[4], __m512i v, __mmas
   return _mm512_mask_blend_epi8(top, low, high);
 }
 
+// What the fourth byte of a prepared word holds. With an opacity of 128 to
+// 255 the blend weight itself (0..255, and 0 only for mask byte 0, so it
+// also tells the pixels not drawn); otherwise the mask byte, from which the
+// blend forms the weight (with no opacity simply b + (b >> 7)).
+enum class WeightByte { kMask, kMaskOpaque, kWeight };
+
+WeightByte WeightByteFor(int weight_scale) {
+  if (weight_scale == CPartBlitter::kOpaque) return WeightByte::kMaskOpaque;
+  return weight_scale >= 128 ? WeightByte::kWeight : WeightByte::kMask;
+}
+
+// The fourth byte of prepared words from their mask bytes b: b itself or,
+// when `weight`, WeightOf(b, scale).
+MORVA_WIDE_TARGET inline __m512i FourthByte(__m512i b, bool weight, __m512i scale, __m512i half) {
+  if (weight) {
+    b = _mm512_add_epi32(b, _mm512_srli_epi32(b, 7));
+    b = _mm512_srli_epi32(_mm512_add_epi32(_mm512_madd_epi16(b, scale), half), 8);
+  }
+  return _mm512_slli_epi32(b, 24);
+}
+
 // Fills `out` (w x h words) from the picture's rectangle at column c0, row
 // r0: B, G, R through the tables when there are any, and the mask byte (255
-// without a mask).
-MORVA_WIDE_TARGET void PreparePixelWords(const Target& t, const uint8_t* mask, const uint8_t* tables, int c0, int r0,
-                                         int w, int h, uint32_t* __restrict out) {
+// without a mask), or the weight WeightOf(mask byte, weight_scale) when
+// `weight` is true.
+MORVA_WIDE_TARGET void PreparePixelWords(const Target& t, const uint8_t* mask, const uint8_t* tables, bool weight,
+                                         int weight_scale, int c0, int r0, int w, int h, uint32_t* __restrict out) {
   const __m512i spread = _mm512_loadu_si512(kSpreadIndex.data());
-  const __m512i opaque = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m512i scale = _mm512_set1_epi32(weight_scale), half = _mm512_set1_epi32(128);
+  const __m512i opaque = FourthByte(_mm512_set1_epi32(255), weight, scale, half);
   __m512i tr[4], tg[4], tb[4];
   if (tables != nullptr) {
     for (int q = 0; q < 4; ++q) {
@@ -529,7 +552,7 @@ MORVA_WIDE_TARGET void PreparePixelWords(const Target& t, const uint8_t* mask, c
       if (in_mask != nullptr) {
         const __m128i m = n == 16 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(in_mask + j))
                                   : _mm_maskz_loadu_epi8(lanes, in_mask + j);
-        alpha = _mm512_slli_epi32(_mm512_cvtepu8_epi32(m), 24);
+        alpha = FourthByte(_mm512_cvtepu8_epi32(m), weight, scale, half);
       }
       const __m512i word = _mm512_mask_blend_epi8(kMaskBytes, px, alpha);
       if (n == 16) {
@@ -593,7 +616,7 @@ MORVA_WIDE_TARGET __attribute__((always_inline)) inline __m512i MapSixteen(const
 // Sixteen pixels (or the first `count` of them, when not kFull) of a span,
 // given their word indices: load, blend, store. Returns the pixels not
 // counted as drawn.
-template <Blend kBlend, bool kFull>
+template <Blend kBlend, WeightByte kByte, bool kFull>
 MORVA_WIDE_TARGET __attribute__((always_inline)) inline __mmask16 BlendSixteen(const WideSpan& c,
                                                                                const uint32_t* at, int count,
                                                                                uint8_t* __restrict out) {
@@ -633,9 +656,14 @@ MORVA_WIDE_TARGET __attribute__((always_inline)) inline __mmask16 BlendSixteen(c
   } else {
     const __m512i mb = _mm512_srli_epi32(sp, 24);
     skipped = _mm512_cmpeq_epi32_mask(mb, c.zero);
-    // WeightOf; both factors fit 16 bits, so one multiply-add forms the product.
-    const __m512i z1 = _mm512_add_epi32(mb, _mm512_srli_epi32(mb, 7));
-    const __m512i z = _mm512_srli_epi32(_mm512_add_epi32(_mm512_madd_epi16(z1, c.scale), c.half), 8);
+    __m512i z = mb;
+    if constexpr (kByte != WeightByte::kWeight) {
+      // WeightOf; both factors fit 16 bits, so one multiply-add forms the product.
+      z = _mm512_add_epi32(mb, _mm512_srli_epi32(mb, 7));
+      if constexpr (kByte == WeightByte::kMask) {
+        z = _mm512_srli_epi32(_mm512_add_epi32(_mm512_madd_epi16(z, c.scale), c.half), 8);
+      }
+    }
     // The blend in 16-bit lanes without moving bytes across lanes: blue and
     // red in the low bytes of the two halves of a word, green (and the
     // unused fourth byte) in the high ones. Each sum is at most 255 * 256.
@@ -660,7 +688,7 @@ MORVA_WIDE_TARGET __attribute__((always_inline)) inline __mmask16 BlendSixteen(c
 
 // One row's span of n pixels from the prepared words onto `out`; `at` has
 // room for n + 16 indices.
-template <Blend kBlend, bool kCollect>
+template <Blend kBlend, WeightByte kByte, bool kCollect>
 MORVA_WIDE_TARGET void DrawSpanFromWords(const PixelWords& pw, const SpanMap& s, const double* col_products,
                                          const double* row_products, int n, int weight_scale, uint32_t key,
                                          uint32_t* __restrict at, uint8_t* __restrict out, int first,
@@ -686,7 +714,7 @@ MORVA_WIDE_TARGET void DrawSpanFromWords(const PixelWords& pw, const SpanMap& s,
   }
   if (i < n) _mm512_storeu_si512(at + i, MapSixteen<false>(c, col_products + i, row_products + i, n - i));
   for (i = 0; i + 16 <= n; i += 16, out += 48) {
-    const __mmask16 skipped = BlendSixteen<kBlend, true>(c, at + i, 16, out);
+    const __mmask16 skipped = BlendSixteen<kBlend, kByte, true>(c, at + i, 16, out);
     if constexpr (kCollect) {
       const uint32_t drawn = ~static_cast<uint32_t>(skipped) & 0xFFFFu;
       if (drawn != (runs.start < 0 ? 0u : 0xFFFFu)) runs.Pixels(first + i, drawn, 16);
@@ -694,7 +722,7 @@ MORVA_WIDE_TARGET void DrawSpanFromWords(const PixelWords& pw, const SpanMap& s,
   }
   if (i < n) {
     const int count = n - i;
-    const __mmask16 skipped = BlendSixteen<kBlend, false>(c, at + i, count, out);
+    const __mmask16 skipped = BlendSixteen<kBlend, kByte, false>(c, at + i, count, out);
     if constexpr (kCollect) {
       runs.Pixels(first + i, ~static_cast<uint32_t>(skipped) & ((1u << count) - 1), count);
     }
@@ -731,16 +759,39 @@ struct RowSpan {
   int first = 0, last = -1;  // none when last < first
 };
 
+// Buffers of the row loops, kept by each thread from one draw to the next:
+// the stage draws many parts a frame.
+struct RowScratch {
+  std::vector<double> col_products, row_products;
+  std::vector<RowSpan> spans;
+  std::vector<uint32_t> words, word_at;
+  std::vector<int32_t> src_at, mask_at;
+};
+
+RowScratch& Scratch() {
+  thread_local RowScratch scratch;
+  return scratch;
+}
+
+// At least n elements of v (their values as left by an earlier draw).
+template <typename T>
+T* Room(std::vector<T>& v, size_t n) {
+  if (v.size() < n) v.resize(n);
+  return v.data();
+}
+
 template <Blend kBlend, bool kTable, bool kMask, bool kCollect>
 void DrawRows(const Target& t, const Mapping& m, const Params& prm) {
   const RECT& area = m.area;
+  RowScratch& scratch = Scratch();
   int z[256];
   std::copy(prm.z, prm.z + 256, z);
   const uint8_t* __restrict src = t.src;
   const size_t width = static_cast<size_t>(area.Width());
   // Per column of the area: dx * a and dx * d; per column of a row's span:
   // the byte offset of its source pixel and the index of its mask byte.
-  std::vector<double> col_products(width), row_products(width);
+  double* const col_products = Room(scratch.col_products, width);
+  double* const row_products = Room(scratch.row_products, width);
   for (size_t i = 0; i < width; ++i) {
     const double dx = static_cast<double>(area.left + static_cast<int>(i) - t.dst_x);
     col_products[i] = dx * m.a;
@@ -748,12 +799,13 @@ void DrawRows(const Target& t, const Mapping& m, const Params& prm) {
   }
   // First the spans of all rows.
   const double a_inv = InverseForEstimate(m.a), d_inv = InverseForEstimate(m.d);
-  std::vector<RowSpan> spans(static_cast<size_t>(area.Height()));
+  RowSpan* const spans = Room(scratch.spans, static_cast<size_t>(area.Height()));
   int64_t drawn_pixels = 0;
   for (int y = area.top; y < area.bottom; ++y) {
     const double r = static_cast<double>(t.dst_y - 1 - y);
     const RowMap rm{&m, t.src_w, t.src_h, t.dst_x, r * m.b, r * m.c};
-    RowSpan& span = spans[static_cast<size_t>(y - area.top)];
+    RowSpan& span = spans[y - area.top];
+    span = RowSpan{};
     if (InsideSpan(rm, area, a_inv, d_inv, span.first, span.last)) drawn_pixels += span.last - span.first + 1;
   }
   if (drawn_pixels == 0) return;
@@ -785,24 +837,35 @@ void DrawRows(const Target& t, const Mapping& m, const Params& prm) {
   const int64_t words_w = col_max - col_min + 1, words_h = row_max - row_min + 1;
   if (vector_map && !g_narrow_vectors && HasAvx512() && words_w > 0 && words_h > 0 &&
       words_w * words_h <= drawn_pixels && words_w * words_h <= kMaxPixelWords) {
-    thread_local std::vector<uint32_t> scratch;
-    if (scratch.size() < static_cast<size_t>(words_w * words_h)) scratch.resize(static_cast<size_t>(words_w * words_h));
-    PreparePixelWords(t, kMask ? prm.mask : nullptr, kTable ? prm.tables : nullptr, static_cast<int>(col_min),
-                      static_cast<int>(row_min), static_cast<int>(words_w), static_cast<int>(words_h), scratch.data());
-    const PixelWords pw{scratch.data(), static_cast<int>(col_min), static_cast<int>(row_min),
+    uint32_t* const words = Room(scratch.words, static_cast<size_t>(words_w * words_h));
+    const WeightByte byte = kBlend == Blend::kMasked ? WeightByteFor(prm.weight_scale) : WeightByte::kMask;
+    PreparePixelWords(t, kMask ? prm.mask : nullptr, kTable ? prm.tables : nullptr, byte == WeightByte::kWeight,
+                      prm.weight_scale, static_cast<int>(col_min),
+                      static_cast<int>(row_min), static_cast<int>(words_w), static_cast<int>(words_h), words);
+    const PixelWords pw{words, static_cast<int>(col_min), static_cast<int>(row_min),
                         static_cast<int>(words_w)};
-    std::vector<uint32_t> word_at(width + 16);
+    uint32_t* const word_at = Room(scratch.word_at, width + 16);
     for (int y = area.top; y < area.bottom; ++y) {
-      const RowSpan& span = spans[static_cast<size_t>(y - area.top)];
+      const RowSpan& span = spans[y - area.top];
       if (span.last < span.first) continue;
       const double r = static_cast<double>(t.dst_y - 1 - y);
       const SpanMap sm{m.a, m.d, r * m.b, r * m.c, m.p, m.row_base, t.src_w, static_cast<int>(t.src_stride), m.mirror};
       RunTracker runs{prm.region, y};
       uint8_t* out = t.dst + t.dst_stride * static_cast<size_t>(t.dst_h - 1 - y) + 3 * static_cast<size_t>(span.first);
       const size_t at = static_cast<size_t>(span.first - area.left);
-      DrawSpanFromWords<kBlend, kCollect>(pw, sm, col_products.data() + at, row_products.data() + at,
-                                          span.last - span.first + 1, prm.weight_scale, key, word_at.data(), out,
-                                          span.first, runs);
+      const int n = span.last - span.first + 1;
+      const double* cp = col_products + at;
+      const double* rp = row_products + at;
+      if (byte == WeightByte::kWeight) {
+        DrawSpanFromWords<kBlend, WeightByte::kWeight, kCollect>(pw, sm, cp, rp, n, prm.weight_scale, key,
+                                                                 word_at, out, span.first, runs);
+      } else if (byte == WeightByte::kMaskOpaque) {
+        DrawSpanFromWords<kBlend, WeightByte::kMaskOpaque, kCollect>(pw, sm, cp, rp, n, prm.weight_scale, key,
+                                                                     word_at, out, span.first, runs);
+      } else {
+        DrawSpanFromWords<kBlend, WeightByte::kMask, kCollect>(pw, sm, cp, rp, n, prm.weight_scale, key,
+                                                               word_at, out, span.first, runs);
+      }
       if constexpr (kCollect) runs.End(span.last + 1);
     }
     return;
@@ -811,11 +874,10 @@ void DrawRows(const Target& t, const Mapping& m, const Params& prm) {
                       prm.mask, prm.weight_scale,
                       key,      prm.tables};
 #endif
-  std::vector<int32_t> src_at(width);
-  std::vector<int32_t> mask_at(kMask ? width : 0);
-  int32_t* const mask_out = kMask ? mask_at.data() : nullptr;
+  int32_t* const src_at = Room(scratch.src_at, width);
+  int32_t* const mask_out = kMask ? Room(scratch.mask_at, width) : nullptr;
   for (int y = area.top; y < area.bottom; ++y) {
-    const RowSpan& span = spans[static_cast<size_t>(y - area.top)];
+    const RowSpan& span = spans[y - area.top];
     if (span.last < span.first) continue;
     const int first = span.first, last = span.last;
     const double r = static_cast<double>(t.dst_y - 1 - y);
@@ -824,24 +886,24 @@ void DrawRows(const Target& t, const Mapping& m, const Params& prm) {
     // one pass do not wait on the stores of the other.
     const int n = last - first + 1;
     const SpanMap sm{m.a, m.d, r * m.b, r * m.c, m.p, m.row_base, t.src_w, static_cast<int>(t.src_stride), m.mirror};
-    const double* const cp = col_products.data() + (first - area.left);
-    const double* const rp = row_products.data() + (first - area.left);
+    const double* const cp = col_products + (first - area.left);
+    const double* const rp = row_products + (first - area.left);
     int mapped = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (vector_map) mapped = MapSpanAvx2(sm, cp, rp, n, src_at.data(), mask_out);
+    if (vector_map) mapped = MapSpanAvx2(sm, cp, rp, n, src_at, mask_out);
 #endif
-    MapSpanScalar(sm, cp, rp, mapped, n, src_at.data(), mask_out);
+    MapSpanScalar(sm, cp, rp, mapped, n, src_at, mask_out);
     uint8_t* out = t.dst + t.dst_stride * static_cast<size_t>(t.dst_h - 1 - y) + 3 * static_cast<size_t>(first);
     int i = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
     if (vector_blend) {
-      i = BlendSpanAvx2<kBlend, kTable, kMask, kCollect>(in, src_at.data(), mask_out, n, out, first, runs);
+      i = BlendSpanAvx2<kBlend, kTable, kMask, kCollect>(in, src_at, mask_out, n, out, first, runs);
       out += 3 * static_cast<size_t>(i);
     }
 #endif
     for (; i < n; ++i, out += 3) {
       const bool drawn = DrawPixel<kBlend, kTable, kMask, kCollect>(
-          src + src_at[static_cast<size_t>(i)], kMask ? static_cast<size_t>(mask_at[static_cast<size_t>(i)]) : 0, out,
+          src + src_at[i], kMask ? static_cast<size_t>(mask_out[i]) : 0, out,
           prm, z);
       if constexpr (kCollect) runs.Pixel(first + i, drawn);
     }
