@@ -26,6 +26,7 @@ namespace {
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 bool g_exhaustive_scan = false;
+int g_estimate_skew = 0;  // columns the span estimates are moved in by, for tests
 
 // Coordinates of the forward-mapped corners are held to this range, far
 // outside any picture, so that extreme scales and skews cannot overflow.
@@ -137,17 +138,24 @@ double InverseForEstimate(double k) { return std::fabs(k) < 1e-9 ? 0.0 : 1.0 / k
 // the columns that map inside form one interval; an estimate is refined with
 // the exact test at both ends, so the result does not depend on it. a_inv
 // and d_inv are InverseForEstimate of the mapping's a and d.
-bool InsideSpan(const RowMap& rm, const RECT& area, double a_inv, double d_inv, int& first, int& last) {
+// The estimate: columns [lo, hi] of the area, usually one column wider than
+// the span at an end that is not the area's; false when it finds none.
+bool EstimateSpan(const RowMap& rm, const RECT& area, double a_inv, double d_inv, int& lo, int& hi) {
   const Mapping& m = *rm.m;
   double dx_min = static_cast<double>(area.left - rm.dst_x) - 1;
   double dx_max = static_cast<double>(area.right - rm.dst_x);
   NarrowByAxis(a_inv, rm.rb, static_cast<double>(-m.p), static_cast<double>(rm.src_w - m.p), dx_min, dx_max);
   NarrowByAxis(d_inv, -rm.rc, static_cast<double>(-m.row_base), static_cast<double>(rm.src_h - m.row_base), dx_min,
                dx_max);
+  if (!(dx_min <= dx_max)) return false;
+  lo = static_cast<int>(std::max<double>(area.left, std::floor(dx_min) + rm.dst_x + g_estimate_skew));
+  hi = static_cast<int>(std::min<double>(area.right - 1, std::ceil(dx_max) + rm.dst_x - g_estimate_skew));
+  return true;
+}
+
+bool InsideSpan(const RowMap& rm, const RECT& area, double a_inv, double d_inv, int& first, int& last) {
   int lo = area.right, hi = area.left - 1;
-  if (dx_min <= dx_max) {
-    lo = static_cast<int>(std::max<double>(area.left, std::floor(dx_min) + rm.dst_x));
-    hi = static_cast<int>(std::min<double>(area.right - 1, std::ceil(dx_max) + rm.dst_x));
+  if (EstimateSpan(rm, area, a_inv, d_inv, lo, hi)) {
     // Usually the first column past each estimated bound is the span's end:
     // four tests confirm both ends, without loops whose length varies by row.
     const int lo1 = std::min(lo + 1, hi), hi1 = std::max(hi - 1, lo1);
@@ -728,6 +736,51 @@ MORVA_WIDE_TARGET void DrawSpanFromWords(const PixelWords& pw, const SpanMap& s,
     }
   }
 }
+
+// Which of `count` columns (at most 16) map into the picture, Map's test:
+// col_products and row_products point at the first column's products. A
+// coordinate past the int range converts to INT_MIN, which with bases below
+// 2^30 in size lands outside the picture, as Map has it.
+MORVA_WIDE_TARGET __mmask16 InsideSixteen(const SpanMap& s, int src_h, const double* col_products,
+                                          const double* row_products, int count) {
+  const __mmask16 lanes = static_cast<__mmask16>((1u << count) - 1);
+  const __mmask8 low_lanes = static_cast<__mmask8>(lanes), high_lanes = static_cast<__mmask8>(lanes >> 8);
+  const __m512d rb = _mm512_set1_pd(s.rb), rc = _mm512_set1_pd(s.rc);
+  const __m512i tu = _mm512_inserti64x4(
+      _mm512_castsi256_si512(_mm512_cvttpd_epi32(_mm512_sub_pd(_mm512_maskz_loadu_pd(low_lanes, col_products), rb))),
+      _mm512_cvttpd_epi32(_mm512_sub_pd(_mm512_maskz_loadu_pd(high_lanes, col_products + 8), rb)), 1);
+  const __m512i tv = _mm512_inserti64x4(
+      _mm512_castsi256_si512(_mm512_cvttpd_epi32(_mm512_add_pd(_mm512_maskz_loadu_pd(low_lanes, row_products), rc))),
+      _mm512_cvttpd_epi32(_mm512_add_pd(_mm512_maskz_loadu_pd(high_lanes, row_products + 8), rc)), 1);
+  const __m512i col = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(s.p)), tu);
+  const __m512i row = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(s.row_base)), tv);
+  return _mm512_mask_cmplt_epu32_mask(_mm512_mask_cmplt_epu32_mask(lanes, col, _mm512_set1_epi32(s.src_w)), row,
+                                      _mm512_set1_epi32(src_h));
+}
+
+// The exact ends of a row's span from its estimate [lo, hi], testing sixteen
+// columns around each end at once. The span is one interval, so a window
+// whose inside columns start (or end) strictly within it settles that end;
+// false when a window does not, and the caller searches the usual way.
+MORVA_WIDE_TARGET bool FindSpanEnds(const SpanMap& s, int src_h, const double* col_products,
+                                    const double* row_products, const RECT& area, int lo, int hi, int& first,
+                                    int& last) {
+  const int x0 = std::max(area.left, std::min(lo - 7, area.right - 16));
+  const int n0 = std::min(16, area.right - x0);
+  const uint32_t m0 = InsideSixteen(s, src_h, col_products + (x0 - area.left), row_products + (x0 - area.left), n0);
+  if (m0 == 0) return false;
+  const int k0 = __builtin_ctz(m0);
+  if (k0 == 0 && x0 != area.left) return false;
+  const int x1 = std::max(area.left, std::min(hi - 8, area.right - 16));
+  const int n1 = std::min(16, area.right - x1);
+  const uint32_t m1 = InsideSixteen(s, src_h, col_products + (x1 - area.left), row_products + (x1 - area.left), n1);
+  if (m1 == 0) return false;
+  const int k1 = 31 - __builtin_clz(m1);
+  if (k1 == n1 - 1 && x1 + k1 != area.right - 1) return false;
+  first = x0 + k0;
+  last = x1 + k1;
+  return first <= last;
+}
 #endif
 
 // Every visited pixel mapped and checked on its own (the tests' reference).
@@ -797,7 +850,8 @@ void DrawRows(const Target& t, const Mapping& m, const Params& prm) {
     col_products[i] = dx * m.a;
     row_products[i] = dx * m.d;
   }
-  // First the spans of all rows.
+  // First an estimate of every row's span, enough to choose the path; the
+  // exact ends are found row by row.
   const double a_inv = InverseForEstimate(m.a), d_inv = InverseForEstimate(m.d);
   RowSpan* const spans = Room(scratch.spans, static_cast<size_t>(area.Height()));
   int64_t drawn_pixels = 0;
@@ -806,9 +860,10 @@ void DrawRows(const Target& t, const Mapping& m, const Params& prm) {
     const RowMap rm{&m, t.src_w, t.src_h, t.dst_x, r * m.b, r * m.c};
     RowSpan& span = spans[y - area.top];
     span = RowSpan{};
-    if (InsideSpan(rm, area, a_inv, d_inv, span.first, span.last)) drawn_pixels += span.last - span.first + 1;
+    if (EstimateSpan(rm, area, a_inv, d_inv, span.first, span.last) && span.first <= span.last) {
+      drawn_pixels += span.last - span.first + 1;
+    }
   }
-  if (drawn_pixels == 0) return;
 #if defined(__x86_64__) && defined(__GNUC__)
   // The vector mapping keeps the bases in 32 bits; far-off pivots take the scalar one.
   constexpr int64_t kSmall = int64_t{1} << 30;
@@ -846,10 +901,16 @@ void DrawRows(const Target& t, const Mapping& m, const Params& prm) {
                         static_cast<int>(words_w)};
     uint32_t* const word_at = Room(scratch.word_at, width + 16);
     for (int y = area.top; y < area.bottom; ++y) {
-      const RowSpan& span = spans[y - area.top];
-      if (span.last < span.first) continue;
+      const RowSpan& estimate = spans[y - area.top];
       const double r = static_cast<double>(t.dst_y - 1 - y);
       const SpanMap sm{m.a, m.d, r * m.b, r * m.c, m.p, m.row_base, t.src_w, static_cast<int>(t.src_stride), m.mirror};
+      RowSpan span;
+      if (estimate.first > estimate.last ||
+          !FindSpanEnds(sm, t.src_h, col_products, row_products, area, estimate.first, estimate.last, span.first,
+                        span.last)) {
+        const RowMap rm{&m, t.src_w, t.src_h, t.dst_x, r * m.b, r * m.c};
+        if (!InsideSpan(rm, area, a_inv, d_inv, span.first, span.last)) continue;
+      }
       RunTracker runs{prm.region, y};
       uint8_t* out = t.dst + t.dst_stride * static_cast<size_t>(t.dst_h - 1 - y) + 3 * static_cast<size_t>(span.first);
       const size_t at = static_cast<size_t>(span.first - area.left);
@@ -877,10 +938,10 @@ void DrawRows(const Target& t, const Mapping& m, const Params& prm) {
   int32_t* const src_at = Room(scratch.src_at, width);
   int32_t* const mask_out = kMask ? Room(scratch.mask_at, width) : nullptr;
   for (int y = area.top; y < area.bottom; ++y) {
-    const RowSpan& span = spans[y - area.top];
-    if (span.last < span.first) continue;
-    const int first = span.first, last = span.last;
     const double r = static_cast<double>(t.dst_y - 1 - y);
+    const RowMap rm{&m, t.src_w, t.src_h, t.dst_x, r * m.b, r * m.c};
+    int first, last;
+    if (!InsideSpan(rm, area, a_inv, d_inv, first, last)) continue;
     RunTracker runs{prm.region, y};
     // First the sources of the whole span, then the pixels: the loads of
     // one pass do not wait on the stores of the other.
@@ -952,6 +1013,8 @@ bool IsIdentityTable(const uint8_t* tables) {
 }  // namespace
 
 void CPartBlitter::UseExhaustiveScanForTesting(bool on) { g_exhaustive_scan = on; }
+
+void CPartBlitter::MisjudgeSpansForTesting(int columns) { g_estimate_skew = columns; }
 
 void CPartBlitter::UseNarrowVectorsForTesting(bool on) {
 #if defined(__x86_64__) && defined(__GNUC__)

@@ -90,6 +90,10 @@ class CPartBlitter {
   // Tests also compare the sixteen-pixel path with the eight-pixel one,
   // which processors without the wider instructions take.
   static void UseNarrowVectorsForTesting(bool on);
+  // Rows' spans are found from an estimate of their ends; tests move the
+  // estimates in by this many columns to check that a wrong one changes
+  // nothing.
+  static void MisjudgeSpansForTesting(int columns);
 
   // Source and destination of one draw.
   struct Target;

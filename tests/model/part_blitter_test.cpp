@@ -418,10 +418,12 @@ TEST(CPartBlitter, FastRowScanMatchesThePixelByPixelScan) {
     const int scale2 = uni(150, 3000), opacity = uni(0, 256);
     const int px = uni(-3, sw + 2), py = uni(-3, sh + 2), dx = uni(-5, big ? 70 : 25), dy = uni(-5, big ? 55 : 25);
     const bool use_table = uni(0, 3) == 0;
-    // 0: the fastest path, 1: the eight-pixel vectors, 2: pixel by pixel.
+    // 0: the fastest path, 1: the eight-pixel vectors, 2: pixel by pixel,
+    // 3: the fastest path from span estimates that are off.
     auto run = [&](int path, Dib& dst, Region& region) {
       CPartBlitter::UseExhaustiveScanForTesting(path == 2);
       CPartBlitter::UseNarrowVectorsForTesting(path == 1);
+      CPartBlitter::MisjudgeSpansForTesting(path == 3 ? (round % 2 == 0 ? 9 : -9) : 0);
       CPartBlitter b;
       if (use_table) b.SetColorTable(table.GetTables());
       b.SetTransparentColor(0x808080);
@@ -454,13 +456,14 @@ TEST(CPartBlitter, FastRowScanMatchesThePixelByPixelScan) {
       region = b.drawnRegion();
       CPartBlitter::UseExhaustiveScanForTesting(false);
       CPartBlitter::UseNarrowVectorsForTesting(false);
+      CPartBlitter::MisjudgeSpansForTesting(0);
       return rc;
     };
     Dib slow(big ? 67 : 21, big ? 53 : 19);
     slow.Fill(RGB(5, 6, 7));
     Region slow_region;
     ASSERT_EQ(run(2, slow, slow_region), 1);
-    for (int path : {0, 1}) {
+    for (int path : {0, 1, 3}) {
       Dib fast(slow.width(), slow.height());
       fast.Fill(RGB(5, 6, 7));
       Region fast_region;
