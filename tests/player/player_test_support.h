@@ -106,18 +106,4 @@ inline std::string WriteTestFile(const std::string& name, const std::vector<uint
 
 }  // namespace morva::testing
 
-#define MORVA_PLAYER_TEST_MAIN(TestClass)                          \
-  int main(int argc, char** argv) {                                \
-    const std::string root = morva::testing::IsolateUserFolders(); \
-    int rc = 0;                                                    \
-    {                                                              \
-      QApplication app(argc, argv);                                \
-      TestClass tc;                                                \
-      rc = QTest::qExec(&tc, argc, argv);                          \
-    }                                                              \
-    if (!root.empty()) {                                           \
-      std::error_code ec;                                          \
-      std::filesystem::remove_all(root, ec);                       \
-    }                                                              \
-    return rc;                                                     \
-  }
+#define MORVA_PLAYER_TEST_MAIN(TestClass) MORVA_TEST_MAIN_ON(QApplication, TestClass)

@@ -29,18 +29,21 @@ inline std::string IsolateUserFolders() {
 
 }  // namespace morva::testing
 
-#define MORVA_UI_TEST_MAIN(TestClass)                                   \
-  int main(int argc, char** argv) {                                     \
-    const std::string root = morva::testing::IsolateUserFolders();      \
-    int rc = 0;                                                         \
-    {                                                                   \
-      morva::MorvaApplication app(argc, argv);                          \
-      TestClass tc;                                                     \
-      rc = QTest::qExec(&tc, argc, argv);                               \
-    }                                                                   \
-    if (!root.empty()) {                                                \
-      std::error_code ec;                                               \
-      std::filesystem::remove_all(root, ec);                            \
-    }                                                                   \
-    return rc;                                                          \
+// main() running TestClass on an application object of type App.
+#define MORVA_TEST_MAIN_ON(App, TestClass)                         \
+  int main(int argc, char** argv) {                                \
+    const std::string root = morva::testing::IsolateUserFolders(); \
+    int rc = 0;                                                    \
+    {                                                              \
+      App app(argc, argv);                                         \
+      TestClass tc;                                                \
+      rc = QTest::qExec(&tc, argc, argv);                          \
+    }                                                              \
+    if (!root.empty()) {                                           \
+      std::error_code ec;                                          \
+      std::filesystem::remove_all(root, ec);                       \
+    }                                                              \
+    return rc;                                                     \
   }
+
+#define MORVA_UI_TEST_MAIN(TestClass) MORVA_TEST_MAIN_ON(morva::MorvaApplication, TestClass)
