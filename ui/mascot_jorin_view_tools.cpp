@@ -247,10 +247,10 @@ void CMascotJorinView::AddMenuCommand(QMenu& menu, uint32_t id, const QString& t
              (id >= ID_ZOOM_25 && id <= ID_ZOOM_FIT)) {
     enabled = true;
   } else {
-    // A frame command is offered as the frame offers it; one the frame
-    // does not have yet stays greyed.
-    QAction* own = frame != nullptr ? frame->ActionFor(id) : nullptr;
-    enabled = own != nullptr && own->isEnabled();
+    // A frame command is offered as the frame offers it (also one that has
+    // no menu or toolbar action, such as editing a text); one the frame
+    // does not have stays greyed.
+    enabled = frame != nullptr && frame->IsCommandEnabled(id);
   }
   action->setEnabled(enabled);
   connect(action, &QAction::triggered, this, [this, id] {

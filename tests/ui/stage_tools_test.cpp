@@ -315,6 +315,51 @@ class StageToolsTest : public QObject, protected testing::MainFrameFixture {
     QCOMPARE(shown, items);
   }
 
+  // "編集" on a text (or shape) instance: offered enabled although it is on
+  // no menu of the frame, and it opens the text's dialog.
+  void contextEditOfATextOpensItsDialog() {
+    LogFont lf;
+    lf.lfHeight = -20;
+    lf.lfWeight = 400;
+    lf.lfCharSet = 128;
+    lf.SetFaceName("IPAGothic");
+    auto text = std::make_unique<CTextCharacter>();
+    text->SetName("text");
+    text->SetFont(lf);
+    text->SetText("Hello");
+    const int32_t id = frame().movie().character_library().Add(std::move(text));
+    auto l = std::make_unique<CLayer>();
+    l->SetCharacterId(id);
+    const CFrameXForm at = sample::At(400, 300);
+    l->AddKeyFrame(&at, 0, kNoGuideParam);
+    scene().InsertLayer(std::move(l));
+    int textLayer = -1;
+    for (int i = 0; i < scene().GetLayerCount(); ++i) {
+      if (scene().GetLayer(i)->GetCharacterId() == id) textLayer = i;
+    }
+    QVERIFY(textLayer >= 0);
+    scene().SetCurrentLayer(textLayer);
+    view().OnMessage(UWM_TIMELINE_CHANGED, 0, 0);
+    QString opened;
+    frame().SetModalRunner([&](QDialog& dialog) {
+      opened = QString::fromUtf8(dialog.metaObject()->className());
+      return int(QDialog::Rejected);
+    });
+    bool offered = false;
+    view().run_menu = [&](QMenu& menu, QPoint) {
+      for (QAction* a : menu.actions()) {
+        if (a->text() != "編集") continue;
+        offered = true;
+        QVERIFY(a->isEnabled());
+        a->trigger();
+      }
+    };
+    // The top-left corner handle of the selected text.
+    view().OnStageContextMenu(Q(Shape().corners[0]), QPoint());
+    QVERIFY(offered);
+    QCOMPARE(opened, QStringLiteral("morva::CTextEditDlg"));
+  }
+
   void contextMenuCommandsRun() {
     QString chosen;
     view().run_menu = [&](QMenu& menu, QPoint) {
