@@ -157,7 +157,7 @@ TEST(SwfEditTextTest, ScriptsSetFocusAndSelection) {
   EditText e;
   e.flags = kOutlines;
   e.variable = "v";
-  e.text = "a\x82\xa0bc";  // four characters, five bytes
+  e.text = "a\x82\xa0" "bc";  // four characters, five bytes
   SwfPlayer player;
   ASSERT_TRUE(player.LoadMovie(FieldMovie(e)));
   SwfInstance* field = player.FindEditText(const_cast<SwfClip*>(player.root()), "v");
