@@ -379,6 +379,7 @@ int32_t CLayer::MoveKeyFrame(int32_t frame, int32_t target) {
   const int32_t hi = i + 1 == GetKeyCount() ? kLastPossibleFrame : keys_[i + 1].frame - 1;
   const int32_t used = std::clamp(target, lo, hi);
   keys_[i].frame = used;
+  keys_.Refresh(static_cast<size_t>(i));
   if (hasGuide_) SnapKey(keys_[i]);
   return used;
 }
@@ -406,6 +407,7 @@ int32_t CLayer::ShiftFrames(int32_t delta) {
   if (d == 0) return 0;
   const int32_t d32 = static_cast<int32_t>(d);
   for (Key& k : keys_) k.frame += d32;
+  keys_.RefreshAll();
   if (hasGuide_) {
     guide_.SetFrameRange(guide_.startFrame + d32, guide_.endFrame + d32);
     SnapKeysToGuide();
