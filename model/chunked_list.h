@@ -137,8 +137,7 @@ class ChunkedList {
       // The last chunk whose first key is below `key` holds the answer, or
       // ends just before it.
       const int64_t k = static_cast<int64_t>(key);
-      c = static_cast<size_t>(std::partition_point(firsts_.begin(), firsts_.end(), [k](int64_t f) { return f < k; }) -
-                              firsts_.begin());
+      c = InChunk(firsts_, k, [](int64_t f, int64_t v) { return f < v; });
       if (c == 0) return 0;
       --c;
       assert(key_of_(chunks_[c].front()) == firsts_[c]);
@@ -195,12 +194,13 @@ class ChunkedList {
   }
 
  private:
-  // Position in `chunk` of its first element not less than `key`: halving
+  // Position in `chunk` (or the chunks' first keys) of its first element
+  // not less than `key`: halving
   // without branches on the comparisons, which a scattered search would
   // mispredict at every step.
-  template <class K, class Less>
-  static size_t InChunk(const std::vector<T>& chunk, const K& key, Less less) {
-    const T* first = chunk.data();
+  template <class U, class K, class Less>
+  static size_t InChunk(const std::vector<U>& chunk, const K& key, Less less) {
+    const U* first = chunk.data();
     size_t n = chunk.size();
     while (n > 1) {
       const size_t half = n / 2;

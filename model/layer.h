@@ -302,7 +302,9 @@ class CLayer {
   int FindKey(int32_t frame) const;
   // Index of the first keyframe at or after `frame` (GetKeyCount() if none).
   size_t LowerKey(int32_t frame) const;
-  Key MakeKey(int32_t frame, GuideParam guide, const CFrameXForm* xform);
+  static Key MakeKey(int32_t frame, GuideParam guide, const CFrameXForm* xform);
+  // Puts a new key at position `at`, which keeps the order.
+  void AddKeyAt(size_t at, const CFrameXForm* xform, int32_t frame, GuideParam guide);
   // Puts one key on the guide (the nearest point to where it stands) when
   // its frame is in the guide's range, and takes its guide place away
   // otherwise; an edit of one key snaps that key alone.
