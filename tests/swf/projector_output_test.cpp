@@ -297,13 +297,12 @@ TEST_F(ProjectorOutput, FailuresWriteNothing) {
 TEST_F(ProjectorOutput, JoinSaysItIsOneStep) {
   WriteStub({1, 2, 3});
   testing::RecordingProgress recording;
-  ASSERT_EQ(WriteProjector((folder.path / "out.exe").string(), movie, Scenes(), SwfMovieOptions{}, trailer,
-                           recording, nullptr, folder.path.string()),
+  ASSERT_EQ(WriteProjector((folder.path / "out.exe").string(), movie, Scenes(), SwfMovieOptions{}, trailer, recording,
+                           nullptr, folder.path.string()),
             ProjectorWriteResult::kWritten);
   const std::vector<std::string> join(recording.log.end() - 4, recording.log.end());
   EXPECT_EQ(join, (std::vector<std::string>{std::string("message:") + kMsgProjectorJoining,
-                                            std::string("detail:") + kMsgJoinInOneStep, "position:0",
-                                            "position:100"}));
+                                            std::string("detail:") + kMsgJoinInOneStep, "position:0", "position:100"}));
 }
 
 TEST_F(ProjectorOutput, CancelWritesNothing) {

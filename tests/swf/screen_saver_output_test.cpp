@@ -111,8 +111,7 @@ TEST_F(ScreenSaverOutput, JoinSaysItIsOneStep) {
   ASSERT_EQ(Write(folder.path / "out.scr", recording, nullptr), ScreenSaverWriteResult::kWritten);
   const std::vector<std::string> join(recording.log.end() - 4, recording.log.end());
   EXPECT_EQ(join, (std::vector<std::string>{std::string("message:") + kMsgScreenSaverJoining,
-                                            std::string("detail:") + kMsgJoinInOneStep, "position:0",
-                                            "position:100"}));
+                                            std::string("detail:") + kMsgJoinInOneStep, "position:0", "position:100"}));
 }
 
 TEST_F(ScreenSaverOutput, FailuresWriteNothing) {
