@@ -219,7 +219,8 @@ void CShockwaveFlash::TickNow() {
 }
 
 void CShockwaveFlash::UpdateTimer() {
-  const bool run = player_->TotalFrames() > 0 && player_->IsPlaying();
+  // A movie its scripts loaded comes in with the next tick, stopped or not.
+  const bool run = player_->HasPendingLoad() || (player_->TotalFrames() > 0 && player_->IsPlaying());
   if (!run) {
     timer_.stop();
     return;

@@ -43,6 +43,8 @@ bool SwfPlayer::LoadMovieFile(const std::string& path) {
   // Files bigger than an uncompressed movie may be are refused before reading;
   // only plain files are read, so a FIFO or device never blocks the player.
   std::vector<uint8_t> bytes;
+  // Movies its scripts load come from this file's folder or below.
+  SetMovieFolder(MovieFolderOf(path));
   try {
     bytes = ReadWholeFile(path, limits_.max_inflated_bytes + 4096);
   } catch (const std::exception&) {
@@ -55,6 +57,7 @@ bool SwfPlayer::LoadMovieFile(const std::string& path) {
 
 void SwfPlayer::Unload() {
   machine_.reset();  // before the clips its objects point at
+  pending_load_.reset();
   if (audio_ != nullptr && movie_) audio_->StopAll();
   queue_.clear();
   over_button_ = nullptr;
@@ -131,6 +134,12 @@ double SwfPlayer::FrameIntervalMs() const {
 // ----- timeline -------------------------------------------------------------
 
 void SwfPlayer::Tick() {
+  // A movie that scripts loaded takes the place of this one before the
+  // next frame; its first frame is the frame this tick shows.
+  if (pending_load_) {
+    RunPendingLoad();
+    return;
+  }
   if (!root_) return;
   actions_run_ = 0;
   budget_spent_ = false;

@@ -95,7 +95,6 @@ struct SwfClip {
   bool playing = true;
   int nesting = 0;
   std::map<uint16_t, std::unique_ptr<SwfInstance>> display;
-  std::map<std::string, SwfValue> variables;  // names compared as given
   // Target path of what the clip was last dragged over ("" for nothing).
   std::string drop_target;
   // The clip's Sound object: volume 0..100 (more amplifies), pan -100..100.
@@ -119,6 +118,12 @@ class SwfPlayer {
   // text is kept and false is returned.
   bool LoadMovie(std::span<const uint8_t> bytes);
   bool LoadMovieFile(const std::string& path);
+  // The folder movies that scripts load (loadMovie) must come from, the
+  // folder of the movie's file or below it; LoadMovieFile sets it. Empty:
+  // scripts load nothing.
+  void SetMovieFolder(const std::string& folder);
+  // A movie a script loaded (or unloaded) replaces this one at the next Tick.
+  bool HasPendingLoad() const { return pending_load_.has_value(); }
   void Unload();
   const std::string& error() const { return error_; }
   // Where a refused movie was damaged ("PlaceObject2 at byte 120"), for logs
@@ -307,6 +312,13 @@ class SwfPlayer {
   void WriteVariable(SwfClip* from, const std::string& name, const SwfValue& v);
   std::string TargetPath(const SwfClip* clip) const;
   void OpenUrl(const std::string& url, const std::string& target);
+  // loadMovie and unloadMovie (url ""): into `clip`, or into `level` when
+  // `clip` is nullptr. Only the whole movie (level 0, the root) is replaced,
+  // by a file next to it; an unloaded clip is left empty.
+  void RequestLoad(SwfClip* clip, int level, const std::string& url);
+  void RunPendingLoad();
+  void EmptyClip(SwfClip* clip);
+  static std::string MovieFolderOf(const std::string& path);
 
   // Buttons.
   SwfInstance* HitButton(const QPointF& stage);
@@ -357,6 +369,10 @@ class SwfPlayer {
   SwfScaleMode scale_mode_ = SwfScaleMode::kShowAll;
   int32_t background_override_ = -1;
   std::string base_;
+  // Where scripts load movies from: the folder the user's movie came from
+  // (nothing leaves it) and that of the movie playing now (relative names).
+  std::string load_root_, load_base_;
+  std::optional<std::string> pending_load_;  // the file, or "" to unload
 
   std::vector<PendingActions> queue_;
   int actions_run_ = 0;     // steps in the current frame

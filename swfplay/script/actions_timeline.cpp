@@ -1,6 +1,7 @@
 // Actions that steer timelines and the player: frames, targets, clip
 // properties, URLs and FSCommands, frame calls, trace, time and chance.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <optional>
@@ -43,7 +44,7 @@ void Machine::RunTimelineAction(Frame& f, const Instr& in) {
       GotoClipFrame(target, static_cast<int>(in.a));
       break;
     case 0x83:  // GetURL
-      player_.OpenUrl(list.strings[in.first], list.strings[in.first + 1]);
+      GetUrl(target != nullptr ? target : FrameHome(f), list.strings[in.first], list.strings[in.first + 1], 0);
       break;
     case 0x8A:  // WaitForFrame: every frame is loaded, so nothing is skipped
       break;
@@ -76,13 +77,7 @@ void Machine::RunTimelineAction(Frame& f, const Instr& in) {
     case 0x9A: {  // GetURL2
       const std::string window = ToString(Pop(f));
       const std::string url = ToString(Pop(f));
-      // Loading a movie into a clip or variables from a URL is not played;
-      // it must never turn into opening a page.
-      if (in.b & 0xC0) {
-        Log("loading " + url + " into " + window + " is not played");
-        break;
-      }
-      player_.OpenUrl(url, window);
+      GetUrl(target != nullptr ? target : FrameHome(f), url, window, in.b);
       break;
     }
     case 0x9F: {  // GotoFrame2
@@ -174,6 +169,48 @@ void Machine::RunTimelineAction(Frame& f, const Instr& in) {
     }
     default: break;
   }
+}
+
+namespace {
+
+bool StartsWithI(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && NamesEqual(s.substr(0, prefix.size()), prefix, true);
+}
+
+}  // namespace
+
+void Machine::GetUrl(SwfClip* from, const std::string& url, const std::string& target, uint32_t flags) {
+  // Variables are never loaded, and neither they nor movies ever turn into
+  // a page to open.
+  if (flags & 0x80) {
+    Log("loading variables from " + url + " is not played");
+    return;
+  }
+  if (flags & 0x40) {  // the target is a clip
+    SwfClip* clip = TargetFromValue(from, Value::String(target));
+    if (clip == nullptr) {
+      Log("loading " + url + " refused: there is no clip " + target);
+      return;
+    }
+    player_.RequestLoad(clip, 0, url);
+    return;
+  }
+  if (StartsWithI(target, "_level") && !StartsWithI(url, "FSCommand:")) {
+    const std::string digits = target.substr(6);
+    const bool number = !digits.empty() && digits.size() <= 5 &&
+                        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!number) {
+      Log("loading " + url + " refused: there is no level " + target);
+      return;
+    }
+    player_.RequestLoad(nullptr, std::stoi(digits), url);
+    return;
+  }
+  player_.OpenUrl(url, target);
+}
+
+void Machine::LoadInto(SwfClip* clip, const std::string& url) {
+  if (clip != nullptr) player_.RequestLoad(clip, 0, url);
 }
 
 }  // namespace morva::swfplay::script

@@ -122,6 +122,12 @@ class Machine {
   void GotoValue(SwfClip* clip, const Value& frame, bool play);
   // Whether a stage point (twips) falls on the clip: its box, or its shapes.
   bool ClipHitsPoint(SwfClip* clip, double x, double y, bool shape);
+  // GetURL and GetURL2 (`flags` as GetURL2 has them): pages go to the
+  // host, movies load into the whole movie or empty a clip, FSCommands go
+  // to the host, variables are never loaded.
+  void GetUrl(SwfClip* from, const std::string& url, const std::string& target, uint32_t flags);
+  // loadMovie (url) and unloadMovie ("") of a clip.
+  void LoadInto(SwfClip* clip, const std::string& url);
   // The movie's size in bytes (all of it is loaded).
   double MovieBytes() const;
   // The root timeline.
@@ -144,20 +150,6 @@ class Machine {
   void SetMouseHidden(bool hidden);
   bool mouse_hidden() const { return mouse_hidden_; }
 
-  // ----- the keyboard focus of edit text (Selection) -----
-  // The field that has the keyboard; nullptr for none.
-  SwfInstance* FocusedField() const;
-  // Gives the keyboard to an editable field, its caret after its text;
-  // nullptr takes it from the field that has it. False when the field
-  // cannot take it.
-  bool FocusField(SwfInstance* field);
-  // The focused field's selection in characters: begin, end and the caret
-  // (the end the selection was made towards); -1 each with no focus.
-  struct Selection {
-    int begin = -1, end = -1, caret = -1;
-  };
-  Selection FieldSelection();
-  void SetFieldSelection(int begin, int end);
   // "_level0.name" of the variable the focused field shows.
   std::string FieldPath(const SwfInstance& field) const;
 
@@ -246,11 +238,6 @@ class Machine {
   };
   std::unordered_map<const SwfClip*, ChildIndex> child_index_;
   bool mouse_hidden_ = false;
-  // The far end of a selection a script made: kept while the same field has
-  // the keyboard and its caret has not moved.
-  const SwfInstance* selection_field_ = nullptr;
-  size_t selection_caret_ = 0;
-  size_t selection_anchor_ = 0;
 };
 
 // ECMAScript's == between two values.

@@ -44,7 +44,7 @@ TEST(SwfDisplayOpsTest, DuplicateCopiesPlacementAndEventsButStartsAfresh) {
   Loaded m(ClipsMovie());
   SwfClip* a = ChildClip(m.root(), "a");
   ASSERT_NE(a, nullptr);
-  a->variables["kept"] = SwfValue::Number(1);
+  m.player.SetVariable("/a:kept", SwfValue::Number(1));
   m.player.SetVariable("log", SwfValue::String(""));
   SwfClip* b = m.player.DuplicateClip(a, "b", 5);
   ASSERT_NE(b, nullptr);
@@ -55,7 +55,8 @@ TEST(SwfDisplayOpsTest, DuplicateCopiesPlacementAndEventsButStartsAfresh) {
   EXPECT_EQ(inst.matrix.tx, 2000);
   EXPECT_EQ(inst.matrix.ty, 2000);
   EXPECT_EQ(b->frame, 0);
-  EXPECT_TRUE(b->variables.count("kept") == 0);
+  EXPECT_EQ(m.player.GetVariable("/b:kept").ToString(), "");
+  EXPECT_EQ(m.player.GetVariable("/a:kept").ToString(), "1");
   // The copy's load event and first frame run with the next event, in that
   // order; the one-frame original does not run its frame again.
   m.player.Tick();

@@ -27,16 +27,18 @@ Value MouseHide(Machine& m, const Value&, std::span<const Value>) {
 }
 
 Value SelectionBegin(Machine& m, const Value&, std::span<const Value>) {
-  return Value::Number(m.FieldSelection().begin);
+  return Value::Number(m.player().SelectionBeginIndex());
 }
-Value SelectionEnd(Machine& m, const Value&, std::span<const Value>) { return Value::Number(m.FieldSelection().end); }
+Value SelectionEnd(Machine& m, const Value&, std::span<const Value>) {
+  return Value::Number(m.player().SelectionEndIndex());
+}
 Value SelectionCaret(Machine& m, const Value&, std::span<const Value>) {
-  return Value::Number(m.FieldSelection().caret);
+  return Value::Number(m.player().SelectionCaretIndex());
 }
 
 // The variable path of the focused field, or null.
 Value SelectionGetFocus(Machine& m, const Value&, std::span<const Value>) {
-  SwfInstance* field = m.FocusedField();
+  SwfInstance* field = m.player().FocusedEditText();
   return field != nullptr ? Value::String(m.FieldPath(*field)) : Value::Null();
 }
 
@@ -44,19 +46,19 @@ Value SelectionGetFocus(Machine& m, const Value&, std::span<const Value>) {
 // undefined takes the keyboard from the field that has it.
 Value SelectionSetFocus(Machine& m, const Value&, std::span<const Value> args) {
   const Value& to = Machine::Arg(args, 0);
-  if (to.IsNullish()) return Value::Bool(m.FocusField(nullptr));
+  if (to.IsNullish()) return Value::Bool(m.player().FocusEditText(nullptr));
   const std::string path = m.ToString(to);
   const size_t cut = path.find_last_of(".:");
   SwfClip* clip = m.RootClip();
   if (cut != std::string::npos) clip = m.TargetFromValue(m.RootClip(), Value::String(path.substr(0, cut)));
   const std::string variable = cut == std::string::npos ? path : path.substr(cut + 1);
   SwfInstance* field = clip != nullptr ? m.player().FindEditText(clip, variable) : nullptr;
-  return Value::Bool(field != nullptr && m.FocusField(field));
+  return Value::Bool(field != nullptr && m.player().FocusEditText(field));
 }
 
 Value SelectionSet(Machine& m, const Value&, std::span<const Value> args) {
-  m.SetFieldSelection(ClampedInt(ArgNumber(m, args, 0), 0, 1 << 30, 0),
-                      ClampedInt(ArgNumber(m, args, 1), 0, 1 << 30, 0));
+  m.player().SetEditTextSelection(ClampedInt(ArgNumber(m, args, 0), 0, 1 << 30, 0),
+                                  ClampedInt(ArgNumber(m, args, 1), 0, 1 << 30, 0));
   return Value();
 }
 

@@ -183,6 +183,25 @@ Value StopDrag(Machine& m, const Value&, std::span<const Value>) {
   return Value();
 }
 
+// loadMovie(url): a file next to the movie replaces the clip's content
+// (on the root, the whole movie); unloadMovie() empties the clip.
+Value LoadMovie(Machine& m, const Value& self, std::span<const Value> args) {
+  const std::string url = ArgString(m, args, 0);
+  SwfClip* clip = Self(m, self);
+  if (clip != nullptr && !url.empty()) m.LoadInto(clip, url);
+  return Value();
+}
+
+Value UnloadMovie(Machine& m, const Value& self, std::span<const Value>) {
+  if (SwfClip* clip = Self(m, self)) m.LoadInto(clip, std::string());
+  return Value();
+}
+
+Value LoadVariables(Machine& m, const Value&, std::span<const Value> args) {
+  m.Log("loading variables from " + ArgString(m, args, 0) + " is not played");
+  return Value();
+}
+
 }  // namespace
 
 void InstallMovieClip(Machine& m) {
@@ -212,6 +231,9 @@ void InstallMovieClip(Machine& m) {
       {"swapDepths", SwapDepths},
       {"startDrag", StartDrag},
       {"stopDrag", StopDrag},
+      {"loadMovie", LoadMovie},
+      {"unloadMovie", UnloadMovie},
+      {"loadVariables", LoadVariables},
   };
   for (const auto& method : methods) m.DefineMethod(m.clip_proto, method.name, method.fn);
   m.global->Define("MovieClip", Value::Obj(ctor), kDontEnum);
