@@ -23,28 +23,17 @@
 #include "platform/cp932.h"
 #include "platform/damaged_error.h"
 #include "platform/file_util.h"
+#include "support/temp_folder.h"
 
 namespace morva {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string templ = (fs::temp_directory_path() / "glyfset-XXXXXX").string();
-    path_ = ::mkdtemp(templ.data()) ? templ : std::string();
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-  std::string File(const char* name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
+// The test's folder, with the file names the tool is given.
+struct Folder : testing::TempFolder {
+  Folder() : TempFolder("glyfset") {}
+  std::string File(const char* name) const { return (path / name).string(); }
 };
 
 std::string Cp(const char* utf8) { return Utf8ToCp932(utf8).value(); }
@@ -72,13 +61,13 @@ std::vector<std::string> SplitWords(const std::string& text) {
 }
 
 TEST(Glyfset, WritesBothFilesThatTheReaderAccepts) {
-  TempFolder dir;
+  Folder dir;
   std::string error;
-  ASSERT_EQ(WriteShapeLibraryFiles(dir.path(), &error), 0) << error;
+  ASSERT_EQ(WriteShapeLibraryFiles(dir.path.string(), &error), 0) << error;
   EXPECT_EQ(fs::file_size(dir.File(kShapeFontsFileName)), 252u);
   EXPECT_EQ(fs::file_size(dir.File(kShapeBankFileName)), 62076u);
 
-  const ShapeLibrary lib = ReadShapeLibrary(dir.path());
+  const ShapeLibrary lib = ReadShapeLibrary(dir.path.string());
   ASSERT_EQ(lib.fonts.size(), 4u);
   ASSERT_EQ(lib.shapes.size(), 862u);
   EXPECT_EQ(lib.fonts, ShapeLibraryFonts());
@@ -175,11 +164,11 @@ TEST(Glyfset, KnownRows) {
 }
 
 TEST(Glyfset, RunningTwiceGivesIdenticalFiles) {
-  TempFolder dir;
-  ASSERT_EQ(WriteShapeLibraryFiles(dir.path()), 0);
+  Folder dir;
+  ASSERT_EQ(WriteShapeLibraryFiles(dir.path.string()), 0);
   const auto fonts = ReadWholeFile(dir.File(kShapeFontsFileName));
   const auto bank = ReadWholeFile(dir.File(kShapeBankFileName));
-  ASSERT_EQ(WriteShapeLibraryFiles(dir.path()), 0);
+  ASSERT_EQ(WriteShapeLibraryFiles(dir.path.string()), 0);
   EXPECT_EQ(ReadWholeFile(dir.File(kShapeFontsFileName)), fonts);
   EXPECT_EQ(ReadWholeFile(dir.File(kShapeBankFileName)), bank);
 }
@@ -243,10 +232,10 @@ TEST(ShapeBankFile, RecordsOfUnknownOrMissingFontsAreDropped) {
 }
 
 TEST(ShapeBankFile, LibraryKeepsOnlyInstalledFonts) {
-  TempFolder dir;
-  ASSERT_EQ(WriteShapeLibraryFiles(dir.path()), 0);
+  Folder dir;
+  ASSERT_EQ(WriteShapeLibraryFiles(dir.path.string()), 0);
   const ShapeLibrary lib =
-      ReadShapeLibrary(dir.path(), [](const LogFont& lf) { return lf.FaceName() != "Wingdings 2"; });
+      ReadShapeLibrary(dir.path.string(), [](const LogFont& lf) { return lf.FaceName() != "Wingdings 2"; });
   EXPECT_EQ(lib.shapes.size(), 862u - 214u);
   for (const ShapeBankRecord& rec : lib.shapes) EXPECT_NE(rec.font_index, 2u);
 }
@@ -264,7 +253,7 @@ TEST_P(GlyfsetFailure, ReportsAndStops) {
   const FailureCase& c = GetParam();
   for (bool read_only : {false, true}) {
     SCOPED_TRACE(read_only ? "read-only file" : "folder in the way");
-    TempFolder dir;
+    Folder dir;
     const std::string blocked = dir.File(c.blocked);
     if (read_only) {
       const int fd = ::open(blocked.c_str(), O_CREAT | O_WRONLY, 0444);
@@ -274,7 +263,7 @@ TEST_P(GlyfsetFailure, ReportsAndStops) {
       fs::create_directory(blocked);
     }
     std::string error;
-    EXPECT_EQ(WriteShapeLibraryFiles(dir.path(), &error), -1);
+    EXPECT_EQ(WriteShapeLibraryFiles(dir.path.string(), &error), -1);
     EXPECT_EQ(error, c.message);
     EXPECT_EQ(FileExists(dir.File(kShapeFontsFileName)) && !IsExistingDirectory(dir.File(kShapeFontsFileName)) &&
                   fs::file_size(dir.File(kShapeFontsFileName)) == 252u,
@@ -287,7 +276,7 @@ TEST_P(GlyfsetFailure, ReportsAndStops) {
       EXPECT_EQ(fs::file_size(blocked), 0u);
     }
     size_t entries = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++entries;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path.string())) ++entries;
     EXPECT_EQ(entries, c.fonts_written ? 2u : 1u);
   }
 }
@@ -295,20 +284,20 @@ TEST_P(GlyfsetFailure, ReportsAndStops) {
 // A failed run keeps the pair that was there: a new font table never stands
 // beside an old glyph table.
 TEST(Glyfset, FailureKeepsTheOldPair) {
-  TempFolder dir;
+  Folder dir;
   const std::string fonts = dir.File(kShapeFontsFileName);
   const std::string bank = dir.File(kShapeBankFileName);
   std::ofstream(fonts) << "old fonts";
   std::ofstream(bank) << "old bank";
   ::chmod(bank.c_str(), 0444);
   std::string error;
-  EXPECT_EQ(WriteShapeLibraryFiles(dir.path(), &error), -1);
+  EXPECT_EQ(WriteShapeLibraryFiles(dir.path.string(), &error), -1);
   EXPECT_EQ(error, kMsgCreateBankFailed);
   std::ifstream in(fonts);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "old fonts");
   size_t entries = 0;
-  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++entries;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path.string())) ++entries;
   EXPECT_EQ(entries, 2u);
 }
 
@@ -345,8 +334,8 @@ std::pair<int, std::string> RunGlyfset(const std::string& cwd) {
 }
 
 TEST(GlyfsetProgram, WritesIntoItsCurrentDirectory) {
-  TempFolder dir;
-  const auto [status, err] = RunGlyfset(dir.path());
+  Folder dir;
+  const auto [status, err] = RunGlyfset(dir.path.string());
   EXPECT_EQ(status, 0) << err;
   EXPECT_EQ(err, "");
   EXPECT_EQ(ReadWholeFile(dir.File(kShapeFontsFileName)), EncodeShapeFontsFile(ShapeLibraryFonts()));
@@ -354,9 +343,9 @@ TEST(GlyfsetProgram, WritesIntoItsCurrentDirectory) {
 }
 
 TEST(GlyfsetProgram, FailureEndsWithMinusOneAndAMessage) {
-  TempFolder dir;
+  Folder dir;
   fs::create_directory(dir.File(kShapeFontsFileName));
-  const auto [status, err] = RunGlyfset(dir.path());
+  const auto [status, err] = RunGlyfset(dir.path.string());
   EXPECT_EQ(status, 255);  // -1 as an exit status
   EXPECT_NE(err.find(kMsgCreateFontsFailed), std::string::npos) << err;
   EXPECT_FALSE(FileExists(dir.File(kShapeBankFileName)));

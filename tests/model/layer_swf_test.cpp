@@ -32,19 +32,6 @@ using testing::U16At;
 
 CFrameXForm At(int x, int y) { return sample::At(x, y); }
 
-// A figure of a 12 x 8 body (head joint at its top right) and a 6 x 6 head.
-std::unique_ptr<CMascotCharacter> BodyAndHead() {
-  auto m = std::make_unique<CMascotCharacter>();
-  m->CreateParts();
-  CImageCharacter* body = m->GetPart(CMascotCharacter::kBody);
-  body->SetBitmap(sample::Picture(12, 8, 1), AlphaMask(), 6, 4, 0xFF0000, 0);
-  body->SetOutline({{11, 0}, {9, 7}, {2, 7}, {0, 2}});
-  CImageCharacter* head = m->GetPart(CMascotCharacter::kHead);
-  head->SetBitmap(sample::Picture(6, 6, 2), sample::RoundMask(6, 6), 0, 5, 0xFF0000, 0);
-  head->SetOutline({{2, 0}, {5, 3}});
-  return m;
-}
-
 struct LayerSwfTest : ::testing::Test {
   CCharacterLibrary lib;
 
@@ -195,7 +182,7 @@ TEST_F(LayerSwfTest, SoundAndActionLayersWriteAtTheirKeyframes) {
 TEST_F(LayerSwfTest, DepthCountsByKindAndVisibility) {
   const int32_t picture = lib.Add(sample::Image("pic", 8, 8, 0, false));
   const int32_t empty = lib.Add(std::make_unique<CImageCharacter>());
-  const int32_t mascot = lib.Add(BodyAndHead());
+  const int32_t mascot = lib.Add(sample::BodyAndHead());
   const struct {
     const char* name;
     int32_t id;
@@ -233,7 +220,7 @@ TEST_F(LayerSwfTest, CharacterWithoutIdIsSkipped) {
   EXPECT_EQ(noBitmap.WriteSwfDefinition(1, ar, SwfOutputContext{}), 0);
   CCharacter plain;
   EXPECT_EQ(plain.WriteSwfDefinition(1, ar, SwfOutputContext{}), 0);
-  auto broken = BodyAndHead();
+  auto broken = sample::BodyAndHead();
   // A registration point no shape can hold (a damaged document): the head
   // cannot be written, so the whole figure is not.
   broken->GetPart(CMascotCharacter::kHead)
@@ -292,7 +279,7 @@ TEST_F(LayerSwfTest, JpegQualityComesFromTheOutput) {
 }
 
 TEST_F(LayerSwfTest, MascotPartsTakeTwoIdsAndOneDepthEach) {
-  auto m = BodyAndHead();
+  auto m = sample::BodyAndHead();
   Archive def;
   ASSERT_EQ(m->WriteSwfDefinition(10, def, SwfOutputContext{}), 4);
   const auto tags = SplitTags(def.bytes());
@@ -349,7 +336,7 @@ TEST_F(LayerSwfTest, MascotPartsTakeTwoIdsAndOneDepthEach) {
 }
 
 TEST_F(LayerSwfTest, MascotLayerPlacesPartsAndRemovesThemWhenHidden) {
-  const int32_t mascot = lib.Add(BodyAndHead());
+  const int32_t mascot = lib.Add(sample::BodyAndHead());
   auto layer = LayerOf(mascot);
   CFrameXForm a = At(100, 50);
   a.alpha = 200;

@@ -27,6 +27,7 @@
 #include "platform/damaged_error.h"
 #include "platform/file_util.h"
 #include "platform/profile.h"
+#include "support/temp_folder.h"
 #include "swf/projector_output.h"
 
 extern char** environ;
@@ -36,19 +37,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
-
-struct TempFolder {
-  fs::path path;
-  TempFolder() {
-    std::string base = (fs::temp_directory_path() / "projector-XXXXXX").string();
-    if (mkdtemp(base.data()) != nullptr) path = base;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path, ec);
-  }
-};
 
 std::string Sjis(const char* utf8) { return Utf8ToCp932(utf8).value(); }
 
@@ -207,7 +195,7 @@ TEST(ProjectorTrailer, TextsMustFitSixteenBits) {
 // ----- the output command's file -----
 
 struct ProjectorOutput : ::testing::Test {
-  TempFolder folder;
+  testing::TempFolder folder{"projector"};
   CMovie movie;
   SwfNullProgress progress;
   ProjectorTrailer trailer = Distinct();

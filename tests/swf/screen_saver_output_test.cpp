@@ -19,6 +19,7 @@
 #include "platform/file_util.h"
 #include "platform/process.h"
 #include "platform/profile.h"
+#include "support/temp_folder.h"
 #include "swf/projector_trailer.h"
 #include "swf/screen_saver_output.h"
 
@@ -28,22 +29,10 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-struct TempFolder {
-  fs::path path;
-  TempFolder() {
-    std::string base = (fs::temp_directory_path() / "saver-out-XXXXXX").string();
-    if (mkdtemp(base.data()) != nullptr) path = base;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
-
 std::string Sjis(const char* utf8) { return Utf8ToCp932(utf8).value(); }
 
 struct ScreenSaverOutput : ::testing::Test {
-  TempFolder folder;
+  testing::TempFolder folder{"saver-out"};
   CMovie movie;
   SwfNullProgress progress;
   ScreenSaverTrailer trailer;

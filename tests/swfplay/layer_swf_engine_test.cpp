@@ -24,18 +24,6 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using swfplay::SwfFrameCommand;
 
-std::unique_ptr<CMascotCharacter> BodyAndHead() {
-  auto m = std::make_unique<CMascotCharacter>();
-  m->CreateParts();
-  CImageCharacter* body = m->GetPart(CMascotCharacter::kBody);
-  body->SetBitmap(sample::Picture(12, 8, 1), AlphaMask(), 6, 4, 0xFF0000, 0);
-  body->SetOutline({{11, 0}, {9, 7}, {2, 7}, {0, 2}});
-  CImageCharacter* head = m->GetPart(CMascotCharacter::kHead);
-  head->SetBitmap(sample::Picture(6, 6, 2), sample::RoundMask(6, 6), 0, 5, 0xFF0000, 0);
-  head->SetOutline({{2, 0}, {5, 3}});
-  return m;
-}
-
 struct LayerSwfEngineTest : ::testing::Test {
   CCharacterLibrary lib;
 
@@ -63,7 +51,7 @@ TEST_F(LayerSwfEngineTest, EngineLoadsTheFramesTheLayersWrite) {
   pictureLayer->AddKeyFrame(&p2, 2, kNoGuideParam);
   pictureLayer->AddKeyFrame(&p3, 3, kNoGuideParam);
 
-  const int32_t mascotId = lib.Add(BodyAndHead());
+  const int32_t mascotId = lib.Add(sample::BodyAndHead());
   auto mascotLayer = LayerOf(mascotId);
   CFrameXForm m0 = sample::At(100, 60, 90.0f);
   mascotLayer->AddKeyFrame(&m0, 0, kNoGuideParam);
@@ -238,7 +226,7 @@ TEST_F(LayerSwfEngineTest, ButtonActionsComeFromFrameZeroOnly) {
 }
 
 TEST_F(LayerSwfEngineTest, MascotInAButtonGivesOneRecordPerPart) {
-  const int32_t mascot = lib.Add(BodyAndHead());
+  const int32_t mascot = lib.Add(sample::BodyAndHead());
   auto layer = LayerOf(mascot);
   const CFrameXForm a = sample::At(40, 30);
   layer->AddKeyFrame(&a, 0, kNoGuideParam);

@@ -24,6 +24,7 @@
 #include "model/text_character.h"
 #include "model/timeline.h"
 #include "platform/file_util.h"
+#include "support/temp_folder.h"
 #include "swfplay/swf_reader.h"
 #include "tests/swfplay/publish_check.h"
 #include "tools/mrvtool/sample_movie.h"
@@ -52,23 +53,9 @@ void FillGolden(CMovie& movie, const std::string& mp3) {
   auto& lib = movie.character_library();
   const int32_t picture = lib.Add(sample::Image("pic", 12, 8, 1, true));
 
-  LogFont lf;
-  lf.lfHeight = -16;
-  lf.lfWeight = 400;
-  lf.lfCharSet = 128;
-  lf.SetFaceName("IPAGothic");
-  auto text = std::make_unique<CTextCharacter>();
-  text->SetName("text");
-  text->SetFont(lf);
-  text->SetColor(RGB(200, 0, 0));
-  text->SetText("Hi");
-  const int32_t textId = lib.Add(std::move(text));
-
-  auto shape = std::make_unique<CShapeCharacter>();
-  shape->SetName("shape");
-  shape->SetFont(lf);
-  shape->SetGlyph('A');
-  const int32_t shapeId = lib.Add(std::move(shape));
+  const LogFont lf = sample::GothicFont(16);
+  const int32_t textId = lib.Add(sample::Text("text", lf, RGB(200, 0, 0), "Hi"));
+  const int32_t shapeId = lib.Add(sample::Glyph("shape", lf, 'A'));
 
   const int32_t button = lib.Add(std::make_unique<CButtonCharacter>(lib));
   auto* b = static_cast<CButtonCharacter*>(lib.FindById(button));
@@ -131,18 +118,6 @@ void FillGolden(CMovie& movie, const std::string& mp3) {
   grow.AddKeyFrame(&g1, 3, kNoGuideParam);
 }
 
-struct TempFolder {
-  fs::path path;
-  TempFolder() {
-    std::string base = (fs::temp_directory_path() / "golden-XXXXXX").string();
-    if (mkdtemp(base.data()) != nullptr) path = base;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
-
 // The golden movie: its tags (code, body length, name; the tags of the
 // sprite indented under it), its length and its SHA-256.
 constexpr const char* kGoldenTags = R"(
@@ -201,7 +176,7 @@ constexpr size_t kGoldenLength = 2843;
 constexpr const char* kGoldenSha256 = "71a42d2d7e318fe801865e9b2e03414e74ea31112bc38c9e8b09bf2a588fea36";
 
 TEST(SwfPublishGolden, SmallMovieMatchesByteForByte) {
-  TempFolder temp;
+  testing::TempFolder temp{"golden"};
   ASSERT_FALSE(temp.path.empty());
   CSoundCharacter::SetWorkFolder(temp.path.string());
   Bytes bytes;

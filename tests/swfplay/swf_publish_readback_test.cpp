@@ -20,15 +20,16 @@
 #include "model/document_file.h"
 #include "model/keyframe_sound_info.h"
 #include "model/layer.h"
+#include "model/layered_motion.h"
 #include "model/mascot_motion.h"
 #include "model/mascot_pose.h"
-#include "model/layered_motion.h"
 #include "model/motion_library.h"
 #include "model/movie.h"
 #include "model/sound_character.h"
 #include "model/swf_movie_writer.h"
 #include "model/timeline.h"
 #include "platform/file_util.h"
+#include "support/temp_folder.h"
 #include "swfplay/swf_reader.h"
 #include "tests/swfplay/publish_check.h"
 #include "tools/mrvtool/sample_movie.h"
@@ -39,18 +40,6 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 using swfplay::SwfTag;
-
-struct TempFolder {
-  fs::path path;
-  TempFolder() {
-    std::string base = (fs::temp_directory_path() / "readback-XXXXXX").string();
-    if (mkdtemp(base.data()) != nullptr) path = base;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
 
 // The "sample" document of mrvtool: one item of each motion-library kind and
 // no layers, so its movie has no frames at all.
@@ -291,7 +280,7 @@ struct Fixture {
 };
 
 TEST(SwfPublishReadBack, EveryFixtureDocumentReadsBackTagByTag) {
-  TempFolder temp;
+  testing::TempFolder temp{"readback"};
   ASSERT_FALSE(temp.path.empty());
   CSoundCharacter::SetWorkFolder(temp.path.string());
   const Fixture fixtures[] = {

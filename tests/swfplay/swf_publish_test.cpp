@@ -20,6 +20,7 @@
 #include "model/swf_movie_writer.h"
 #include "model/timeline.h"
 #include "platform/file_util.h"
+#include "support/temp_folder.h"
 #include "swf/swf_tags.h"
 #include "swfplay/swf_movie.h"
 #include "swfplay/swf_player.h"
@@ -31,18 +32,6 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 using swfplay::SwfFrameCommand;
-
-struct TempFolder {
-  fs::path path;
-  TempFolder() {
-    std::string base = (fs::temp_directory_path() / "publish-XXXXXX").string();
-    if (mkdtemp(base.data()) != nullptr) path = base;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
 
 std::vector<CTimeline*> AllScenes(const CMovie& movie) {
   std::vector<CTimeline*> scenes;
@@ -70,7 +59,7 @@ bool HasInk(const QImage& image, const QRect& box) {
 // The full sample (pictures, tweens, guide, labels, two scenes, button,
 // sprite, package, text, shape) with a sound started at frame 0.
 TEST(SwfPublish, EveryCharacterKindReadsBackAndPlays) {
-  TempFolder temp;
+  testing::TempFolder temp{"publish"};
   ASSERT_FALSE(temp.path.empty());
   CSoundCharacter::SetWorkFolder(temp.path.string());
   {
@@ -205,7 +194,7 @@ TEST(SwfPublish, ProgressSharesThePointsByFrames) {
 // than 65535 frames all leave no file behind, and the last two say why. A
 // file already there stays as it was after a cancel.
 TEST(SwfPublish, CancelAndFailuresLeaveNoFile) {
-  TempFolder temp;
+  testing::TempFolder temp{"publish"};
   ASSERT_FALSE(temp.path.empty());
   CMovie movie;
   sample::FillScenes(movie);

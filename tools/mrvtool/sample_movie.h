@@ -11,11 +11,12 @@
 #include "model/button_character.h"
 #include "model/image_character.h"
 #include "model/layer.h"
+#include "model/mascot_character.h"
 #include "model/movie.h"
 #include "model/qas_character.h"
 #include "model/shape_character.h"
-#include "model/text_character.h"
 #include "model/sprite_character.h"
+#include "model/text_character.h"
 #include "model/timeline.h"
 #include "platform/archive.h"
 #include "platform/dib.h"
@@ -59,6 +60,46 @@ inline std::unique_ptr<CImageCharacter> Image(const char* name, int w, int h, in
   image->SetName(name);
   image->SetBitmap(Picture(w, h, seed), masked ? RoundMask(w, h) : AlphaMask(), w / 2, h / 2, 0xFFFFFF, 0);
   return image;
+}
+
+// A regular Japanese Gothic face `height` pixels high.
+inline LogFont GothicFont(int height) {
+  LogFont lf;
+  lf.lfHeight = -height;
+  lf.lfWeight = 400;
+  lf.lfCharSet = 128;
+  lf.SetFaceName("IPAGothic");
+  return lf;
+}
+
+inline std::unique_ptr<CTextCharacter> Text(const char* name, const LogFont& lf, COLORREF colour, const char* text) {
+  auto t = std::make_unique<CTextCharacter>();
+  t->SetName(name);
+  t->SetFont(lf);
+  t->SetColor(colour);
+  t->SetText(text);
+  return t;
+}
+
+inline std::unique_ptr<CShapeCharacter> Glyph(const char* name, const LogFont& lf, uint32_t glyph) {
+  auto shape = std::make_unique<CShapeCharacter>();
+  shape->SetName(name);
+  shape->SetFont(lf);
+  shape->SetGlyph(glyph);
+  return shape;
+}
+
+// A figure of a 12 x 8 body (head joint at its top right) and a 6 x 6 head.
+inline std::unique_ptr<CMascotCharacter> BodyAndHead() {
+  auto m = std::make_unique<CMascotCharacter>();
+  m->CreateParts();
+  CImageCharacter* body = m->GetPart(CMascotCharacter::kBody);
+  body->SetBitmap(Picture(12, 8, 1), AlphaMask(), 6, 4, 0xFF0000, 0);
+  body->SetOutline({{11, 0}, {9, 7}, {2, 7}, {0, 2}});
+  CImageCharacter* head = m->GetPart(CMascotCharacter::kHead);
+  head->SetBitmap(Picture(6, 6, 2), RoundMask(6, 6), 0, 5, 0xFF0000, 0);
+  head->SetOutline({{2, 0}, {5, 3}});
+  return m;
 }
 
 inline CFrameXForm At(int x, int y, float rotation = 0.0f) {
@@ -243,22 +284,9 @@ inline void FillPublish(CMovie& movie) {
   FillScenes(movie);
   FillCharacters(movie);
   auto& lib = movie.character_library();
-  LogFont lf;
-  lf.lfHeight = -20;
-  lf.lfWeight = 400;
-  lf.lfCharSet = 128;
-  lf.SetFaceName("IPAGothic");
-  auto text = std::make_unique<CTextCharacter>();
-  text->SetName("text");
-  text->SetFont(lf);
-  text->SetColor(RGB(0, 0, 160));
-  text->SetText("Hello\r\nMorva");
-  const int32_t textId = lib.Add(std::move(text));
-  auto shape = std::make_unique<CShapeCharacter>();
-  shape->SetName("shape");
-  shape->SetFont(lf);
-  shape->SetGlyph('M');
-  const int32_t shapeId = lib.Add(std::move(shape));
+  const LogFont lf = GothicFont(20);
+  const int32_t textId = lib.Add(Text("text", lf, RGB(0, 0, 160), "Hello\r\nMorva"));
+  const int32_t shapeId = lib.Add(Glyph("shape", lf, 'M'));
   CTimeline& scene = *movie.GetScene(0);
   for (const auto& [id, x, y, name] : {std::tuple{textId, 120, 320, "t1"}, std::tuple{shapeId, 480, 80, "sh1"}}) {
     auto layer = std::make_unique<CLayer>();
