@@ -162,14 +162,13 @@ POINT CMotionGuide::GetPoint(GuideParam p) const {
 
 double CMotionGuide::GetAngle(GuideParam p) const {
   if (!IsValid()) return 0;
-  const uint32_t end = static_cast<uint32_t>(GetEndParam());
-  const uint32_t base = static_cast<uint32_t>(p);
+  const int64_t end = GetEndParam();
+  const int64_t base = p;
   // Four samples around p, so a corner at an anchor gives the mean direction.
-  const uint32_t samples[4] = {base - 0x4000u, base - 0x2000u, base, base + 0x2000u};
+  const int64_t samples[4] = {base - 0x4000, base - 0x2000, base, base + 0x2000};
   double sx = 0, sy = 0;
-  for (uint32_t s : samples) {
-    if (static_cast<int32_t>(s) < 0) s = 0;
-    if (s > end) s = end;
+  for (int64_t s : samples) {
+    s = std::clamp<int64_t>(s, 0, end);
     size_t i = 3 * static_cast<size_t>(s >> 16);
     double t = (s & 0xFFFFu) / 65536.0;
     if (i == points_.size() - 1) {
