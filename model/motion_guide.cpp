@@ -212,8 +212,8 @@ uint32_t CMotionGuide::GetLengthAtParam(GuideParam p) const {
   const uint32_t before = static_cast<uint32_t>(GetPolylineLength(0, i));
   if (i == GetPointCount() - 1) return before;
   const uint32_t segment = static_cast<uint32_t>(GetPolylineLength(i, i + 3));
-  return static_cast<uint32_t>(
-      std::min<uint64_t>(uint64_t{TruncDistance(Fraction(p) * segment)} + before, std::numeric_limits<uint32_t>::max()));
+  return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{TruncDistance(Fraction(p) * segment)} + before,
+                                                  std::numeric_limits<uint32_t>::max()));
 }
 
 GuideParam CMotionGuide::GetParamAtLength(uint32_t d) const {

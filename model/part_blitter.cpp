@@ -18,8 +18,8 @@
 #endif
 
 #include "model/color_lookup_table.h"
-#include "platform/wraps_on_purpose.h"
 #include "platform/muldiv.h"
+#include "platform/wraps_on_purpose.h"
 
 namespace morva {
 namespace {

@@ -198,8 +198,13 @@ TEST(MotionGuide, NearestPointOnAFarGuideIsBoundedBySegments) {
 // tween along the guide does not jump back to its start.
 TEST(MotionGuide, LengthsAlongAPathLongerThan32BitsStayInOrder) {
   CMotionGuide g;
-  Load(g, {{-2000000000, 0}, {-1000000000, 0}, {1000000000, 0}, {2000000000, 0},
-           {1000000000, 0}, {-1000000000, 0}, {-2000000000, 0}});
+  Load(g, {{-2000000000, 0},
+           {-1000000000, 0},
+           {1000000000, 0},
+           {2000000000, 0},
+           {1000000000, 0},
+           {-1000000000, 0},
+           {-2000000000, 0}});
   EXPECT_EQ(g.GetLengthAtParam(0x10000), 4000000000u);
   uint32_t last = 0;
   for (GuideParam p = 0; p <= 0x20000; p += 0x2000) {
