@@ -141,6 +141,9 @@ struct SwfEditState {
   int maxscroll = 1;  // the last line that can be the first shown
   int bottom_scroll = 1;
   size_t caret = 0;  // byte offset into the plain text
+  // The other end of the selection (byte offset into the plain text): the
+  // selected text lies between it and the caret; equal to it for none.
+  size_t anchor = 0;
   bool focused = false;
   // Layout cache: `layout` is of `laid_text` at `laid_width`.
   bool laid = false;

@@ -44,6 +44,8 @@ class SwfPlayerHost {
   virtual void OnOpenUrl(const std::string& url, const std::string& target) {}
   // The movie traced a line (trace()), formatted as a player prints values.
   virtual void OnTrace(const std::string& line) {}
+  // The movie hid (Mouse.hide) or showed the mouse pointer over itself.
+  virtual void OnMouseVisibility(bool visible) {}
 };
 
 enum class SwfScaleMode { kShowAll = 0, kNoBorder = 1, kExactFit = 2, kNoScale = 3 };
@@ -227,6 +229,21 @@ class SwfPlayer {
   // The caret of the focused field in pixels of the last view (for input
   // methods); empty when no field has the keyboard.
   QRectF FocusedCaretRect() const;
+  // Focus and selection for scripts. The field with the keyboard (nullptr
+  // for none); giving it to a field that cannot take it (read-only or not
+  // selectable, or not an edit text) refuses and changes nothing; nullptr
+  // takes it away. A field given the keyboard has all its text selected.
+  SwfInstance* FocusedEditText() const { return focused_text_; }
+  bool FocusEditText(SwfInstance* field);
+  // The focused field's selection in characters from 0 (a double-byte
+  // character counts one): its first, the one after its last, and the caret.
+  // -1 each while no field has the keyboard.
+  int SelectionBeginIndex();
+  int SelectionEndIndex();
+  int SelectionCaretIndex();
+  // Selects characters [begin, end) of the focused field (clamped to its
+  // text); the caret goes to `end`.
+  void SetEditTextSelection(int begin, int end);
   // Scrolling of a field (scroll, maxscroll), the field found by the
   // variable it shows, in `clip` or below it; nullptr when none does.
   SwfInstance* FindEditText(SwfClip* clip, const std::string& variable);
@@ -321,6 +338,8 @@ class SwfPlayer {
   SwfGlyphInfo EditTextGlyph(const SwfEditText& def, const SwfTextStyle& style, uint32_t code);
   void ChangeEditText(SwfInstance& inst, const std::string& plain, size_t caret);
   bool FocusEditTextAt(const QPointF& stage);
+  // The caret offset (plain text bytes) nearest a stage point in a field.
+  size_t CaretAtPoint(SwfInstance& field, const QPointF& stage);
   SwfInstance* EditTextAt(SwfClip* clip, const SwfMatrix& m, const QPointF& stage, int depth);
   // `transient`: the caller draws the picture at once and keeps no copy, so a
   // transform seen for the first time may come in a reused scratch picture.

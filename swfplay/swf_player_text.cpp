@@ -35,6 +35,20 @@ double TextWidth(const SwfEditText& def) {
 
 double TextHeight(const SwfEditText& def) { return std::max(0.0, def.bounds.Height() - 2 * kGutter); }
 
+// Characters before byte `offset` of Shift-JIS text.
+int CharIndexOf(const std::string& text, size_t offset) {
+  int n = 0;
+  for (size_t i = 0; i < text.size() && i < offset; i += Cp932CharLength(text, i)) ++n;
+  return n;
+}
+
+// Byte offset of character `index` (clamped to the text's end).
+size_t OffsetOfChar(const std::string& text, int index) {
+  size_t i = 0;
+  for (int n = 0; n < index && i < text.size(); ++n) i += Cp932CharLength(text, i);
+  return std::min(i, text.size());
+}
+
 }  // namespace
 
 void SwfPlayer::StartEditText(SwfInstance& inst, const SwfEditText& def) {
@@ -60,6 +74,7 @@ void SwfPlayer::SyncEditTexts(SwfClip* clip, int depth) {
     if (value != inst->edit->text) {
       inst->edit->text = std::move(value);
       inst->edit->caret = std::min(inst->edit->caret, inst->edit->text.size());
+      inst->edit->anchor = std::min(inst->edit->anchor, inst->edit->text.size());
     }
   }
 }
@@ -236,14 +251,23 @@ bool SwfPlayer::FocusEditTextAt(const QPointF& stage) {
   focused_text_ = hit;
   SwfEditState& state = *hit->edit;
   state.focused = true;
-  LayOutEditText(state, def);
-  // The caret goes before the character nearest the click.
   SwfMatrix m = hit->matrix;
   for (SwfClip* c = hit->parent; c != nullptr && c->owner != nullptr; c = c->parent) m = Concat(c->owner->matrix, m);
   focused_text_matrix_ = m;
+  state.caret = CaretAtPoint(*hit, stage);
+  state.anchor = state.caret;
+  return true;
+}
+
+size_t SwfPlayer::CaretAtPoint(SwfInstance& field, const QPointF& stage) {
+  const auto& def = std::get<SwfEditText>(*field.character);
+  SwfEditState& state = *field.edit;
+  LayOutEditText(state, def);
+  SwfMatrix m = field.matrix;
+  for (SwfClip* c = field.parent; c != nullptr && c->owner != nullptr; c = c->parent) m = Concat(c->owner->matrix, m);
   const double det = m.a * m.d - m.b * m.c;
-  state.caret = state.styled.plain.size();
-  if (std::abs(det) < 1e-12) return true;
+  if (std::abs(det) < 1e-12) return state.styled.plain.size();
+  // The caret goes before the character nearest the point.
   const double x = stage.x() - m.tx, y = stage.y() - m.ty;
   const QPointF local((m.d * x - m.c * y) / det, (-m.b * x + m.a * y) / det);
   const auto& lines = state.layout.lines;
@@ -255,21 +279,17 @@ bool SwfPlayer::FocusEditTextAt(const QPointF& stage) {
     const double bottom = def.bounds.ymin + kGutter + (line.top - top0) + line.ascent + line.descent;
     if (local.y() > bottom && li + 1 < lines.size()) continue;
     for (const SwfLaidGlyph& g : line.glyphs) {
-      if (local.x() < left + g.x + g.advance / 2) {
-        state.caret = state.styled.offsets[g.char_index];
-        return true;
-      }
+      if (local.x() < left + g.x + g.advance / 2) return state.styled.offsets[g.char_index];
     }
-    state.caret =
-        line.end_char < state.styled.offsets.size() ? state.styled.offsets[line.end_char] : state.styled.plain.size();
     // A line ended by a paragraph break puts the caret before the break.
     if (line.end_char > line.first_char && line.end_char <= state.styled.chars.size() &&
         state.styled.chars[line.end_char - 1].code == '\n') {
-      state.caret = state.styled.offsets[line.end_char - 1];
+      return state.styled.offsets[line.end_char - 1];
     }
-    return true;
+    return line.end_char < state.styled.offsets.size() ? state.styled.offsets[line.end_char]
+                                                       : state.styled.plain.size();
   }
-  return true;
+  return state.styled.plain.size();
 }
 
 void SwfPlayer::ChangeEditText(SwfInstance& inst, const std::string& plain, size_t caret) {
@@ -278,6 +298,7 @@ void SwfPlayer::ChangeEditText(SwfInstance& inst, const std::string& plain, size
   state.text = def.Has(kEditHtml) ? PlainToHtml(plain, BaseStyle(def)) : plain;
   LayOutEditText(state, def);
   state.caret = std::min(caret, state.styled.plain.size());
+  state.anchor = state.caret;
   // Keep the caret's line in view.
   size_t caret_line = 0;
   for (size_t i = 0; i < state.layout.lines.size(); ++i) {
@@ -429,6 +450,58 @@ void SwfPlayer::SetTextScroll(SwfInstance& field, int line) {
   field.edit->bottom_scroll =
       field.edit->scroll - 1 +
       LinesFitting(field.edit->layout, static_cast<size_t>(field.edit->scroll - 1), TextHeight(*def));
+}
+
+// ----- focus and selection for scripts --------------------------------------
+
+bool SwfPlayer::FocusEditText(SwfInstance* field) {
+  if (field == nullptr) {
+    if (focused_text_ != nullptr && focused_text_->edit) focused_text_->edit->focused = false;
+    focused_text_ = nullptr;
+    return true;
+  }
+  const auto* def = std::get_if<SwfEditText>(field->character);
+  if (def == nullptr || !field->edit || def->Has(kEditNoSelect) || !Editable(*def)) return false;
+  if (focused_text_ != nullptr && focused_text_ != field && focused_text_->edit) focused_text_->edit->focused = false;
+  focused_text_ = field;
+  SwfEditState& state = *field->edit;
+  state.focused = true;
+  LayOutEditText(state, *def);
+  state.anchor = 0;
+  state.caret = state.styled.plain.size();
+  SwfMatrix m = field->matrix;
+  for (SwfClip* c = field->parent; c != nullptr && c->owner != nullptr; c = c->parent) m = Concat(c->owner->matrix, m);
+  focused_text_matrix_ = m;
+  return true;
+}
+
+int SwfPlayer::SelectionBeginIndex() {
+  if (focused_text_ == nullptr || !focused_text_->edit) return -1;
+  SwfEditState& state = *focused_text_->edit;
+  LayOutEditText(state, std::get<SwfEditText>(*focused_text_->character));
+  return CharIndexOf(state.styled.plain, std::min(state.anchor, state.caret));
+}
+
+int SwfPlayer::SelectionEndIndex() {
+  if (focused_text_ == nullptr || !focused_text_->edit) return -1;
+  SwfEditState& state = *focused_text_->edit;
+  LayOutEditText(state, std::get<SwfEditText>(*focused_text_->character));
+  return CharIndexOf(state.styled.plain, std::max(state.anchor, state.caret));
+}
+
+int SwfPlayer::SelectionCaretIndex() {
+  if (focused_text_ == nullptr || !focused_text_->edit) return -1;
+  SwfEditState& state = *focused_text_->edit;
+  LayOutEditText(state, std::get<SwfEditText>(*focused_text_->character));
+  return CharIndexOf(state.styled.plain, state.caret);
+}
+
+void SwfPlayer::SetEditTextSelection(int begin, int end) {
+  if (focused_text_ == nullptr || !focused_text_->edit) return;
+  SwfEditState& state = *focused_text_->edit;
+  LayOutEditText(state, std::get<SwfEditText>(*focused_text_->character));
+  state.anchor = OffsetOfChar(state.styled.plain, std::max(0, begin));
+  state.caret = OffsetOfChar(state.styled.plain, std::max(0, end));
 }
 
 }  // namespace morva::swfplay

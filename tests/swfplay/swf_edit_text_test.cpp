@@ -153,6 +153,61 @@ TEST(SwfEditTextTest, TypingEditsTheVariable) {
   }
 }
 
+TEST(SwfEditTextTest, ScriptsSetFocusAndSelection) {
+  EditText e;
+  e.flags = kOutlines;
+  e.variable = "v";
+  e.text = "a\x82\xa0" "bc";  // four characters, five bytes
+  SwfPlayer player;
+  ASSERT_TRUE(player.LoadMovie(FieldMovie(e)));
+  SwfInstance* field = player.FindEditText(const_cast<SwfClip*>(player.root()), "v");
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(player.SelectionBeginIndex(), -1);
+  EXPECT_EQ(player.SelectionEndIndex(), -1);
+  EXPECT_EQ(player.SelectionCaretIndex(), -1);
+  // A field given the keyboard has all its text selected.
+  ASSERT_TRUE(player.FocusEditText(field));
+  EXPECT_EQ(player.FocusedEditText(), field);
+  EXPECT_EQ(player.SelectionBeginIndex(), 0);
+  EXPECT_EQ(player.SelectionEndIndex(), 4);
+  EXPECT_EQ(player.SelectionCaretIndex(), 4);
+  struct Case {
+    int begin, end;
+    int want_begin, want_end, want_caret;
+  } cases[] = {
+      {1, 3, 1, 3, 3},    // around the double-byte character
+      {3, 1, 1, 3, 1},    // backwards: the caret at the first given end
+      {2, 2, 2, 2, 2},    // no selection, a caret
+      {-5, 99, 0, 4, 4},  // clamped to the text
+  };
+  for (const Case& c : cases) {
+    player.SetEditTextSelection(c.begin, c.end);
+    EXPECT_EQ(player.SelectionBeginIndex(), c.want_begin) << c.begin << "," << c.end;
+    EXPECT_EQ(player.SelectionEndIndex(), c.want_end) << c.begin << "," << c.end;
+    EXPECT_EQ(player.SelectionCaretIndex(), c.want_caret) << c.begin << "," << c.end;
+  }
+  // A click sets the caret without a selection.
+  player.RenderImage(100, 60);
+  player.SetMouse(80, 20, true);
+  player.SetMouse(80, 20, false);
+  EXPECT_EQ(player.SelectionBeginIndex(), 4);
+  EXPECT_EQ(player.SelectionEndIndex(), 4);
+  ASSERT_TRUE(player.FocusEditText(nullptr));
+  EXPECT_EQ(player.FocusedEditText(), nullptr);
+  EXPECT_EQ(player.SelectionCaretIndex(), -1);
+
+  // Fields that cannot take the keyboard refuse it.
+  for (uint16_t flags : {uint16_t(kOutlines | kReadOnly), uint16_t(kOutlines | kNoSelect)}) {
+    e.flags = flags;
+    SwfPlayer other;
+    ASSERT_TRUE(other.LoadMovie(FieldMovie(e)));
+    SwfInstance* f = other.FindEditText(const_cast<SwfClip*>(other.root()), "v");
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(other.FocusEditText(f)) << flags;
+    EXPECT_EQ(other.FocusedEditText(), nullptr) << flags;
+  }
+}
+
 TEST(SwfEditTextTest, HtmlSubsetGivesStylesAndParagraphs) {
   SwfTextStyle base;
   base.size = 240;
