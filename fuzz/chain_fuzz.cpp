@@ -16,6 +16,11 @@ namespace {
 // Frames drawn per timeline: the first ones and the last one.
 constexpr int kFramesPerTimeline = 32;
 constexpr int kFramesPlayed = 8;
+// A tween over tens of thousands of frames publishes tens of megabytes of
+// placements, seconds a run under the sanitizers, all through the same tag
+// writers and readers a short one uses. Longer documents are drawn but not
+// published here; publish_fuzz writes them whole.
+constexpr int kMaxFramesPublished = 2048;
 
 }  // namespace
 
@@ -32,6 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       morva::fuzz::DrawFrames(*owner->GetTimeline(), dib, kFramesPerTimeline, true, 1000);
     }
   }
+  int frames = 0;
+  for (morva::CTimeline* t : scenes) frames += t->GetFrameCount();
+  if (frames > kMaxFramesPublished) return 0;
   morva::fuzz::PlayPublished(morva::fuzz::PublishOrEmpty(*movie, scenes), kFramesPlayed);
   return 0;
 }
