@@ -63,9 +63,11 @@ case "$cmd" in
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
       ctest --test-dir build-asan --output-on-failure -j "$(jobs)" -L headless
     # Every reader of outside bytes gets a short fuzzing run on its corpus, so
-    # a change that crashes on known inputs fails here.
+    # a change that crashes on known inputs fails here; integer wrap and lossy
+    # conversion stop a run too.
     if command -v clang++ >/dev/null 2>&1; then
-      CC=clang CXX=clang++ build build-fuzz -DMORVA_FUZZ=ON -DMORVA_HEADLESS_ONLY=ON -DMORVA_BUILD_BENCH=OFF
+      CC=clang CXX=clang++ build build-fuzz -DMORVA_FUZZ=ON -DMORVA_FUZZ_INTEGER=ON -DMORVA_HEADLESS_ONLY=ON \
+        -DMORVA_BUILD_BENCH=OFF
       ctest --test-dir build-fuzz --output-on-failure -j "$(jobs)" -L fuzz
     fi
     ;;

@@ -6,18 +6,16 @@
 // published, and the engine must accept the movie.
 //
 // Input: a run of commands, each [kind][layer][length lo][length hi][bytes].
-#include <QImage>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "fuzz/document_chain.h"
 #include "model/action_rec_list.h"
 #include "model/character_library.h"
 #include "model/document_file.h"
@@ -26,13 +24,9 @@
 #include "model/motion_guide.h"
 #include "model/movie.h"
 #include "model/shape_drag_record.h"
-#include "model/swf_movie_writer.h"
 #include "model/timeline.h"
 #include "platform/clipboard_formats.h"
 #include "platform/damaged_error.h"
-#include "platform/dib.h"
-#include "swf/swf_tags.h"
-#include "swfplay/swf_player.h"
 #include "tools/mrvtool/sample_movie.h"
 
 namespace {
@@ -146,31 +140,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   morva::Dib dib(64, 48);
-  std::vector<morva::CTimeline*> scenes;
-  for (int s = 0; s < movie->GetSceneCount(); ++s) {
-    CTimeline& t = *movie->GetScene(s);
-    scenes.push_back(&t);
-    for (int f = 0; f < std::min(t.GetFrameCount(), kFramesDrawn); ++f) {
-      t.SetCurrentFrame(f);
-      t.DrawFrame(dib, 250, false, false);
-    }
-  }
+  const std::vector<CTimeline*> scenes = morva::fuzz::Scenes(*movie);
+  for (CTimeline* t : scenes) morva::fuzz::DrawFrames(*t, dib, kFramesDrawn, false, 250);
   // What was pasted is saved and read back like any document.
   const std::vector<uint8_t> saved = morva::WriteDocumentBytes(*movie);
   if (!morva::ReadDocumentBytes(saved)) std::abort();
-
-  morva::SwfNullProgress progress;
-  std::vector<uint8_t> out;
-  try {
-    morva::BuildSwfMovie(*movie, scenes, morva::SwfMovieOptions{}, progress, out);
-  } catch (const morva::SwfOutputError&) {
-    return 0;
-  }
-  morva::swfplay::SwfPlayer player;
-  if (!out.empty() && !player.LoadMovie(out)) {
-    std::fprintf(stderr, "the engine refused a published movie: %s (%s)\n", player.error().c_str(),
-                 player.error_where().c_str());
-    std::abort();
-  }
+  morva::fuzz::PlayPublished(morva::fuzz::PublishOrEmpty(*movie, scenes), 0);
   return 0;
 }

@@ -82,9 +82,14 @@ std::vector<uint8_t> MovieOf(uint8_t version, const uint8_t* code, size_t size) 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1 || size > 60000) return 0;
+  // An action list longer than this adds nothing a shorter one does not.
+  if (size < 1 || size > 8192) return 0;
+  // A loop that never ends costs the whole budget of every frame, three
+  // times; a small budget stops it as surely and keeps each run short.
   morva::swfplay::SwfLimits limits;
-  limits.max_actions_per_frame = 20000;
+  limits.max_actions_per_frame = 2000;
+  limits.max_stack = 512;
+  limits.max_display_objects = 200;
   morva::swfplay::SwfPlayer player;
   player.SetLimits(limits);
   if (!player.LoadMovie(MovieOf(static_cast<uint8_t>(4 + data[0] % 4), data + 1, size - 1))) return 0;

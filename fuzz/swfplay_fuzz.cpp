@@ -39,11 +39,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Limits well below the player's own: the code that enforces them is the
+  // same, and a movie that reaches one stops sooner.
   morva::swfplay::SwfLimits limits;
-  limits.max_inflated_bytes = 4u << 20;
-  limits.max_bitmap_pixels = 1u << 20;
-  limits.max_decoded_bytes = 16u << 20;
-  limits.max_actions_per_frame = 20000;
+  limits.max_inflated_bytes = 1u << 20;
+  limits.max_bitmap_pixels = 1u << 18;
+  limits.max_decoded_bytes = 4u << 20;
+  limits.max_display_objects = 500;
+  limits.max_actions_per_frame = 2000;
+  limits.max_stack = 512;
   static DiscardingAudio audio;
   morva::swfplay::SwfPlayer player;
   player.SetLimits(limits);

@@ -336,7 +336,8 @@ int CLayer::InsertKeyFrame(int32_t frame) {
   if (hasGuide_ && guide_.IsValid() && ka.guide != kNoGuideParam && kb.guide != kNoGuideParam) {
     const uint32_t l0 = guide_.GetLengthAtParam(ka.guide);
     const uint32_t l1 = guide_.GetLengthAtParam(kb.guide);
-    const uint32_t l = l0 + static_cast<uint32_t>(TruncToInt(static_cast<double>(l1) * t - static_cast<double>(l0) * t));
+    const uint32_t l =
+        static_cast<uint32_t>(int64_t{l0} + TruncToInt(static_cast<double>(l1) * t - static_cast<double>(l0) * t));
     const POINT p = guide_.GetPointAtLength(l);
     x.x = p.x;
     x.y = p.y;

@@ -46,7 +46,7 @@ bool CLayer::GetXFormAtFrame(int32_t frame, CFrameXForm& out) const {
     const uint32_t l0 = guide_.GetLengthAtParam(ka.guide);
     const uint32_t l1 = guide_.GetLengthAtParam(kb.guide);
     const uint32_t l =
-        l0 + static_cast<uint32_t>(TruncToInt(static_cast<double>(l1) * t - static_cast<double>(l0) * t));
+        static_cast<uint32_t>(int64_t{l0} + TruncToInt(static_cast<double>(l1) * t - static_cast<double>(l0) * t));
     const POINT p = guide_.GetPointAtLength(l);
     x.x = p.x;
     x.y = p.y;

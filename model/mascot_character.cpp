@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/cp932.h"
+#include "platform/wraps_on_purpose.h"
 
 namespace morva {
 
@@ -22,7 +23,7 @@ bool IsFrontPart(int slot) {
 
 // Pose offsets come from documents; sums wrap as 32-bit sums do instead of
 // overflowing.
-int32_t WrapAdd(int32_t a, int32_t b) {
+MORVA_WRAPS_ON_PURPOSE int32_t WrapAdd(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 

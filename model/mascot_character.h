@@ -108,6 +108,8 @@ class CMascotCharacter : public CCharacter {
   // Writes the parts' definitions; returns the ids used (two per part).
   // When one part cannot be written none is, and the result is 0: the ids
   // of the parts after it would no longer be where the placements expect.
+  // A part whose edges the shape's rectangle cannot hold throws
+  // SwfOutputError with the program's message.
   int WriteSwfDefinition(uint16_t firstId, Archive& ar, const SwfOutputContext& context) override;
   // The placement of a mascot is its pose: see the overload below.
   using CCharacter::WriteSwfPlaceObject;

@@ -6,6 +6,7 @@
 #include "model/character_swf.h"
 #include "model/mascot_character.h"
 #include "model/swf_output_context.h"
+#include "platform/wraps_on_purpose.h"
 #include "swf/swf_definitions.h"
 
 namespace morva {
@@ -14,7 +15,7 @@ namespace {
 
 // Pose offsets come from documents; sums wrap as 32-bit sums do instead of
 // overflowing.
-int32_t WrapAdd(int32_t a, int32_t b) {
+MORVA_WRAPS_ON_PURPOSE int32_t WrapAdd(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
@@ -30,6 +31,10 @@ int CMascotCharacter::WriteSwfDefinition(uint16_t firstId, Archive& ar, const Sw
   for (int slot : kPaintOrder) {
     if (!IsPartPresent(slot)) continue;
     if (id + 1 > 0xFFFF) throw SwfOutputError(kMsgSwfRecordTooLarge);
+    // A part whose shape the SWF rectangle cannot hold stops the output, as
+    // a lone picture does: leaving the figure out would publish a movie
+    // without it and say nothing.
+    if (!parts_[slot]->ShapeFitsSwfRect()) throw SwfOutputError(kMsgSwfRecordTooLarge);
     auto tags = std::make_unique<PartTags>();
     if (!parts_[slot]->PrepareSwfDefinition(static_cast<uint16_t>(id), context, tags->bitmap, tags->shape)) {
       return 0;

@@ -42,6 +42,12 @@ uint32_t TruncDistance(double d) {
   return static_cast<uint32_t>(d);
 }
 
+// The 16-bit fraction `part` / `whole` (0 < whole, part <= whole), rounded
+// as MulDiv rounds, for lengths over the whole unsigned 32-bit range.
+int LengthFraction(uint32_t part, uint32_t whole) {
+  return static_cast<int>((uint64_t{part} * 65536 + whole / 2) / whole) & 0xFFFF;
+}
+
 POINT StrokeAt(std::span<const uint32_t> stroke, int i) {
   if (i < 0 || static_cast<size_t>(i) >= stroke.size()) throw std::invalid_argument("stroke index");
   return UnpackStrokePoint(stroke[static_cast<size_t>(i)]);
@@ -162,14 +168,13 @@ POINT CMotionGuide::GetPoint(GuideParam p) const {
 
 double CMotionGuide::GetAngle(GuideParam p) const {
   if (!IsValid()) return 0;
-  const uint32_t end = static_cast<uint32_t>(GetEndParam());
-  const uint32_t base = static_cast<uint32_t>(p);
+  const int64_t end = GetEndParam();
+  const int64_t base = p;
   // Four samples around p, so a corner at an anchor gives the mean direction.
-  const uint32_t samples[4] = {base - 0x4000u, base - 0x2000u, base, base + 0x2000u};
+  const int64_t samples[4] = {base - 0x4000, base - 0x2000, base, base + 0x2000};
   double sx = 0, sy = 0;
-  for (uint32_t s : samples) {
-    if (static_cast<int32_t>(s) < 0) s = 0;
-    if (s > end) s = end;
+  for (int64_t s : samples) {
+    s = std::clamp<int64_t>(s, 0, end);
     size_t i = 3 * static_cast<size_t>(s >> 16);
     double t = (s & 0xFFFFu) / 65536.0;
     if (i == points_.size() - 1) {
@@ -191,11 +196,13 @@ double CMotionGuide::GetAngle(GuideParam p) const {
 int CMotionGuide::GetPolylineLength(int first, int last) const {
   if (first < 0) first = 0;
   if (last > GetPointCount() - 1) last = GetPointCount() - 1;
-  uint32_t sum = 0;
+  // Held at the top of the 32-bit range, like each piece, so a longer path
+  // does not start over from zero half-way.
+  uint64_t sum = 0;
   for (int i = first; i < last; ++i) {
     sum += TruncDistance(Distance(points_[static_cast<size_t>(i)], points_[static_cast<size_t>(i) + 1]));
   }
-  return static_cast<int>(sum);
+  return static_cast<int>(static_cast<uint32_t>(std::min<uint64_t>(sum, std::numeric_limits<uint32_t>::max())));
 }
 
 uint32_t CMotionGuide::GetLengthAtParam(GuideParam p) const {
@@ -205,7 +212,8 @@ uint32_t CMotionGuide::GetLengthAtParam(GuideParam p) const {
   const uint32_t before = static_cast<uint32_t>(GetPolylineLength(0, i));
   if (i == GetPointCount() - 1) return before;
   const uint32_t segment = static_cast<uint32_t>(GetPolylineLength(i, i + 3));
-  return TruncDistance(Fraction(p) * segment) + before;
+  return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{TruncDistance(Fraction(p) * segment)} + before,
+                                                  std::numeric_limits<uint32_t>::max()));
 }
 
 GuideParam CMotionGuide::GetParamAtLength(uint32_t d) const {
@@ -216,8 +224,8 @@ GuideParam CMotionGuide::GetParamAtLength(uint32_t d) const {
     if (d == b) return anchor;
     if (d < b) {
       // Anchor 0 has length 0, so d < b never happens at i == 0.
-      const int len = GetPolylineLength(i - 3, i);
-      const int fraction = MulDiv(static_cast<int>(static_cast<uint32_t>(len) + d - b), 65536, len) & 0xFFFF;
+      const uint32_t len = static_cast<uint32_t>(GetPolylineLength(i - 3, i));
+      const int fraction = LengthFraction(len - (b - d), len);
       return ((i / 3 - 1) << 16) | fraction;
     }
   }
@@ -233,8 +241,8 @@ double CMotionGuide::GetAngleAtLength(uint32_t d) const {
     const uint32_t b = GetLengthAtParam(anchor);
     if (d > b) continue;
     if (d == b) return GetAngle(anchor);
-    const int len = GetPolylineLength(i - 3, i);
-    const int fraction = MulDiv(static_cast<int>(static_cast<uint32_t>(len) + d - b), 65536, len) & 0xFFFF;
+    const uint32_t len = static_cast<uint32_t>(GetPolylineLength(i - 3, i));
+    const int fraction = LengthFraction(len - (b - d), len);
     return GetAngle(((i / 3 - 1) << 16) | fraction);
   }
   return 0;

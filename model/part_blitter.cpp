@@ -19,6 +19,7 @@
 
 #include "model/color_lookup_table.h"
 #include "platform/muldiv.h"
+#include "platform/wraps_on_purpose.h"
 
 namespace morva {
 namespace {
@@ -274,7 +275,8 @@ struct RunTracker {
   }
   // The n (at most 32) pixels from x on at once; bit k of `drawn` is pixel
   // x + k. Only the places where drawing starts or stops cost anything.
-  void Pixels(int x, uint32_t drawn, int n) {
+  // The masks shift ones out of the word on purpose.
+  MORVA_WRAPS_ON_PURPOSE void Pixels(int x, uint32_t drawn, int n) {
     const uint32_t all = n == 32 ? ~0u : (1u << n) - 1;
     uint32_t left = (start < 0 ? drawn : ~drawn) & all;  // the next change
     while (left != 0) {

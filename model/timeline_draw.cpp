@@ -46,7 +46,8 @@ void CTimeline::DrawFrame(Dib& dib, int zoom, bool plain, bool mascotXForm) {
   if (!plain) region_.Clear();
   DrawingScope scope(this);
   if (!scope.entered()) return;
-  for (size_t i = layers_.size(); i-- > 0;) {
+  for (size_t i = layers_.size(); i > 0;) {
+    --i;
     CLayer& layer = *layers_[i];
     if (!layer.IsVisible()) continue;
     if (layer.Draw(dib, currentFrame_, zoom, baseXForm_, plain, mascotXForm) == 1 && !plain) {

@@ -31,9 +31,10 @@ uint32_t ReadBits(BitCursor& cursor, int count) {
   return value;
 }
 
+// Two's complement in `count` bits.
 int32_t ReadSignedBits(BitCursor& cursor, int count) {
-  uint32_t value = ReadBits(cursor, count);
-  if (count > 0 && (value & (1u << (count - 1))) != 0) value |= ~0u << count;
+  const int64_t value = ReadBits(cursor, count);
+  if (count > 0 && ((value >> (count - 1)) & 1) != 0) return static_cast<int32_t>(value - (int64_t{1} << count));
   return static_cast<int32_t>(value);
 }
 

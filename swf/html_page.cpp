@@ -76,7 +76,7 @@ std::string HtmlMovieReference(const std::string& swfPath) {
     if (sjis && !sjis->empty()) {
       out += *sjis;
     } else {
-      for (unsigned char c : piece) AppendPercent(out, c);
+      for (char c : piece) AppendPercent(out, static_cast<unsigned char>(c));
     }
   }
   return out;

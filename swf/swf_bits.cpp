@@ -45,7 +45,9 @@ class BitPacker {
     assert(count >= 0 && count <= 32);
     if (count == 0) return;
     const uint64_t field = count == 32 ? value : value & ((1u << count) - 1u);
-    acc_ = (acc_ << count) | field;  // at most 7 + 32 bits pending
+    // Only the bits not yet stored are kept (at most 7), so nothing is
+    // shifted out of the accumulator.
+    acc_ = ((acc_ & 0xFFu) << count) | field;
     n_ += count;
     while (n_ >= 8) {
       n_ -= 8;

@@ -203,7 +203,8 @@ QImage CShockwaveFlash::RenderFrame() const {
 }
 
 bool CShockwaveFlash::IsOpenableUrl(const std::string& url) {
-  for (unsigned char c : url) {
+  for (char ch : url) {
+    const auto c = static_cast<unsigned char>(ch);
     if (c < 0x20 || c == 0x7F) return false;
   }
   if (StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://")) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/wraps_on_purpose.h"
 #include "swfplay/swf_picture_cxform.h"
 #include "swfplay/swf_player.h"
 #include "swfplay/swf_sampler.h"
@@ -217,7 +218,7 @@ void SwfPlayer::DrawInstance(QPainter& p, const SwfInstance& inst, const SwfMatr
   }
 }
 
-size_t SwfPlayer::CachedImageKeyHash::operator()(const CachedImageKey& k) const {
+MORVA_WRAPS_ON_PURPOSE size_t SwfPlayer::CachedImageKeyHash::operator()(const CachedImageKey& k) const {
   const SwfCxform& c = k.cxform;
   uint64_t h = reinterpret_cast<uintptr_t>(k.source) ^ (k.padded ? 0x9E3779B97F4A7C15ull : 0);
   for (int32_t v : {c.rm, c.gm, c.bm, c.am, c.ra, c.ga, c.ba, c.aa}) {

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/wraps_on_purpose.h"
+
 namespace morva::swfplay {
 
 namespace {
@@ -134,7 +136,8 @@ MORVA_AVX2_INLINE __m256i BlockAvx2(const Avx2Consts& k, const int* base, __m256
   return _mm256_add_epi32(s, Mul255Avx2(d, inv));
 }
 
-__attribute__((target("avx2"))) void DrawRunAvx2(const Picture& pic, const Run& r, uint32_t opacity) {
+MORVA_WRAPS_ON_PURPOSE __attribute__((target("avx2"))) void DrawRunAvx2(const Picture& pic, const Run& r,
+                                                                        uint32_t opacity) {
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const Avx2Consts k{_mm256_mullo_epi32(lanes, _mm256_set1_epi32(r.du)),
                      _mm256_mullo_epi32(lanes, _mm256_set1_epi32(r.dv)),
@@ -241,8 +244,8 @@ MORVA_AVX512_INLINE __m512i Block512(const Avx512Consts& k, const int* base, __m
   return _mm512_add_epi32(s, Mul255_512(d, inv));
 }
 
-__attribute__((target("avx512f,avx512bw"))) void DrawRunAvx512(const Picture& pic, const Run& r,
-                                                                uint32_t opacity) {
+MORVA_WRAPS_ON_PURPOSE __attribute__((target("avx512f,avx512bw"))) void DrawRunAvx512(const Picture& pic, const Run& r,
+                                                                                      uint32_t opacity) {
   const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const Avx512Consts k{_mm512_mullo_epi32(lanes, _mm512_set1_epi32(r.du)),
                        _mm512_mullo_epi32(lanes, _mm512_set1_epi32(r.dv)),

@@ -104,7 +104,9 @@ void Machine::RunTypedAction(Frame& f, const Instr& in) {
     case 0x63: {  // BitLShift
       const uint32_t count = ToUint32(ToNumber(Pop(f))) & 31;
       const int32_t v = ToInt32(ToNumber(Pop(f)));
-      Push(Value::Number(static_cast<int32_t>(static_cast<uint32_t>(v) << count)));
+      // The bits shifted past the 32-bit word are dropped.
+      const uint64_t wide = uint64_t{static_cast<uint32_t>(v)} << count;
+      Push(Value::Number(static_cast<int32_t>(static_cast<uint32_t>(wide))));
       break;
     }
     case 0x64: {  // BitRShift

@@ -192,7 +192,8 @@ bool ArrayObject::DeleteSpecial(Machine&, std::string_view name) {
 
 void ArrayObject::OwnKeys(Machine& m, std::vector<std::string>* out) {
   Object::OwnKeys(m, out);
-  for (size_t i = items.size(); i-- > 0;) {
+  for (size_t i = items.size(); i > 0;) {
+    --i;
     if (!items[i].IsUndefined()) out->push_back(std::to_string(i));
   }
 }

@@ -265,7 +265,8 @@ void SwfPlayer::OpenUrl(const std::string& url, const std::string& target) {
   }
   // Loading movies into levels or targets is not played; pages go to the host.
   if (StartsWithI(target, "_level") || url.empty()) return;
-  for (unsigned char c : url) {
+  for (char ch : url) {
+    const auto c = static_cast<unsigned char>(ch);
     if (c < 0x20 || c == 0x7F) return;
   }
   std::string resolved = url;

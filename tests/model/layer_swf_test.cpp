@@ -222,10 +222,16 @@ TEST_F(LayerSwfTest, CharacterWithoutIdIsSkipped) {
   EXPECT_EQ(plain.WriteSwfDefinition(1, ar, SwfOutputContext{}), 0);
   auto broken = sample::BodyAndHead();
   // A registration point no shape can hold (a damaged document): the head
-  // cannot be written, so the whole figure is not.
+  // cannot be written, so the output stops with the program's message and
+  // no part of the figure is written.
   broken->GetPart(CMascotCharacter::kHead)
       ->SetBitmap(sample::Picture(6, 6, 2), AlphaMask(), 200000000, 0, 0xFF0000, 0);
-  EXPECT_EQ(broken->WriteSwfDefinition(1, ar, SwfOutputContext{}), 0);
+  try {
+    broken->WriteSwfDefinition(1, ar, SwfOutputContext{});
+    ADD_FAILURE() << "a figure without its head was written";
+  } catch (const SwfOutputError& e) {
+    EXPECT_STREQ(e.what(), kMsgSwfRecordTooLarge);
+  }
   EXPECT_TRUE(ar.bytes().empty());
 }
 

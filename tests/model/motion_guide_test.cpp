@@ -193,6 +193,30 @@ TEST(MotionGuide, NearestPointOnAFarGuideIsBoundedBySegments) {
   }
 }
 
+// Lengths are 32-bit: on a path longer than that they are held at the top
+// instead of starting over from zero, so they never run backwards and a
+// tween along the guide does not jump back to its start.
+TEST(MotionGuide, LengthsAlongAPathLongerThan32BitsStayInOrder) {
+  CMotionGuide g;
+  Load(g, {{-2000000000, 0},
+           {-1000000000, 0},
+           {1000000000, 0},
+           {2000000000, 0},
+           {1000000000, 0},
+           {-1000000000, 0},
+           {-2000000000, 0}});
+  EXPECT_EQ(g.GetLengthAtParam(0x10000), 4000000000u);
+  uint32_t last = 0;
+  for (GuideParam p = 0; p <= 0x20000; p += 0x2000) {
+    const uint32_t length = g.GetLengthAtParam(p);
+    EXPECT_GE(length, last) << std::hex << p;
+    last = length;
+  }
+  EXPECT_EQ(last, UINT32_MAX);
+  EXPECT_EQ(g.GetParamAtLength(4000000000u), 0x10000);
+  EXPECT_EQ(g.GetParamAtLength(2000000000u), 0x8000);
+}
+
 TEST(MotionGuide, HitTestPrefersControlsThenAnchorsThenThePath) {
   CMotionGuide g;
   Load(g, {{10, 10}, {10, 10}, {50, 10}, {60, 10}});

@@ -14,12 +14,14 @@
 #include "model/document_file.h"
 #include "model/image_character.h"
 #include "model/layer.h"
+#include "model/mascot_character.h"
 #include "model/movie.h"
 #include "model/swf_movie_writer.h"
 #include "model/timeline.h"
 #include "swf/swf_tags.h"
 #include "swfplay/swf_player.h"
 #include "tools/mrvtool/extreme_movie.h"
+#include "tools/mrvtool/sample_figure.h"
 #include "tools/mrvtool/sample_movie.h"
 
 namespace morva {
@@ -83,6 +85,60 @@ TEST(PublishFieldRanges, PictureRegistrationAgainstTheShapeRect) {
     ASSERT_TRUE(BuildSwfMovie(movie, AllScenes(movie), SwfMovieOptions{}, progress, out));
     swfplay::SwfPlayer player;
     EXPECT_TRUE(player.LoadMovie(out)) << player.error() << " " << player.error_where();
+  }
+}
+
+// A mascot part is a picture of its own in the movie: one whose edges the
+// shape's rectangle cannot hold stops the output as a lone picture does,
+// instead of the whole figure going missing from a movie published as fine.
+TEST(PublishFieldRanges, MascotPartRegistrationAgainstTheShapeRect) {
+  struct Case {
+    const char* name;
+    int slot;
+    int32_t reg_x;
+    int32_t reg_y;
+    bool written;
+  };
+  const Case cases[] = {
+      {"body in range", CMascotCharacter::kBody, 20, 15, true},
+      {"tail tip at the limit", CMascotCharacter::kTailTip, 53687091, 15, true},
+      {"body far left", CMascotCharacter::kBody, -83886079, 15, false},
+      {"head far down", CMascotCharacter::kHead, 20, -83886079, false},
+      {"tail tip one past", CMascotCharacter::kTailTip, 53687092, 15, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CMovie movie;
+    auto figure = sample::DogFigure();
+    figure->GetPart(c.slot)->SetBitmap(sample::Picture(40, 30, 1), AlphaMask(), c.reg_x, c.reg_y, 0xFFFFFF, 0);
+    ASSERT_TRUE(figure->IsPartPresent(c.slot));
+    const int32_t id = movie.character_library().Add(std::move(figure));
+    auto layer = std::make_unique<CLayer>();
+    layer->SetCharacterId(id);
+    layer->SetName("dog");
+    const CFrameXForm at = sample::At(100, 100);
+    layer->AddKeyFrame(&at, 0, kNoGuideParam);
+    movie.GetScene(0)->InsertLayer(std::move(layer));
+    SwfNullProgress progress;
+    std::vector<uint8_t> out;
+    if (!c.written) {
+      try {
+        BuildSwfMovie(movie, AllScenes(movie), SwfMovieOptions{}, progress, out);
+        ADD_FAILURE() << "published a movie without the figure";
+      } catch (const SwfOutputError& e) {
+        EXPECT_STREQ(e.what(), kMsgSwfRecordTooLarge);
+      }
+      continue;
+    }
+    ASSERT_TRUE(BuildSwfMovie(movie, AllScenes(movie), SwfMovieOptions{}, progress, out));
+    swfplay::SwfPlayer player;
+    ASSERT_TRUE(player.LoadMovie(out)) << player.error() << " " << player.error_where();
+    // Every part of the dog is in the movie, a bitmap each.
+    int bitmaps = 0;
+    for (int bitmap_id = 1; bitmap_id <= 0xFFFF; ++bitmap_id) {
+      bitmaps += player.movie()->FindBitmap(static_cast<uint16_t>(bitmap_id)) != nullptr ? 1 : 0;
+    }
+    EXPECT_EQ(bitmaps, CMascotCharacter::kPartCount);
   }
 }
 

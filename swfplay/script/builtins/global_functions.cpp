@@ -83,7 +83,8 @@ Value IsFinite(Machine& m, const Value&, std::span<const Value> args) {
 Value Escape(Machine& m, const Value&, std::span<const Value> args) {
   const std::string s = ArgString(m, args, 0);
   std::string out;
-  for (unsigned char c : s) {
+  for (char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
     if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
       out.push_back(static_cast<char>(c));
     } else {

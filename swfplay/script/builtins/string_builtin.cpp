@@ -95,7 +95,8 @@ Value StringLastIndexOf(Machine& m, const Value& self, std::span<const Value> ar
     const double d = ArgNumber(m, args, 1);
     if (!std::isnan(d)) limit = ToInteger(d);
   }
-  for (size_t k = starts.size(); k-- > 0;) {
+  for (size_t k = starts.size(); k > 0;) {
+    --k;
     if (static_cast<double>(k) > limit) continue;
     if (k + 1 == starts.size() && !needle.empty()) continue;
     if (s.compare(starts[k], needle.size(), needle) == 0) return Value::Number(static_cast<double>(k));
