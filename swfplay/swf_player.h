@@ -64,6 +64,9 @@ struct SwfInstance {
   std::string name;
   bool visible = true;
   uint16_t clip_depth = 0;
+  // The frame of the timeline command that made it (-1: made by a script):
+  // going back on the timeline keeps the objects its frames still show.
+  int place_frame = -1;
   SwfClip* parent = nullptr;      // the timeline that placed it
   std::unique_ptr<SwfClip> clip;  // sprites
   // Buttons: one instance per record, the state shown, and whether the
@@ -269,7 +272,10 @@ class SwfPlayer {
   // Timeline.
   void GotoFrameOf(SwfClip* clip, int frame, bool queue_actions);
   void RunFrameCommands(SwfClip* clip, int frame, bool with_sounds);
-  void PlaceObject(SwfClip* clip, const SwfPlace& place);
+  void PlaceObject(SwfClip* clip, const SwfPlace& place, int frame);
+  // Going back to an earlier `frame`: objects the timeline still shows there
+  // stay as they are, the rest go, and what that frame shows besides is made.
+  void RewindClip(SwfClip* clip, int frame);
   std::unique_ptr<SwfInstance> MakeInstance(SwfClip* parent, uint16_t char_id, int nesting);
   void AdvanceChildren(SwfClip* clip);
   void AdvanceClip(SwfClip* clip);
