@@ -5,6 +5,7 @@
 
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -144,6 +145,8 @@ struct SwfEditState {
   // The other end of the selection (byte offset into the plain text): the
   // selected text lies between it and the caret; equal to it for none.
   size_t anchor = 0;
+  size_t SelectionBegin() const { return std::min(anchor, caret); }
+  size_t SelectionEnd() const { return std::max(anchor, caret); }
   bool focused = false;
   // Layout cache: `layout` is of `laid_text` at `laid_width`.
   bool laid = false;

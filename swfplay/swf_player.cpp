@@ -571,7 +571,7 @@ void SwfPlayer::ButtonTransition(SwfInstance* button, uint16_t condition, int so
   }
 }
 
-void SwfPlayer::SetMouse(double x, double y, bool down) {
+void SwfPlayer::SetMouse(double x, double y, bool down, bool shift) {
   if (!root_) return;
   actions_run_ = 0;
   budget_spent_ = false;
@@ -586,7 +586,13 @@ void SwfPlayer::SetMouse(double x, double y, bool down) {
   SwfInstance* hit = HitButton(mouse_stage_);
   // A press outside any button gives the keyboard to the field under it,
   // or takes it from the field that had it.
-  if (down && !mouse_down_ && hit == nullptr) FocusEditTextAt(mouse_stage_);
+  if (down && !mouse_down_ && hit == nullptr) {
+    selecting_text_ = FocusEditTextAt(mouse_stage_, shift);
+  } else if (down && mouse_down_ && moved && selecting_text_ && focused_text_ != nullptr) {
+    // Dragging from a press in a field selects up to the mouse.
+    focused_text_->edit->caret = CaretAtPoint(*focused_text_, mouse_stage_);
+  }
+  if (!down) selecting_text_ = false;
   if (pressed_button_ == nullptr) {
     if (hit != over_button_) {
       if (over_button_ != nullptr) {

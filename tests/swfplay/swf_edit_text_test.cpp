@@ -208,6 +208,149 @@ TEST(SwfEditTextTest, ScriptsSetFocusAndSelection) {
   }
 }
 
+// Steps of a person at an input field, in pixels of a 100 x 60 view.
+struct Click {
+  double x;
+  bool shift = false;
+};
+struct Drag {
+  double from, to;
+};
+struct DoubleClick {
+  double x;
+};
+struct Type {
+  std::string text;
+};
+struct Key {
+  int code;
+  bool shift = false;
+};
+struct Copy {};
+struct Cut {};
+struct Paste {
+  std::string text;
+};
+struct SelectAll {};
+using FieldStep = std::variant<Click, Drag, DoubleClick, Type, Key, Copy, Cut, Paste, SelectAll>;
+
+// Runs the steps on the field of FieldMovie; returns what was copied or cut.
+std::string RunFieldSteps(SwfPlayer& player, const std::vector<FieldStep>& steps) {
+  std::string clipboard;
+  constexpr double kY = 20;
+  for (const FieldStep& step : steps) {
+    if (const auto* c = std::get_if<Click>(&step)) {
+      player.SetMouse(c->x, kY, true, c->shift);
+      player.SetMouse(c->x, kY, false);
+    } else if (const auto* d = std::get_if<Drag>(&step)) {
+      player.SetMouse(d->from, kY, true);
+      player.SetMouse((d->from + d->to) / 2, kY, true);
+      player.SetMouse(d->to, kY, true);
+      player.SetMouse(d->to, kY, false);
+    } else if (const auto* dc = std::get_if<DoubleClick>(&step)) {
+      player.SetMouse(dc->x, kY, true);
+      player.SetMouse(dc->x, kY, false);
+      player.SetMouse(dc->x, kY, true);
+      player.SelectWordAt(dc->x, kY);
+      player.SetMouse(dc->x, kY, false);
+    } else if (const auto* t = std::get_if<Type>(&step)) {
+      player.EditTextInput(t->text);
+    } else if (const auto* k = std::get_if<Key>(&step)) {
+      player.EditTextKey(k->code, k->shift);
+    } else if (std::holds_alternative<Copy>(step)) {
+      clipboard = player.EditTextSelectedText();
+    } else if (std::holds_alternative<Cut>(step)) {
+      clipboard = player.EditTextCut();
+    } else if (const auto* p = std::get_if<Paste>(&step)) {
+      player.EditTextPaste(p->text);
+    } else if (std::holds_alternative<SelectAll>(step)) {
+      player.EditTextSelectAll();
+    }
+  }
+  return clipboard;
+}
+
+TEST(SwfEditTextTest, MouseAndKeysSelectAndTheClipboardCopiesCutsAndPastes) {
+  // "a ba": 'a' 12-32 px, the space 32-42, 'b' 42-62, 'a' 62-82.
+  struct Case {
+    const char* name;
+    uint16_t flags;
+    std::vector<FieldStep> steps;
+    std::string want_text;
+    int want_begin, want_end;
+    std::string want_clipboard;
+    std::optional<uint16_t> max_length = std::nullopt;
+  } cases[] = {
+      {"drag_selects", kOutlines, {Drag{14, 60}}, "a ba", 0, 3, ""},
+      {"drag_backwards", kOutlines, {Drag{80, 44}}, "a ba", 2, 4, ""},
+      {"double_click_selects_the_word", kOutlines, {DoubleClick{50}}, "a ba", 2, 4, ""},
+      {"double_click_on_a_space_selects_it", kOutlines, {DoubleClick{36}}, "a ba", 1, 2, ""},
+      {"shift_click_extends", kOutlines, {Click{14}, Click{70, true}}, "a ba", 0, 3, ""},
+      {"shift_arrows_extend", kOutlines, {Click{14}, Key{2, true}, Key{2, true}}, "a ba", 0, 2, ""},
+      {"an_arrow_collapses_to_the_start", kOutlines, {Drag{14, 60}, Key{1}}, "a ba", 0, 0, ""},
+      {"an_arrow_collapses_to_the_end", kOutlines, {Drag{14, 60}, Key{2}}, "a ba", 3, 3, ""},
+      {"shift_end", kOutlines, {Click{44}, Key{4, true}}, "a ba", 2, 4, ""},
+      {"typing_replaces_the_selection", kOutlines, {Drag{14, 60}, Type{"b"}}, "ba", 1, 1, ""},
+      {"backspace_deletes_the_selection", kOutlines, {Drag{14, 60}, Key{8}}, "a", 0, 0, ""},
+      {"delete_deletes_the_selection", kOutlines, {Drag{44, 80}, Key{6}}, "a ", 2, 2, ""},
+      {"copy_keeps_the_text", kOutlines, {Drag{14, 60}, Copy{}}, "a ba", 0, 3, "a b"},
+      {"cut", kOutlines, {Drag{14, 60}, Cut{}}, "a", 0, 0, "a b"},
+      {"paste_replaces_the_selection", kOutlines, {Drag{14, 60}, Paste{"bb"}}, "bba", 2, 2, ""},
+      {"single_line_paste_takes_the_first_line", kOutlines, {Click{88}, Paste{"b\r\nb"}}, "a bab", 5, 5, ""},
+      {"multiline_paste_keeps_breaks",
+       kOutlines | kMultiline,
+       {Click{88}, Paste{"b\r\nb\nb"}},
+       "a bab\rb\rb",
+       9,
+       9,
+       ""},
+      {"max_length_counts_without_the_selection", kOutlines, {Drag{14, 60}, Type{"bbbb"}}, "bbba", 3, 3, "", 4},
+      {"a_password_is_never_handed_out",
+       kOutlines | kPassword,
+       {Click{44}, SelectAll{}, Copy{}, Cut{}},
+       "a ba",
+       0,
+       4,
+       ""},
+      {"select_all", kOutlines, {Click{44}, SelectAll{}, Copy{}}, "a ba", 0, 4, "a ba"},
+      {"typing_after_select_all_replaces_everything", kOutlines, {Click{44}, SelectAll{}, Type{"b"}}, "b", 1, 1, ""},
+  };
+  for (const Case& c : cases) {
+    EditText e;
+    e.flags = c.flags;
+    e.variable = "v";
+    e.text = "a ba";
+    e.max_length = c.max_length;
+    SwfPlayer player;
+    ASSERT_TRUE(player.LoadMovie(FieldMovie(e))) << c.name;
+    player.RenderImage(100, 60);
+    const std::string clipboard = RunFieldSteps(player, c.steps);
+    EXPECT_EQ(player.GetVariable("v").ToString(), c.want_text) << c.name;
+    EXPECT_EQ(player.SelectionBeginIndex(), c.want_begin) << c.name;
+    EXPECT_EQ(player.SelectionEndIndex(), c.want_end) << c.name;
+    EXPECT_EQ(clipboard, c.want_clipboard) << c.name;
+  }
+}
+
+TEST(SwfEditTextTest, TheSelectionShowsInvertedWhileTheFieldHasTheKeyboard) {
+  EditText e;
+  e.flags = kOutlines;
+  e.text = "a ba";
+  SwfPlayer player;
+  ASSERT_TRUE(player.LoadMovie(FieldMovie(e)));
+  player.RenderImage(100, 60);
+  RunFieldSteps(player, {Drag{14, 60}});
+  QImage img = player.RenderImage(100, 60);
+  EXPECT_EQ(Pixel(img, 20, 20), 0xFFFFFFu);  // a selected letter: light
+  EXPECT_EQ(Pixel(img, 37, 20), 0x000000u);  // the selected space: the dark band
+  EXPECT_EQ(Pixel(img, 70, 20), 0x000000u);  // a letter outside: as it is
+  // Without the keyboard the selection is not shown.
+  RunFieldSteps(player, {Click{5}});
+  img = player.RenderImage(100, 60);
+  EXPECT_EQ(Pixel(img, 20, 20), 0x000000u);
+  EXPECT_EQ(Pixel(img, 37, 20), 0xFFFFFFu);
+}
+
 TEST(SwfEditTextTest, HtmlSubsetGivesStylesAndParagraphs) {
   SwfTextStyle base;
   base.size = 240;
