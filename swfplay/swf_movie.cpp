@@ -712,7 +712,7 @@ SwfSoundInfo ParseSoundInfo(SwfBitReader& r) {
 
 namespace {
 
-void ReadButtonRecords(SwfBitReader& r, bool with_cxform, SwfButton& button) {
+void ReadButtonRecords(SwfBitReader& r, bool with_cxform, int version, SwfButton& button) {
   for (;;) {
     const uint8_t flags = r.ReadU8();
     if (flags == 0) break;
@@ -722,19 +722,23 @@ void ReadButtonRecords(SwfBitReader& r, bool with_cxform, SwfButton& button) {
     rec.depth = r.ReadU16();
     rec.matrix = r.ReadMatrix();
     if (with_cxform) rec.cxform = r.ReadCxform(true);
-    if (flags & 0x10) ThrowDamaged();  // filter lists belong to later versions
-    if (flags & 0x20) r.ReadU8();      // blend mode
+    // The filter-list and blend-mode bits mean something only from the
+    // version that brought them; players before it never looked at them.
+    if (version >= kFirstVersionWithButtonFilters) {
+      if (flags & 0x10) ThrowDamaged();  // filter lists are not drawn here
+      if (flags & 0x20) r.ReadU8();      // blend mode
+    }
     button.records.push_back(rec);
   }
 }
 
 }  // namespace
 
-SwfButton ParseDefineButton1(std::span<const uint8_t> body, uint16_t* id) {
+SwfButton ParseDefineButton1(std::span<const uint8_t> body, uint16_t* id, int version) {
   SwfBitReader r(body);
   *id = r.ReadU16();
   SwfButton button;
-  ReadButtonRecords(r, false, button);
+  ReadButtonRecords(r, false, version, button);
   SwfButtonAction a;
   a.conditions = kCondOverDownToOverUp;
   a.actions = r.Rest();
@@ -742,14 +746,14 @@ SwfButton ParseDefineButton1(std::span<const uint8_t> body, uint16_t* id) {
   return button;
 }
 
-SwfButton ParseDefineButton2(std::span<const uint8_t> body, uint16_t* id) {
+SwfButton ParseDefineButton2(std::span<const uint8_t> body, uint16_t* id, int version) {
   SwfBitReader r(body);
   *id = r.ReadU16();
   SwfButton button;
   button.track_as_menu = r.ReadU8() & 1;
   const size_t offset_at = r.position();
   const uint16_t action_offset = r.ReadU16();
-  ReadButtonRecords(r, true, button);
+  ReadButtonRecords(r, true, version, button);
   if (action_offset == 0) return button;
   size_t at = offset_at + action_offset;
   if (at > body.size()) ThrowDamaged();
@@ -1017,12 +1021,12 @@ void SwfMovie::ParseDefinition(const SwfTag& tag) {
       break;
     }
     case kTagDefineButton: {
-      SwfButton b = ParseDefineButton1(tag.body, &id);
+      SwfButton b = ParseDefineButton1(tag.body, &id, file_.header.version);
       characters_.insert_or_assign(id, std::move(b));
       break;
     }
     case kTagDefineButton2: {
-      SwfButton b = ParseDefineButton2(tag.body, &id);
+      SwfButton b = ParseDefineButton2(tag.body, &id, file_.header.version);
       characters_.insert_or_assign(id, std::move(b));
       break;
     }

@@ -329,6 +329,10 @@ class SwfMovie {
   mutable size_t decoded_bytes_ = 0;
 };
 
+// The first file version whose button records may carry filters and a
+// blend mode.
+constexpr int kFirstVersionWithButtonFilters = 8;
+
 // Record parsers, exposed for tests and the fuzz target.
 SwfShape ParseDefineShape(std::span<const uint8_t> body, int version, uint16_t* id);
 SwfFont ParseDefineFont2(std::span<const uint8_t> body, uint16_t* id);
@@ -336,10 +340,12 @@ SwfFont ParseDefineFont2(std::span<const uint8_t> body, uint16_t* id);
 // style and code table of a font defined before; `font` nullptr skips it.
 void ParseDefineFontInfo(std::span<const uint8_t> body, bool second_form, uint16_t* id, SwfFont* font);
 SwfText ParseDefineText(std::span<const uint8_t> body, bool rgba, uint16_t* id);
-SwfButton ParseDefineButton2(std::span<const uint8_t> body, uint16_t* id);
+// Buttons: `version` is the file's; before 8 the record flags' upper bits
+// are ignored, as players of that time ignored them.
+SwfButton ParseDefineButton2(std::span<const uint8_t> body, uint16_t* id, int version = 5);
 // `version` is the file's: from 6 on, clip event flags are 32 bits wide.
 SwfPlace ParsePlaceObject2(std::span<const uint8_t> body, int version = 5);
-SwfButton ParseDefineButton1(std::span<const uint8_t> body, uint16_t* id);
+SwfButton ParseDefineButton1(std::span<const uint8_t> body, uint16_t* id, int version = 5);
 SwfMorphShape ParseDefineMorphShape(std::span<const uint8_t> body, uint16_t* id);
 SwfSoundInfo ParseSoundInfo(SwfBitReader& r);
 
