@@ -1,7 +1,8 @@
 // Feeds arbitrary action lists to the script machine: the first byte picks
 // the file version (4 to 7), the rest is the action list of the root's first
-// frame and of a named sprite's two frames; three frames then play, with a
-// mouse press and a key between them.
+// frame and of a named sprite's two frames (the sprite is also exported, so
+// scripts may attach it); three frames then play, with mouse presses and
+// moves (drags) and keys going down and up between them.
 
 #include <cstddef>
 #include <cstdint>
@@ -59,6 +60,12 @@ std::vector<uint8_t> MovieOf(uint8_t version, const uint8_t* code, size_t size) 
   U16(body, 0x0C00);  // 12 fps
   U16(body, 2);
   Tag(body, 39, sprite);
+  std::vector<uint8_t> exports;  // ExportAssets: the sprite as "mc"
+  U16(exports, 1);
+  U16(exports, 1);
+  for (char c : std::string("mc")) exports.push_back(static_cast<uint8_t>(c));
+  exports.push_back(0);
+  Tag(body, 56, exports);
   Tag(body, 26, place);
   Tag(body, 12, action);
   Tag(body, 1, {});
@@ -83,9 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!player.LoadMovie(MovieOf(static_cast<uint8_t>(4 + data[0] % 4), data + 1, size - 1))) return 0;
   player.Tick();
   player.SetMouse(10, 10, true);
+  player.SetMouse(15, 12, true);
   player.SetMouse(10, 10, false);
+  player.KeyDown(37, 0);
   player.KeyPress('a');
   player.Tick();
+  player.KeyRelease(37);
   player.GetVariable("a");
   player.SetVariable("/mc:b", morva::swfplay::SwfValue::Number(1));
   player.Tick();

@@ -42,10 +42,8 @@ CLayer::Key CLayer::MakeKey(int32_t frame, GuideParam guide, const CFrameXForm* 
   Key k;
   k.frame = frame;
   k.guide = guide;
-  k.xform = std::make_unique<CFrameXForm>();
-  if (xform) k.xform->CopyFrom(*xform);
-  k.sound = std::make_unique<CKeyframeSoundInfo>();
-  k.actions = std::make_unique<CActionRecList>();
+  k.data = std::make_unique<KeyData>();
+  if (xform) k.data->xform.CopyFrom(*xform);
   return k;
 }
 
@@ -97,9 +95,9 @@ void CLayer::CopyFrom(const CLayer& other) {
   visible_ = other.visible_;
   keys_.clear();
   for (const Key& k : other.keys_) {
-    Key c = MakeKey(k.frame, k.guide, k.xform.get());
-    c.sound->CopyFrom(*k.sound);
-    c.actions->CopyFrom(*k.actions);
+    Key c = MakeKey(k.frame, k.guide, &k.data->xform);
+    c.data->sound.CopyFrom(k.data->sound);
+    c.data->actions.CopyFrom(k.data->actions);
     keys_.push_back(std::move(c));
   }
 }
@@ -110,7 +108,7 @@ void CLayer::CopyFrom(const CLayer& other) {
 size_t CLayer::GetFlatSize() const {
   size_t size = 23 + name_.size() + motionRows_.GetFlatSize() + keys_.size() * 8 + 4 + guide_.GetFlatSize();
   for (const Key& k : keys_) {
-    size += k.xform->GetFlatSize() + k.sound->GetFlatSize() + k.actions->GetFlatSize();
+    size += k.data->xform.GetFlatSize() + k.data->sound.GetFlatSize() + k.data->actions.GetFlatSize();
   }
   return size;
 }
@@ -127,9 +125,9 @@ void CLayer::WriteFlat(ByteWriter& w) const {
   for (const Key& k : keys_) {
     w.WriteI32(k.guide);
     w.WriteI32(k.frame);
-    k.xform->WriteFlat(w);
-    k.sound->WriteFlat(w);
-    k.actions->WriteFlat(w);
+    k.data->xform.WriteFlat(w);
+    k.data->sound.WriteFlat(w);
+    k.data->actions.WriteFlat(w);
   }
   w.WriteI32(hasGuide_);
   guide_.WriteFlat(w);
@@ -157,9 +155,9 @@ bool CLayer::ReadFlat(ByteReader& r) {
     const GuideParam g = r.ReadI32();
     const int32_t f = r.ReadI32();
     Key k = MakeKey(f, g, nullptr);
-    k.xform->ReadFlat(r);
-    k.sound->ReadFlat(r);
-    k.actions->ReadFlat(r);
+    k.data->xform.ReadFlat(r);
+    k.data->sound.ReadFlat(r);
+    k.data->actions.ReadFlat(r);
     frames.push_back(f);
     keys.push_back(std::move(k));
   }
@@ -202,10 +200,10 @@ void CLayer::Serialize(Archive& ar) {
     }
     ar.WriteArray32(frames);
     ar.WriteArray32(guides);
-    for (const Key& k : keys_) {
-      k.xform->Serialize(ar);
-      k.sound->Serialize(ar);
-      k.actions->Serialize(ar);
+    for (Key& k : keys_) {
+      k.data->xform.Serialize(ar);
+      k.data->sound.Serialize(ar);
+      k.data->actions.Serialize(ar);
     }
     ar.WriteU8(buttonCondition_);
     ar.WriteU8(keyCode_);
@@ -236,9 +234,9 @@ void CLayer::Serialize(Archive& ar) {
     const GuideParam g = static_cast<GuideParam>(guides[i]);
     guide.CheckParamFromDocument(g);
     Key k = MakeKey(signedFrames[i], g, nullptr);
-    k.xform->Serialize(ar);
-    k.sound->Serialize(ar);
-    k.actions->Serialize(ar);
+    k.data->xform.Serialize(ar);
+    k.data->sound.Serialize(ar);
+    k.data->actions.Serialize(ar);
     keys.push_back(std::move(k));
   }
   const uint8_t condition = ar.ReadU8();
@@ -286,17 +284,17 @@ int32_t CLayer::GetLastFrame(bool withRows) const {
 
 CKeyframeSoundInfo* CLayer::GetKeySoundInfo(int32_t frame) {
   const int i = FindKey(frame);
-  return i < 0 ? nullptr : keys_[i].sound.get();
+  return i < 0 ? nullptr : &keys_[i].data->sound;
 }
 
 CActionRecList* CLayer::GetKeyActions(int32_t frame) {
   const int i = FindKey(frame);
-  return i < 0 ? nullptr : keys_[i].actions.get();
+  return i < 0 ? nullptr : &keys_[i].data->actions;
 }
 
 CFrameXForm* CLayer::GetKeyXForm(int32_t frame) {
   const int i = FindKey(frame);
-  return i < 0 ? nullptr : keys_[i].xform.get();
+  return i < 0 ? nullptr : &keys_[i].data->xform;
 }
 
 // ---------------------------------------------------------------------------
@@ -307,18 +305,19 @@ int CLayer::AddKeyFrame(const CFrameXForm* xform, int32_t frame, GuideParam guid
   const size_t at = LowerKey(frame);
   if (at < keys_.size() && keys_[at].frame == frame) return 0;
   keys_.insert(at, MakeKey(frame, guide, xform));
-  if (hasGuide_ && guide_.IsFrameInRange(frame)) SnapKeysToGuide();
+  // Only the new key can be off the guide: the others stay where they are.
+  if (hasGuide_) SnapKey(keys_[at]);
   return 1;
 }
 
 int CLayer::InsertKeyFrame(int32_t frame) {
   if (keys_.empty() || frame < 0 || IsKeyFrame(frame)) return 0;
   if (frame < keys_.front().frame) {
-    const CFrameXForm copy = *keys_.front().xform;
+    const CFrameXForm copy = keys_.front().data->xform;
     return AddKeyFrame(&copy, frame, keys_.front().guide);
   }
   if (frame > keys_.back().frame) {
-    const CFrameXForm copy = *keys_.back().xform;
+    const CFrameXForm copy = keys_.back().data->xform;
     return AddKeyFrame(&copy, frame, keys_.back().guide);
   }
   const size_t b = LowerKey(frame);
@@ -326,7 +325,7 @@ int CLayer::InsertKeyFrame(int32_t frame) {
   const Key& kb = keys_[b];
   const float t = static_cast<float>(frame - ka.frame) / static_cast<float>(kb.frame - ka.frame);
   CFrameXForm x;
-  CFrameXForm::Interpolate(*ka.xform, *kb.xform, t, x);
+  CFrameXForm::Interpolate(ka.data->xform, kb.data->xform, t, x);
   GuideParam g = kNoGuideParam;
   if (hasGuide_ && guide_.IsValid() && ka.guide != kNoGuideParam && kb.guide != kNoGuideParam) {
     const uint32_t l0 = guide_.GetLengthAtParam(ka.guide);
@@ -336,8 +335,8 @@ int CLayer::InsertKeyFrame(int32_t frame) {
     x.x = p.x;
     x.y = p.y;
     g = guide_.GetParamAtLength(l);
-    const double o = static_cast<double>(ka.xform->rotation) - guide_.GetAngleAtLength(l0);
-    const double turn = WrapHalfTurn(std::fmod((kb.xform->rotation - guide_.GetAngleAtLength(l1)) - o, 360.0));
+    const double o = static_cast<double>(ka.data->xform.rotation) - guide_.GetAngleAtLength(l0);
+    const double turn = WrapHalfTurn(std::fmod((kb.data->xform.rotation - guide_.GetAngleAtLength(l1)) - o, 360.0));
     const double r = WrapHalfTurn(std::fmod(guide_.GetAngleAtLength(l) + turn * t + o, 360.0));
     x.rotation = static_cast<float>(r);
   }
@@ -380,7 +379,7 @@ int32_t CLayer::MoveKeyFrame(int32_t frame, int32_t target) {
   const int32_t hi = i + 1 == GetKeyCount() ? kLastPossibleFrame : keys_[i + 1].frame - 1;
   const int32_t used = std::clamp(target, lo, hi);
   keys_[i].frame = used;
-  if (hasGuide_) SnapKeysToGuide();
+  if (hasGuide_) SnapKey(keys_[i]);
   return used;
 }
 
@@ -429,8 +428,8 @@ void CLayer::SetKeyPosition(int32_t frame, int x, int y) {
     x = p.x;
     y = p.y;
   }
-  keys_[i].xform->x = x;
-  keys_[i].xform->y = y;
+  keys_[i].data->xform.x = x;
+  keys_[i].data->xform.y = y;
 }
 
 void CLayer::SetKeyRotation(int32_t frame, float degrees) {
@@ -488,16 +487,19 @@ void CLayer::SetGuide(int32_t flag) {
 
 void CLayer::SnapKeysToGuide() {
   if (!guide_.IsValid()) return;
-  for (Key& k : keys_) {
-    if (guide_.IsFrameInRange(k.frame)) {
-      POINT p;
-      int distance = 0;
-      k.guide = guide_.FindNearestPoint(k.xform->x, k.xform->y, p, distance);
-      k.xform->x = p.x;
-      k.xform->y = p.y;
-    } else {
-      k.guide = kNoGuideParam;
-    }
+  for (Key& k : keys_) SnapKey(k);
+}
+
+void CLayer::SnapKey(Key& k) {
+  if (!guide_.IsValid()) return;
+  if (guide_.IsFrameInRange(k.frame)) {
+    POINT p;
+    int distance = 0;
+    k.guide = guide_.FindNearestPoint(k.data->xform.x, k.data->xform.y, p, distance);
+    k.data->xform.x = p.x;
+    k.data->xform.y = p.y;
+  } else {
+    k.guide = kNoGuideParam;
   }
 }
 
@@ -508,8 +510,8 @@ void CLayer::UpdateKeysFromGuide() {
       k.guide = kNoGuideParam;
     } else if (k.guide != kNoGuideParam) {
       const POINT p = guide_.GetPoint(k.guide);
-      k.xform->x = p.x;
-      k.xform->y = p.y;
+      k.data->xform.x = p.x;
+      k.data->xform.y = p.y;
     }
   }
 }

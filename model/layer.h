@@ -116,7 +116,7 @@ class CLayer {
   // By keyframe index (0 .. GetKeyCount() - 1; others throw std::out_of_range).
   int32_t GetKeyFrameAt(int index) const { return keys_.at(index).frame; }
   GuideParam GetKeyGuideParamAt(int index) const { return keys_.at(index).guide; }
-  const CFrameXForm& GetKeyXFormAt(int index) const { return *keys_.at(index).xform; }
+  const CFrameXForm& GetKeyXFormAt(int index) const { return keys_.at(index).data->xform; }
   // Stores a keyframe's guide position as it is; the keyframe does not move.
   void SetKeyGuideParamAt(int index, GuideParam guide) { keys_.at(index).guide = guide; }
 
@@ -258,12 +258,18 @@ class CLayer {
                          uint16_t depth);
 
  private:
+  // A key's settings live in one block of their own: the list of keys stays
+  // small to search and to move, and a pointer to a key's settings stays
+  // valid while other keys come and go.
+  struct KeyData {
+    CFrameXForm xform;
+    CKeyframeSoundInfo sound;
+    CActionRecList actions;
+  };
   struct Key {
     int32_t frame = 0;
     GuideParam guide = kNoGuideParam;
-    std::unique_ptr<CFrameXForm> xform;
-    std::unique_ptr<CKeyframeSoundInfo> sound;
-    std::unique_ptr<CActionRecList> actions;
+    std::unique_ptr<KeyData> data;
   };
 
   struct HandleGeometry {
@@ -297,6 +303,10 @@ class CLayer {
   // Index of the first keyframe at or after `frame` (GetKeyCount() if none).
   size_t LowerKey(int32_t frame) const;
   static Key MakeKey(int32_t frame, GuideParam guide, const CFrameXForm* xform);
+  // Puts one key on the guide (the nearest point to where it stands) when
+  // its frame is in the guide's range, and takes its guide place away
+  // otherwise; an edit of one key snaps that key alone.
+  void SnapKey(Key& k);
   // Size and registration point of the character's box; false for kinds
   // without one.
   bool GetCharacterBox(int32_t kind, SIZE& size, POINT& registration) const;

@@ -148,8 +148,8 @@ void CLayer::RemoveGuideAnchor(int anchor) {
       k.guide = g > 0xFFFFu ? static_cast<GuideParam>(g - 0x10000u) : 0;
     }
     const POINT p = guide_.GetPoint(k.guide);
-    k.xform->x = p.x;
-    k.xform->y = p.y;
+    k.data->xform.x = p.x;
+    k.data->xform.y = p.y;
   }
 }
 
@@ -176,8 +176,8 @@ void CLayer::InsertGuideAnchor(int x, int y) {
       k.guide = g > 0xFFFFu ? static_cast<GuideParam>(g + 0x10000u) : 0;
     }
     const POINT p = guide_.GetPoint(k.guide);
-    k.xform->x = p.x;
-    k.xform->y = p.y;
+    k.data->xform.x = p.x;
+    k.data->xform.y = p.y;
   }
 }
 
@@ -288,9 +288,9 @@ bool CLayer::CopyFrame(int32_t frame) const {
     const int i = FindKey(frame);
     if (i < 0) return false;  // nothing to copy away from a keyframe
     if (kind == kCharacterSound) {
-      keys_[i].sound->WriteFlat(w);
+      keys_[i].data->sound.WriteFlat(w);
     } else {
-      keys_[i].actions->WriteFlat(w);
+      keys_[i].data->actions.WriteFlat(w);
     }
   } else {
     CFrameXForm x;
@@ -334,21 +334,21 @@ int CLayer::PasteFrame(int32_t frame) {
   if (i < 0) return 0;
   Key& k = keys_[static_cast<size_t>(i)];
   if (kind == kCharacterSound) {
-    k.sound->CopyFrom(sound);
+    k.data->sound.CopyFrom(sound);
     return 1;
   }
   if (kind == kActionLayerKind) {
-    k.actions->CopyFrom(actions);
+    k.data->actions.CopyFrom(actions);
     return 1;
   }
   xform.alpha = std::clamp(xform.alpha, 0, CFrameXForm::kOpaque);
-  k.xform->CopyFrom(xform);
+  k.data->xform.CopyFrom(xform);
   if (hasGuide_ && guide_.IsFrameInRange(frame)) {
-    SnapKeysToGuide();
+    SnapKey(k);
   } else {
     k.guide = kNoGuideParam;
   }
-  CFrameXForm& x = *keys_[static_cast<size_t>(FindKey(frame))].xform;
+  CFrameXForm& x = keys_[static_cast<size_t>(FindKey(frame))].data->xform;
   if (kind == kCharacterMascot) {
     x.skew = 0.0f;
     x.scaleY = x.scaleX;

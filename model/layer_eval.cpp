@@ -31,7 +31,7 @@ int MD(int v, int perMille) { return MulDiv(v, perMille, 1000); }
 bool CLayer::GetXFormAtFrame(int32_t frame, CFrameXForm& out) const {
   if (keys_.empty() || frame < keys_.front().frame || frame > keys_.back().frame) return false;
   if (frame == keys_.back().frame) {
-    out = *keys_.back().xform;
+    out = keys_.back().data->xform;
     return true;
   }
   const size_t b = LowerKey(frame + 1);
@@ -41,7 +41,7 @@ bool CLayer::GetXFormAtFrame(int32_t frame, CFrameXForm& out) const {
   // terms pass through the same level conversion as every tweened frame.
   const float t = static_cast<float>(frame - ka.frame) / static_cast<float>(kb.frame - ka.frame);
   CFrameXForm x;
-  CFrameXForm::Interpolate(*ka.xform, *kb.xform, t, x);
+  CFrameXForm::Interpolate(ka.data->xform, kb.data->xform, t, x);
   if (hasGuide_ && guide_.IsValid() && ka.guide != kNoGuideParam && kb.guide != kNoGuideParam) {
     const uint32_t l0 = guide_.GetLengthAtParam(ka.guide);
     const uint32_t l1 = guide_.GetLengthAtParam(kb.guide);
@@ -53,8 +53,8 @@ bool CLayer::GetXFormAtFrame(int32_t frame, CFrameXForm& out) const {
     if (guide_.orientToPath) {
       // Each key's rotation is kept relative to the path direction, and the
       // relative turn between the keys takes the short way round.
-      const float o = static_cast<float>(ka.xform->rotation - guide_.GetAngleAtLength(l0));
-      const double turn = WrapHalfTurn(std::fmod((kb.xform->rotation - guide_.GetAngleAtLength(l1)) - o, 360.0));
+      const float o = static_cast<float>(ka.data->xform.rotation - guide_.GetAngleAtLength(l0));
+      const double turn = WrapHalfTurn(std::fmod((kb.data->xform.rotation - guide_.GetAngleAtLength(l1)) - o, 360.0));
       x.rotation = static_cast<float>(guide_.GetAngleAtLength(l) + turn * t + o);
     }
   }

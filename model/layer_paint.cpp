@@ -171,8 +171,8 @@ void CLayer::PaintMainRow(const RowLayout& layout, RowPaint& p, int top) const {
   // Keys from the first one shown up to the first one beyond the right edge
   // (its tween line may still cross the view).
   auto isStop = [&](const Key& k) {
-    return (kind == kCharacterSound && k.sound && k.sound->stop != 0) ||
-           (kind != kCharacterSound && k.xform && k.xform->hidden != 0);
+    return (kind == kCharacterSound && k.data->sound.stop != 0) ||
+           (kind != kCharacterSound && k.data->xform.hidden != 0);
   };
   const auto firstShown =
       std::lower_bound(keys_.begin(), keys_.end(), p.first, [](const Key& k, int32_t f) { return k.frame < f; });
@@ -188,8 +188,8 @@ void CLayer::PaintMainRow(const RowLayout& layout, RowPaint& p, int top) const {
     if (x <= p.NameRight() - 1 || x >= p.clip.right) continue;
     const bool atSelected = p.currentLayer && k->frame == p.selected;
     const COLORREF fill = p.currentLayer ? (atSelected ? kTimelineBlack : kTimelineWhite) : kTimelineBlack;
-    const bool cross = (HasPicture(kind) && k->xform && k->xform->hidden != 0) ||
-                       (kind == kCharacterSound && k->sound && k->sound->stop != 0);
+    const bool cross =
+        (HasPicture(kind) && k->data->xform.hidden != 0) || (kind == kCharacterSound && k->data->sound.stop != 0);
     p.dc.KeyMark(RECT{x, top + kMarkTop, x + kMarkSize, top + kMarkTop + kMarkSize}, pen, fill, cross);
   }
   if (kind != kActionLayerKind) {

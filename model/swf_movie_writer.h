@@ -25,6 +25,9 @@ class SwfProgress {
  public:
   virtual ~SwfProgress() = default;
   virtual void SetMessage(const std::string& utf8) = 0;
+  // A second line under the message saying how the step runs; the next
+  // message clears it.
+  virtual void SetDetail(const std::string& /*utf8*/) {}
   // 0..100.
   virtual void SetPosition(int position) = 0;
   // Asked after most position changes; true stops the output.

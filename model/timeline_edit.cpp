@@ -210,7 +210,6 @@ int CTimeline::InsertKeyFrame(bool useSelectedFrame) {
   const int32_t f = useSelectedFrame ? selectedFrame_ : currentFrame_;
   if (!layer->InsertKeyFrame(f)) return 0;
   selectedFrame_ = currentFrame_ = f;
-  if (layer->HasGuide()) layer->SnapKeysToGuide();
   NotifyChanged();
   return 1;
 }

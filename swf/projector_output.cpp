@@ -89,6 +89,7 @@ ProjectorWriteResult WriteProjector(const std::string& output_path, const CMovie
   }
 
   progress.SetMessage(kMsgProjectorJoining);
+  progress.SetDetail(kMsgJoinInOneStep);
   progress.SetPosition(0);
   if (progress.IsCancelled()) return ProjectorWriteResult::kCancelled;
   try {

@@ -30,6 +30,9 @@ inline constexpr const char* kMsgProjectorMovieUnopenable =
 inline constexpr const char* kMsgProjectorTextsTooLong =
     "プロジェクターの出力に失敗しました。\nタイトル、作者名、コメントの合計が長すぎます。";
 inline constexpr const char* kMsgProjectorJoining = "プロジェクターに結合中";
+// Shown under the projector's and the screen saver's joining message: the
+// join is done in memory at once, so its bar jumps from 0 to 100.
+inline constexpr const char* kMsgJoinInOneStep = "結合は1ステップで行われます。";
 inline constexpr const char* kMsgProjectorAskPlay = "プロジェクタを出力しました。再生しますか？";
 inline constexpr const char* kMsgProjectorStartFailed = "プロジェクタの起動に失敗しました。";
 // Shown by the stub when its own file carries no usable movie.

@@ -96,6 +96,7 @@ ScreenSaverWriteResult WriteScreenSaver(const std::string& output_path, const CM
   if (swf.size() > 0xFFFFFFFFu) return fail(kMsgSwfWriteFailed);
 
   progress.SetMessage(kMsgScreenSaverJoining);
+  progress.SetDetail(kMsgJoinInOneStep);
   progress.SetPosition(0);
   if (progress.IsCancelled()) return ScreenSaverWriteResult::kCancelled;
   try {

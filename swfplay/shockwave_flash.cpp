@@ -36,6 +36,29 @@ bool StartsWithNoCase(const std::string& text, std::string_view prefix) {
 // Movie text is Shift-JIS; signals carry Unicode.
 QString FromMovieText(const std::string& text) { return QString::fromStdString(Cp932ToUtf8(text)); }
 
+// The movie's codes for the keys that type nothing (button key conditions
+// and input fields); 0 for other keys.
+int MovieKeyCode(int qt_key) {
+  switch (qt_key) {
+    case Qt::Key_Left: return 1;
+    case Qt::Key_Right: return 2;
+    case Qt::Key_Home: return 3;
+    case Qt::Key_End: return 4;
+    case Qt::Key_Insert: return 5;
+    case Qt::Key_Delete: return 6;
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Up: return 14;
+    case Qt::Key_Down: return 15;
+    case Qt::Key_PageUp: return 16;
+    case Qt::Key_PageDown: return 17;
+    case Qt::Key_Tab: return 18;
+    case Qt::Key_Escape: return 19;
+    default: return 0;
+  }
+}
+
 }  // namespace
 
 CShockwaveFlash::CShockwaveFlash(QWidget* parent)
@@ -76,6 +99,9 @@ long CShockwaveFlash::GetBackgroundColor() const { return player_->BackgroundCol
 
 void CShockwaveFlash::SetMovie(const QString& path) {
   movie_path_ = path;
+  // A new movie starts with the pointer shown.
+  pointer_hidden_ = false;
+  UpdateCursor();
   if (path.isEmpty()) {
     player_->Unload();
   } else {
@@ -268,45 +294,35 @@ void CShockwaveFlash::mouseReleaseEvent(QMouseEvent* event) {
 void CShockwaveFlash::mouseMoveEvent(QMouseEvent* event) {
   const QPointF p = event->position();
   player_->SetMouse(p.x(), p.y(), (event->buttons() & Qt::LeftButton) != 0);
-  setCursor(player_->HasButtonUnderMouse() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  UpdateCursor();
+  AfterChange();
+}
+
+void CShockwaveFlash::ForwardKeyState(QKeyEvent* event, bool down) {
+  const int key_code = swfplay::SwfKeyCodeOfQtKey(event->key());
+  if (key_code == 0) return;
+  if (down) {
+    // A held key repeats its key-down.
+    const QString text = event->text();
+    player_->KeyDown(key_code, text.size() == 1 ? text[0].unicode() : 0);
+  } else {
+    if (event->isAutoRepeat()) return;
+    player_->KeyRelease(key_code);
+  }
   AfterChange();
 }
 
 void CShockwaveFlash::keyPressEvent(QKeyEvent* event) {
-  const QString text = event->text();
-  // The key's state for scripts and key clip events; a held key repeats.
-  if (const int key_code = swfplay::SwfKeyCodeOfQtKey(event->key()); key_code != 0) {
-    player_->KeyDown(key_code, text.size() == 1 ? text[0].unicode() : 0);
-    AfterChange();
-  }
+  ForwardKeyState(event, true);
   if (player_->HasFocusedEditText() && TypeIntoField(event)) {
     update();
     event->accept();
     return;
   }
+  const QString text = event->text();
   int code = 0;
   if (text.size() == 1 && text[0].unicode() < 0x80) code = text[0].unicode();
-  if (code == 0) {
-    // The movie's key codes for the keys that type nothing.
-    switch (event->key()) {
-      case Qt::Key_Left: code = 1; break;
-      case Qt::Key_Right: code = 2; break;
-      case Qt::Key_Home: code = 3; break;
-      case Qt::Key_End: code = 4; break;
-      case Qt::Key_Insert: code = 5; break;
-      case Qt::Key_Delete: code = 6; break;
-      case Qt::Key_Backspace: code = 8; break;
-      case Qt::Key_Return:
-      case Qt::Key_Enter: code = 13; break;
-      case Qt::Key_Up: code = 14; break;
-      case Qt::Key_Down: code = 15; break;
-      case Qt::Key_PageUp: code = 16; break;
-      case Qt::Key_PageDown: code = 17; break;
-      case Qt::Key_Tab: code = 18; break;
-      case Qt::Key_Escape: code = 19; break;
-      default: break;
-    }
-  }
+  if (code == 0) code = MovieKeyCode(event->key());
   if (code == 0) {
     QWidget::keyPressEvent(event);
     return;
@@ -318,10 +334,7 @@ void CShockwaveFlash::keyPressEvent(QKeyEvent* event) {
 }
 
 void CShockwaveFlash::keyReleaseEvent(QKeyEvent* event) {
-  if (const int key_code = swfplay::SwfKeyCodeOfQtKey(event->key()); key_code != 0 && !event->isAutoRepeat()) {
-    player_->KeyRelease(key_code);
-    AfterChange();
-  }
+  ForwardKeyState(event, false);
   event->ignore();
 }
 
@@ -345,25 +358,27 @@ bool CShockwaveFlash::TypeIntoField(QKeyEvent* event) {
     const auto cp932 = Utf8ToCp932(text.toStdString());
     return !cp932 || player_->EditTextInput(*cp932);
   }
-  int code = 0;
-  switch (event->key()) {
-    case Qt::Key_Left: code = 1; break;
-    case Qt::Key_Right: code = 2; break;
-    case Qt::Key_Home: code = 3; break;
-    case Qt::Key_End: code = 4; break;
-    case Qt::Key_Delete: code = 6; break;
-    case Qt::Key_Backspace: code = 8; break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: code = 13; break;
-    case Qt::Key_Up: code = 14; break;
-    case Qt::Key_Down: code = 15; break;
-    default: break;
-  }
+  const int code = MovieKeyCode(event->key());
   return code != 0 && player_->EditTextKey(code, (event->modifiers() & Qt::ShiftModifier) != 0);
 }
 
 void CShockwaveFlash::OnFSCommand(const std::string& command, const std::string& args) {
   emit FSCommand(FromMovieText(command), FromMovieText(args));
+}
+
+void CShockwaveFlash::OnMouseVisibility(bool visible) {
+  pointer_hidden_ = !visible;
+  UpdateCursor();
+}
+
+void CShockwaveFlash::UpdateCursor() {
+  if (pointer_hidden_) {
+    setCursor(Qt::BlankCursor);
+  } else if (player_->HasButtonUnderMouse()) {
+    setCursor(Qt::PointingHandCursor);
+  } else {
+    unsetCursor();
+  }
 }
 
 void CShockwaveFlash::OnOpenUrl(const std::string& url, const std::string&) {

@@ -101,6 +101,12 @@ class CShockwaveFlash : public QWidget, private swfplay::SwfPlayerHost {
  private:
   void OnFSCommand(const std::string& command, const std::string& args) override;
   void OnOpenUrl(const std::string& url, const std::string& target) override;
+  void OnMouseVisibility(bool visible) override;
+  // The pointer over the movie: hidden while the movie hides it, a hand
+  // over a button, else whatever the owner shows (it may hide it too).
+  void UpdateCursor();
+  // A key going down or up: the movie's key state and key clip events.
+  void ForwardKeyState(QKeyEvent* event, bool down);
   // Typing into the movie's focused input field; false when the key is
   // not one a field takes.
   bool TypeIntoField(QKeyEvent* event);
@@ -112,6 +118,7 @@ class CShockwaveFlash : public QWidget, private swfplay::SwfPlayerHost {
   QString movie_path_;
   QString last_print_error_;
   int last_frame_ = -1;
+  bool pointer_hidden_ = false;  // by the movie (Mouse.hide)
   std::function<void(const QString&)> url_opener_;
 };
 

@@ -44,6 +44,8 @@ class SwfPlayerHost {
   virtual void OnOpenUrl(const std::string& url, const std::string& target) {}
   // The movie traced a line (trace()), formatted as a player prints values.
   virtual void OnTrace(const std::string& line) {}
+  // The movie hid (Mouse.hide) or showed the mouse pointer over itself.
+  virtual void OnMouseVisibility(bool visible) {}
 };
 
 enum class SwfScaleMode { kShowAll = 0, kNoBorder = 1, kExactFit = 2, kNoScale = 3 };

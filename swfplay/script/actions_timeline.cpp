@@ -3,7 +3,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <optional>
 
+#include "swfplay/script/clip_ops.h"
 #include "swfplay/script/machine_frame.h"
 #include "swfplay/swf_player.h"
 
@@ -119,23 +121,37 @@ void Machine::RunTimelineAction(Frame& f, const Instr& in) {
       player_.SetProperty(TargetFromValue(from, path), index, value);
       break;
     }
-    case 0x24:  // CloneSprite: not played yet
-      Pop(f);
-      Pop(f);
-      Pop(f);
-      break;
-    case 0x25:  // RemoveSprite: not played yet
-      Pop(f);
-      break;
-    case 0x27: {  // StartDrag: not played yet
-      Pop(f);
-      Pop(f);
-      if (ToBoolean(Pop(f))) {
-        for (int i = 0; i < 4; ++i) Pop(f);
+    case 0x24: {  // CloneSprite: depth, new name, source
+      const double depth = ToNumber(Pop(f));
+      const std::string name = ToString(Pop(f));
+      const Value source = Pop(f);
+      SwfClip* from = target != nullptr ? target : FrameHome(f);
+      // The depth arrives as the timeline's own (scripts' depth + 16384).
+      if (const auto d = ScriptDepth(depth, -SwfPlayer::kScriptDepthOffset)) {
+        player_.DuplicateClip(TargetFromValue(from, source), name, *d);
       }
       break;
     }
+    case 0x25: {  // RemoveSprite
+      SwfClip* from = target != nullptr ? target : FrameHome(f);
+      player_.RemoveClip(TargetFromValue(from, Pop(f)));
+      break;
+    }
+    case 0x27: {  // StartDrag: target, lock centre, constrain [, y2, x2, y1, x1]
+      const Value which = Pop(f);
+      const bool lock = ToBoolean(Pop(f));
+      std::optional<QRectF> box;
+      if (ToBoolean(Pop(f))) {
+        const double y2 = ToNumber(Pop(f)), x2 = ToNumber(Pop(f));
+        const double y1 = ToNumber(Pop(f)), x1 = ToNumber(Pop(f));
+        box = DragBox(x1, y1, x2, y2);
+      }
+      SwfClip* from = target != nullptr ? target : FrameHome(f);
+      if (SwfClip* clip = TargetFromValue(from, which)) player_.StartDrag(clip, lock, box);
+      break;
+    }
     case 0x28:  // EndDrag
+      player_.StopDrag();
       break;
     case 0x26:  // Trace
       TraceLine(ToString(Pop(f)));

@@ -130,10 +130,9 @@ double Machine::MovieBytes() const {
   return player_.movie_ ? static_cast<double>(player_.movie_->header().file_length) : 0;
 }
 
-// Key state arrives with the player's key events; until then nothing is down.
-bool Machine::KeyIsDown(int) const { return false; }
-int Machine::LastKeyCode() const { return 0; }
-int Machine::LastKeyAscii() const { return 0; }
+bool Machine::KeyIsDown(int code) const { return player_.IsKeyDown(code); }
+int Machine::LastKeyCode() const { return player_.LastKeyCode(); }
+int Machine::LastKeyAscii() const { return player_.LastKeyAscii(); }
 
 SwfClip* Machine::RootClip() const { return player_.root_.get(); }
 

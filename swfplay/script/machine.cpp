@@ -435,7 +435,36 @@ bool HasSlashPath(std::string_view name) {
   return name.find(':') != std::string_view::npos || name.find('/') != std::string_view::npos;
 }
 
+bool EndsWithI(std::string_view s, std::string_view end) {
+  return s.size() >= end.size() && NamesEqual(s.substr(s.size() - end.size()), end, true);
+}
+
 }  // namespace
+
+SwfInstance* Machine::ScrollField(SwfClip* from, std::string_view path, bool* max) {
+  // Text fields are not objects: "name.scroll" and "name.maxscroll" reach
+  // the field that shows the variable `name`.
+  size_t cut;
+  if (EndsWithI(path, ".maxscroll")) {
+    *max = true;
+    cut = path.size() - 10;
+  } else if (EndsWithI(path, ".scroll")) {
+    *max = false;
+    cut = path.size() - 7;
+  } else {
+    return nullptr;
+  }
+  if (from == nullptr || cut == 0) return nullptr;
+  const std::string_view variable_path = path.substr(0, cut);
+  const size_t split = variable_path.find_last_of(".:");
+  SwfClip* clip = from;
+  if (split != std::string_view::npos) {
+    const std::string clip_path(variable_path.substr(0, split));
+    clip = player_.ResolveTarget(from, clip_path.empty() ? "/" : clip_path);
+  }
+  if (clip == nullptr) return nullptr;
+  return player_.FindEditText(clip, std::string(variable_path.substr(split == std::string_view::npos ? 0 : split + 1)));
+}
 
 Value Machine::LookupName(Frame& f, std::string_view name, bool* found) {
   *found = true;
@@ -526,6 +555,10 @@ void Machine::WriteVariable(SwfClip* from, std::string_view path, const Value& v
 }
 
 Value Machine::GetVariable(Frame& f, std::string_view name) {
+  bool max = false;
+  if (SwfInstance* field = ScrollField(FrameTarget(f) != nullptr ? FrameTarget(f) : FrameHome(f), name, &max)) {
+    return Value::Number(max ? player_.TextMaxScroll(*field) : player_.TextScroll(*field));
+  }
   if (HasSlashPath(name)) {
     SwfClip* from = FrameTarget(f);
     return ReadVariable(from != nullptr ? from : FrameHome(f), name);
@@ -538,6 +571,13 @@ Value Machine::GetVariable(Frame& f, std::string_view name) {
 }
 
 void Machine::SetVariable(Frame& f, std::string_view name, const Value& v) {
+  bool max = false;
+  if (SwfInstance* field = ScrollField(FrameTarget(f) != nullptr ? FrameTarget(f) : FrameHome(f), name, &max)) {
+    const double line = ToNumber(v);
+    // maxscroll only reads; a line that is no number leaves the field.
+    if (!max && std::isfinite(line)) player_.SetTextScroll(*field, static_cast<int>(std::clamp(line, -1e9, 1e9)));
+    return;
+  }
   if (HasSlashPath(name)) {
     SwfClip* from = FrameTarget(f);
     WriteVariable(from != nullptr ? from : FrameHome(f), name, v);

@@ -21,6 +21,7 @@
 namespace morva::swfplay {
 class SwfPlayer;
 struct SwfClip;
+struct SwfInstance;
 }  // namespace morva::swfplay
 
 namespace morva::swfplay::script {
@@ -139,7 +140,26 @@ class Machine {
   bool KeyIsDown(int code) const;
   int LastKeyCode() const;
   int LastKeyAscii() const;
-  bool mouse_hidden = false;  // Mouse.hide() was called
+  // Mouse.hide() / Mouse.show(): the host hides the pointer over the movie.
+  void SetMouseHidden(bool hidden);
+  bool mouse_hidden() const { return mouse_hidden_; }
+
+  // ----- the keyboard focus of edit text (Selection) -----
+  // The field that has the keyboard; nullptr for none.
+  SwfInstance* FocusedField() const;
+  // Gives the keyboard to an editable field, its caret after its text;
+  // nullptr takes it from the field that has it. False when the field
+  // cannot take it.
+  bool FocusField(SwfInstance* field);
+  // The focused field's selection in characters: begin, end and the caret
+  // (the end the selection was made towards); -1 each with no focus.
+  struct Selection {
+    int begin = -1, end = -1, caret = -1;
+  };
+  Selection FieldSelection();
+  void SetFieldSelection(int begin, int end);
+  // "_level0.name" of the variable the focused field shows.
+  std::string FieldPath(const SwfInstance& field) const;
 
   // ----- output -----
   void TraceLine(const std::string& line);
@@ -194,6 +214,9 @@ class Machine {
   void GotoClipFrame(SwfClip* clip, int frame);
   std::vector<Value> PopArgs(Frame& f);
   SwfClip* FrameHome(Frame& f);
+  // The edit text field a "variable.scroll" or "variable.maxscroll" path
+  // names (`max` tells which); nullptr when the path names no field.
+  SwfInstance* ScrollField(SwfClip* from, std::string_view path, bool* max);
   bool ClipHasChild(SwfClip* clip, std::string_view name, Value* out);
   Value DotPathValue(Frame* f, SwfClip* from, std::string_view path);
   std::shared_ptr<const ActionList> Decoded(std::span<const uint8_t> code);
@@ -222,6 +245,12 @@ class Machine {
     std::unordered_map<std::string, SwfClip*> by_name;
   };
   std::unordered_map<const SwfClip*, ChildIndex> child_index_;
+  bool mouse_hidden_ = false;
+  // The far end of a selection a script made: kept while the same field has
+  // the keyboard and its caret has not moved.
+  const SwfInstance* selection_field_ = nullptr;
+  size_t selection_caret_ = 0;
+  size_t selection_anchor_ = 0;
 };
 
 // ECMAScript's == between two values.

@@ -159,7 +159,7 @@ SwfValue SwfPlayer::GetProperty(SwfClip* clip, int index) {
     case kPropRotation: return SwfValue::Number(std::atan2(m.b, m.a) * 180.0 / M_PI);
     case kPropTarget: return SwfValue::String(TargetPath(clip));
     case kPropName: return SwfValue::String(o ? o->name : std::string());
-    case kPropDropTarget: return SwfValue::String("");
+    case kPropDropTarget: return SwfValue::String(DropTarget(clip));
     case kPropUrl: return SwfValue::String(base_);
     case kPropHighQuality: return SwfValue::Number(quality_ == SwfQuality::kLow ? 0 : 1);
     case kPropFocusRect: return SwfValue::Number(1);

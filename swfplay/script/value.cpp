@@ -68,7 +68,9 @@ std::string Value::ToString(int version) const {
     case Kind::kNumber: return NumberToString(number_);
     case Kind::kBool: return number_ != 0 ? "true" : "false";
     case Kind::kNull: return "null";
-    case Kind::kUndefined: return version >= 5 ? "undefined" : "";
+    // Players before version 7 write undefined as empty text, in
+    // concatenation and in trace alike.
+    case Kind::kUndefined: return version >= 7 ? "undefined" : "";
     case Kind::kObject: return object_->DefaultString();
   }
   return "";

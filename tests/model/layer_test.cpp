@@ -12,6 +12,7 @@
 #include "model/character_library.h"
 #include "model/image_character.h"
 #include "model/mascot_pose.h"
+#include "model/timeline.h"
 #include "platform/damaged_error.h"
 #include "tools/mrvtool/sample_movie.h"
 
@@ -191,6 +192,68 @@ TEST(LayerGuide, AttachDetachAndSnap) {
   EXPECT_EQ(layer->GetSelectedRow(), CLayer::kMainRow);
   EXPECT_EQ(layer->GetGuide().endFrame, 9);
   EXPECT_EQ(layer->GetKeyGuideParamAt(1), kNoGuideParam);
+}
+
+// An edit of one key puts that key on the guide or takes it off, and leaves
+// every other key where it stands (here a key a stored document left off
+// the path, which only a change of the guide itself moves back).
+TEST(LayerGuide, KeyEditsSnapOnlyTheKeyTheyTouch) {
+  auto layer = Keys({2, 6, 9});
+  layer->SetGuide(1);
+  layer->GetGuide().SetPoints(StraightPath());
+  layer->SnapKeysToGuide();
+  layer->GetKeyXForm(6)->y = 40;
+  const GuideParam off_path = layer->GetKeyGuideParamAt(1);
+  const auto untouched = [&] {
+    EXPECT_EQ(layer->GetKeyXForm(6)->y, 40);
+    EXPECT_EQ(layer->GetKeyGuideParamAt(layer->GetKeyCount() > 3 ? 2 : 1), off_path);
+  };
+
+  CFrameXForm below = AtX(150);
+  below.y = 70;
+  ASSERT_EQ(layer->AddKeyFrame(&below, 4, kNoGuideParam), 1);  // inside the guide's frames
+  EXPECT_EQ(layer->GetKeyXForm(4)->y, 0);
+  EXPECT_NE(layer->GetKeyGuideParamAt(1), kNoGuideParam);
+  untouched();
+  layer->DeleteKeyFrame(4);
+
+  // A key moved out of the guide's frames loses its place on the path; one
+  // moved back in is put on it again.
+  layer->GetKeyXForm(9)->y = 55;
+  EXPECT_EQ(layer->MoveKeyFrame(9, 12), 12);
+  EXPECT_EQ(layer->GetKeyGuideParamAt(2), kNoGuideParam);
+  EXPECT_EQ(layer->GetKeyXForm(12)->y, 55);
+  EXPECT_EQ(layer->MoveKeyFrame(12, 8), 8);
+  EXPECT_NE(layer->GetKeyGuideParamAt(2), kNoGuideParam);
+  EXPECT_EQ(layer->GetKeyXForm(8)->y, 0);
+  untouched();
+
+  // A key inserted before the first takes the first's settings but is
+  // outside the guide's frames, so it has no place on the path.
+  CTimeline timeline;
+  timeline.InsertLayer(std::move(layer));
+  timeline.SetCurrentLayer(0);
+  timeline.SetCurrentFrame(0);
+  ASSERT_EQ(timeline.InsertKeyFrame(false), 1);
+  CLayer& l = *timeline.GetLayer(0);
+  EXPECT_EQ(l.GetKeyFrameAt(0), 0);
+  EXPECT_EQ(l.GetKeyGuideParamAt(0), kNoGuideParam);
+  EXPECT_NE(l.GetKeyGuideParamAt(1), kNoGuideParam);
+  EXPECT_EQ(l.GetKeyXForm(6)->y, 40);
+  EXPECT_EQ(l.GetKeyGuideParamAt(2), off_path);
+}
+
+// A key's settings stay where they are while other keys come and go, so a
+// window holding them across an edit of the layer keeps the right ones.
+TEST(LayerKeys, KeySettingsOutliveEditsOfOtherKeys) {
+  auto layer = Keys({4});
+  CFrameXForm* xform = layer->GetKeyXForm(4);
+  CKeyframeSoundInfo* sound = layer->GetKeySoundInfo(4);
+  for (int32_t f = 0; f < 600; f += 2) layer->AddKeyFrame(nullptr, f + (f >= 4 ? 5 : 1), kNoGuideParam);
+  for (int32_t f = 0; f < 600; f += 4) layer->DeleteKeyFrame(f + (f >= 4 ? 5 : 1));
+  EXPECT_EQ(layer->GetKeyCount(), 151);
+  EXPECT_EQ(layer->GetKeyXForm(4), xform);
+  EXPECT_EQ(layer->GetKeySoundInfo(4), sound);
 }
 
 TEST_F(Fixture, CopyKeepsEverythingIncludingTheOrientFlag) {

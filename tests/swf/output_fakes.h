@@ -28,6 +28,16 @@ class CancellingProgress : public SwfProgress {
   bool IsCancelled() override { return true; }
 };
 
+// Every report in order: "message:…", "detail:…", "position:N".
+class RecordingProgress : public SwfProgress {
+ public:
+  std::vector<std::string> log;
+  void SetMessage(const std::string& m) override { log.push_back("message:" + m); }
+  void SetDetail(const std::string& d) override { log.push_back("detail:" + d); }
+  void SetPosition(int p) override { log.push_back("position:" + std::to_string(p)); }
+  bool IsCancelled() override { return false; }
+};
+
 class FakePublishUi : public IPublishUi {
  public:
   bool cancel_progress = false;

@@ -21,6 +21,7 @@
 
 #include "model/movie.h"
 #include "model/swf_movie_writer.h"
+#include "output_fakes.h"
 #include "platform/byte_io.h"
 #include "platform/cp932.h"
 #include "platform/damaged_error.h"
@@ -291,6 +292,17 @@ TEST_F(ProjectorOutput, FailuresWriteNothing) {
   error.clear();
   EXPECT_EQ(Write(folder.path / "missing" / "out.exe", &error), ProjectorWriteResult::kFailed);
   EXPECT_EQ(error, kMsgProjectorNotWritable);
+}
+
+TEST_F(ProjectorOutput, JoinSaysItIsOneStep) {
+  WriteStub({1, 2, 3});
+  testing::RecordingProgress recording;
+  ASSERT_EQ(WriteProjector((folder.path / "out.exe").string(), movie, Scenes(), SwfMovieOptions{}, trailer, recording,
+                           nullptr, folder.path.string()),
+            ProjectorWriteResult::kWritten);
+  const std::vector<std::string> join(recording.log.end() - 4, recording.log.end());
+  EXPECT_EQ(join, (std::vector<std::string>{std::string("message:") + kMsgProjectorJoining,
+                                            std::string("detail:") + kMsgJoinInOneStep, "position:0", "position:100"}));
 }
 
 TEST_F(ProjectorOutput, CancelWritesNothing) {

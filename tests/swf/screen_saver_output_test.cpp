@@ -19,6 +19,7 @@
 #include "platform/file_util.h"
 #include "platform/process.h"
 #include "platform/profile.h"
+#include "swf/projector_trailer.h"
 #include "swf/screen_saver_output.h"
 
 namespace morva {
@@ -102,6 +103,15 @@ TEST_F(ScreenSaverOutput, WritesStubMovieTextsAndTrailerAsAnExecutable) {
   ASSERT_EQ(::stat(out.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0100, 0100u);
   EXPECT_EQ(st.st_mode & 0111, (st.st_mode & 0444) >> 2) << std::oct << st.st_mode;
+}
+
+TEST_F(ScreenSaverOutput, JoinSaysItIsOneStep) {
+  WriteStub({1, 2, 3});
+  testing::RecordingProgress recording;
+  ASSERT_EQ(Write(folder.path / "out.scr", recording, nullptr), ScreenSaverWriteResult::kWritten);
+  const std::vector<std::string> join(recording.log.end() - 4, recording.log.end());
+  EXPECT_EQ(join, (std::vector<std::string>{std::string("message:") + kMsgScreenSaverJoining,
+                                            std::string("detail:") + kMsgJoinInOneStep, "position:0", "position:100"}));
 }
 
 TEST_F(ScreenSaverOutput, FailuresWriteNothing) {

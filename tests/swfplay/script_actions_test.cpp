@@ -13,11 +13,11 @@ using namespace morva::swftest;
 TEST(ScriptActionsTest, StackAndSwf4Operators) {
   RunCases({
       {"push kinds", "push \"a\", 1, 2.5, true, null, undefined; trace; trace; trace; trace; trace; trace",
-       "undefined|null|true|2.5|1|a"},
+       "|null|true|2.5|1|a"},
       {"pool", "pool \"x\", \"y\"; push c:1, c:0; trace; trace", "x|y"},
-      {"pool past its end", "pool \"x\"; push c:5; trace", "undefined"},
+      {"pool past its end", "pool \"x\"; push c:5; typeof; trace", "undefined"},
       {"registers", "push 7; store 2; pop; push r:2; trace", "7"},
-      {"register beyond four", "push 7; store 9; push r:9; trace", "undefined"},
+      {"register beyond four", "push 7; store 9; push r:9; typeof; trace", "undefined"},
       {"duplicate and swap", "push 1, 2; stackswap; trace; pushduplicate; trace; trace", "1|2|2"},
       {"swf4 add is numeric", "push \"2\", \"3\"; add; trace", "5"},
       {"divide by zero in 5", "push 1, 0; divide; trace", "Infinity"},
@@ -26,7 +26,7 @@ TEST(ScriptActionsTest, StackAndSwf4Operators) {
       {"string ops", "push \"ab\", \"cd\"; stringadd; pushduplicate; stringlength; trace; trace", "4|abcd"},
       {"mb length", "push \"\\x82\\xA0a\"; mbstringlength; trace", "2"},
       {"to integer", "push -3.75; tointeger; trace", "-3"},
-      {"empty stack pops undefined", "pop; trace", "undefined"},
+      {"empty stack pops undefined", "pop; typeof; trace", "undefined"},
       {"loop with jumps",
        "push \"i\", 0; setvariable\n"
        "top: push \"i\"; getvariable; push 3; less2; not; if done\n"
@@ -52,11 +52,11 @@ TEST(ScriptActionsTest, TypedOperators) {
   RunCases({
       {"add2 numbers", "push 2, 3; add2; trace", "5"},
       {"add2 joins text", "push \"a\", 1; add2; trace", "a1"},
-      {"add2 text and undefined", "push \"a\", undefined; add2; trace", "aundefined"},
+      {"add2 text and undefined", "push \"a\", undefined; add2; trace", "a"},
       {"add2 boolean", "push true, 1; add2; trace", "2"},
       {"less2 numbers", "push 1, 2; less2; trace", "true"},
       {"less2 text compares text", "push \"10\", \"9\"; less2; trace", "true"},
-      {"less2 NaN", "push \"a\", 1; less2; trace", "undefined"},
+      {"less2 NaN", "push \"a\", 1; less2; typeof; trace", "undefined"},
       {"greater", "push 3, 2; greater; trace", "true"},
       {"equals2 number and text", "push 1, \"1\"; equals2; trace", "true"},
       {"equals2 null and undefined", "push null, undefined; equals2; trace", "true"},
@@ -88,7 +88,7 @@ TEST(ScriptActionsTest, FunctionsScopesAndCalls) {
       {"missing arguments are undefined",
        "function f a b; push \"b\"; getvariable; return; end; push 1, 1, \"f\"; "
        "callfunction; trace",
-       "undefined"},
+       ""},
       {"arguments object",
        "function f; push \"arguments\"; getvariable; push \"length\"; getmember; return; end; push 9, 8, 7, 3, \"f\"; "
        "callfunction; trace",
@@ -160,7 +160,7 @@ TEST(ScriptActionsTest, ObjectsArraysAndMembers) {
       {"set member grows arrays",
        "push 0; initarray; pushduplicate; push 3, \"x\"; setmember; pushduplicate; "
        "trace; push \"length\"; getmember; trace",
-       "undefined,undefined,undefined,x|4"},
+       ",,,x|4"},
       {"names ignore case",
        "push \"o\", 0; initobject; setvariable; push \"o\"; getvariable; push \"Val\", 5; "
        "setmember; push \"O\"; getvariable; push \"vAL\"; getmember; trace",
@@ -168,9 +168,9 @@ TEST(ScriptActionsTest, ObjectsArraysAndMembers) {
       {"delete member",
        "push \"o\", \"a\", 1, 1; initobject; setvariable; push \"o\"; getvariable; push \"a\"; "
        "delete; trace; push \"o\"; getvariable; push \"a\"; getmember; trace",
-       "true|undefined"},
+       "true|"},
       {"delete2 a variable", "push \"v\", 1; setvariable; push \"v\"; delete2; trace; push \"v\"; getvariable; trace",
-       "true|undefined"},
+       "true|"},
       {"define local 2", "push \"w\"; definelocal2; push \"w\"; getvariable; typeof; trace", "undefined"},
       {"enumerate newest first",
        "push \"o\", \"a\", 1, \"b\", 2, 2; initobject; setvariable\n"
@@ -194,12 +194,12 @@ TEST(ScriptActionsTest, ObjectsArraysAndMembers) {
        "push \"a\", 0; initobject; setvariable; push \"b\", 0; initobject; setvariable\n"
        "push \"a\"; getvariable; push \"__proto__\"; push \"b\"; getvariable; setmember\n"
        "push \"b\"; getvariable; push \"__proto__\"; push \"a\"; getvariable; setmember\n"
-       "push \"a\"; getvariable; push \"zz\"; getmember; trace",
+       "push \"a\"; getvariable; push \"zz\"; getmember; typeof; trace",
        "undefined"},
       {"with scope",
        "push \"o\", \"q\", 9, 1; initobject; setvariable; push \"o\"; getvariable\n"
        "with; push \"q\"; getvariable; trace; push \"q\", 10; setvariable; end\n"
-       "push \"o\"; getvariable; push \"q\"; getmember; trace; push \"q\"; getvariable; trace",
+       "push \"o\"; getvariable; push \"q\"; getmember; trace; push \"q\"; getvariable; typeof; trace",
        "9|10|undefined"},
       {"dot path variable",
        "push \"o\", \"p\", \"q\", 4, 1; initobject; push 1; initobject; setvariable\n"
@@ -249,7 +249,7 @@ TEST(ScriptActionsTest, TimelineActionsAndPaths) {
            "3"},
           {"settarget2 with a clip", "push \"kid\"; getvariable; settarget2; push \"_name\"; getvariable; trace",
            "kid"},
-          {"missing target is nothing", "settarget \"nobody\"; push \"x\"; getvariable; trace", "undefined"},
+          {"missing target is nothing", "settarget \"nobody\"; push \"x\"; getvariable; typeof; trace", "undefined"},
           {"name property", "push \"kid\", 13; getproperty; trace", "kid"},
       },
       5, {BoxShape(1, 255, 0, 0), sprite, place});

@@ -63,8 +63,8 @@ TEST(ScriptObjectsTest, MovieClipMethods) {
            "push \"kid\"; getvariable; push \"_currentframe\"; getmember; trace",
            "2"},
           {"bytes", "push 0, \"kid\"; getvariable; push \"getBytesTotal\"; callmethod; push 0; greater; trace", "true"},
-          {"clip methods on a plain object do nothing", "push 0, 0; initobject; push \"play\"; callmethod; trace",
-           "undefined"},
+          {"clip methods on a plain object do nothing",
+           "push 0, 0; initobject; push \"play\"; callmethod; typeof; trace", "undefined"},
       },
       5, KidStage());
 }
@@ -177,7 +177,7 @@ TEST(ScriptObjectsTest, InputObjects) {
   RunCases({
       {"Key constants", "push \"Key\"; getvariable; push \"SPACE\"; getmember; trace", "32"},
       {"Key.isDown", "push 65, 1, \"Key\"; getvariable; push \"isDown\"; callmethod; trace", "false"},
-      {"Mouse.hide", "push 0, \"Mouse\"; getvariable; push \"hide\"; callmethod; trace", "undefined"},
+      {"Mouse.hide", "push 0, \"Mouse\"; getvariable; push \"hide\"; callmethod; typeof; trace", "undefined"},
       {"Selection has no focus", "push 0, \"Selection\"; getvariable; push \"getFocus\"; callmethod; trace", "null"},
   });
 }

@@ -50,7 +50,9 @@ TEST(ScriptValueTest, ConversionsFollowTheFileVersion) {
   };
   const Case cases[] = {
       {"undefined in 4", Value(), 4, "", 0, false},
-      {"undefined in 5", Value(), 5, "undefined", 0, false},
+      // Players before 7 write undefined as empty text and count it as 0.
+      {"undefined in 5", Value(), 5, "", 0, false},
+      {"undefined in 6", Value(), 6, "", 0, false},
       {"undefined in 7", Value(), 7, "undefined", NAN, false},
       {"null", Value::Null(), 5, "null", 0, false},
       {"true", Value::Bool(true), 5, "true", 1, true},

@@ -175,7 +175,7 @@ inline SwfClip* ChildClip(SwfClip* parent, const std::string& name) {
 inline SwfClip* Root(SwfPlayer& p) { return const_cast<SwfClip*>(p.root()); }
 
 // The log as the movie built it. Its first append reads "log" before
-// anything set it, which a SWF 5 movie turns into "undefined".
+// anything set it: empty text in a SWF 5 movie, "undefined" from 7 on.
 inline std::string Log(SwfPlayer& p) {
   std::string log = p.GetVariable("log").ToString();
   if (log.rfind("undefined", 0) == 0) log.erase(0, 9);

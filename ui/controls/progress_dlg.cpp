@@ -16,6 +16,8 @@ CProgressDlg::CProgressDlg(const QString& title) : QDialog(nullptr) {
   setWindowTitle(title.isEmpty() ? QString::fromUtf8(kProgressDefaultTitle) : title);
   setModal(false);
   message_ = new QLabel(this);
+  detail_ = new QLabel(this);
+  detail_->setVisible(false);
   percent_ = new QLabel(QStringLiteral(" 0 %"), this);
   percent_->setAlignment(Qt::AlignCenter);
   bar_ = new QProgressBar(this);
@@ -30,6 +32,7 @@ CProgressDlg::CProgressDlg(const QString& title) : QDialog(nullptr) {
   buttons->addStretch();
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(message_);
+  layout->addWidget(detail_);
   layout->addWidget(percent_);
   layout->addWidget(bar_);
   layout->addLayout(buttons);
@@ -62,7 +65,15 @@ void CProgressDlg::PumpMessages() {
   pumping_ = false;
 }
 
-void CProgressDlg::SetMessageText(const QString& text) { message_->setText(text); }
+void CProgressDlg::SetMessageText(const QString& text) {
+  message_->setText(text);
+  SetDetailText(QString());
+}
+
+void CProgressDlg::SetDetailText(const QString& text) {
+  detail_->setText(text);
+  detail_->setVisible(!text.isEmpty());
+}
 
 int CProgressDlg::SetStep(int step) {
   const int old = step_;
@@ -109,6 +120,7 @@ void CProgressDlg::ShowCancelButton(bool show) { cancel_->setVisible(show); }
 
 QString CProgressDlg::percent_text() const { return percent_->text(); }
 QString CProgressDlg::message_text() const { return message_->text(); }
+QString CProgressDlg::detail_text() const { return detail_->text(); }
 
 // Cancel, Esc and the close box only ask the job to stop; the job closes
 // the dialog.

@@ -27,7 +27,10 @@ class CProgressDlg : public QDialog {
   // Disables the owner window of `parent` (unless it was disabled already)
   // and shows the dialog; false without a parent.
   bool CreateModeless(QWidget* parent);
+  // Clears the detail line.
   void SetMessageText(const QString& text);
+  // A second, smaller line under the message; hidden while empty.
+  void SetDetailText(const QString& text);
   int SetStep(int step);
   // Both let pending events run and return the previous position.
   int SetPos(int position);
@@ -42,6 +45,7 @@ class CProgressDlg : public QDialog {
   static QString PercentText(int position);
   QString percent_text() const;
   QString message_text() const;
+  QString detail_text() const;
   int position() const { return pos_; }
   QPushButton* cancel_button() const { return cancel_; }
 
@@ -55,6 +59,7 @@ class CProgressDlg : public QDialog {
   QProgressBar* bar_ = nullptr;
   QLabel* percent_ = nullptr;
   QLabel* message_ = nullptr;
+  QLabel* detail_ = nullptr;
   QPushButton* cancel_ = nullptr;
   COwnerLock owner_lock_;
   bool cancelled_ = false;

@@ -42,6 +42,7 @@ class DialogProgress : public SwfProgress {
  public:
   explicit DialogProgress(QWidget* owner) { dialog_.CreateModeless(owner); }
   void SetMessage(const std::string& utf8) override { dialog_.SetMessageText(QString::fromStdString(utf8)); }
+  void SetDetail(const std::string& utf8) override { dialog_.SetDetailText(QString::fromStdString(utf8)); }
   void SetPosition(int position) override { dialog_.SetPos(position); }
   bool IsCancelled() override { return dialog_.CheckCancel(); }
   void Close() { dialog_.DestroyWindow(); }

@@ -30,6 +30,7 @@ constexpr BuiltinEntry kBuiltins[] = {
     {"MovieClip", 5, InstallMovieClip},
     {"Date", 5, InstallDate},
     {"Color", 5, InstallColor},
+    {"Sound", 5, InstallSound},
     {"Key", 5, InstallKey},
     {"Mouse", 5, InstallMouse},
     {"Selection", 5, InstallSelection},

@@ -1,8 +1,8 @@
 // Key, Mouse and Selection: the objects scripts ask about input. The key
-// state comes from the player; the engine has no text focus of its own,
-// so Selection reports none.
+// state, the pointer and the edit text focus are the player's.
 
 #include "swfplay/script/builtins/builtin_util.h"
+#include "swfplay/swf_player.h"
 
 namespace morva::swfplay::script {
 
@@ -17,19 +17,48 @@ Value KeyGetCode(Machine& m, const Value&, std::span<const Value>) { return Valu
 Value KeyGetAscii(Machine& m, const Value&, std::span<const Value>) { return Value::Number(m.LastKeyAscii()); }
 
 Value MouseShow(Machine& m, const Value&, std::span<const Value>) {
-  m.mouse_hidden = false;
+  m.SetMouseHidden(false);
   return Value();
 }
 
 Value MouseHide(Machine& m, const Value&, std::span<const Value>) {
-  m.mouse_hidden = true;
+  m.SetMouseHidden(true);
   return Value();
 }
 
-Value SelectionNone(Machine&, const Value&, std::span<const Value>) { return Value::Number(-1); }
-Value SelectionGetFocus(Machine&, const Value&, std::span<const Value>) { return Value::Null(); }
-Value SelectionSetFocus(Machine&, const Value&, std::span<const Value>) { return Value::Bool(false); }
-Value SelectionSet(Machine&, const Value&, std::span<const Value>) { return Value(); }
+Value SelectionBegin(Machine& m, const Value&, std::span<const Value>) {
+  return Value::Number(m.FieldSelection().begin);
+}
+Value SelectionEnd(Machine& m, const Value&, std::span<const Value>) { return Value::Number(m.FieldSelection().end); }
+Value SelectionCaret(Machine& m, const Value&, std::span<const Value>) {
+  return Value::Number(m.FieldSelection().caret);
+}
+
+// The variable path of the focused field, or null.
+Value SelectionGetFocus(Machine& m, const Value&, std::span<const Value>) {
+  SwfInstance* field = m.FocusedField();
+  return field != nullptr ? Value::String(m.FieldPath(*field)) : Value::Null();
+}
+
+// setFocus("path.variable"): the field showing that variable; null or
+// undefined takes the keyboard from the field that has it.
+Value SelectionSetFocus(Machine& m, const Value&, std::span<const Value> args) {
+  const Value& to = Machine::Arg(args, 0);
+  if (to.IsNullish()) return Value::Bool(m.FocusField(nullptr));
+  const std::string path = m.ToString(to);
+  const size_t cut = path.find_last_of(".:");
+  SwfClip* clip = m.RootClip();
+  if (cut != std::string::npos) clip = m.TargetFromValue(m.RootClip(), Value::String(path.substr(0, cut)));
+  const std::string variable = cut == std::string::npos ? path : path.substr(cut + 1);
+  SwfInstance* field = clip != nullptr ? m.player().FindEditText(clip, variable) : nullptr;
+  return Value::Bool(field != nullptr && m.FocusField(field));
+}
+
+Value SelectionSet(Machine& m, const Value&, std::span<const Value> args) {
+  m.SetFieldSelection(ClampedInt(ArgNumber(m, args, 0), 0, 1 << 30, 0),
+                      ClampedInt(ArgNumber(m, args, 1), 0, 1 << 30, 0));
+  return Value();
+}
 
 }  // namespace
 
@@ -59,9 +88,9 @@ void InstallMouse(Machine& m) {
 
 void InstallSelection(Machine& m) {
   Object* selection = m.NewObject();
-  m.DefineMethod(selection, "getBeginIndex", SelectionNone);
-  m.DefineMethod(selection, "getEndIndex", SelectionNone);
-  m.DefineMethod(selection, "getCaretIndex", SelectionNone);
+  m.DefineMethod(selection, "getBeginIndex", SelectionBegin);
+  m.DefineMethod(selection, "getEndIndex", SelectionEnd);
+  m.DefineMethod(selection, "getCaretIndex", SelectionCaret);
   m.DefineMethod(selection, "getFocus", SelectionGetFocus);
   m.DefineMethod(selection, "setFocus", SelectionSetFocus);
   m.DefineMethod(selection, "setSelection", SelectionSet);

@@ -1,10 +1,12 @@
 // MovieClip: the methods scripts call on clips (timeline control, bounds,
-// hit tests, coordinate conversion, loading figures).
+// hit tests, coordinate conversion, loading figures, duplicating, attaching,
+// removing, re-stacking and dragging).
 
 #include <cmath>
 
 #include "swfplay/script/builtins/builtin_util.h"
 #include "swfplay/script/clip_geometry.h"
+#include "swfplay/script/clip_ops.h"
 #include "swfplay/swf_player.h"
 
 namespace morva::swfplay::script {
@@ -122,6 +124,65 @@ Value GetBytes(Machine& m, const Value& self, std::span<const Value>) {
   return Self(m, self) != nullptr ? Value::Number(m.MovieBytes()) : Value();
 }
 
+// duplicateMovieClip and attachMovie give nothing back before version 6;
+// later players return the new clip.
+Value NewClipResult(Machine& m, SwfClip* made) {
+  return made != nullptr && m.version() >= 6 ? Value::Obj(m.ClipObjectOf(made)) : Value();
+}
+
+Value DuplicateMovieClip(Machine& m, const Value& self, std::span<const Value> args) {
+  SwfClip* clip = Self(m, self);
+  const auto depth = ScriptDepth(ArgNumber(m, args, 1));
+  if (clip == nullptr || !depth) return Value();
+  return NewClipResult(m, m.player().DuplicateClip(clip, ArgString(m, args, 0), *depth));
+}
+
+Value AttachMovie(Machine& m, const Value& self, std::span<const Value> args) {
+  SwfClip* clip = Self(m, self);
+  const auto depth = ScriptDepth(ArgNumber(m, args, 2));
+  if (clip == nullptr || !depth) return Value();
+  return NewClipResult(m, m.player().AttachMovie(clip, ArgString(m, args, 0), ArgString(m, args, 1), *depth));
+}
+
+Value RemoveMovieClip(Machine& m, const Value& self, std::span<const Value>) {
+  if (SwfClip* clip = Self(m, self)) m.player().RemoveClip(clip);
+  return Value();
+}
+
+// swapDepths(depth) or swapDepths(clip): a clip given by path is found
+// beside this one, among its parent's children.
+Value SwapDepths(Machine& m, const Value& self, std::span<const Value> args) {
+  SwfClip* clip = Self(m, self);
+  if (clip == nullptr || args.empty()) return Value();
+  const Value& to = args[0];
+  if (to.IsNumber()) {
+    if (const auto depth = ScriptDepth(to.number())) m.player().SwapDepths(clip, *depth);
+    return Value();
+  }
+  if (SwfClip* other = m.TargetFromValue(clip->parent != nullptr ? clip->parent : clip, to)) {
+    m.player().SwapDepths(clip, other);
+  }
+  return Value();
+}
+
+// startDrag([lock, left, top, right, bottom]): the rectangle is in pixels of
+// the parent's coordinates and counts only when all four sides are given.
+Value StartDrag(Machine& m, const Value& self, std::span<const Value> args) {
+  SwfClip* clip = Self(m, self);
+  if (clip == nullptr) return Value();
+  std::optional<QRectF> box;
+  if (args.size() >= 5) {
+    box = DragBox(m.ToNumber(args[1]), m.ToNumber(args[2]), m.ToNumber(args[3]), m.ToNumber(args[4]));
+  }
+  m.player().StartDrag(clip, m.ToBoolean(Machine::Arg(args, 0)), box);
+  return Value();
+}
+
+Value StopDrag(Machine& m, const Value&, std::span<const Value>) {
+  m.player().StopDrag();
+  return Value();
+}
+
 }  // namespace
 
 void InstallMovieClip(Machine& m) {
@@ -145,6 +206,12 @@ void InstallMovieClip(Machine& m) {
       {"globalToLocal", GlobalToLocal},
       {"getBytesLoaded", GetBytes},
       {"getBytesTotal", GetBytes},
+      {"duplicateMovieClip", DuplicateMovieClip},
+      {"attachMovie", AttachMovie},
+      {"removeMovieClip", RemoveMovieClip},
+      {"swapDepths", SwapDepths},
+      {"startDrag", StartDrag},
+      {"stopDrag", StopDrag},
   };
   for (const auto& method : methods) m.DefineMethod(m.clip_proto, method.name, method.fn);
   m.global->Define("MovieClip", Value::Obj(ctor), kDontEnum);

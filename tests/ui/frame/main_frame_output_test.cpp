@@ -208,6 +208,11 @@ class MainFrameOutputTest : public QObject, protected testing::MainFrameFixture 
       QCOMPARE(dialog.windowTitle(), QStringLiteral("実行中"));
       dialog.SetPos(37);
       QCOMPARE(dialog.percent_text(), QStringLiteral("37%"));
+      dialog.SetMessageText(QStringLiteral("プロジェクターに結合中"));
+      dialog.SetDetailText(QStringLiteral("結合は1ステップで行われます。"));
+      QCOMPARE(dialog.detail_text(), QStringLiteral("結合は1ステップで行われます。"));
+      dialog.SetMessageText(QStringLiteral("次"));  // a new message drops the old detail
+      QCOMPARE(dialog.detail_text(), QString());
       QVERIFY(!dialog.CheckCancel());
       dialog.cancel_button()->click();
       QVERIFY(dialog.CheckCancel());
