@@ -147,7 +147,7 @@ class Machine {
   // ----- the keyboard focus of edit text (Selection) -----
   // The field that has the keyboard; nullptr for none.
   SwfInstance* FocusedField() const;
-  // Gives the keyboard to an editable field, its caret after its text;
+  // Gives the keyboard to an editable field, its text all selected;
   // nullptr takes it from the field that has it. False when the field
   // cannot take it.
   bool FocusField(SwfInstance* field);
@@ -246,11 +246,6 @@ class Machine {
   };
   std::unordered_map<const SwfClip*, ChildIndex> child_index_;
   bool mouse_hidden_ = false;
-  // The far end of a selection a script made: kept while the same field has
-  // the keyboard and its caret has not moved.
-  const SwfInstance* selection_field_ = nullptr;
-  size_t selection_caret_ = 0;
-  size_t selection_anchor_ = 0;
 };
 
 // ECMAScript's == between two values.

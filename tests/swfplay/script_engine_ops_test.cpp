@@ -335,17 +335,18 @@ TEST(ScriptEngineOpsTest, SelectionFollowsTheEditTextFocus) {
   Stage s(script);
   EXPECT_EQ(s.trace(), "null|-1|false|true|_level0.v|7|1|3|3");
   ASSERT_TRUE(s.player.HasFocusedEditText());
-  // Typing goes in at the caret the script set.
+  // Typing takes the place of the selection the script set.
   s.player.EditTextInput("x");
-  EXPECT_EQ(s.player.GetVariable("v").ToString(), "a\rbx\ra\rb");
+  EXPECT_EQ(s.player.GetVariable("v").ToString(), "ax\ra\rb");
 
-  // A moved caret ends the selection; null takes the focus away.
+  // The left arrow ends the selection at its start; null takes the focus
+  // away.
   Stage t(sel("setFocus", "\"v\"", 1) + "pop\n" + sel("setSelection", "3, 1", 2) + "pop",
           sel("getBeginIndex") + "trace\n" + sel("setFocus", "null", 1) + "pop\n" + sel("getFocus") + "trace\n" +
               sel("getEndIndex") + "trace");
   t.player.EditTextKey(1);  // left
   t.player.GotoFrame(1);
-  EXPECT_EQ(t.trace(), "2|null|-1");
+  EXPECT_EQ(t.trace(), "1|null|-1");
   EXPECT_FALSE(t.player.HasFocusedEditText());
 }
 
