@@ -546,10 +546,47 @@ bool SwfFont::HasOutlines() const {
   return std::any_of(glyphs.begin(), glyphs.end(), [](const QPainterPath& g) { return !g.isEmpty(); });
 }
 
+int SwfFont::Kerning(uint32_t left, uint32_t right) const {
+  if (kerning_.empty()) return 0;
+  auto it = kerning_.find((uint64_t{left} << 32) | right);
+  return it == kerning_.end() ? 0 : it->second;
+}
+
+void SwfFont::AddKerning(uint32_t left, uint32_t right, int adjustment) {
+  kerning_[(uint64_t{left} << 32) | right] = adjustment;
+}
+
 void SwfFont::IndexCodes() {
   by_code_.clear();
   for (size_t i = 0; i < codes.size() && i < glyphs.size(); ++i) by_code_.emplace(codes[i], static_cast<int>(i));
 }
+
+namespace {
+
+// The glyph bounds (not needed here) and the kerning pairs that follow a
+// font's advances. Writers that leave them out or cut them short still make
+// a font that draws, so only the whole pairs that are there are taken.
+void ReadFontKerning(SwfBitReader& r, uint16_t glyph_count, bool wide_codes, SwfFont& font) {
+  for (uint16_t i = 0; i < glyph_count; ++i) {
+    if (r.AtEnd()) return;
+    // A rectangle's size is in its first five bits; one cut short ends
+    // what can be read.
+    const size_t bits = 5 + 4 * size_t{static_cast<uint8_t>(r.Rest()[0] >> 3)};
+    if (r.remaining() < (bits + 7) / 8) return;
+    r.ReadRect();
+    r.Align();
+  }
+  if (r.remaining() < 2) return;
+  const uint16_t pairs = r.ReadU16();
+  const size_t pair_size = wide_codes ? 6 : 4;
+  for (uint16_t i = 0; i < pairs && r.remaining() >= pair_size; ++i) {
+    const uint32_t left = wide_codes ? r.ReadU16() : r.ReadU8();
+    const uint32_t right = wide_codes ? r.ReadU16() : r.ReadU8();
+    font.AddKerning(left, right, r.ReadI16());
+  }
+}
+
+}  // namespace
 
 SwfFont ParseDefineFont2(std::span<const uint8_t> body, uint16_t* id) {
   SwfBitReader r(body);
@@ -596,7 +633,7 @@ SwfFont ParseDefineFont2(std::span<const uint8_t> body, uint16_t* id) {
     font.leading = c.ReadI16();
     font.advances.reserve(count);
     for (uint16_t i = 0; i < count; ++i) font.advances.push_back(c.ReadI16());
-    // Bounds and kerning are not needed for layout here.
+    ReadFontKerning(c, count, wide_codes, font);
   }
   return font;
 }

@@ -107,9 +107,14 @@ struct SwfFont {
   // or only empty ones).
   bool HasOutlines() const;
   void IndexCodes();
+  // Kerning (EM units) between two character codes written one after the
+  // other; 0 for a pair the font does not adjust.
+  int Kerning(uint32_t left, uint32_t right) const;
+  void AddKerning(uint32_t left, uint32_t right, int adjustment);
 
  private:
   std::unordered_map<uint32_t, int> by_code_;
+  std::unordered_map<uint64_t, int> kerning_;
 };
 
 struct SwfTextGlyph {

@@ -116,9 +116,16 @@ void SwfPlayer::LayOutEditText(SwfEditState& state, const SwfEditText& def) {
   if (state.laid && state.laid_text == state.text) return;
   const SwfTextStyle base = BaseStyle(def);
   state.styled = def.Has(kEditHtml) ? StyleHtmlText(state.text, base) : StylePlainText(state.text, base);
-  state.layout = LayOutText(state.styled, def, TextWidth(def), def.Has(kEditWordWrap), def.Has(kEditMultiline),
-                            def.Has(kEditPassword),
-                            [&](const SwfTextStyle& st, uint32_t code) { return EditTextGlyph(def, st, code); });
+  state.layout = LayOutText(
+      state.styled, def, TextWidth(def), def.Has(kEditWordWrap), def.Has(kEditMultiline), def.Has(kEditPassword),
+      [&](const SwfTextStyle& st, uint32_t code) { return EditTextGlyph(def, st, code); },
+      [&](const SwfTextStyle& st, uint32_t left, uint32_t right) -> double {
+        // Only the movie's own glyphs are kerned by its font.
+        if (!st.face.empty() || !def.Has(kEditUseOutlines)) return 0;
+        const SwfFont* font = movie_->FindFont(st.font_id);
+        const int k = font != nullptr ? font->Kerning(left, right) : 0;
+        return k != 0 && font->HasOutlines() ? k : 0;
+      });
   state.laid = true;
   state.laid_text = state.text;
   // The last line that can be the first one shown, so the text's end fits.
@@ -313,7 +320,28 @@ size_t SwfPlayer::CaretAtPoint(SwfInstance& field, const QPointF& stage, bool ne
 void SwfPlayer::ChangeEditText(SwfInstance& inst, const std::string& plain, size_t caret) {
   const auto& def = std::get<SwfEditText>(*inst.character);
   SwfEditState& state = *inst.edit;
-  state.text = def.Has(kEditHtml) ? PlainToHtml(plain, BaseStyle(def)) : plain;
+  if (def.Has(kEditHtml)) {
+    // The edit is where the old and new text differ: what was typed takes
+    // the formatting of the text it was typed into.
+    const std::string& old = state.styled.plain;
+    std::vector<bool> old_starts(old.size() + 1, false), new_starts(plain.size() + 1, false);
+    for (size_t i = 0; i < old.size(); i += Cp932CharLength(old, i)) old_starts[i] = true;
+    for (size_t i = 0; i < plain.size(); i += Cp932CharLength(plain, i)) new_starts[i] = true;
+    old_starts[old.size()] = new_starts[plain.size()] = true;
+    size_t prefix = 0;
+    while (prefix < old.size() && prefix < plain.size() && old[prefix] == plain[prefix]) ++prefix;
+    while (prefix > 0 && !old_starts[prefix]) --prefix;
+    size_t suffix = 0;
+    while (suffix < old.size() - prefix && suffix < plain.size() - prefix &&
+           old[old.size() - 1 - suffix] == plain[plain.size() - 1 - suffix]) {
+      ++suffix;
+    }
+    while (suffix > 0 && (!old_starts[old.size() - suffix] || !new_starts[plain.size() - suffix])) --suffix;
+    state.text = StyledToHtml(ReplaceStyledText(state.styled, prefix, old.size() - suffix,
+                                                plain.substr(prefix, plain.size() - suffix - prefix)));
+  } else {
+    state.text = plain;
+  }
   LayOutEditText(state, def);
   state.caret = std::min(caret, state.styled.plain.size());
   state.anchor = state.caret;

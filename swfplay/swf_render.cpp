@@ -76,7 +76,7 @@ void ExtendPictureEdges(QPainter& p, const QImage& picture, const QRectF& cover)
   if (left >= 0 && top >= 0 && right <= w && bottom <= h) return;
   auto corner = [&](int x, int y) { return QColor::fromRgba(qUnpremultiply(picture.pixel(x, y))); };
   const int lx = 0, rx = picture.width() - 1, ty = 0, by = picture.height() - 1;
-  const bool out_left = left < 0, out_right = right > w, out_top = top < 0, out_bottom = bottom > h;
+  const bool out_left = left<0, out_right = right> w, out_top = top<0, out_bottom = bottom> h;
   if (out_left && out_top) p.fillRect(QRectF(left, top, 1 - left, 1 - top), corner(lx, ty));
   if (out_right && out_top) p.fillRect(QRectF(w - 1, top, right - w + 1, 1 - top), corner(rx, ty));
   if (out_left && out_bottom) p.fillRect(QRectF(left, h - 1, 1 - left, bottom - h + 1), corner(lx, by));

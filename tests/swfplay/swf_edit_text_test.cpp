@@ -351,6 +351,51 @@ TEST(SwfEditTextTest, TheSelectionShowsInvertedWhileTheFieldHasTheKeyboard) {
   EXPECT_EQ(Pixel(img, 37, 20), 0xFFFFFFu);
 }
 
+TEST(SwfEditTextTest, TheFontsKerningPairsMoveTheNextCharacter) {
+  // At 400 twips a square is 400 twips wide; 'a' then 'b' are kerned by
+  // -512 EM units (-200 twips), 'b' then 'a' by +256 (+100 twips).
+  struct Case {
+    const char* name;
+    size_t cut;  // bytes left off the font's end
+    uint16_t flags;
+    std::vector<double> want_x;  // of "abab"
+  } cases[] = {
+      {"kerned", 0, kOutlines, {0, 200, 700, 900}},
+      {"pairs_cut_short_keep_the_whole_ones", 3, kOutlines, {0, 200, 600, 800}},
+      {"the_table_cut_off_entirely", 14, kOutlines, {0, 400, 800, 1200}},
+      {"device_fonts_are_not_kerned_by_the_movie", 0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    EditText e;
+    e.flags = c.flags;
+    e.font = std::make_pair(uint16_t{1}, uint16_t{400});
+    e.id = 2;
+    e.xmax = 4000;
+    e.text = "abab";
+    std::vector<std::vector<uint8_t>> tags{
+        LayoutFont2(1, {{'a', 'b', -512}, {'b', 'a', 256}}, c.cut), DefineEditText(e),
+        PlaceObject2(Place{1, false, 2, Matrix{}, std::nullopt, std::nullopt}), ShowFrame()};
+    SwfPlayer player;
+    ASSERT_TRUE(player.LoadMovie(Movie(200, 60, 1, tags))) << c.name << " " << player.error_where();
+    player.RenderImage(200, 60);
+    const auto& lines = Field(player)->edit->layout.lines;
+    ASSERT_EQ(lines.size(), 1u) << c.name;
+    ASSERT_EQ(lines[0].glyphs.size(), 4u) << c.name;
+    if (c.want_x.empty()) {
+      // The system font's own advances: the same for both 'a's and 'b's.
+      const auto& g = lines[0].glyphs;
+      EXPECT_DOUBLE_EQ(g[2].x - g[0].x, g[1].advance + g[0].advance) << c.name;
+      continue;
+    }
+    for (size_t i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(lines[0].glyphs[i].x, c.want_x[i]) << c.name << " " << i;
+  }
+  const auto tag = LayoutFont2(1, {{'a', 'b', -512}});
+  uint16_t id = 0;
+  const SwfFont font = ParseDefineFont2(std::span<const uint8_t>(tag).subspan(6), &id);
+  EXPECT_EQ(font.Kerning('a', 'b'), -512);
+  EXPECT_EQ(font.Kerning('b', 'a'), 0);
+}
+
 TEST(SwfEditTextTest, HtmlSubsetGivesStylesAndParagraphs) {
   SwfTextStyle base;
   base.size = 240;
@@ -389,6 +434,67 @@ TEST(SwfEditTextTest, HtmlSubsetGivesStylesAndParagraphs) {
   EXPECT_EQ(t.styles[t.chars[3].style].color, base.color);
   // Typed text goes back as HTML that reads as the same plain text.
   EXPECT_EQ(StyleHtmlText(PlainToHtml("a<b\r&c", base), base).plain, "a<b\r&c");
+}
+
+TEST(SwfEditTextTest, StyledTextWritesBackAsHtmlThatReadsTheSame) {
+  SwfTextStyle base;
+  base.size = 240;
+  for (const std::string html : {
+           std::string("plain"),
+           std::string("<p align='center'><font face='_serif' size='20' color='#FF0000'>red</font> and "
+                       "<b>bold <i>both</i></b></p><p align='right'><u>under</u><a href='http://x.test/'>link</a></p>"),
+           std::string("a&lt;b&amp;c<br>\x82\xa0<font size='12.5'>half</font>"),
+           std::string("<p>one</p><p></p><p>three</p>"),
+           std::string(""),
+       }) {
+    const SwfStyledText first = StyleHtmlText(html, base);
+    const SwfStyledText again = StyleHtmlText(StyledToHtml(first), base);
+    ASSERT_EQ(again.plain, first.plain) << html;
+    ASSERT_EQ(again.chars.size(), first.chars.size()) << html;
+    for (size_t i = 0; i < first.chars.size(); ++i) {
+      const SwfTextStyle& a = first.styles[first.chars[i].style];
+      const SwfTextStyle& b = again.styles[again.chars[i].style];
+      EXPECT_TRUE(a.face == b.face && a.size == b.size && a.color == b.color && a.bold == b.bold &&
+                  a.italic == b.italic && a.underline == b.underline && a.url == b.url && a.align == b.align)
+          << html << " at " << i;
+    }
+  }
+}
+
+TEST(SwfEditTextTest, TypingIntoAnHtmlFieldKeepsTheFormattingOfTheRunTypedInto) {
+  // "ab" bold, then "ab" plain: 'a' 12-32 px, 'b' 32-52, 'a' 52-72, 'b' 72-92.
+  struct Case {
+    const char* name;
+    std::vector<FieldStep> steps;
+    std::string want_plain;
+    std::string want_bold;  // '1' for each bold character
+  } cases[] = {
+      {"inside_the_bold_run", {Click{30}, Type{"a"}}, "aabab", "11100"},
+      {"after_the_plain_run", {Click{88}, Type{"b"}}, "ababb", "11000"},
+      {"at_the_start", {Click{13}, Type{"b"}}, "babab", "11100"},
+      {"over_a_selection_across_both", {Drag{30, 70}, Type{"b"}}, "abb", "110"},
+      {"a_new_paragraph_takes_the_style_it_starts_with", {Click{50}, Key{13}, Type{"a"}}, "ab\raab", "11000"},
+      {"after_a_break_typed_at_the_end", {Click{88}, Key{13}, Type{"a"}}, "abab\ra", "11000"},
+      {"backspace_keeps_the_rest", {Click{50}, Key{8}}, "aab", "100"},
+  };
+  for (const Case& c : cases) {
+    EditText e;
+    e.flags = kOutlines | kHtml | kMultiline;
+    e.variable = "v";
+    e.text = "<b>ab</b>ab";
+    SwfPlayer player;
+    ASSERT_TRUE(player.LoadMovie(FieldMovie(e))) << c.name;
+    player.RenderImage(100, 60);
+    RunFieldSteps(player, c.steps);
+    SwfTextStyle base;
+    const SwfStyledText now = StyleHtmlText(player.GetVariable("v").ToString(), base);
+    EXPECT_EQ(now.plain, c.want_plain) << c.name << ": " << player.GetVariable("v").ToString();
+    std::string bold;
+    for (const SwfStyledChar& ch : now.chars) {
+      if (ch.code != '\n') bold += now.styles[ch.style].bold ? '1' : '0';
+    }
+    EXPECT_EQ(bold, c.want_bold) << c.name << ": " << player.GetVariable("v").ToString();
+  }
 }
 
 TEST(SwfEditTextTest, LinesWrapScrollAndAlign) {

@@ -50,8 +50,8 @@ TEST(SwfRenderTest, ClippedBitmapFillsRepeatTheirEdgePixelsOutsideThePicture) {
     EXPECT_TRUE(red(Pixel(img, x0 - 5, 24))) << x0 << std::hex << " " << Pixel(img, x0 - 5, 24);  // left of it
     EXPECT_TRUE(blue(Pixel(img, x0 + 21, 24))) << x0;                                             // right of it
     EXPECT_TRUE(red(Pixel(img, x0 + 2, 14))) << x0;                                               // above the red half
-    EXPECT_TRUE(blue(Pixel(img, x0 + 13, 33))) << x0;  // below the blue half
-    EXPECT_TRUE(red(Pixel(img, x0 - 5, 14))) << x0;    // the corners take the corner pixels
+    EXPECT_TRUE(blue(Pixel(img, x0 + 13, 33))) << x0;                                             // below the blue half
+    EXPECT_TRUE(red(Pixel(img, x0 - 5, 14))) << x0;  // the corners take the corner pixels
     EXPECT_TRUE(blue(Pixel(img, x0 + 21, 33))) << x0;
     EXPECT_EQ(Pixel(img, x0 - 12, 24), 0xFFFFFFu) << x0;  // the fill ends with its outline
     EXPECT_EQ(Pixel(img, x0 + 28, 24), 0xFFFFFFu) << x0;
