@@ -3,8 +3,8 @@
 // scripts use on the first sprite (duplicate, drag, swap, remove) and frame
 // steps.
 
-#include <QImage>
 #include <sanitizer/lsan_interface.h>
+#include <QImage>
 
 #include <cstddef>
 #include <cstdint>

@@ -38,43 +38,68 @@ struct StyleGroup {
 
 SwfRgba ReadColor(SwfBitReader& r, int version) { return version >= 3 ? r.ReadRgba() : r.ReadRgb(); }
 
-std::vector<SwfFillStyle> ReadFillStyles(SwfBitReader& r, int version) {
+// A style array's count: a byte, or 0xFF and then 16 bits from version 2 on.
+uint32_t ReadStyleCount(SwfBitReader& r, int version) {
   uint32_t count = r.ReadU8();
   if (count == 0xFF && version >= 2) count = r.ReadU16();
+  return count;
+}
+
+// One fill style. A morph shape's record (`end` given) holds every value
+// twice, for the start and the end form, its colours with alpha.
+void ReadFillStyle(SwfBitReader& r, int version, SwfFillStyle& f, SwfFillStyle* end) {
+  const uint8_t type = r.ReadU8();
+  const bool morph = end != nullptr;
+  if (type == 0x00) {
+    f.kind = SwfFillStyle::Kind::kSolid;
+    f.color = ReadColor(r, version);
+    if (morph) end->color = ReadColor(r, version);
+  } else if (type == 0x10 || type == 0x12 || (type == 0x13 && !morph)) {
+    f.kind = type == 0x10 ? SwfFillStyle::Kind::kLinear : SwfFillStyle::Kind::kRadial;
+    f.matrix = r.ReadMatrix();
+    if (morph) end->matrix = r.ReadMatrix();
+    const int n = r.ReadU8() & 0x0F;
+    for (int i = 0; i < n; ++i) {
+      SwfGradientStop s;
+      s.ratio = r.ReadU8();
+      s.color = ReadColor(r, version);
+      f.stops.push_back(s);
+      if (morph) {
+        SwfGradientStop e;
+        e.ratio = r.ReadU8();
+        e.color = ReadColor(r, version);
+        end->stops.push_back(e);
+      }
+    }
+    if (type == 0x13) r.ReadU16();  // focal point; drawn as a plain radial
+  } else if (type >= 0x40 && type <= 0x43) {
+    f.kind = SwfFillStyle::Kind::kBitmap;
+    f.bitmap_id = r.ReadU16();
+    f.matrix = r.ReadMatrix();
+    if (morph) end->matrix = r.ReadMatrix();
+    f.repeat = (type & 1) == 0;
+    f.smooth = type < 0x42;
+  } else {
+    ThrowDamaged();
+  }
+  if (morph) {
+    end->kind = f.kind;
+    end->bitmap_id = f.bitmap_id;
+    end->repeat = f.repeat;
+    end->smooth = f.smooth;
+  }
+}
+
+std::vector<SwfFillStyle> ReadFillStyles(SwfBitReader& r, int version) {
+  const uint32_t count = ReadStyleCount(r, version);
   r.RequireItems(count, 1);
   std::vector<SwfFillStyle> fills(count);
-  for (auto& f : fills) {
-    const uint8_t type = r.ReadU8();
-    if (type == 0x00) {
-      f.kind = SwfFillStyle::Kind::kSolid;
-      f.color = ReadColor(r, version);
-    } else if (type == 0x10 || type == 0x12 || type == 0x13) {
-      f.kind = type == 0x10 ? SwfFillStyle::Kind::kLinear : SwfFillStyle::Kind::kRadial;
-      f.matrix = r.ReadMatrix();
-      const int n = r.ReadU8() & 0x0F;
-      for (int i = 0; i < n; ++i) {
-        SwfGradientStop s;
-        s.ratio = r.ReadU8();
-        s.color = ReadColor(r, version);
-        f.stops.push_back(s);
-      }
-      if (type == 0x13) r.ReadU16();  // focal point; drawn as a plain radial
-    } else if (type >= 0x40 && type <= 0x43) {
-      f.kind = SwfFillStyle::Kind::kBitmap;
-      f.bitmap_id = r.ReadU16();
-      f.matrix = r.ReadMatrix();
-      f.repeat = (type & 1) == 0;
-      f.smooth = type < 0x42;
-    } else {
-      ThrowDamaged();
-    }
-  }
+  for (auto& f : fills) ReadFillStyle(r, version, f, nullptr);
   return fills;
 }
 
 std::vector<SwfLineStyle> ReadLineStyles(SwfBitReader& r, int version) {
-  uint32_t count = r.ReadU8();
-  if (count == 0xFF && version >= 2) count = r.ReadU16();
+  const uint32_t count = ReadStyleCount(r, version);
   r.RequireItems(count, version >= 3 ? 6 : 5);
   std::vector<SwfLineStyle> lines(count);
   for (auto& l : lines) {
@@ -321,42 +346,15 @@ SwfShape ParseDefineShape(std::span<const uint8_t> body, int version, uint16_t* 
 
 namespace {
 
+// Morph shapes' styles are read as version 3 shapes' are: colours with
+// alpha, counts that may take 16 bits.
+constexpr int kMorphStyleVersion = 3;
+
 std::vector<SwfMorphShape::Fill> ReadMorphFills(SwfBitReader& r) {
-  uint32_t count = r.ReadU8();
-  if (count == 0xFF) count = r.ReadU16();
+  const uint32_t count = ReadStyleCount(r, kMorphStyleVersion);
   r.RequireItems(count, 1);
   std::vector<SwfMorphShape::Fill> fills(count);
-  for (auto& f : fills) {
-    const uint8_t type = r.ReadU8();
-    if (type == 0x00) {
-      f.start.kind = f.end.kind = SwfFillStyle::Kind::kSolid;
-      f.start.color = r.ReadRgba();
-      f.end.color = r.ReadRgba();
-    } else if (type == 0x10 || type == 0x12) {
-      f.start.kind = f.end.kind = type == 0x10 ? SwfFillStyle::Kind::kLinear : SwfFillStyle::Kind::kRadial;
-      f.start.matrix = r.ReadMatrix();
-      f.end.matrix = r.ReadMatrix();
-      const int n = r.ReadU8() & 0x0F;
-      for (int i = 0; i < n; ++i) {
-        SwfGradientStop a, b;
-        a.ratio = r.ReadU8();
-        a.color = r.ReadRgba();
-        b.ratio = r.ReadU8();
-        b.color = r.ReadRgba();
-        f.start.stops.push_back(a);
-        f.end.stops.push_back(b);
-      }
-    } else if (type >= 0x40 && type <= 0x43) {
-      f.start.kind = f.end.kind = SwfFillStyle::Kind::kBitmap;
-      f.start.bitmap_id = f.end.bitmap_id = r.ReadU16();
-      f.start.matrix = r.ReadMatrix();
-      f.end.matrix = r.ReadMatrix();
-      f.start.repeat = f.end.repeat = (type & 1) == 0;
-      f.start.smooth = f.end.smooth = type < 0x42;
-    } else {
-      ThrowDamaged();
-    }
-  }
+  for (auto& f : fills) ReadFillStyle(r, kMorphStyleVersion, f.start, &f.end);
   return fills;
 }
 
@@ -455,8 +453,7 @@ SwfMorphShape ParseDefineMorphShape(std::span<const uint8_t> body, uint16_t* id)
   const size_t end_at = r.position() + offset;
   if (offset > r.remaining()) ThrowDamaged();
   m.fills = ReadMorphFills(r);
-  uint32_t count = r.ReadU8();
-  if (count == 0xFF) count = r.ReadU16();
+  const uint32_t count = ReadStyleCount(r, kMorphStyleVersion);
   r.RequireItems(count, 12);
   m.lines.resize(count);
   for (auto& l : m.lines) {
