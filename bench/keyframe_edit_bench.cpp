@@ -4,7 +4,9 @@
 // timeline), each inserted key is moved by one frame and then deleted. The
 // figure is the CPU time per edit for 100, 1,000 and 10,000 keys, and the growth
 // exponent of the whole run from 100 to 10,000 keys (1.00 when the work grows
-// linearly in keys; the goal is at most 1.05).
+// linearly in keys; the goal is at most 1.05). The same edits on a layer
+// that follows a motion guide show that each edit puts only the key it
+// touches on the path.
 
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -40,7 +42,7 @@ struct Run {
   double ms = 0;
 };
 
-Run EditLayer(int keys) {
+Run EditLayer(int keys, bool guided = false) {
   CTimeline timeline;
   auto owned = std::make_unique<CLayer>();
   owned->SetCharacterId(-1);
@@ -56,9 +58,27 @@ Run EditLayer(int keys) {
   const double t0 = ThreadCpuMs();
   CFrameXForm x;
   for (int i = 0; i < keys; ++i) {
-    x.x = i;
+    x.x = guided ? i % 400 : i;
     x.rotation = static_cast<float>(i % 360);
     layer.AddKeyFrame(&x, i * kSpacing, kNoGuideParam);
+  }
+  if (guided) {
+    // A zigzag across the stage in four segments, over every key's frame.
+    layer.SetGuide(1);
+    layer.GetGuide().SetPoints({{0, 0},
+                                {100, 50},
+                                {200, 0},
+                                {300, 100},
+                                {400, 0},
+                                {300, 150},
+                                {200, 200},
+                                {100, 150},
+                                {0, 250},
+                                {100, 300},
+                                {200, 250},
+                                {300, 300},
+                                {400, 350}});
+    layer.SnapKeysToGuide();
   }
   int g = 0;
   for (int i = 0; i < gaps; ++i) {
@@ -101,6 +121,19 @@ void BM_KeyframeEdits(benchmark::State& state) {
   state.counters["us_per_edit"] = ms * 1000.0 / static_cast<double>(edits);
 }
 BENCHMARK(BM_KeyframeEdits)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_KeyframeEditsOnGuide(benchmark::State& state) {
+  const int keys = static_cast<int>(state.range(0));
+  double ms = 0;
+  int64_t edits = 0;
+  for (auto _ : state) {
+    const Run run = EditLayer(keys, true);
+    ms += run.ms;
+    edits += run.edits;
+  }
+  state.counters["us_per_edit"] = ms * 1000.0 / static_cast<double>(edits);
+}
+BENCHMARK(BM_KeyframeEditsOnGuide)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // Growth exponent k of the whole run's time t(n) ~ n^k from 100 to 10,000
 // keys per layer (the best of several runs at each size).

@@ -63,7 +63,15 @@ class ChunkedList {
   using iterator = Iter<false>;
   using const_iterator = Iter<true>;
 
+  // The sort key of an element, for a list kept in order: with one, the list
+  // keeps each chunk's first key in a flat array, so finding the chunk of a
+  // key reads no chunk at all (those reads miss the cache once the list
+  // outgrows it). Code that changes an element's key in place calls
+  // Refresh (or RefreshAll) afterwards.
+  using KeyOf = int64_t (*)(const T&);
+
   ChunkedList() = default;
+  explicit ChunkedList(KeyOf key_of) : key_of_(key_of) {}
   ChunkedList(ChunkedList&&) noexcept = default;
   ChunkedList& operator=(ChunkedList&&) noexcept = default;
   ChunkedList& operator=(std::vector<T>&& items) {
@@ -77,7 +85,19 @@ class ChunkedList {
   void clear() {
     chunks_.clear();
     starts_.clear();
+    firsts_.clear();
     size_ = 0;
+  }
+
+  // After the key of element i changed in place (the order still holding).
+  void Refresh(size_t i) {
+    if (!key_of_) return;
+    const auto [c, o] = Locate(i);
+    if (o == 0) firsts_[c] = key_of_(chunks_[c].front());
+  }
+  void RefreshAll() {
+    if (!key_of_) return;
+    for (size_t c = 0; c < chunks_.size(); ++c) firsts_[c] = key_of_(chunks_[c].front());
   }
 
   T& operator[](size_t i) {
@@ -107,15 +127,28 @@ class ChunkedList {
   const_iterator end() const { return const_iterator(this, size_); }
 
   // Position of the first element not less than `key` in a list sorted by
-  // `less(element, key)`: the chunk by its first element, then inside it,
-  // so no probe pays for finding its chunk.
+  // `less(element, key)`: the chunk first, then inside it, so no probe pays
+  // for finding its chunk. With a sort key, `less` must agree with
+  // comparing the keys.
   template <class K, class Less>
   size_t LowerBound(const K& key, Less less) const {
-    const auto chunk = std::partition_point(chunks_.begin(), chunks_.end(),
-                                            [&](const std::vector<T>& c) { return less(c.back(), key); });
-    if (chunk == chunks_.end()) return size_;
-    const auto c = static_cast<size_t>(chunk - chunks_.begin());
-    return starts_[c] + static_cast<size_t>(std::lower_bound(chunk->begin(), chunk->end(), key, less) - chunk->begin());
+    size_t c = 0;
+    if (key_of_) {
+      // The last chunk whose first key is below `key` holds the answer, or
+      // ends just before it.
+      const int64_t k = static_cast<int64_t>(key);
+      c = InChunk(firsts_, k, [](int64_t f, int64_t v) { return f < v; });
+      if (c == 0) return 0;
+      --c;
+      assert(key_of_(chunks_[c].front()) == firsts_[c]);
+    } else {
+      c = static_cast<size_t>(
+          std::partition_point(chunks_.begin(), chunks_.end(),
+                               [&](const std::vector<T>& chunk) { return less(chunk.back(), key); }) -
+          chunks_.begin());
+      if (c == chunks_.size()) return size_;
+    }
+    return starts_[c] + InChunk(chunks_[c], key, less);
   }
 
   void push_back(T&& item) { insert(size_, std::move(item)); }
@@ -127,6 +160,7 @@ class ChunkedList {
       chunks_.emplace_back();
       chunks_.back().reserve(2 * kChunk);
       starts_.push_back(0);
+      if (key_of_) firsts_.push_back(0);
     }
     size_t c = 0, o = 0;
     if (at == size_) {
@@ -137,6 +171,7 @@ class ChunkedList {
     }
     std::vector<T>& chunk = chunks_[c];
     chunk.insert(chunk.begin() + static_cast<std::ptrdiff_t>(o), std::move(item));
+    if (key_of_ && o == 0) firsts_[c] = key_of_(chunk.front());
     ++size_;
     for (size_t k = c + 1; k < starts_.size(); ++k) ++starts_[k];
     if (chunk.size() >= 2 * kChunk) Split(c);
@@ -152,10 +187,29 @@ class ChunkedList {
     if (chunk.empty()) {
       chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(c));
       starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(c));
+      if (key_of_) firsts_.erase(firsts_.begin() + static_cast<std::ptrdiff_t>(c));
+    } else if (key_of_ && o == 0) {
+      firsts_[c] = key_of_(chunk.front());
     }
   }
 
  private:
+  // Position in `chunk` (or the chunks' first keys) of its first element
+  // not less than `key`: halving
+  // without branches on the comparisons, which a scattered search would
+  // mispredict at every step.
+  template <class U, class K, class Less>
+  static size_t InChunk(const std::vector<U>& chunk, const K& key, Less less) {
+    const U* first = chunk.data();
+    size_t n = chunk.size();
+    while (n > 1) {
+      const size_t half = n / 2;
+      first = less(first[half - 1], key) ? first + half : first;
+      n -= half;
+    }
+    return static_cast<size_t>(first - chunk.data()) + (n == 1 && less(*first, key) ? 1 : 0);
+  }
+
   // The chunk holding position i and the position inside it.
   std::pair<size_t, size_t> Locate(size_t i) const {
     assert(i < size_);
@@ -171,12 +225,15 @@ class ChunkedList {
     tail.insert(tail.end(), std::make_move_iterator(half), std::make_move_iterator(chunk.end()));
     chunk.erase(half, chunk.end());
     const size_t start = starts_[c] + chunk.size();
+    if (key_of_) firsts_.insert(firsts_.begin() + static_cast<std::ptrdiff_t>(c) + 1, key_of_(tail.front()));
     chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(c) + 1, std::move(tail));
     starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(c) + 1, start);
   }
 
   std::vector<std::vector<T>> chunks_;
   std::vector<size_t> starts_;  // position of each chunk's first element
+  std::vector<int64_t> firsts_;  // each chunk's first key, with a sort key
+  KeyOf key_of_ = nullptr;
   size_t size_ = 0;
 };
 

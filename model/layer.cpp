@@ -304,14 +304,21 @@ int CLayer::AddKeyFrame(const CFrameXForm* xform, int32_t frame, GuideParam guid
   if (frame < 0) return 0;
   const size_t at = LowerKey(frame);
   if (at < keys_.size() && keys_[at].frame == frame) return 0;
-  keys_.insert(at, MakeKey(frame, guide, xform));
-  // Only the new key can be off the guide: the others stay where they are.
-  if (hasGuide_) SnapKey(keys_[at]);
+  AddKeyAt(at, xform, frame, guide);
   return 1;
 }
 
+void CLayer::AddKeyAt(size_t at, const CFrameXForm* xform, int32_t frame, GuideParam guide) {
+  keys_.insert(at, MakeKey(frame, guide, xform));
+  // Only the new key can be off the guide: the others stay where they are.
+  if (hasGuide_) SnapKey(keys_[at]);
+}
+
 int CLayer::InsertKeyFrame(int32_t frame) {
-  if (keys_.empty() || frame < 0 || IsKeyFrame(frame)) return 0;
+  if (keys_.empty() || frame < 0) return 0;
+  // One search finds both the place and the neighbours to tween between.
+  const size_t b = LowerKey(frame);
+  if (b < keys_.size() && keys_[b].frame == frame) return 0;
   if (frame < keys_.front().frame) {
     const CFrameXForm copy = keys_.front().data->xform;
     return AddKeyFrame(&copy, frame, keys_.front().guide);
@@ -320,7 +327,6 @@ int CLayer::InsertKeyFrame(int32_t frame) {
     const CFrameXForm copy = keys_.back().data->xform;
     return AddKeyFrame(&copy, frame, keys_.back().guide);
   }
-  const size_t b = LowerKey(frame);
   const Key& ka = keys_[b - 1];
   const Key& kb = keys_[b];
   const float t = static_cast<float>(frame - ka.frame) / static_cast<float>(kb.frame - ka.frame);
@@ -340,7 +346,8 @@ int CLayer::InsertKeyFrame(int32_t frame) {
     const double r = WrapHalfTurn(std::fmod(guide_.GetAngleAtLength(l) + turn * t + o, 360.0));
     x.rotation = static_cast<float>(r);
   }
-  return AddKeyFrame(&x, frame, g);
+  AddKeyAt(b, &x, frame, g);
+  return 1;
 }
 
 void CLayer::DeleteKeyFrame(int32_t frame) {
@@ -379,6 +386,7 @@ int32_t CLayer::MoveKeyFrame(int32_t frame, int32_t target) {
   const int32_t hi = i + 1 == GetKeyCount() ? kLastPossibleFrame : keys_[i + 1].frame - 1;
   const int32_t used = std::clamp(target, lo, hi);
   keys_[i].frame = used;
+  keys_.Refresh(static_cast<size_t>(i));
   if (hasGuide_) SnapKey(keys_[i]);
   return used;
 }
@@ -406,6 +414,7 @@ int32_t CLayer::ShiftFrames(int32_t delta) {
   if (d == 0) return 0;
   const int32_t d32 = static_cast<int32_t>(d);
   for (Key& k : keys_) k.frame += d32;
+  keys_.RefreshAll();
   if (hasGuide_) {
     guide_.SetFrameRange(guide_.startFrame + d32, guide_.endFrame + d32);
     SnapKeysToGuide();

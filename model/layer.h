@@ -258,7 +258,7 @@ class CLayer {
                          uint16_t depth);
 
  private:
-  // A key's settings live in one block of their own: the list of keys stays
+  // A key's settings live in a block of their own: the list of keys stays
   // small to search and to move, and a pointer to a key's settings stays
   // valid while other keys come and go.
   struct KeyData {
@@ -303,6 +303,8 @@ class CLayer {
   // Index of the first keyframe at or after `frame` (GetKeyCount() if none).
   size_t LowerKey(int32_t frame) const;
   static Key MakeKey(int32_t frame, GuideParam guide, const CFrameXForm* xform);
+  // Puts a new key at position `at`, which keeps the order.
+  void AddKeyAt(size_t at, const CFrameXForm* xform, int32_t frame, GuideParam guide);
   // Puts one key on the guide (the nearest point to where it stands) when
   // its frame is in the guide's range, and takes its guide place away
   // otherwise; an edit of one key snaps that key alone.
@@ -315,7 +317,7 @@ class CLayer {
   int32_t characterId_ = 0;
   CMotionGuide guide_;
   CLayeredMotion motionRows_;
-  ChunkedList<Key> keys_;
+  ChunkedList<Key> keys_{[](const Key& k) -> int64_t { return k.frame; }};
   uint8_t buttonCondition_ = kDefaultButtonCondition;
   uint8_t keyCode_ = 0;
   std::string name_;

@@ -205,6 +205,26 @@ QImage ColourTransformedPicture(const QImage& source, const SwfCxform& cx, int b
   return out;
 }
 
+namespace {
+
+// Clears the transparent frame around the picture; every pixel inside it is
+// written by the transform, so clearing all of it would touch each pixel
+// twice.
+void ClearBorder(QImage& out, int border) {
+  const int w = out.width(), h = out.height();
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+    if (y < border || y >= h - border) {
+      std::fill_n(row, w, 0u);
+    } else {
+      std::fill_n(row, border, 0u);
+      std::fill_n(row + w - border, border, 0u);
+    }
+  }
+}
+
+}  // namespace
+
 void ColourTransformPictureInto(const QImage& source, const SwfCxform& cx, int border, const QImage* straight,
                                 QImage& out) {
   const int w = source.width(), h = source.height();
@@ -213,7 +233,7 @@ void ColourTransformPictureInto(const QImage& source, const SwfCxform& cx, int b
     out = QImage(size, QImage::Format_ARGB32_Premultiplied);
   }
   if (out.isNull()) return;
-  if (border > 0) out.fill(Qt::transparent);
+  if (border > 0) ClearBorder(out, border);
   if (straight != nullptr && straight->size() == source.size() && HasAvx2() && FitsShortLanes(cx)) {
     std::optional<PixelTables> tables;
     if (w % 8 != 0) tables.emplace(cx);

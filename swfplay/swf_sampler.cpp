@@ -278,28 +278,38 @@ __attribute__((target("avx512f,avx512bw"))) void DrawRunAvx512(const Picture& pi
 
 // ---- The runs of a picture
 
-// Narrows [lo, hi] to the x where 0 <= start + x * step <= limit. The
-// crossings are estimated in floating point and then settled exactly.
+// a / b rounded down and up, for b > 0.
+inline int64_t FloorDiv(int64_t a, int64_t b) { return a / b - (a % b != 0 && a < 0 ? 1 : 0); }
+inline int64_t CeilDiv(int64_t a, int64_t b) { return a / b + (a % b != 0 && a > 0 ? 1 : 0); }
+
+// Narrows [lo, hi] to the x where 0 <= start + x * step <= limit, exactly
+// in integers. Every value here stays far inside 64 bits: coordinates are
+// below 2^31 pixels of 2^16 steps each.
 void KeepInside(int64_t start, int64_t step, int64_t limit, int64_t& lo, int64_t& hi) {
-  const auto inside = [&](int64_t x) {
-    const int64_t value = start + x * step;
-    return value >= 0 && value <= limit;
-  };
   if (step == 0) {
-    if (!inside(0)) hi = lo - 1;
+    if (start < 0 || start > limit) hi = lo - 1;
     return;
   }
-  const double a = static_cast<double>(-start) / static_cast<double>(step);
-  const double b = static_cast<double>(limit - start) / static_cast<double>(step);
-  const double first = std::ceil(std::min(a, b)), last = std::floor(std::max(a, b));
-  int64_t new_lo = static_cast<int64_t>(std::clamp(first, static_cast<double>(lo), static_cast<double>(hi + 1)));
-  int64_t new_hi = static_cast<int64_t>(std::clamp(last, static_cast<double>(lo - 1), static_cast<double>(hi)));
-  while (new_lo <= new_hi && !inside(new_lo)) ++new_lo;
-  while (new_lo > lo && inside(new_lo - 1)) --new_lo;
-  while (new_hi >= new_lo && !inside(new_hi)) --new_hi;
-  while (new_hi < hi && inside(new_hi + 1)) ++new_hi;
-  lo = new_lo;
-  hi = new_hi;
+  int64_t first = 0, last = 0;
+  if (step > 0) {
+    first = CeilDiv(-start, step);
+    last = FloorDiv(limit - start, step);
+  } else {
+    first = CeilDiv(start - limit, -step);
+    last = FloorDiv(start, -step);
+  }
+  lo = std::max(lo, first);
+  hi = std::min(hi, last);
+}
+
+// Asks for a row's pixels ahead of drawing them: the runs of one picture
+// fall on successive rows of a target larger than the core's cache, so
+// without this each row starts with a wait for memory.
+inline void PrefetchRow(const uint32_t* row, int64_t lo, int64_t hi) {
+  const auto* p = reinterpret_cast<const char*>(row + lo);
+  const auto* end = reinterpret_cast<const char*>(row + hi);
+  for (; p <= end; p += 64) _mm_prefetch(p, _MM_HINT_T0);
+  _mm_prefetch(end, _MM_HINT_T0);
 }
 
 using RunKernel = void (*)(const Picture&, const Run&, uint32_t);
@@ -340,6 +350,10 @@ bool Draw(RunKernel kernel, QImage& target, const QImage& picture, const QTransf
   const int64_t v_top = std::llround((inv.m12() * 0.5 + inv.m22() * cy + inv.dy()) * kOne);
   const int64_t du_row = std::llround(inv.m21() * kOne);
   const int64_t dv_row = std::llround(inv.m22() * kOne);
+  // Rows through the first scan line's address: one detach check, not one
+  // a row.
+  uchar* const bits = target.bits();
+  const ptrdiff_t stride = target.bytesPerLine() / 4;
   for (int y = area.top(); y <= area.bottom(); ++y) {
     const int64_t u0 = u_top + (y - area.top()) * du_row;
     const int64_t v0 = v_top + (y - area.top()) * dv_row;
@@ -347,7 +361,9 @@ bool Draw(RunKernel kernel, QImage& target, const QImage& picture, const QTransf
     KeepInside(u0, du, u_limit, lo, hi);
     KeepInside(v0, dv, v_limit, lo, hi);
     if (lo > hi) continue;
-    auto* row = reinterpret_cast<uint32_t*>(target.scanLine(y));
+    auto* row = reinterpret_cast<uint32_t*>(bits) + static_cast<ptrdiff_t>(y) * stride;
+    // The next rows' runs lie close to this one's.
+    if (y + 2 <= area.bottom()) PrefetchRow(row + 2 * stride, lo, hi);
     kernel(pic,
            Run{row + lo, static_cast<int>(hi - lo + 1), static_cast<int32_t>(u0 + lo * du),
                static_cast<int32_t>(v0 + lo * dv), static_cast<int32_t>(du), static_cast<int32_t>(dv)},

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -67,6 +68,56 @@ TEST(ChunkedList, AssignFromVectorAndBoundsChecks) {
   list.clear();
   EXPECT_TRUE(list.empty());
   EXPECT_EQ(list.begin(), list.end());
+}
+
+// A list with a sort key finds positions through its chunks' first keys:
+// inserts, erases (emptying chunks), keys changed in place and shifted all
+// at once keep every search equal to one over a plain vector.
+TEST(ChunkedList, KeyedSearchFollowsEveryEdit) {
+  std::mt19937 rng(5);
+  ChunkedList<int> list([](const int& v) -> int64_t { return v; });
+  std::vector<int> expected;
+  const auto less = [](int a, int b) { return a < b; };
+  auto check = [&](int step) {
+    ASSERT_EQ(list.size(), expected.size()) << "step " << step;
+    const int top = expected.empty() ? 10 : expected.back() + 10;
+    for (int k = 0; k < 40; ++k) {
+      const int key = static_cast<int>(rng() % static_cast<unsigned>(top + 20)) - 10;
+      ASSERT_EQ(list.LowerBound(key, less),
+                static_cast<size_t>(std::lower_bound(expected.begin(), expected.end(), key) - expected.begin()))
+          << "step " << step << " key " << key;
+    }
+  };
+  for (int step = 0; step < 9000; ++step) {
+    const int what = static_cast<int>(rng() % 10);
+    if (step < 4000 ? what < 6 : what < 3) {
+      // A new value at its place in the order (values stay unique).
+      const int v = static_cast<int>(rng() % 4000000);
+      const auto at = std::lower_bound(expected.begin(), expected.end(), v);
+      if (at != expected.end() && *at == v) continue;
+      list.insert(static_cast<size_t>(at - expected.begin()), int{v});
+      expected.insert(at, v);
+    } else if (what < 8 || expected.size() < 2) {
+      if (expected.empty()) continue;
+      const size_t at = rng() % expected.size();
+      list.erase(at);
+      expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(at));
+    } else {
+      // A value moved within its neighbours, as a keyframe is dragged.
+      const size_t at = rng() % expected.size();
+      const int lo = at == 0 ? -5 : expected[at - 1] + 1;
+      const int hi = at + 1 == expected.size() ? expected[at] + 5 : expected[at + 1] - 1;
+      const int v = lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1));
+      list[at] = v;
+      expected[at] = v;
+      list.Refresh(at);
+    }
+    if (step % 50 == 0) check(step);
+  }
+  for (int& v : list) v += 7;
+  for (int& v : expected) v += 7;
+  list.RefreshAll();
+  check(-1);
 }
 
 }  // namespace
