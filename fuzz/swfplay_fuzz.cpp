@@ -3,10 +3,12 @@
 // scripts use on the first sprite (duplicate, drag, swap, remove) and frame
 // steps.
 
+#include <sanitizer/lsan_interface.h>
 #include <QImage>
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "swfplay/swf_player.h"
 
@@ -27,8 +29,12 @@ class DiscardingAudio : public morva::AudioOutput {
 
 // The system's font library keeps what it sets up on first use for the rest
 // of the process; setting it up here keeps that out of the leak checks of
-// the first input that names a device font.
+// the first input that names a device font. Fontconfig also loses 288 bytes
+// of its own while it parses its configuration files (inside
+// FcInitLoadConfigAndFonts, freed by nothing it offers, FcConfigDestroy
+// included), so leak checking stays off for this one-time set-up alone.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  __lsan::ScopedDisabler fontconfig_parses_its_configuration;
   morva::swfplay::SwfDeviceFonts fonts;
   for (const char* face : {"_sans", "_serif", "_typewriter", "no such face"}) {
     auto& f = fonts.FindFace(face, false, false);
@@ -62,6 +68,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   player.EditTextKey(1);
   player.EditTextKey(8);
   player.EditTextKey(13);
+  // Selecting: a drag, a word, Shift with the caret keys, the clipboard's
+  // cut and paste, and what scripts set.
+  player.SetMouse(40, 24, true);
+  player.SetMouse(20, 24, true);
+  player.SetMouse(20, 24, false, true);
+  player.SelectWordAt(32, 24);
+  player.EditTextKey(2, true);
+  const std::string cut = player.EditTextCut();
+  player.EditTextPaste(cut + "\r\nb\x82");
+  player.SetEditTextSelection(1, 3);
+  player.EditTextInput("c");
+  player.EditTextSelectAll();
+  player.EditTextSelectedText();
   player.KeyPress('a');
   player.KeyDown(65, 'a');
   player.KeyRelease(65);
@@ -82,6 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   player.Tick();
   player.StopDrag();
+  player.Tick();
+  // Back to the first frame: what stays keeps its state.
+  player.GotoFrame(0);
   player.Tick();
   player.Render(image);
   return 0;

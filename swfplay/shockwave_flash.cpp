@@ -1,5 +1,6 @@
 #include "swfplay/shockwave_flash.h"
 
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -252,7 +253,8 @@ void CShockwaveFlash::paintEvent(QPaintEvent*) {
 
 void CShockwaveFlash::mousePressEvent(QMouseEvent* event) {
   const QPointF p = event->position();
-  player_->SetMouse(p.x(), p.y(), (event->buttons() & Qt::LeftButton) != 0);
+  player_->SetMouse(p.x(), p.y(), (event->buttons() & Qt::LeftButton) != 0,
+                    (event->modifiers() & Qt::ShiftModifier) != 0);
   AfterChange();
   // A press may have given an input field the keyboard, or taken it away.
   QGuiApplication::inputMethod()->update(Qt::ImEnabled | Qt::ImCursorRectangle);
@@ -272,6 +274,16 @@ QVariant CShockwaveFlash::inputMethodQuery(Qt::InputMethodQuery query) const {
     case Qt::ImEnabled: return player_->HasFocusedEditText();
     case Qt::ImCursorRectangle: return player_->FocusedCaretRect().toAlignedRect();
     default: return QWidget::inputMethodQuery(query);
+  }
+}
+
+void CShockwaveFlash::mouseDoubleClickEvent(QMouseEvent* event) {
+  // The second press of a double click: a press for buttons, and in an
+  // input field it selects the word under the mouse.
+  mousePressEvent(event);
+  if (event->button() == Qt::LeftButton) {
+    const QPointF p = event->position();
+    if (player_->SelectWordAt(p.x(), p.y())) update();
   }
 }
 
@@ -329,13 +341,27 @@ void CShockwaveFlash::keyReleaseEvent(QKeyEvent* event) {
 }
 
 bool CShockwaveFlash::TypeIntoField(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut)) {
+    const std::string selected =
+        event->matches(QKeySequence::Cut) ? player_->EditTextCut() : player_->EditTextSelectedText();
+    if (!selected.empty()) QGuiApplication::clipboard()->setText(FromMovieText(selected));
+    return true;
+  }
+  if (event->matches(QKeySequence::Paste)) {
+    // Text the movie's Shift-JIS cannot hold is not pasted.
+    if (const auto cp932 = Utf8ToCp932(QGuiApplication::clipboard()->text().toStdString())) {
+      player_->EditTextPaste(*cp932);
+    }
+    return true;
+  }
+  if (event->matches(QKeySequence::SelectAll)) return player_->EditTextSelectAll();
   const QString text = event->text();
   if (!text.isEmpty() && text[0].isPrint()) {
     const auto cp932 = Utf8ToCp932(text.toStdString());
     return !cp932 || player_->EditTextInput(*cp932);
   }
   const int code = MovieKeyCode(event->key());
-  return code != 0 && player_->EditTextKey(code);
+  return code != 0 && player_->EditTextKey(code, (event->modifiers() & Qt::ShiftModifier) != 0);
 }
 
 void CShockwaveFlash::OnFSCommand(const std::string& command, const std::string& args) {

@@ -270,6 +270,98 @@ std::string PlainToHtml(const std::string& plain, const SwfTextStyle& style) {
   return out;
 }
 
+std::string StyledToHtml(const SwfStyledText& text) {
+  static constexpr const char* kAlign[] = {"LEFT", "RIGHT", "CENTER", "JUSTIFY"};
+  const SwfTextStyle fallback;
+  auto style_of = [&](size_t i) -> const SwfTextStyle& {
+    return text.chars[i].style < text.styles.size() ? text.styles[text.chars[i].style] : fallback;
+  };
+  std::string out;
+  size_t i = 0;
+  do {
+    // One paragraph: its alignment is its first character's.
+    const SwfTextStyle& first =
+        i < text.chars.size() ? style_of(i) : (text.styles.empty() ? fallback : text.styles.front());
+    out += "<P ALIGN=\"";
+    out += kAlign[static_cast<int>(first.align) & 3];
+    out += "\">";
+    while (i < text.chars.size() && text.chars[i].code != '\n') {
+      const uint16_t run_style = text.chars[i].style;
+      const SwfTextStyle& s = style_of(i);
+      char font[96];
+      std::snprintf(font, sizeof font, " SIZE=\"%g\" COLOR=\"#%02X%02X%02X\">", s.size / 20, s.color.r, s.color.g,
+                    s.color.b);
+      out += "<FONT";
+      if (!s.face.empty()) out += " FACE=\"" + s.face + "\"";
+      out += font;
+      if (!s.url.empty()) out += "<A HREF=\"" + s.url + "\">";
+      if (s.bold) out += "<B>";
+      if (s.italic) out += "<I>";
+      if (s.underline) out += "<U>";
+      for (; i < text.chars.size() && text.chars[i].style == run_style && text.chars[i].code != '\n'; ++i) {
+        const uint32_t c = text.chars[i].code;
+        if (c == '<') {
+          out += "&lt;";
+        } else if (c == '>') {
+          out += "&gt;";
+        } else if (c == '&') {
+          out += "&amp;";
+        } else if (c > 0xFF) {
+          out += static_cast<char>(c >> 8);
+          out += static_cast<char>(c & 0xFF);
+        } else {
+          out += static_cast<char>(c);
+        }
+      }
+      if (s.underline) out += "</U>";
+      if (s.italic) out += "</I>";
+      if (s.bold) out += "</B>";
+      if (!s.url.empty()) out += "</A>";
+      out += "</FONT>";
+    }
+    out += "</P>";
+  } while (i++ < text.chars.size());
+  return out;
+}
+
+SwfStyledText ReplaceStyledText(const SwfStyledText& text, size_t begin, size_t end, const std::string& inserted) {
+  SwfStyledText out;
+  out.styles = text.styles;
+  if (out.styles.empty()) out.styles.emplace_back();
+  // The style typing continues: of the character before; at the start of a
+  // paragraph, of the one after.
+  uint16_t style = 0;
+  bool paragraph_start = true;
+  for (size_t i = 0; i < text.chars.size(); ++i) {
+    if (text.offsets[i] >= begin) {
+      if (paragraph_start) style = text.chars[i].style;
+      break;
+    }
+    style = text.chars[i].style;
+    paragraph_start = text.chars[i].code == '\n';
+  }
+  auto keep = [&](size_t i) {
+    out.offsets.push_back(out.plain.size());
+    out.chars.push_back(text.chars[i]);
+    const uint32_t c = text.chars[i].code;
+    if (c == '\n') {
+      out.plain.push_back('\r');
+    } else if (c > 0xFF) {
+      out.plain.push_back(static_cast<char>(c >> 8));
+      out.plain.push_back(static_cast<char>(c & 0xFF));
+    } else {
+      out.plain.push_back(static_cast<char>(c));
+    }
+  };
+  size_t i = 0;
+  for (; i < text.chars.size() && text.offsets[i] < begin; ++i) keep(i);
+  AppendText(out, inserted, style, true);
+  for (; i < text.chars.size(); ++i) {
+    if (text.offsets[i] >= end) keep(i);
+  }
+  return out;
+}
+
 namespace {
 
 bool IsBreakableSpace(uint32_t code) { return code == ' ' || code == '\t'; }
@@ -277,7 +369,7 @@ bool IsBreakableSpace(uint32_t code) { return code == ' ' || code == '\t'; }
 }  // namespace
 
 SwfTextLayout LayOutText(const SwfStyledText& text, const SwfEditText& def, double width, bool wrap, bool multiline,
-                         bool password, const SwfGlyphSource& glyphs) {
+                         bool password, const SwfGlyphSource& glyphs, const SwfKerningSource& kerning) {
   SwfTextLayout layout;
   struct Measured {
     SwfGlyphInfo info;
@@ -295,6 +387,11 @@ SwfTextLayout LayOutText(const SwfStyledText& text, const SwfEditText& def, doub
     const uint32_t code = password ? uint32_t{'*'} : (c.code == '\t' ? uint32_t{' '} : c.code);
     measured[i].info = glyphs(st, code);
     measured[i].advance = measured[i].info.advance * st.size / 1024.0;
+    // A pair the font kerns moves the second character closer or apart.
+    if (kerning && !password && i > 0 && text.chars[i - 1].style == c.style && text.chars[i - 1].code != '\n') {
+      const uint32_t left = text.chars[i - 1].code == '\t' ? uint32_t{' '} : text.chars[i - 1].code;
+      measured[i - 1].advance += kerning(st, left, code) * st.size / 1024.0;
+    }
   }
   const double leading = def.leading;
   auto start_line = [&](size_t first) {

@@ -5,6 +5,7 @@
 
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -87,6 +88,15 @@ SwfStyledText StylePlainText(const std::string& text, const SwfTextStyle& style)
 SwfStyledText StyleHtmlText(const std::string& html, const SwfTextStyle& base);
 // The text as HTML, for a field whose user typed into it.
 std::string PlainToHtml(const std::string& plain, const SwfTextStyle& style);
+// Styled text as HTML of the subset: a paragraph for each, runs of one
+// style in FONT, A, B, I and U tags; it reads back as the same text in the
+// same styles.
+std::string StyledToHtml(const SwfStyledText& text);
+// `text` with its plain bytes [begin, end) replaced by `inserted` (Shift-JIS,
+// "\r" ending a paragraph), which takes the style of the character before
+// `begin` (at the start of a paragraph, of the one it goes before), as
+// typing does.
+SwfStyledText ReplaceStyledText(const SwfStyledText& text, size_t begin, size_t end, const std::string& inserted);
 
 // A glyph of a laid-out line.
 struct SwfLaidGlyph {
@@ -114,6 +124,9 @@ struct SwfGlyphInfo {
   bool found = false;
 };
 using SwfGlyphSource = std::function<SwfGlyphInfo(const SwfTextStyle&, uint32_t code)>;
+// Kerning (EM units) between two characters written one after the other in
+// one style.
+using SwfKerningSource = std::function<double(const SwfTextStyle&, uint32_t left, uint32_t right)>;
 
 struct SwfTextLayout {
   std::vector<SwfLaidLine> lines;
@@ -124,7 +137,7 @@ struct SwfTextLayout {
 // between any two double-byte characters, when `wrap`); a field that is not
 // `multiline` shows one line.
 SwfTextLayout LayOutText(const SwfStyledText& text, const SwfEditText& def, double width, bool wrap, bool multiline,
-                         bool password, const SwfGlyphSource& glyphs);
+                         bool password, const SwfGlyphSource& glyphs, const SwfKerningSource& kerning = {});
 
 // How many whole lines from `first` fit into `height` twips (at least one).
 int LinesFitting(const SwfTextLayout& layout, size_t first, double height);
@@ -144,6 +157,8 @@ struct SwfEditState {
   // The other end of the selection (byte offset into the plain text): the
   // selected text lies between it and the caret; equal to it for none.
   size_t anchor = 0;
+  size_t SelectionBegin() const { return std::min(anchor, caret); }
+  size_t SelectionEnd() const { return std::max(anchor, caret); }
   bool focused = false;
   // Layout cache: `layout` is of `laid_text` at `laid_width`.
   bool laid = false;

@@ -38,43 +38,68 @@ struct StyleGroup {
 
 SwfRgba ReadColor(SwfBitReader& r, int version) { return version >= 3 ? r.ReadRgba() : r.ReadRgb(); }
 
-std::vector<SwfFillStyle> ReadFillStyles(SwfBitReader& r, int version) {
+// A style array's count: a byte, or 0xFF and then 16 bits from version 2 on.
+uint32_t ReadStyleCount(SwfBitReader& r, int version) {
   uint32_t count = r.ReadU8();
   if (count == 0xFF && version >= 2) count = r.ReadU16();
+  return count;
+}
+
+// One fill style. A morph shape's record (`end` given) holds every value
+// twice, for the start and the end form, its colours with alpha.
+void ReadFillStyle(SwfBitReader& r, int version, SwfFillStyle& f, SwfFillStyle* end) {
+  const uint8_t type = r.ReadU8();
+  const bool morph = end != nullptr;
+  if (type == 0x00) {
+    f.kind = SwfFillStyle::Kind::kSolid;
+    f.color = ReadColor(r, version);
+    if (morph) end->color = ReadColor(r, version);
+  } else if (type == 0x10 || type == 0x12 || (type == 0x13 && !morph)) {
+    f.kind = type == 0x10 ? SwfFillStyle::Kind::kLinear : SwfFillStyle::Kind::kRadial;
+    f.matrix = r.ReadMatrix();
+    if (morph) end->matrix = r.ReadMatrix();
+    const int n = r.ReadU8() & 0x0F;
+    for (int i = 0; i < n; ++i) {
+      SwfGradientStop s;
+      s.ratio = r.ReadU8();
+      s.color = ReadColor(r, version);
+      f.stops.push_back(s);
+      if (morph) {
+        SwfGradientStop e;
+        e.ratio = r.ReadU8();
+        e.color = ReadColor(r, version);
+        end->stops.push_back(e);
+      }
+    }
+    if (type == 0x13) r.ReadU16();  // focal point; drawn as a plain radial
+  } else if (type >= 0x40 && type <= 0x43) {
+    f.kind = SwfFillStyle::Kind::kBitmap;
+    f.bitmap_id = r.ReadU16();
+    f.matrix = r.ReadMatrix();
+    if (morph) end->matrix = r.ReadMatrix();
+    f.repeat = (type & 1) == 0;
+    f.smooth = type < 0x42;
+  } else {
+    ThrowDamaged();
+  }
+  if (morph) {
+    end->kind = f.kind;
+    end->bitmap_id = f.bitmap_id;
+    end->repeat = f.repeat;
+    end->smooth = f.smooth;
+  }
+}
+
+std::vector<SwfFillStyle> ReadFillStyles(SwfBitReader& r, int version) {
+  const uint32_t count = ReadStyleCount(r, version);
   r.RequireItems(count, 1);
   std::vector<SwfFillStyle> fills(count);
-  for (auto& f : fills) {
-    const uint8_t type = r.ReadU8();
-    if (type == 0x00) {
-      f.kind = SwfFillStyle::Kind::kSolid;
-      f.color = ReadColor(r, version);
-    } else if (type == 0x10 || type == 0x12 || type == 0x13) {
-      f.kind = type == 0x10 ? SwfFillStyle::Kind::kLinear : SwfFillStyle::Kind::kRadial;
-      f.matrix = r.ReadMatrix();
-      const int n = r.ReadU8() & 0x0F;
-      for (int i = 0; i < n; ++i) {
-        SwfGradientStop s;
-        s.ratio = r.ReadU8();
-        s.color = ReadColor(r, version);
-        f.stops.push_back(s);
-      }
-      if (type == 0x13) r.ReadU16();  // focal point; drawn as a plain radial
-    } else if (type >= 0x40 && type <= 0x43) {
-      f.kind = SwfFillStyle::Kind::kBitmap;
-      f.bitmap_id = r.ReadU16();
-      f.matrix = r.ReadMatrix();
-      f.repeat = (type & 1) == 0;
-      f.smooth = type < 0x42;
-    } else {
-      ThrowDamaged();
-    }
-  }
+  for (auto& f : fills) ReadFillStyle(r, version, f, nullptr);
   return fills;
 }
 
 std::vector<SwfLineStyle> ReadLineStyles(SwfBitReader& r, int version) {
-  uint32_t count = r.ReadU8();
-  if (count == 0xFF && version >= 2) count = r.ReadU16();
+  const uint32_t count = ReadStyleCount(r, version);
   r.RequireItems(count, version >= 3 ? 6 : 5);
   std::vector<SwfLineStyle> lines(count);
   for (auto& l : lines) {
@@ -321,42 +346,15 @@ SwfShape ParseDefineShape(std::span<const uint8_t> body, int version, uint16_t* 
 
 namespace {
 
+// Morph shapes' styles are read as version 3 shapes' are: colours with
+// alpha, counts that may take 16 bits.
+constexpr int kMorphStyleVersion = 3;
+
 std::vector<SwfMorphShape::Fill> ReadMorphFills(SwfBitReader& r) {
-  uint32_t count = r.ReadU8();
-  if (count == 0xFF) count = r.ReadU16();
+  const uint32_t count = ReadStyleCount(r, kMorphStyleVersion);
   r.RequireItems(count, 1);
   std::vector<SwfMorphShape::Fill> fills(count);
-  for (auto& f : fills) {
-    const uint8_t type = r.ReadU8();
-    if (type == 0x00) {
-      f.start.kind = f.end.kind = SwfFillStyle::Kind::kSolid;
-      f.start.color = r.ReadRgba();
-      f.end.color = r.ReadRgba();
-    } else if (type == 0x10 || type == 0x12) {
-      f.start.kind = f.end.kind = type == 0x10 ? SwfFillStyle::Kind::kLinear : SwfFillStyle::Kind::kRadial;
-      f.start.matrix = r.ReadMatrix();
-      f.end.matrix = r.ReadMatrix();
-      const int n = r.ReadU8() & 0x0F;
-      for (int i = 0; i < n; ++i) {
-        SwfGradientStop a, b;
-        a.ratio = r.ReadU8();
-        a.color = r.ReadRgba();
-        b.ratio = r.ReadU8();
-        b.color = r.ReadRgba();
-        f.start.stops.push_back(a);
-        f.end.stops.push_back(b);
-      }
-    } else if (type >= 0x40 && type <= 0x43) {
-      f.start.kind = f.end.kind = SwfFillStyle::Kind::kBitmap;
-      f.start.bitmap_id = f.end.bitmap_id = r.ReadU16();
-      f.start.matrix = r.ReadMatrix();
-      f.end.matrix = r.ReadMatrix();
-      f.start.repeat = f.end.repeat = (type & 1) == 0;
-      f.start.smooth = f.end.smooth = type < 0x42;
-    } else {
-      ThrowDamaged();
-    }
-  }
+  for (auto& f : fills) ReadFillStyle(r, kMorphStyleVersion, f.start, &f.end);
   return fills;
 }
 
@@ -455,8 +453,7 @@ SwfMorphShape ParseDefineMorphShape(std::span<const uint8_t> body, uint16_t* id)
   const size_t end_at = r.position() + offset;
   if (offset > r.remaining()) ThrowDamaged();
   m.fills = ReadMorphFills(r);
-  uint32_t count = r.ReadU8();
-  if (count == 0xFF) count = r.ReadU16();
+  const uint32_t count = ReadStyleCount(r, kMorphStyleVersion);
   r.RequireItems(count, 12);
   m.lines.resize(count);
   for (auto& l : m.lines) {
@@ -546,10 +543,47 @@ bool SwfFont::HasOutlines() const {
   return std::any_of(glyphs.begin(), glyphs.end(), [](const QPainterPath& g) { return !g.isEmpty(); });
 }
 
+int SwfFont::Kerning(uint32_t left, uint32_t right) const {
+  if (kerning_.empty()) return 0;
+  auto it = kerning_.find((uint64_t{left} << 32) | right);
+  return it == kerning_.end() ? 0 : it->second;
+}
+
+void SwfFont::AddKerning(uint32_t left, uint32_t right, int adjustment) {
+  kerning_[(uint64_t{left} << 32) | right] = adjustment;
+}
+
 void SwfFont::IndexCodes() {
   by_code_.clear();
   for (size_t i = 0; i < codes.size() && i < glyphs.size(); ++i) by_code_.emplace(codes[i], static_cast<int>(i));
 }
+
+namespace {
+
+// The glyph bounds (not needed here) and the kerning pairs that follow a
+// font's advances. Writers that leave them out or cut them short still make
+// a font that draws, so only the whole pairs that are there are taken.
+void ReadFontKerning(SwfBitReader& r, uint16_t glyph_count, bool wide_codes, SwfFont& font) {
+  for (uint16_t i = 0; i < glyph_count; ++i) {
+    if (r.AtEnd()) return;
+    // A rectangle's size is in its first five bits; one cut short ends
+    // what can be read.
+    const size_t bits = 5 + 4 * size_t{static_cast<uint8_t>(r.Rest()[0] >> 3)};
+    if (r.remaining() < (bits + 7) / 8) return;
+    r.ReadRect();
+    r.Align();
+  }
+  if (r.remaining() < 2) return;
+  const uint16_t pairs = r.ReadU16();
+  const size_t pair_size = wide_codes ? 6 : 4;
+  for (uint16_t i = 0; i < pairs && r.remaining() >= pair_size; ++i) {
+    const uint32_t left = wide_codes ? r.ReadU16() : r.ReadU8();
+    const uint32_t right = wide_codes ? r.ReadU16() : r.ReadU8();
+    font.AddKerning(left, right, r.ReadI16());
+  }
+}
+
+}  // namespace
 
 SwfFont ParseDefineFont2(std::span<const uint8_t> body, uint16_t* id) {
   SwfBitReader r(body);
@@ -596,7 +630,7 @@ SwfFont ParseDefineFont2(std::span<const uint8_t> body, uint16_t* id) {
     font.leading = c.ReadI16();
     font.advances.reserve(count);
     for (uint16_t i = 0; i < count; ++i) font.advances.push_back(c.ReadI16());
-    // Bounds and kerning are not needed for layout here.
+    ReadFontKerning(c, count, wide_codes, font);
   }
   return font;
 }
@@ -712,7 +746,7 @@ SwfSoundInfo ParseSoundInfo(SwfBitReader& r) {
 
 namespace {
 
-void ReadButtonRecords(SwfBitReader& r, bool with_cxform, SwfButton& button) {
+void ReadButtonRecords(SwfBitReader& r, bool with_cxform, int version, SwfButton& button) {
   for (;;) {
     const uint8_t flags = r.ReadU8();
     if (flags == 0) break;
@@ -722,19 +756,23 @@ void ReadButtonRecords(SwfBitReader& r, bool with_cxform, SwfButton& button) {
     rec.depth = r.ReadU16();
     rec.matrix = r.ReadMatrix();
     if (with_cxform) rec.cxform = r.ReadCxform(true);
-    if (flags & 0x10) ThrowDamaged();  // filter lists belong to later versions
-    if (flags & 0x20) r.ReadU8();      // blend mode
+    // The filter-list and blend-mode bits mean something only from the
+    // version that brought them; players before it never looked at them.
+    if (version >= kFirstVersionWithButtonFilters) {
+      if (flags & 0x10) ThrowDamaged();  // filter lists are not drawn here
+      if (flags & 0x20) r.ReadU8();      // blend mode
+    }
     button.records.push_back(rec);
   }
 }
 
 }  // namespace
 
-SwfButton ParseDefineButton1(std::span<const uint8_t> body, uint16_t* id) {
+SwfButton ParseDefineButton1(std::span<const uint8_t> body, uint16_t* id, int version) {
   SwfBitReader r(body);
   *id = r.ReadU16();
   SwfButton button;
-  ReadButtonRecords(r, false, button);
+  ReadButtonRecords(r, false, version, button);
   SwfButtonAction a;
   a.conditions = kCondOverDownToOverUp;
   a.actions = r.Rest();
@@ -742,14 +780,14 @@ SwfButton ParseDefineButton1(std::span<const uint8_t> body, uint16_t* id) {
   return button;
 }
 
-SwfButton ParseDefineButton2(std::span<const uint8_t> body, uint16_t* id) {
+SwfButton ParseDefineButton2(std::span<const uint8_t> body, uint16_t* id, int version) {
   SwfBitReader r(body);
   *id = r.ReadU16();
   SwfButton button;
   button.track_as_menu = r.ReadU8() & 1;
   const size_t offset_at = r.position();
   const uint16_t action_offset = r.ReadU16();
-  ReadButtonRecords(r, true, button);
+  ReadButtonRecords(r, true, version, button);
   if (action_offset == 0) return button;
   size_t at = offset_at + action_offset;
   if (at > body.size()) ThrowDamaged();
@@ -1017,12 +1055,12 @@ void SwfMovie::ParseDefinition(const SwfTag& tag) {
       break;
     }
     case kTagDefineButton: {
-      SwfButton b = ParseDefineButton1(tag.body, &id);
+      SwfButton b = ParseDefineButton1(tag.body, &id, file_.header.version);
       characters_.insert_or_assign(id, std::move(b));
       break;
     }
     case kTagDefineButton2: {
-      SwfButton b = ParseDefineButton2(tag.body, &id);
+      SwfButton b = ParseDefineButton2(tag.body, &id, file_.header.version);
       characters_.insert_or_assign(id, std::move(b));
       break;
     }

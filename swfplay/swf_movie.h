@@ -107,9 +107,14 @@ struct SwfFont {
   // or only empty ones).
   bool HasOutlines() const;
   void IndexCodes();
+  // Kerning (EM units) between two character codes written one after the
+  // other; 0 for a pair the font does not adjust.
+  int Kerning(uint32_t left, uint32_t right) const;
+  void AddKerning(uint32_t left, uint32_t right, int adjustment);
 
  private:
   std::unordered_map<uint32_t, int> by_code_;
+  std::unordered_map<uint64_t, int> kerning_;
 };
 
 struct SwfTextGlyph {
@@ -329,6 +334,10 @@ class SwfMovie {
   mutable size_t decoded_bytes_ = 0;
 };
 
+// The first file version whose button records may carry filters and a
+// blend mode.
+constexpr int kFirstVersionWithButtonFilters = 8;
+
 // Record parsers, exposed for tests and the fuzz target.
 SwfShape ParseDefineShape(std::span<const uint8_t> body, int version, uint16_t* id);
 SwfFont ParseDefineFont2(std::span<const uint8_t> body, uint16_t* id);
@@ -336,10 +345,12 @@ SwfFont ParseDefineFont2(std::span<const uint8_t> body, uint16_t* id);
 // style and code table of a font defined before; `font` nullptr skips it.
 void ParseDefineFontInfo(std::span<const uint8_t> body, bool second_form, uint16_t* id, SwfFont* font);
 SwfText ParseDefineText(std::span<const uint8_t> body, bool rgba, uint16_t* id);
-SwfButton ParseDefineButton2(std::span<const uint8_t> body, uint16_t* id);
+// Buttons: `version` is the file's; before 8 the record flags' upper bits
+// are ignored, as players of that time ignored them.
+SwfButton ParseDefineButton2(std::span<const uint8_t> body, uint16_t* id, int version = 5);
 // `version` is the file's: from 6 on, clip event flags are 32 bits wide.
 SwfPlace ParsePlaceObject2(std::span<const uint8_t> body, int version = 5);
-SwfButton ParseDefineButton1(std::span<const uint8_t> body, uint16_t* id);
+SwfButton ParseDefineButton1(std::span<const uint8_t> body, uint16_t* id, int version = 5);
 SwfMorphShape ParseDefineMorphShape(std::span<const uint8_t> body, uint16_t* id);
 SwfSoundInfo ParseSoundInfo(SwfBitReader& r);
 

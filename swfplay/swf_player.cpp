@@ -201,27 +201,152 @@ void SwfPlayer::GotoFrameOf(SwfClip* clip, int frame, bool queue_actions) {
   const int total = static_cast<int>(clip->timeline->frames.size());
   frame = std::clamp(frame, 0, total - 1);
   if (frame == clip->frame) return;
-  if (frame < clip->frame) {
-    // Going back rebuilds the display list from the first frame; clips
-    // that scripts placed above the timeline's depths stay.
-    ForgetClip(*clip);
-    std::vector<uint16_t> timeline_depths;
-    for (auto& [depth, inst] : clip->display) {
-      if (depth < kScriptDepthOffset) timeline_depths.push_back(depth);
-    }
-    for (uint16_t depth : timeline_depths) RemoveInstance(clip, depth);
-    clip->frame = -1;
-  }
   // Sprites this frame places run their first frame's actions after this
   // timeline's own.
   const size_t placed_mark = placed_clips_.size();
   const int previous = clip->frame;
-  for (int f = clip->frame + 1; f <= frame; ++f) RunFrameCommands(clip, f, f == frame);
+  if (frame < clip->frame) {
+    RewindClip(clip, frame);
+  } else {
+    for (int f = clip->frame + 1; f <= frame; ++f) RunFrameCommands(clip, f, f == frame);
+  }
   clip->frame = frame;
   StreamFrame(clip, previous);
   if (queue_actions) {
     QueueFrameActions(clip);
     QueuePlacedClips(placed_mark);
+  }
+}
+
+namespace {
+
+// What a timeline's commands leave at one depth: the command that made the
+// object there, and the values it was given since.
+struct TimelineSlot {
+  const SwfPlace* made_by = nullptr;
+  int made_at = 0;   // frame of that command
+  size_t order = 0;  // commands before it, to make objects in their order
+  uint16_t char_id = 0;
+  SwfMatrix matrix;
+  SwfCxform cxform;
+  std::string name;
+  uint16_t clip_depth = 0;
+  uint16_t ratio = 0;
+};
+using TimelineSlots = std::map<uint16_t, TimelineSlot>;
+
+// Follows the place and remove commands of frames `from`..`to` as the
+// display list does, without making anything.
+void FollowCommands(const SwfTimeline& timeline, int from, int to, const SwfMovie& movie, TimelineSlots& shown,
+                    size_t& order) {
+  for (int f = from; f <= to; ++f) {
+    for (const SwfFrameCommand& c : timeline.frames[static_cast<size_t>(f)].commands) {
+      ++order;
+      if (c.kind == SwfFrameCommand::Kind::kRemove) {
+        shown.erase(c.place.depth);
+        continue;
+      }
+      if (c.kind != SwfFrameCommand::Kind::kPlace) continue;
+      const SwfPlace& place = c.place;
+      auto it = shown.find(place.depth);
+      TimelineSlot* slot = it != shown.end() ? &it->second : nullptr;
+      if (place.char_id && (!place.move || slot == nullptr || slot->char_id != *place.char_id)) {
+        // A character that does not exist shows nothing and leaves the depth
+        // as it was.
+        if (movie.FindCharacter(*place.char_id) == nullptr) continue;
+        TimelineSlot fresh;
+        if (slot != nullptr && place.move) {
+          fresh.matrix = slot->matrix;
+          fresh.cxform = slot->cxform;
+          fresh.name = slot->name;
+        }
+        fresh.made_by = &place;
+        fresh.made_at = f;
+        fresh.order = order;
+        fresh.char_id = *place.char_id;
+        slot = &(shown[place.depth] = std::move(fresh));
+      }
+      if (slot == nullptr) continue;
+      if (place.matrix) slot->matrix = *place.matrix;
+      if (place.cxform) slot->cxform = *place.cxform;
+      if (place.name) slot->name = *place.name;
+      if (place.clip_depth) slot->clip_depth = *place.clip_depth;
+      if (place.ratio) slot->ratio = *place.ratio;
+    }
+  }
+}
+
+}  // namespace
+
+void SwfPlayer::RewindClip(SwfClip* clip, int frame) {
+  ForgetClip(*clip);
+  const SwfTimeline& timeline = *clip->timeline;
+  TimelineSlots there, here;
+  size_t order = 0;
+  FollowCommands(timeline, 0, frame, *movie_, there, order);
+  here = there;
+  FollowCommands(timeline, frame + 1, clip->frame, *movie_, here, order);
+  // Following the commands counts against the frame's action budget, so
+  // gotos that go back over long timelines again and again end like any
+  // other endless loop.
+  actions_run_ += static_cast<int>(std::min<size_t>(order, 1u << 20));
+
+  // An object stays when the frame shows the very placement that made it:
+  // same depth, same character, made by the same command and not removed
+  // since. Clips that scripts placed above the timeline's depths stay too.
+  std::vector<uint16_t> gone;
+  for (auto& [depth, inst] : clip->display) {
+    if (depth >= kScriptDepthOffset) continue;
+    auto it = there.find(depth);
+    if (it == there.end() || inst->place_frame < 0 || it->second.made_at != inst->place_frame ||
+        it->second.char_id != inst->char_id) {
+      gone.push_back(depth);
+    }
+  }
+  for (uint16_t depth : gone) RemoveInstance(clip, depth);
+
+  std::vector<std::pair<uint16_t, const TimelineSlot*>> made;
+  for (const auto& [depth, slot] : there) {
+    auto it = clip->display.find(depth);
+    if (it == clip->display.end()) {
+      made.emplace_back(depth, &slot);
+      continue;
+    }
+    // What stays keeps what scripts did to it, except where the timeline
+    // itself gives the value another one between the two frames.
+    SwfInstance& inst = *it->second;
+    auto now = here.find(depth);
+    const TimelineSlot* was = now != here.end() && now->second.made_at == slot.made_at ? &now->second : nullptr;
+    if (was == nullptr || !(was->matrix == slot.matrix)) inst.matrix = slot.matrix;
+    if (was == nullptr || !(was->cxform == slot.cxform)) inst.cxform = slot.cxform;
+    if (was == nullptr || was->ratio != slot.ratio) inst.ratio = slot.ratio;
+    if (was == nullptr || was->clip_depth != slot.clip_depth) inst.clip_depth = slot.clip_depth;
+    if ((was == nullptr || was->name != slot.name) && inst.name != slot.name) {
+      inst.name = slot.name;
+      ++display_changes_;
+    }
+  }
+  std::sort(made.begin(), made.end(), [](const auto& a, const auto& b) { return a.second->order < b.second->order; });
+  for (const auto& [depth, slot] : made) {
+    auto fresh = MakeInstance(clip, slot->char_id, clip->nesting + 1);
+    if (!fresh) continue;  // a limit reached: nothing is shown
+    fresh->depth = depth;
+    fresh->place_frame = slot->made_at;
+    fresh->matrix = slot->matrix;
+    fresh->cxform = slot->cxform;
+    fresh->name = slot->name;
+    fresh->clip_depth = slot->clip_depth;
+    fresh->ratio = slot->ratio;
+    SwfInstance* inst = fresh.get();
+    clip->display[depth] = std::move(fresh);
+    if (inst->clip && !slot->made_by->clip_actions.empty()) {
+      inst->clip_actions = &slot->made_by->clip_actions;
+      QueueClipEvent(inst, kClipEventLoad);
+    }
+  }
+  // Only the sounds of the frame gone to start.
+  for (const SwfFrameCommand& c : timeline.frames[static_cast<size_t>(frame)].commands) {
+    if (c.kind == SwfFrameCommand::Kind::kStartSound) StartSound(c.sound_id, c.sound_info, clip);
   }
 }
 
@@ -232,9 +357,7 @@ void SwfPlayer::RunFrameCommands(SwfClip* clip, int frame, bool with_sounds) {
   actions_run_ += static_cast<int>(std::min<size_t>(commands.size(), 1u << 20));
   for (const SwfFrameCommand& c : commands) {
     switch (c.kind) {
-      case SwfFrameCommand::Kind::kPlace:
-        PlaceObject(clip, c.place);
-        break;
+      case SwfFrameCommand::Kind::kPlace: PlaceObject(clip, c.place, frame); break;
       case SwfFrameCommand::Kind::kRemove: RemoveInstance(clip, c.place.depth); break;
       case SwfFrameCommand::Kind::kStartSound:
         if (with_sounds) StartSound(c.sound_id, c.sound_info, clip);
@@ -243,7 +366,7 @@ void SwfPlayer::RunFrameCommands(SwfClip* clip, int frame, bool with_sounds) {
   }
 }
 
-void SwfPlayer::PlaceObject(SwfClip* clip, const SwfPlace& place) {
+void SwfPlayer::PlaceObject(SwfClip* clip, const SwfPlace& place, int frame) {
   auto it = clip->display.find(place.depth);
   SwfInstance* inst = it != clip->display.end() ? it->second.get() : nullptr;
   const bool replace = place.char_id && (!place.move || inst == nullptr || inst->char_id != *place.char_id);
@@ -260,6 +383,7 @@ void SwfPlayer::PlaceObject(SwfClip* clip, const SwfPlace& place) {
     }
     if (inst != nullptr) RemoveInstance(clip, place.depth);
     fresh->depth = place.depth;
+    fresh->place_frame = frame;
     inst = fresh.get();
     clip->display[place.depth] = std::move(fresh);
     if (inst->clip && !place.clip_actions.empty()) {
@@ -456,7 +580,7 @@ void SwfPlayer::ButtonTransition(SwfInstance* button, uint16_t condition, int so
   }
 }
 
-void SwfPlayer::SetMouse(double x, double y, bool down) {
+void SwfPlayer::SetMouse(double x, double y, bool down, bool shift) {
   if (!root_) return;
   actions_run_ = 0;
   budget_spent_ = false;
@@ -471,7 +595,13 @@ void SwfPlayer::SetMouse(double x, double y, bool down) {
   SwfInstance* hit = HitButton(mouse_stage_);
   // A press outside any button gives the keyboard to the field under it,
   // or takes it from the field that had it.
-  if (down && !mouse_down_ && hit == nullptr) FocusEditTextAt(mouse_stage_);
+  if (down && !mouse_down_ && hit == nullptr) {
+    selecting_text_ = FocusEditTextAt(mouse_stage_, shift);
+  } else if (down && mouse_down_ && moved && selecting_text_ && focused_text_ != nullptr) {
+    // Dragging from a press in a field selects up to the mouse.
+    focused_text_->edit->caret = CaretAtPoint(*focused_text_, mouse_stage_);
+  }
+  if (!down) selecting_text_ = false;
   if (pressed_button_ == nullptr) {
     if (hit != over_button_) {
       if (over_button_ != nullptr) {

@@ -66,6 +66,9 @@ struct SwfInstance {
   std::string name;
   bool visible = true;
   uint16_t clip_depth = 0;
+  // The frame of the timeline command that made it (-1: made by a script):
+  // going back on the timeline keeps the objects its frames still show.
+  int place_frame = -1;
   SwfClip* parent = nullptr;      // the timeline that placed it
   std::unique_ptr<SwfClip> clip;  // sprites
   // Buttons: one instance per record, the state shown, and whether the
@@ -167,7 +170,9 @@ class SwfPlayer {
   QImage RenderImage(int width, int height);
 
   // Mouse in pixels of the last rendered view; `down` is the primary button.
-  void SetMouse(double x, double y, bool down);
+  // `shift`: a press with Shift held extends the focused field's selection
+  // to the point instead of placing the caret.
+  void SetMouse(double x, double y, bool down, bool shift = false);
   void KeyPress(int code);
   bool HasButtonUnderMouse() const { return over_button_ != nullptr; }
   // Keys for the Key object and key clip events: `key_code` is the movie's
@@ -230,7 +235,19 @@ class SwfPlayer {
   // took it.
   bool HasFocusedEditText() const { return focused_text_ != nullptr; }
   bool EditTextInput(const std::string& cp932);
-  bool EditTextKey(int code);
+  // `shift` extends the selection with the caret keys.
+  bool EditTextKey(int code, bool shift = false);
+  // A double click: selects the word at a pixel of the last view in the
+  // field there, giving it the keyboard; false when no field takes it.
+  bool SelectWordAt(double x, double y);
+  bool EditTextSelectAll();
+  // The clipboard's side of the focused field: the selected text
+  // (Shift-JIS), cutting it, and pasting text over the selection (line
+  // breaks kept in a multiline field; a single-line field takes the first
+  // line). A password field hands out nothing.
+  std::string EditTextSelectedText();
+  std::string EditTextCut();
+  bool EditTextPaste(const std::string& cp932);
   // The caret of the focused field in pixels of the last view (for input
   // methods); empty when no field has the keyboard.
   QRectF FocusedCaretRect() const;
@@ -276,7 +293,10 @@ class SwfPlayer {
   // Timeline.
   void GotoFrameOf(SwfClip* clip, int frame, bool queue_actions);
   void RunFrameCommands(SwfClip* clip, int frame, bool with_sounds);
-  void PlaceObject(SwfClip* clip, const SwfPlace& place);
+  void PlaceObject(SwfClip* clip, const SwfPlace& place, int frame);
+  // Going back to an earlier `frame`: objects the timeline still shows there
+  // stay as they are, the rest go, and what that frame shows besides is made.
+  void RewindClip(SwfClip* clip, int frame);
   std::unique_ptr<SwfInstance> MakeInstance(SwfClip* parent, uint16_t char_id, int nesting);
   void AdvanceChildren(SwfClip* clip);
   void AdvanceClip(SwfClip* clip);
@@ -349,9 +369,14 @@ class SwfPlayer {
   void LayOutEditText(SwfEditState& state, const SwfEditText& def);
   SwfGlyphInfo EditTextGlyph(const SwfEditText& def, const SwfTextStyle& style, uint32_t code);
   void ChangeEditText(SwfInstance& inst, const std::string& plain, size_t caret);
-  bool FocusEditTextAt(const QPointF& stage);
+  bool FocusEditTextAt(const QPointF& stage, bool shift);
+  // Puts `text` in place of the focused field's selection, within its
+  // maximum length; line breaks are kept only when `breaks`.
+  void InsertIntoField(const std::string& text, bool breaks);
   // The caret offset (plain text bytes) nearest a stage point in a field.
-  size_t CaretAtPoint(SwfInstance& field, const QPointF& stage);
+  // `nearest`: before the character nearest the point; else before the
+  // character under it.
+  size_t CaretAtPoint(SwfInstance& field, const QPointF& stage, bool nearest = true);
   SwfInstance* EditTextAt(SwfClip* clip, const SwfMatrix& m, const QPointF& stage, int depth);
   // `transient`: the caller draws the picture at once and keeps no copy, so a
   // transform seen for the first time may come in a reused scratch picture.
@@ -395,6 +420,7 @@ class SwfPlayer {
   SwfInstance* over_button_ = nullptr;
   SwfInstance* pressed_button_ = nullptr;
   SwfInstance* focused_text_ = nullptr;
+  bool selecting_text_ = false;    // the mouse went down in the focused field
   SwfMatrix focused_text_matrix_;  // stage twips of the focused field, as last drawn
   std::unique_ptr<SwfDeviceFonts> device_fonts_;
 

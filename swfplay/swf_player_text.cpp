@@ -116,9 +116,16 @@ void SwfPlayer::LayOutEditText(SwfEditState& state, const SwfEditText& def) {
   if (state.laid && state.laid_text == state.text) return;
   const SwfTextStyle base = BaseStyle(def);
   state.styled = def.Has(kEditHtml) ? StyleHtmlText(state.text, base) : StylePlainText(state.text, base);
-  state.layout = LayOutText(state.styled, def, TextWidth(def), def.Has(kEditWordWrap), def.Has(kEditMultiline),
-                            def.Has(kEditPassword),
-                            [&](const SwfTextStyle& st, uint32_t code) { return EditTextGlyph(def, st, code); });
+  state.layout = LayOutText(
+      state.styled, def, TextWidth(def), def.Has(kEditWordWrap), def.Has(kEditMultiline), def.Has(kEditPassword),
+      [&](const SwfTextStyle& st, uint32_t code) { return EditTextGlyph(def, st, code); },
+      [&](const SwfTextStyle& st, uint32_t left, uint32_t right) -> double {
+        // Only the movie's own glyphs are kerned by its font.
+        if (!st.face.empty() || !def.Has(kEditUseOutlines)) return 0;
+        const SwfFont* font = movie_->FindFont(st.font_id);
+        const int k = font != nullptr ? font->Kerning(left, right) : 0;
+        return k != 0 && font->HasOutlines() ? k : 0;
+      });
   state.laid = true;
   state.laid_text = state.text;
   // The last line that can be the first one shown, so the text's end fits.
@@ -174,6 +181,11 @@ void SwfPlayer::DrawEditText(QPainter& p, const SwfInstance& inst, const SwfEdit
   const double height = TextHeight(def);
   double caret_x = left, caret_top = def.bounds.ymin + kGutter, caret_h = def.font_height;
   bool caret_found = false;
+  // The focused field's selection shows inverted: light text on a dark band.
+  const size_t selection_begin = state.focused ? state.SelectionBegin() : 0;
+  const size_t selection_end = state.focused ? state.SelectionEnd() : 0;
+  const SwfRgba band = Apply(cx, SwfRgba{0, 0, 0, 255});
+  const SwfRgba inverse = Apply(cx, SwfRgba{255, 255, 255, 255});
   for (size_t li = first; li < lines.size(); ++li) {
     const SwfLaidLine& line = lines[li];
     const double top = def.bounds.ymin + kGutter + (line.top - top0);
@@ -181,7 +193,14 @@ void SwfPlayer::DrawEditText(QPainter& p, const SwfInstance& inst, const SwfEdit
     const double baseline = top + line.ascent;
     for (const SwfLaidGlyph& g : line.glyphs) {
       const SwfTextStyle& st = state.styled.styles[g.style];
-      const SwfRgba c = Apply(cx, st.color);
+      const size_t offset = state.styled.offsets[g.char_index];
+      const bool selected = offset >= selection_begin && offset < selection_end;
+      if (selected) {
+        p.setTransform(t);
+        p.fillRect(QRectF(left + g.x, top, g.advance, line.ascent + line.descent),
+                   QColor(band.r, band.g, band.b, band.a));
+      }
+      const SwfRgba c = selected ? inverse : Apply(cx, st.color);
       if (state.focused && !caret_found && state.styled.offsets[g.char_index] >= state.caret) {
         caret_x = left + g.x;
         caret_top = top;
@@ -213,7 +232,8 @@ void SwfPlayer::DrawEditText(QPainter& p, const SwfInstance& inst, const SwfEdit
       }
     }
   }
-  if (state.focused && Editable(def)) {
+  if (state.focused) focused_text_matrix_ = m;
+  if (state.focused && Editable(def) && selection_begin == selection_end) {
     p.setTransform(t);
     const SwfRgba c = Apply(cx, def.color);
     QPen pen(QColor(c.r, c.g, c.b));
@@ -241,10 +261,15 @@ SwfInstance* SwfPlayer::EditTextAt(SwfClip* clip, const SwfMatrix& parent, const
   return nullptr;
 }
 
-bool SwfPlayer::FocusEditTextAt(const QPointF& stage) {
+bool SwfPlayer::FocusEditTextAt(const QPointF& stage, bool shift) {
+  SwfInstance* hit = EditTextAt(root_.get(), SwfMatrix{}, stage, 0);
+  if (shift && hit != nullptr && hit == focused_text_) {
+    // Shift+click moves the caret and keeps the selection's other end.
+    hit->edit->caret = CaretAtPoint(*hit, stage);
+    return true;
+  }
   if (focused_text_ != nullptr && focused_text_->edit) focused_text_->edit->focused = false;
   focused_text_ = nullptr;
-  SwfInstance* hit = EditTextAt(root_.get(), SwfMatrix{}, stage, 0);
   if (hit == nullptr) return false;
   const auto& def = std::get<SwfEditText>(*hit->character);
   if (!Editable(def)) return false;  // selecting text of a read-only field is not offered
@@ -259,7 +284,7 @@ bool SwfPlayer::FocusEditTextAt(const QPointF& stage) {
   return true;
 }
 
-size_t SwfPlayer::CaretAtPoint(SwfInstance& field, const QPointF& stage) {
+size_t SwfPlayer::CaretAtPoint(SwfInstance& field, const QPointF& stage, bool nearest) {
   const auto& def = std::get<SwfEditText>(*field.character);
   SwfEditState& state = *field.edit;
   LayOutEditText(state, def);
@@ -279,7 +304,7 @@ size_t SwfPlayer::CaretAtPoint(SwfInstance& field, const QPointF& stage) {
     const double bottom = def.bounds.ymin + kGutter + (line.top - top0) + line.ascent + line.descent;
     if (local.y() > bottom && li + 1 < lines.size()) continue;
     for (const SwfLaidGlyph& g : line.glyphs) {
-      if (local.x() < left + g.x + g.advance / 2) return state.styled.offsets[g.char_index];
+      if (local.x() < left + g.x + (nearest ? g.advance / 2 : g.advance)) return state.styled.offsets[g.char_index];
     }
     // A line ended by a paragraph break puts the caret before the break.
     if (line.end_char > line.first_char && line.end_char <= state.styled.chars.size() &&
@@ -295,7 +320,28 @@ size_t SwfPlayer::CaretAtPoint(SwfInstance& field, const QPointF& stage) {
 void SwfPlayer::ChangeEditText(SwfInstance& inst, const std::string& plain, size_t caret) {
   const auto& def = std::get<SwfEditText>(*inst.character);
   SwfEditState& state = *inst.edit;
-  state.text = def.Has(kEditHtml) ? PlainToHtml(plain, BaseStyle(def)) : plain;
+  if (def.Has(kEditHtml)) {
+    // The edit is where the old and new text differ: what was typed takes
+    // the formatting of the text it was typed into.
+    const std::string& old = state.styled.plain;
+    std::vector<bool> old_starts(old.size() + 1, false), new_starts(plain.size() + 1, false);
+    for (size_t i = 0; i < old.size(); i += Cp932CharLength(old, i)) old_starts[i] = true;
+    for (size_t i = 0; i < plain.size(); i += Cp932CharLength(plain, i)) new_starts[i] = true;
+    old_starts[old.size()] = new_starts[plain.size()] = true;
+    size_t prefix = 0;
+    while (prefix < old.size() && prefix < plain.size() && old[prefix] == plain[prefix]) ++prefix;
+    while (prefix > 0 && !old_starts[prefix]) --prefix;
+    size_t suffix = 0;
+    while (suffix < old.size() - prefix && suffix < plain.size() - prefix &&
+           old[old.size() - 1 - suffix] == plain[plain.size() - 1 - suffix]) {
+      ++suffix;
+    }
+    while (suffix > 0 && (!old_starts[old.size() - suffix] || !new_starts[plain.size() - suffix])) --suffix;
+    state.text = StyledToHtml(ReplaceStyledText(state.styled, prefix, old.size() - suffix,
+                                                plain.substr(prefix, plain.size() - suffix - prefix)));
+  } else {
+    state.text = plain;
+  }
   LayOutEditText(state, def);
   state.caret = std::min(caret, state.styled.plain.size());
   state.anchor = state.caret;
@@ -318,80 +364,120 @@ void SwfPlayer::ChangeEditText(SwfInstance& inst, const std::string& plain, size
 
 bool SwfPlayer::EditTextInput(const std::string& cp932) {
   if (focused_text_ == nullptr || !focused_text_->edit) return false;
-  SwfInstance& inst = *focused_text_;
-  const auto& def = std::get<SwfEditText>(*inst.character);
-  if (!Editable(def)) return false;
-  SwfEditState& state = *inst.edit;
-  LayOutEditText(state, def);
-  std::string plain = state.styled.plain;
-  size_t caret = std::min(state.caret, plain.size());
-  size_t count = 0;
-  for (size_t i = 0; i < plain.size(); i += Cp932CharLength(plain, i)) ++count;
-  bool changed = false;
-  for (size_t i = 0; i < cp932.size();) {
-    const size_t n = Cp932CharLength(cp932, i);
-    const unsigned char c = static_cast<unsigned char>(cp932[i]);
-    i += n;
-    if (n == 1 && (c < 0x20 || c == 0x7F)) continue;  // control characters are keys, not text
-    if (def.Has(kEditHasMaxLength) && count >= def.max_length) break;
-    plain.insert(caret, cp932, i - n, n);
-    caret += n;
-    ++count;
-    changed = true;
-  }
-  if (changed) ChangeEditText(inst, plain, caret);
+  InsertIntoField(cp932, false);
   return true;
 }
 
-bool SwfPlayer::EditTextKey(int code) {
+bool SwfPlayer::EditTextPaste(const std::string& cp932) {
+  if (focused_text_ == nullptr || !focused_text_->edit) return false;
+  const auto& def = std::get<SwfEditText>(*focused_text_->character);
+  // Line breaks of any system become the field's own; a single-line field
+  // takes the first line.
+  std::string text;
+  for (size_t i = 0; i < cp932.size();) {
+    const size_t n = Cp932CharLength(cp932, i);
+    if (n == 1 && (cp932[i] == '\r' || cp932[i] == '\n')) {
+      if (!def.Has(kEditMultiline)) break;
+      if (cp932[i] == '\r' && i + 1 < cp932.size() && cp932[i + 1] == '\n') ++i;
+      text += '\r';
+      ++i;
+      continue;
+    }
+    text.append(cp932, i, n);
+    i += n;
+  }
+  InsertIntoField(text, true);
+  return true;
+}
+
+void SwfPlayer::InsertIntoField(const std::string& text, bool breaks) {
+  SwfInstance& inst = *focused_text_;
+  const auto& def = std::get<SwfEditText>(*inst.character);
+  if (!Editable(def)) return;
+  SwfEditState& state = *inst.edit;
+  LayOutEditText(state, def);
+  std::string typed;
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = Cp932CharLength(text, i);
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    i += n;
+    // Control characters are keys, not text.
+    if (n == 1 && (c < 0x20 || c == 0x7F) && !(breaks && c == '\r')) continue;
+    typed.append(text, i - n, n);
+  }
+  if (typed.empty()) return;
+  // What is typed takes the selection's place.
+  std::string plain = state.styled.plain;
+  const size_t begin = std::min(state.SelectionBegin(), plain.size());
+  const size_t end = std::min(state.SelectionEnd(), plain.size());
+  plain.erase(begin, end - begin);
+  size_t caret = begin;
+  size_t count = 0;
+  for (size_t i = 0; i < plain.size(); i += Cp932CharLength(plain, i)) ++count;
+  for (size_t i = 0; i < typed.size();) {
+    const size_t n = Cp932CharLength(typed, i);
+    if (def.Has(kEditHasMaxLength) && count >= def.max_length) break;
+    plain.insert(caret, typed, i, n);
+    caret += n;
+    i += n;
+    ++count;
+  }
+  if (plain != state.styled.plain) ChangeEditText(inst, plain, caret);
+}
+
+bool SwfPlayer::EditTextKey(int code, bool shift) {
   if (focused_text_ == nullptr || !focused_text_->edit) return false;
   SwfInstance& inst = *focused_text_;
   const auto& def = std::get<SwfEditText>(*inst.character);
   SwfEditState& state = *inst.edit;
   LayOutEditText(state, def);
   std::string plain = state.styled.plain;
-  size_t caret = std::min(state.caret, plain.size());
+  const size_t caret = std::min(state.caret, plain.size());
+  const size_t begin = std::min(state.SelectionBegin(), plain.size());
+  const size_t end = std::min(state.SelectionEnd(), plain.size());
+  const bool selection = begin != end;
   // The byte offset of the character before the caret.
   auto previous = [&](size_t at) {
     size_t prev = 0;
     for (size_t i = 0; i < at; i += Cp932CharLength(plain, i)) prev = i;
     return prev;
   };
+  // The caret keys move the caret; with Shift the selection's other end
+  // stays where it is.
+  auto move_to = [&](size_t at) {
+    state.caret = at;
+    if (!shift) state.anchor = at;
+  };
   switch (code) {
-    case 1:  // left
-      if (caret > 0) state.caret = previous(caret);
+    case 1:  // left: a selection collapses to its start
+      move_to(selection && !shift ? begin : caret > 0 ? previous(caret) : caret);
       return true;
     case 2:  // right
-      if (caret < plain.size()) state.caret = caret + Cp932CharLength(plain, caret);
+      move_to(selection && !shift ? end : caret < plain.size() ? caret + Cp932CharLength(plain, caret) : caret);
       return true;
     case 3:  // home
-      state.caret = 0;
+      move_to(0);
       return true;
     case 4:  // end
-      state.caret = plain.size();
+      move_to(plain.size());
       return true;
     case 6:  // delete
-      if (caret < plain.size()) {
+    case 8:  // backspace
+      if (!Editable(def)) return true;
+      if (selection) {
+        plain.erase(begin, end - begin);
+        ChangeEditText(inst, plain, begin);
+      } else if (code == 6 && caret < plain.size()) {
         plain.erase(caret, Cp932CharLength(plain, caret));
         ChangeEditText(inst, plain, caret);
-      }
-      return true;
-    case 8:  // backspace
-      if (caret > 0) {
+      } else if (code == 8 && caret > 0) {
         const size_t prev = previous(caret);
         plain.erase(prev, caret - prev);
         ChangeEditText(inst, plain, prev);
       }
       return true;
     case 13:  // enter: a new paragraph in a multiline field
-      if (def.Has(kEditMultiline)) {
-        size_t count = 0;
-        for (size_t i = 0; i < plain.size(); i += Cp932CharLength(plain, i)) ++count;
-        if (!def.Has(kEditHasMaxLength) || count < def.max_length) {
-          plain.insert(caret, "\r");
-          ChangeEditText(inst, plain, caret + 1);
-        }
-      }
+      if (def.Has(kEditMultiline)) InsertIntoField("\r", true);
       return true;
     case 14:  // up
       SetTextScroll(inst, state.scroll - 1);
@@ -401,6 +487,67 @@ bool SwfPlayer::EditTextKey(int code) {
       return true;
     default: return false;
   }
+}
+
+bool SwfPlayer::SelectWordAt(double x, double y) {
+  if (!root_) return false;
+  const QPointF stage = PixelToStage(x, y);
+  SwfInstance* hit = EditTextAt(root_.get(), SwfMatrix{}, stage, 0);
+  if (hit == nullptr) return false;
+  if (hit != focused_text_ && !FocusEditTextAt(stage, false)) return false;
+  selecting_text_ = false;
+  SwfEditState& state = *hit->edit;
+  LayOutEditText(state, std::get<SwfEditText>(*hit->character));
+  const std::string& plain = state.styled.plain;
+  // Starts of the characters, and the one under the point.
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < plain.size(); i += Cp932CharLength(plain, i)) starts.push_back(i);
+  if (starts.empty()) return true;
+  const size_t at = CaretAtPoint(*hit, stage, false);
+  size_t index = static_cast<size_t>(std::lower_bound(starts.begin(), starts.end(), at) - starts.begin());
+  if (index >= starts.size()) index = starts.size() - 1;
+  // A word is a run of letters, digits, underscores and Japanese
+  // characters; anything else is selected alone.
+  auto in_word = [&](size_t k) {
+    const size_t n = Cp932CharLength(plain, starts[k]);
+    const unsigned char c = static_cast<unsigned char>(plain[starts[k]]);
+    return n == 2 || std::isalnum(c) || c == '_' || (c >= 0xA1 && c <= 0xDF);
+  };
+  size_t first = index, last = index;
+  if (in_word(index)) {
+    while (first > 0 && in_word(first - 1)) --first;
+    while (last + 1 < starts.size() && in_word(last + 1)) ++last;
+  }
+  state.anchor = starts[first];
+  state.caret = last + 1 < starts.size() ? starts[last + 1] : plain.size();
+  return true;
+}
+
+bool SwfPlayer::EditTextSelectAll() {
+  if (focused_text_ == nullptr || !focused_text_->edit) return false;
+  SwfEditState& state = *focused_text_->edit;
+  LayOutEditText(state, std::get<SwfEditText>(*focused_text_->character));
+  state.anchor = 0;
+  state.caret = state.styled.plain.size();
+  return true;
+}
+
+std::string SwfPlayer::EditTextSelectedText() {
+  if (focused_text_ == nullptr || !focused_text_->edit) return {};
+  const auto& def = std::get<SwfEditText>(*focused_text_->character);
+  if (def.Has(kEditPassword)) return {};
+  SwfEditState& state = *focused_text_->edit;
+  LayOutEditText(state, def);
+  const std::string& plain = state.styled.plain;
+  const size_t begin = std::min(state.SelectionBegin(), plain.size());
+  const size_t end = std::min(state.SelectionEnd(), plain.size());
+  return plain.substr(begin, end - begin);
+}
+
+std::string SwfPlayer::EditTextCut() {
+  std::string text = EditTextSelectedText();
+  if (!text.empty() && Editable(std::get<SwfEditText>(*focused_text_->character))) EditTextKey(8);
+  return text;
 }
 
 QRectF SwfPlayer::FocusedCaretRect() const {

@@ -103,6 +103,7 @@ struct SwfRect {
 // Affine matrix in twips: x' = a*x + c*y + tx, y' = b*x + d*y + ty.
 struct SwfMatrix {
   double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+  friend bool operator==(const SwfMatrix&, const SwfMatrix&) = default;
 };
 
 // Colour transform: c' = c * mult / 256 + add, clamped to 0..255.

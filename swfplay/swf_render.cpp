@@ -64,6 +64,30 @@ const QImage& Warmed(const QImage& img) {
   return img;
 }
 
+// Fills what a clipped bitmap fill covers outside its picture (painter in
+// picture pixels, clipped to the fill): players repeat the edge pixels
+// outward, the corners taking the corner pixels. Each band reaches a pixel
+// into the picture, so the picture drawn over it leaves no seam.
+void ExtendPictureEdges(QPainter& p, const QImage& picture, const QRectF& cover) {
+  const double w = picture.width(), h = picture.height();
+  // Far enough for any fill a view shows, near enough for the raster engine.
+  constexpr double kFar = 1 << 20;
+  const double left = std::max(cover.left(), -kFar), top = std::max(cover.top(), -kFar);
+  const double right = std::min(cover.right(), w + kFar), bottom = std::min(cover.bottom(), h + kFar);
+  if (left >= 0 && top >= 0 && right <= w && bottom <= h) return;
+  auto corner = [&](int x, int y) { return QColor::fromRgba(qUnpremultiply(picture.pixel(x, y))); };
+  const int lx = 0, rx = picture.width() - 1, ty = 0, by = picture.height() - 1;
+  const bool out_left = left<0, out_right = right> w, out_top = top<0, out_bottom = bottom> h;
+  if (out_left && out_top) p.fillRect(QRectF(left, top, 1 - left, 1 - top), corner(lx, ty));
+  if (out_right && out_top) p.fillRect(QRectF(w - 1, top, right - w + 1, 1 - top), corner(rx, ty));
+  if (out_left && out_bottom) p.fillRect(QRectF(left, h - 1, 1 - left, bottom - h + 1), corner(lx, by));
+  if (out_right && out_bottom) p.fillRect(QRectF(w - 1, h - 1, right - w + 1, bottom - h + 1), corner(rx, by));
+  if (out_left) p.drawImage(QRectF(left, 0, 1 - left, h), picture.copy(lx, 0, 1, picture.height()));
+  if (out_right) p.drawImage(QRectF(w - 1, 0, right - w + 1, h), picture.copy(rx, 0, 1, picture.height()));
+  if (out_top) p.drawImage(QRectF(0, top, w, 1 - top), picture.copy(0, ty, picture.width(), 1));
+  if (out_bottom) p.drawImage(QRectF(0, h - 1, w, bottom - h + 1), picture.copy(0, by, picture.width(), 1));
+}
+
 }  // namespace
 
 void SwfPlayer::ComputeView(int width, int height) {
@@ -348,8 +372,12 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
           }
         } else {
           p.setClipPath(part.path, Qt::IntersectClip);
+          const QImage& picture = Warmed(*CachedBitmap(*bmp, baked, false, true));
+          // What the fill covers, in picture pixels.
+          const QRectF cover = ToQt(f.matrix).inverted().mapRect(part.path.boundingRect());
           p.setTransform(ToQt(f.matrix) * t);
-          p.drawImage(QPointF(0, 0), Warmed(*CachedBitmap(*bmp, baked, false, true)));
+          ExtendPictureEdges(p, picture, cover);
+          p.drawImage(QPointF(0, 0), picture);
         }
         p.restore();
         break;

@@ -1,5 +1,7 @@
 // Typing into a movie's input field through the control: keys, and
 // Japanese text committed by an input method.
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QTest>
 
@@ -67,6 +69,38 @@ class FlashTextInputTest : public QObject {
     QCOMPARE(flash.engine().GetVariable("name").ToString(), "ab" + *Utf8ToCp932("日本"));
     flash.grab().save(
         QString::fromStdString((std::filesystem::temp_directory_path() / "flash_text_input.png").string()));
+  }
+
+  void selectionGoesThroughTheClipboard() {
+    CShockwaveFlash flash;
+    flash.resize(200, 100);
+    flash.SetMovie(WriteMovie());
+    flash.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&flash));
+    flash.engine().Stop();
+    QTest::mouseClick(&flash, Qt::LeftButton, {}, QPoint(80, 20));
+    QTest::keyClicks(&flash, "bc de");
+    // A double click selects the word under the mouse.
+    QTest::mouseDClick(&flash, Qt::LeftButton, {}, QPoint(16, 20));
+    QCOMPARE(flash.engine().SelectionBeginIndex(), 0);
+    QCOMPARE(flash.engine().SelectionEndIndex(), 3);
+    QTest::keyClick(&flash, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("abc"));
+    // Shift+arrows extend from the caret; Ctrl+X cuts.
+    QTest::keyClick(&flash, Qt::Key_End);
+    QTest::keyClick(&flash, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(&flash, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(&flash, Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("de"));
+    QCOMPARE(flash.engine().GetVariable("name").ToString(), std::string("abc "));
+    // Ctrl+V puts the clipboard's text, Japanese too, in the selection's place.
+    QGuiApplication::clipboard()->setText(QString::fromUtf8("日本"));
+    QTest::keyClick(&flash, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&flash, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(flash.engine().GetVariable("name").ToString(), *Utf8ToCp932("日本"));
+    QTest::keyClick(&flash, Qt::Key_Home, Qt::ShiftModifier);
+    flash.grab().save(
+        QString::fromStdString((std::filesystem::temp_directory_path() / "flash_text_selection.png").string()));
   }
 };
 

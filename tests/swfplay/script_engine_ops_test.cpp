@@ -336,11 +336,18 @@ TEST(ScriptEngineOpsTest, SelectionFollowsTheEditTextFocus) {
   EXPECT_EQ(s.trace(), "null|-1|false|true|_level0.v|7|1|3|3");
   ASSERT_TRUE(s.player.HasFocusedEditText());
   EXPECT_EQ(s.player.FocusedEditText(), s.player.FindEditText(Root(s.player), "v"));
+  // Typing takes the place of the selection the script set.
+  s.player.EditTextInput("x");
+  EXPECT_EQ(s.player.GetVariable("v").ToString(), "ax\ra\rb");
 
-  // null takes the focus away.
-  Stage t(sel("setFocus", "\"v\"", 1) + "pop\n" + sel("getBeginIndex") + "trace\n" + sel("setFocus", "null", 1) +
-          "pop\n" + sel("getFocus") + "trace\n" + sel("getEndIndex") + "trace");
-  EXPECT_EQ(t.trace(), "0|null|-1");
+  // The left arrow ends the selection at its start; null takes the focus
+  // away.
+  Stage t(sel("setFocus", "\"v\"", 1) + "pop\n" + sel("setSelection", "3, 1", 2) + "pop",
+          sel("getBeginIndex") + "trace\n" + sel("setFocus", "null", 1) + "pop\n" + sel("getFocus") + "trace\n" +
+              sel("getEndIndex") + "trace");
+  t.player.EditTextKey(1);  // left
+  t.player.GotoFrame(1);
+  EXPECT_EQ(t.trace(), "1|null|-1");
   EXPECT_FALSE(t.player.HasFocusedEditText());
 }
 

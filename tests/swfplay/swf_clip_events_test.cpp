@@ -148,13 +148,21 @@ TEST(SwfClipEventsTest, KeyStateForScripts) {
   EXPECT_EQ(player.LastKeyAscii(), 'A');
 }
 
-TEST(SwfClipEventsTest, TimelineGoingBackUnloadsAndReloadsItsClips) {
+TEST(SwfClipEventsTest, TimelineGoingBackKeepsClipsItStillShowsAndReloadsTheOthers) {
   SwfPlayer player;
   ASSERT_TRUE(player.LoadMovie(EventsMovie()));
   player.Tick();
   player.SetVariable("log", SwfValue::String(""));
+  // The first frame still shows the clip: it stays, without unload or load.
   player.GotoFrame(0);
-  EXPECT_EQ(Log(player), "unload;load;root1;kid1;");
+  EXPECT_EQ(Log(player), "root1;");
+  // Once the timeline has removed it, going back makes it anew.
+  player.Play();
+  player.Tick();
+  player.Tick();
+  player.SetVariable("log", SwfValue::String(""));
+  player.GotoFrame(0);
+  EXPECT_EQ(Log(player), "load;root1;kid1;");
 }
 
 TEST(SwfClipEventsTest, NestedClipsAnswerBeforeTheirParents) {

@@ -208,6 +208,194 @@ TEST(SwfEditTextTest, ScriptsSetFocusAndSelection) {
   }
 }
 
+// Steps of a person at an input field, in pixels of a 100 x 60 view.
+struct Click {
+  double x;
+  bool shift = false;
+};
+struct Drag {
+  double from, to;
+};
+struct DoubleClick {
+  double x;
+};
+struct Type {
+  std::string text;
+};
+struct Key {
+  int code;
+  bool shift = false;
+};
+struct Copy {};
+struct Cut {};
+struct Paste {
+  std::string text;
+};
+struct SelectAll {};
+using FieldStep = std::variant<Click, Drag, DoubleClick, Type, Key, Copy, Cut, Paste, SelectAll>;
+
+// Runs the steps on the field of FieldMovie; returns what was copied or cut.
+std::string RunFieldSteps(SwfPlayer& player, const std::vector<FieldStep>& steps) {
+  std::string clipboard;
+  constexpr double kY = 20;
+  for (const FieldStep& step : steps) {
+    if (const auto* c = std::get_if<Click>(&step)) {
+      player.SetMouse(c->x, kY, true, c->shift);
+      player.SetMouse(c->x, kY, false);
+    } else if (const auto* d = std::get_if<Drag>(&step)) {
+      player.SetMouse(d->from, kY, true);
+      player.SetMouse((d->from + d->to) / 2, kY, true);
+      player.SetMouse(d->to, kY, true);
+      player.SetMouse(d->to, kY, false);
+    } else if (const auto* dc = std::get_if<DoubleClick>(&step)) {
+      player.SetMouse(dc->x, kY, true);
+      player.SetMouse(dc->x, kY, false);
+      player.SetMouse(dc->x, kY, true);
+      player.SelectWordAt(dc->x, kY);
+      player.SetMouse(dc->x, kY, false);
+    } else if (const auto* t = std::get_if<Type>(&step)) {
+      player.EditTextInput(t->text);
+    } else if (const auto* k = std::get_if<Key>(&step)) {
+      player.EditTextKey(k->code, k->shift);
+    } else if (std::holds_alternative<Copy>(step)) {
+      clipboard = player.EditTextSelectedText();
+    } else if (std::holds_alternative<Cut>(step)) {
+      clipboard = player.EditTextCut();
+    } else if (const auto* p = std::get_if<Paste>(&step)) {
+      player.EditTextPaste(p->text);
+    } else if (std::holds_alternative<SelectAll>(step)) {
+      player.EditTextSelectAll();
+    }
+  }
+  return clipboard;
+}
+
+TEST(SwfEditTextTest, MouseAndKeysSelectAndTheClipboardCopiesCutsAndPastes) {
+  // "a ba": 'a' 12-32 px, the space 32-42, 'b' 42-62, 'a' 62-82.
+  struct Case {
+    const char* name;
+    uint16_t flags;
+    std::vector<FieldStep> steps;
+    std::string want_text;
+    int want_begin, want_end;
+    std::string want_clipboard;
+    std::optional<uint16_t> max_length = std::nullopt;
+  } cases[] = {
+      {"drag_selects", kOutlines, {Drag{14, 60}}, "a ba", 0, 3, ""},
+      {"drag_backwards", kOutlines, {Drag{80, 44}}, "a ba", 2, 4, ""},
+      {"double_click_selects_the_word", kOutlines, {DoubleClick{50}}, "a ba", 2, 4, ""},
+      {"double_click_on_a_space_selects_it", kOutlines, {DoubleClick{36}}, "a ba", 1, 2, ""},
+      {"shift_click_extends", kOutlines, {Click{14}, Click{70, true}}, "a ba", 0, 3, ""},
+      {"shift_arrows_extend", kOutlines, {Click{14}, Key{2, true}, Key{2, true}}, "a ba", 0, 2, ""},
+      {"an_arrow_collapses_to_the_start", kOutlines, {Drag{14, 60}, Key{1}}, "a ba", 0, 0, ""},
+      {"an_arrow_collapses_to_the_end", kOutlines, {Drag{14, 60}, Key{2}}, "a ba", 3, 3, ""},
+      {"shift_end", kOutlines, {Click{44}, Key{4, true}}, "a ba", 2, 4, ""},
+      {"typing_replaces_the_selection", kOutlines, {Drag{14, 60}, Type{"b"}}, "ba", 1, 1, ""},
+      {"backspace_deletes_the_selection", kOutlines, {Drag{14, 60}, Key{8}}, "a", 0, 0, ""},
+      {"delete_deletes_the_selection", kOutlines, {Drag{44, 80}, Key{6}}, "a ", 2, 2, ""},
+      {"copy_keeps_the_text", kOutlines, {Drag{14, 60}, Copy{}}, "a ba", 0, 3, "a b"},
+      {"cut", kOutlines, {Drag{14, 60}, Cut{}}, "a", 0, 0, "a b"},
+      {"paste_replaces_the_selection", kOutlines, {Drag{14, 60}, Paste{"bb"}}, "bba", 2, 2, ""},
+      {"single_line_paste_takes_the_first_line", kOutlines, {Click{88}, Paste{"b\r\nb"}}, "a bab", 5, 5, ""},
+      {"multiline_paste_keeps_breaks",
+       kOutlines | kMultiline,
+       {Click{88}, Paste{"b\r\nb\nb"}},
+       "a bab\rb\rb",
+       9,
+       9,
+       ""},
+      {"max_length_counts_without_the_selection", kOutlines, {Drag{14, 60}, Type{"bbbb"}}, "bbba", 3, 3, "", 4},
+      {"a_password_is_never_handed_out",
+       kOutlines | kPassword,
+       {Click{44}, SelectAll{}, Copy{}, Cut{}},
+       "a ba",
+       0,
+       4,
+       ""},
+      {"select_all", kOutlines, {Click{44}, SelectAll{}, Copy{}}, "a ba", 0, 4, "a ba"},
+      {"typing_after_select_all_replaces_everything", kOutlines, {Click{44}, SelectAll{}, Type{"b"}}, "b", 1, 1, ""},
+  };
+  for (const Case& c : cases) {
+    EditText e;
+    e.flags = c.flags;
+    e.variable = "v";
+    e.text = "a ba";
+    e.max_length = c.max_length;
+    SwfPlayer player;
+    ASSERT_TRUE(player.LoadMovie(FieldMovie(e))) << c.name;
+    player.RenderImage(100, 60);
+    const std::string clipboard = RunFieldSteps(player, c.steps);
+    EXPECT_EQ(player.GetVariable("v").ToString(), c.want_text) << c.name;
+    EXPECT_EQ(player.SelectionBeginIndex(), c.want_begin) << c.name;
+    EXPECT_EQ(player.SelectionEndIndex(), c.want_end) << c.name;
+    EXPECT_EQ(clipboard, c.want_clipboard) << c.name;
+  }
+}
+
+TEST(SwfEditTextTest, TheSelectionShowsInvertedWhileTheFieldHasTheKeyboard) {
+  EditText e;
+  e.flags = kOutlines;
+  e.text = "a ba";
+  SwfPlayer player;
+  ASSERT_TRUE(player.LoadMovie(FieldMovie(e)));
+  player.RenderImage(100, 60);
+  RunFieldSteps(player, {Drag{14, 60}});
+  QImage img = player.RenderImage(100, 60);
+  EXPECT_EQ(Pixel(img, 20, 20), 0xFFFFFFu);  // a selected letter: light
+  EXPECT_EQ(Pixel(img, 37, 20), 0x000000u);  // the selected space: the dark band
+  EXPECT_EQ(Pixel(img, 70, 20), 0x000000u);  // a letter outside: as it is
+  // Without the keyboard the selection is not shown.
+  RunFieldSteps(player, {Click{5}});
+  img = player.RenderImage(100, 60);
+  EXPECT_EQ(Pixel(img, 20, 20), 0x000000u);
+  EXPECT_EQ(Pixel(img, 37, 20), 0xFFFFFFu);
+}
+
+TEST(SwfEditTextTest, TheFontsKerningPairsMoveTheNextCharacter) {
+  // At 400 twips a square is 400 twips wide; 'a' then 'b' are kerned by
+  // -512 EM units (-200 twips), 'b' then 'a' by +256 (+100 twips).
+  struct Case {
+    const char* name;
+    size_t cut;  // bytes left off the font's end
+    uint16_t flags;
+    std::vector<double> want_x;  // of "abab"
+  } cases[] = {
+      {"kerned", 0, kOutlines, {0, 200, 700, 900}},
+      {"pairs_cut_short_keep_the_whole_ones", 3, kOutlines, {0, 200, 600, 800}},
+      {"the_table_cut_off_entirely", 14, kOutlines, {0, 400, 800, 1200}},
+      {"device_fonts_are_not_kerned_by_the_movie", 0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    EditText e;
+    e.flags = c.flags;
+    e.font = std::make_pair(uint16_t{1}, uint16_t{400});
+    e.id = 2;
+    e.xmax = 4000;
+    e.text = "abab";
+    std::vector<std::vector<uint8_t>> tags{
+        LayoutFont2(1, {{'a', 'b', -512}, {'b', 'a', 256}}, c.cut), DefineEditText(e),
+        PlaceObject2(Place{1, false, 2, Matrix{}, std::nullopt, std::nullopt}), ShowFrame()};
+    SwfPlayer player;
+    ASSERT_TRUE(player.LoadMovie(Movie(200, 60, 1, tags))) << c.name << " " << player.error_where();
+    player.RenderImage(200, 60);
+    const auto& lines = Field(player)->edit->layout.lines;
+    ASSERT_EQ(lines.size(), 1u) << c.name;
+    ASSERT_EQ(lines[0].glyphs.size(), 4u) << c.name;
+    if (c.want_x.empty()) {
+      // The system font's own advances: the same for both 'a's and 'b's.
+      const auto& g = lines[0].glyphs;
+      EXPECT_DOUBLE_EQ(g[2].x - g[0].x, g[1].advance + g[0].advance) << c.name;
+      continue;
+    }
+    for (size_t i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(lines[0].glyphs[i].x, c.want_x[i]) << c.name << " " << i;
+  }
+  const auto tag = LayoutFont2(1, {{'a', 'b', -512}});
+  uint16_t id = 0;
+  const SwfFont font = ParseDefineFont2(std::span<const uint8_t>(tag).subspan(6), &id);
+  EXPECT_EQ(font.Kerning('a', 'b'), -512);
+  EXPECT_EQ(font.Kerning('b', 'a'), 0);
+}
+
 TEST(SwfEditTextTest, HtmlSubsetGivesStylesAndParagraphs) {
   SwfTextStyle base;
   base.size = 240;
@@ -246,6 +434,67 @@ TEST(SwfEditTextTest, HtmlSubsetGivesStylesAndParagraphs) {
   EXPECT_EQ(t.styles[t.chars[3].style].color, base.color);
   // Typed text goes back as HTML that reads as the same plain text.
   EXPECT_EQ(StyleHtmlText(PlainToHtml("a<b\r&c", base), base).plain, "a<b\r&c");
+}
+
+TEST(SwfEditTextTest, StyledTextWritesBackAsHtmlThatReadsTheSame) {
+  SwfTextStyle base;
+  base.size = 240;
+  for (const std::string html : {
+           std::string("plain"),
+           std::string("<p align='center'><font face='_serif' size='20' color='#FF0000'>red</font> and "
+                       "<b>bold <i>both</i></b></p><p align='right'><u>under</u><a href='http://x.test/'>link</a></p>"),
+           std::string("a&lt;b&amp;c<br>\x82\xa0<font size='12.5'>half</font>"),
+           std::string("<p>one</p><p></p><p>three</p>"),
+           std::string(""),
+       }) {
+    const SwfStyledText first = StyleHtmlText(html, base);
+    const SwfStyledText again = StyleHtmlText(StyledToHtml(first), base);
+    ASSERT_EQ(again.plain, first.plain) << html;
+    ASSERT_EQ(again.chars.size(), first.chars.size()) << html;
+    for (size_t i = 0; i < first.chars.size(); ++i) {
+      const SwfTextStyle& a = first.styles[first.chars[i].style];
+      const SwfTextStyle& b = again.styles[again.chars[i].style];
+      EXPECT_TRUE(a.face == b.face && a.size == b.size && a.color == b.color && a.bold == b.bold &&
+                  a.italic == b.italic && a.underline == b.underline && a.url == b.url && a.align == b.align)
+          << html << " at " << i;
+    }
+  }
+}
+
+TEST(SwfEditTextTest, TypingIntoAnHtmlFieldKeepsTheFormattingOfTheRunTypedInto) {
+  // "ab" bold, then "ab" plain: 'a' 12-32 px, 'b' 32-52, 'a' 52-72, 'b' 72-92.
+  struct Case {
+    const char* name;
+    std::vector<FieldStep> steps;
+    std::string want_plain;
+    std::string want_bold;  // '1' for each bold character
+  } cases[] = {
+      {"inside_the_bold_run", {Click{30}, Type{"a"}}, "aabab", "11100"},
+      {"after_the_plain_run", {Click{88}, Type{"b"}}, "ababb", "11000"},
+      {"at_the_start", {Click{13}, Type{"b"}}, "babab", "11100"},
+      {"over_a_selection_across_both", {Drag{30, 70}, Type{"b"}}, "abb", "110"},
+      {"a_new_paragraph_takes_the_style_it_starts_with", {Click{50}, Key{13}, Type{"a"}}, "ab\raab", "11000"},
+      {"after_a_break_typed_at_the_end", {Click{88}, Key{13}, Type{"a"}}, "abab\ra", "11000"},
+      {"backspace_keeps_the_rest", {Click{50}, Key{8}}, "aab", "100"},
+  };
+  for (const Case& c : cases) {
+    EditText e;
+    e.flags = kOutlines | kHtml | kMultiline;
+    e.variable = "v";
+    e.text = "<b>ab</b>ab";
+    SwfPlayer player;
+    ASSERT_TRUE(player.LoadMovie(FieldMovie(e))) << c.name;
+    player.RenderImage(100, 60);
+    RunFieldSteps(player, c.steps);
+    SwfTextStyle base;
+    const SwfStyledText now = StyleHtmlText(player.GetVariable("v").ToString(), base);
+    EXPECT_EQ(now.plain, c.want_plain) << c.name << ": " << player.GetVariable("v").ToString();
+    std::string bold;
+    for (const SwfStyledChar& ch : now.chars) {
+      if (ch.code != '\n') bold += now.styles[ch.style].bold ? '1' : '0';
+    }
+    EXPECT_EQ(bold, c.want_bold) << c.name << ": " << player.GetVariable("v").ToString();
+  }
 }
 
 TEST(SwfEditTextTest, LinesWrapScrollAndAlign) {

@@ -79,6 +79,25 @@ std::vector<uint8_t> FontInfo(uint16_t id, const std::vector<uint8_t>& codes) {
   return Tag(13, w.bytes());
 }
 
+// A button of one record showing the box shape 901 in every state, its
+// record flags carrying `upper` bits above the four states.
+std::vector<uint8_t> ButtonWithRecordBits(uint16_t id, uint8_t upper, bool first_form) {
+  BitWriter w;
+  w.U16(id);
+  if (!first_form) {
+    w.U8(0);
+    w.U16(0);  // no conditions
+  }
+  w.U8(static_cast<uint8_t>(upper | 0x0F));
+  w.U16(901);
+  w.U16(1);
+  WriteMatrix(w, Matrix{});
+  if (!first_form) WriteCxform(w, Cxform{});
+  w.U8(0);
+  if (first_form) w.U8(0);  // no actions
+  return Tag(first_form ? 7 : 34, w.bytes());
+}
+
 TEST(SwfReadingTest, WellFormedMoviesOfEveryLegalFormPlay) {
   const auto box = WithBox({});
   struct Case {
@@ -111,6 +130,14 @@ TEST(SwfReadingTest, WellFormedMoviesOfEveryLegalFormPlay) {
       {"length_too_large_compressed", RawMovie(box, true, 5000, true)},
       {"length_too_small_compressed", RawMovie(box, true, -30, true)},
       {"no_end_and_length_too_large", RawMovie(box, false, 100, false)},
+      {"button2_record_with_the_later_bits",
+       RawMovie(WithBox({BoxShape(901, 255, 0, 0, 800), ButtonWithRecordBits(7, 0xF0, false),
+                         PlaceObject2(Place{11, false, 7, Matrix{}, std::nullopt, std::nullopt})}),
+                true, 0, false)},
+      {"button_record_with_the_later_bits",
+       RawMovie(WithBox({BoxShape(901, 255, 0, 0, 800), ButtonWithRecordBits(7, 0x30, true),
+                         PlaceObject2(Place{11, false, 7, Matrix{}, std::nullopt, std::nullopt})}),
+                true, 0, false)},
       {"bytes_after_end", [&] {
          auto b = RawMovie(box, true, 0, false);
          b.insert(b.end(), {1, 2, 3, 4, 5});
@@ -126,6 +153,21 @@ TEST(SwfReadingTest, WellFormedMoviesOfEveryLegalFormPlay) {
     player.Tick();
     player.SetMouse(20, 20, true);
     player.RenderImage(40, 40);
+  }
+}
+
+TEST(SwfReadingTest, ButtonRecordBitsOfLaterVersionsMeanNothingBefore) {
+  for (const bool first_form : {true, false}) {
+    const auto tag = ButtonWithRecordBits(7, 0xF0, first_form);
+    const auto body = std::span<const uint8_t>(tag).subspan(2);
+    uint16_t id = 0;
+    const SwfButton b = first_form ? ParseDefineButton1(body, &id, 5) : ParseDefineButton2(body, &id, 5);
+    ASSERT_EQ(b.records.size(), 1u) << first_form;
+    EXPECT_EQ(b.records[0].states, 0x0F) << first_form;
+    EXPECT_EQ(b.records[0].char_id, 901) << first_form;
+    // From the version that brought filter lists, the bit means one follows.
+    EXPECT_THROW(first_form ? ParseDefineButton1(body, &id, 8) : ParseDefineButton2(body, &id, 8), DamagedError)
+        << first_form;
   }
 }
 

@@ -29,6 +29,42 @@ TEST(SwfRenderTest, ShapesSolidFillsBothSidesLinesAndCurves) {
   ExpectGolden(img, 0xbfcc255f8c524979ull, "swfplay_shapes");
 }
 
+TEST(SwfRenderTest, ClippedBitmapFillsRepeatTheirEdgePixelsOutsideThePicture) {
+  // The 16 x 8 picture (red left half, blue right) at 1:1 from (20, 20) px,
+  // in a box reaching 10 px past it on every side.
+  std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255), DefineBitsJpeg(1, TwoColourJpeg())};
+  for (const uint8_t type : {uint8_t{0x41}, uint8_t{0x43}}) {  // smoothed, and not
+    Fill pic{type, 0, 0, 0, 1, Matrix{20, 0, 0, 20, 0, 0}};
+    ShapeBuilder s(1, 0);
+    s.Style(std::nullopt, 1u, std::nullopt, {{-200, -200}});
+    s.Line(720, 0).Line(0, 560).Line(-720, 0).Line(0, -560);
+    tags.push_back(Tag(2, DefineShape(type == 0x41 ? 2 : 3, -200, 520, -200, 360, {pic}, {}, s.Finish()), true));
+  }
+  tags.push_back(PlaceObject2(Place{1, false, 2, Matrix::Translate(400, 400), std::nullopt, std::nullopt}));
+  tags.push_back(PlaceObject2(Place{2, false, 3, Matrix::Translate(1400, 400), std::nullopt, std::nullopt}));
+  tags.push_back(ShowFrame());
+  const QImage img = RenderMovie(Movie(120, 50, 1, tags), 120, 50);
+  auto red = [](uint32_t c) { return (c >> 16) > 0xE0 && (c & 0xFF) < 0x30; };
+  auto blue = [](uint32_t c) { return (c >> 16) < 0x30 && (c & 0xFF) > 0xE0; };
+  for (const int x0 : {20, 70}) {
+    EXPECT_TRUE(red(Pixel(img, x0 - 5, 24))) << x0 << std::hex << " " << Pixel(img, x0 - 5, 24);  // left of it
+    EXPECT_TRUE(blue(Pixel(img, x0 + 21, 24))) << x0;                                             // right of it
+    EXPECT_TRUE(red(Pixel(img, x0 + 2, 14))) << x0;                                               // above the red half
+    EXPECT_TRUE(blue(Pixel(img, x0 + 13, 33))) << x0;                                             // below the blue half
+    EXPECT_TRUE(red(Pixel(img, x0 - 5, 14))) << x0;  // the corners take the corner pixels
+    EXPECT_TRUE(blue(Pixel(img, x0 + 21, 33))) << x0;
+    EXPECT_EQ(Pixel(img, x0 - 12, 24), 0xFFFFFFu) << x0;  // the fill ends with its outline
+    EXPECT_EQ(Pixel(img, x0 + 28, 24), 0xFFFFFFu) << x0;
+  }
+  // No seam where the picture meets its extension.
+  for (int y = 11; y < 38; ++y) {
+    EXPECT_TRUE(red(Pixel(img, 24, y))) << y;
+    EXPECT_TRUE(blue(Pixel(img, 33, y))) << y;
+  }
+  for (int x = 11; x < 20; ++x) EXPECT_TRUE(red(Pixel(img, x, 24))) << x;
+  for (int x = 37; x < 45; ++x) EXPECT_TRUE(blue(Pixel(img, x, 24))) << x;
+}
+
 TEST(SwfRenderTest, CompressedMovieDrawsTheSame) {
   struct Fixture {
     const char* name;

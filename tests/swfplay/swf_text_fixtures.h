@@ -1,4 +1,6 @@
 #pragma once
+
+#include <tuple>
 // Writers for the text and morph tags of test movies: DefineEditText, a
 // DefineFont2 with layout, DefineMorphShape, DefineButton (1) and
 // DefineButtonCxform.
@@ -52,7 +54,11 @@ inline std::vector<uint8_t> DefineEditText(const EditText& e) {
 // A font with layout: 'a' a full square (advance 1024), 'b' a triangle
 // (advance 1024), ' ' empty (advance 512), and the double-byte 0x82A0 a
 // square (advance 1024); ascent 800, descent 224.
-inline std::vector<uint8_t> LayoutFont2(uint16_t id) {
+// `kerning`: pairs of codes and their adjustment (EM units); `cut` leaves
+// that many bytes off the tag's end.
+inline std::vector<uint8_t> LayoutFont2(uint16_t id,
+                                        const std::vector<std::tuple<uint16_t, uint16_t, int16_t>>& kerning = {},
+                                        size_t cut = 0) {
   std::vector<std::vector<uint8_t>> glyphs;
   {
     ShapeBuilder s(1, 0);
@@ -92,8 +98,15 @@ inline std::vector<uint8_t> LayoutFont2(uint16_t id) {
   w.U16(0);
   for (int16_t a : advances) w.U16(static_cast<uint16_t>(a));
   for (size_t i = 0; i < glyphs.size(); ++i) Rect(w, 0, 1024, -800, 224);
-  w.U16(0);  // kerning
-  return Tag(48, w.bytes(), true);
+  w.U16(static_cast<uint16_t>(kerning.size()));
+  for (const auto& [left, right, adjustment] : kerning) {
+    w.U16(left);
+    w.U16(right);
+    w.U16(static_cast<uint16_t>(adjustment));
+  }
+  auto body = w.bytes();
+  body.resize(body.size() - std::min(cut, body.size()));
+  return Tag(48, body, true);
 }
 
 // A device font as static text uses it: "_sans" with empty glyphs for the
