@@ -105,9 +105,10 @@ std::vector<uint8_t> StageMovie(const std::string& first, const std::string& sec
 }
 
 struct Stage {
-  SwfPlayer player;
+  // The player goes first at the end: it still talks to its host and audio.
   Host host;
   RecordingAudio audio;
+  SwfPlayer player;
   Stage(const std::string& first, const std::string& second = "", int version = 5) {
     player.SetHost(&host);
     player.SetAudioOutput(&audio);
