@@ -63,19 +63,24 @@ AlphaMask DropOpaquePlane(AlphaMask alpha) {
 constexpr uint32_t kBiRgb = 0, kBiBitfields = 3, kBiAlphaBitfields = 6;
 
 // One channel of a bit-field pixel scaled to 8 bits; `fallback` without a mask.
+// A channel is one run of bits: a mask with gaps (0x0F0F) is read as its
+// lowest run only, since bits beyond the gap would land above the run and
+// overflow the scaling into a wrong colour.
 struct BitField {
   uint32_t mask = 0;
   int shift = 0;
   int bits = 0;
+  uint32_t run = 0;  // the run's ones, moved down to bit 0
 
   explicit BitField(uint32_t m) : mask(m) {
     if (m == 0) return;
     while (((m >> shift) & 1u) == 0) ++shift;
     while (shift + bits < 32 && ((m >> (shift + bits)) & 1u) != 0) ++bits;
+    run = static_cast<uint32_t>((uint64_t{1} << bits) - 1u);
   }
   uint8_t Extract(uint32_t pixel, uint8_t fallback) const {
     if (mask == 0) return fallback;
-    const uint32_t v = (pixel & mask) >> shift;
+    const uint32_t v = (pixel >> shift) & run;
     if (bits >= 8) return static_cast<uint8_t>(v >> (bits - 8));
     return static_cast<uint8_t>(v * 255u / ((1u << bits) - 1u));
   }

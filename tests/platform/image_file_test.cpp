@@ -196,6 +196,31 @@ TEST(ImageFile, BmpAlphaByteIsKeptOnlyWhenAsked) {
   EXPECT_TRUE(plain.TransparencyMask().IsNull());
 }
 
+// A mask is read as its lowest run of ones: bits set beyond a gap belong to
+// no channel and must not reach the scaled value.
+TEST(ImageFile, BmpBitFieldsWithGapsReadOnlyTheirLowestRun) {
+  struct Case {
+    const char* name;
+    uint32_t mask;   // red channel; green and blue are 5-bit runs at bits 5 and 0
+    uint32_t pixel;  // green and blue bits are 16 of 31 each: 131
+    uint8_t red;
+  };
+  const Case cases[] = {
+      {"4-bit run, one bit past a one-bit gap", 0x0002F000u, 0x00025210u, 85},
+      {"5-bit run, a bit far above it", 0x20007C00u, 0x20004210u, 131},
+      {"5-bit run, the top bit set too", 0x80007C00u, 0x80004210u, 131},
+      {"one run of 32 bits (no gap)", 0xFFFFFFFFu, 0xAB000210u, 0xAB},
+  };
+  for (const Case& c : cases) {
+    BmpLayout s{1, 1, 32, false, 3, {c.mask, 0x000003E0u, 0x0000001Fu}, {}, [&](int, int) { return c.pixel; }};
+    const ImageFile f = ImageFile::Decode(MakeBmp(s), ImageLoadMode::kPlain);
+    const COLORREF got = f.ToDib24().GetPixel(0, 0);
+    EXPECT_EQ(GetRValue(got), c.red) << c.name;
+    EXPECT_EQ(GetGValue(got), 131) << c.name;
+    EXPECT_EQ(GetBValue(got), 131) << c.name;
+  }
+}
+
 // ------------------------------------------------------------ PNG
 
 TEST(ImageFile, PngColourAndAlpha) {
