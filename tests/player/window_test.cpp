@@ -32,6 +32,16 @@ std::string TenFrameMovie() {
   return testing::WriteTestFile("ten.swf", movie.Bytes());
 }
 
+// One frame on the root; sprite 1, of two empty frames, placed at depth 1.
+std::string SpriteMovie() {
+  testing::SwfBuilder movie(2000, 2000);
+  movie.Tag(39, {1, 0, 2, 0, 0x40, 0x00, 0x40, 0x00, 0x00, 0x00});
+  movie.Tag(26, {0x02, 1, 0, 1, 0});
+  movie.ShowFrame();
+  movie.End();
+  return testing::WriteTestFile("sprite.swf", movie.Bytes());
+}
+
 // Frame 0 is empty; frame 1 runs fscommand(command, args).
 std::string CommandMovie(const std::string& command, const std::string& args) {
   testing::SwfBuilder movie(2000, 2000);
@@ -77,6 +87,19 @@ class PlayerWindowTest : public testing::PlayerWindowFixture {
       QCOMPARE(button->accessibleName(), QString::fromUtf8(name));
       QCOMPARE(button->accessibleName(), frame_->action(id)->toolTip());
     }
+  }
+
+  void aStoppedRootLetsItsSpritesPlayOn() {
+    QVERIFY(frame_->OpenDocumentFile(QString::fromStdString(SpriteMovie())));
+    CShockwaveFlash* control = frame_->view()->control();
+    control->StopPlay();
+    QVERIFY(control->frame_timer_active());
+    const swfplay::SwfClip* sprite = control->engine().root()->display.at(1)->clip.get();
+    QVERIFY(sprite != nullptr);
+    const int before = sprite->frame;
+    control->TickNow();
+    QCOMPARE(sprite->frame, (before + 1) % 2);
+    QVERIFY(control->frame_timer_active());
   }
 
   void openAndStep() {
