@@ -221,8 +221,11 @@ void CShockwaveFlash::TickNow() {
 }
 
 void CShockwaveFlash::UpdateTimer() {
-  // A movie its scripts loaded comes in with the next tick, stopped or not.
-  const bool run = player_->HasPendingLoad() || (player_->TotalFrames() > 0 && player_->IsPlaying());
+  // A movie its scripts loaded comes in with the next tick, stopped or not;
+  // a stopped root timeline stops only the root: the sprites on stage play
+  // on, as in any Flash player.
+  const bool run = player_->HasPendingLoad() ||
+                   (player_->TotalFrames() > 0 && (player_->IsPlaying() || player_->HasClipsOnStage()));
   if (!run) {
     timer_.stop();
     return;

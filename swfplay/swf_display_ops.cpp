@@ -48,7 +48,7 @@ SwfInstance* SwfPlayer::PlaceNewClip(SwfClip* parent, uint16_t char_id, int dept
   if (!root_ || parent == nullptr) return nullptr;
   const std::optional<uint16_t> at = TimelineDepth(depth);
   if (!at) return nullptr;
-  const SwfCharacter* ch = movie_->FindCharacter(char_id);
+  const SwfCharacter* ch = MovieOf(parent).FindCharacter(char_id);
   if (ch == nullptr || !std::holds_alternative<SwfSprite>(*ch)) return nullptr;
   // What was at the depth goes first, so the new clip is counted against
   // the limits without it.
@@ -85,8 +85,8 @@ SwfClip* SwfPlayer::DuplicateClip(SwfClip* clip, const std::string& name, int de
 }
 
 SwfClip* SwfPlayer::AttachMovie(SwfClip* parent, const std::string& export_name, const std::string& name, int depth) {
-  if (!movie_) return nullptr;
-  const std::optional<uint16_t> id = movie_->FindExport(export_name);
+  if (!movie_ || parent == nullptr) return nullptr;
+  const std::optional<uint16_t> id = MovieOf(parent).FindExport(export_name);
   if (!id) return nullptr;
   SwfInstance* inst = PlaceNewClip(parent, *id, depth, name, nullptr);
   return inst != nullptr ? inst->clip.get() : nullptr;

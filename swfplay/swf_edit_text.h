@@ -146,9 +146,12 @@ int LinesFitting(const SwfTextLayout& layout, size_t first, double height);
 
 namespace morva::swfplay {
 
+class SwfMovie;
+
 // A placed edit text field: its text, where it is scrolled to, the caret,
 // and the layout of the text last shown.
 struct SwfEditState {
+  const SwfMovie* movie = nullptr;  // whose fonts the field uses
   std::string text;   // as its variable holds it (HTML for HTML fields)
   int scroll = 1;     // first line shown, counted from 1
   int maxscroll = 1;  // the last line that can be the first shown

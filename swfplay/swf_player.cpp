@@ -31,6 +31,7 @@ bool SwfPlayer::LoadMovie(std::span<const uint8_t> bytes) {
   }
   root_ = std::make_unique<SwfClip>();
   root_->timeline = &movie_->root();
+  root_->movie = movie_.get();
   machine_ = std::make_unique<script::Machine>(*this, movie_->header().version);
   actions_run_ = 0;
   budget_spent_ = false;
@@ -58,6 +59,7 @@ bool SwfPlayer::LoadMovieFile(const std::string& path) {
 void SwfPlayer::Unload() {
   machine_.reset();  // before the clips its objects point at
   pending_load_.reset();
+  pending_clip_loads_.clear();
   if (audio_ != nullptr && movie_) audio_->StopAll();
   queue_.clear();
   over_button_ = nullptr;
@@ -70,6 +72,7 @@ void SwfPlayer::Unload() {
   focused_text_ = nullptr;
   root_.reset();
   movie_.reset();
+  loaded_movies_.clear();
   bitmap_cache_.clear();
   bitmap_cache_bytes_ = 0;
   straight_pictures_.clear();
@@ -89,6 +92,18 @@ int SwfPlayer::TotalFrames() const { return root_ ? static_cast<int>(root_->time
 int SwfPlayer::CurrentFrame() const { return root_ ? std::max(root_->frame, 0) : 0; }
 
 bool SwfPlayer::IsPlaying() const { return root_ && root_->playing; }
+
+bool SwfPlayer::HasClipsOnStage() const {
+  if (!root_) return false;
+  // Sprites sit on the root's list, or inside a button placed there.
+  for (const auto& [depth, inst] : root_->display) {
+    if (inst->clip) return true;
+    for (const auto& part : inst->button_parts) {
+      if (part->clip) return true;
+    }
+  }
+  return false;
+}
 
 void SwfPlayer::Play() {
   if (root_) root_->playing = true;
@@ -167,6 +182,8 @@ void SwfPlayer::Tick() {
     }
   }
   if (!root_->playing) StopStream(root_.get());
+  // Movies loaded into clips show their first frame in this one.
+  RunPendingClipLoads();
   RunQueuedActions();
   // The timeline may have moved the dragged clip; the mouse holds it.
   UpdateDrag();
@@ -283,9 +300,9 @@ void SwfPlayer::RewindClip(SwfClip* clip, int frame) {
   const SwfTimeline& timeline = *clip->timeline;
   TimelineSlots there, here;
   size_t order = 0;
-  FollowCommands(timeline, 0, frame, *movie_, there, order);
+  FollowCommands(timeline, 0, frame, MovieOf(clip), there, order);
   here = there;
-  FollowCommands(timeline, frame + 1, clip->frame, *movie_, here, order);
+  FollowCommands(timeline, frame + 1, clip->frame, MovieOf(clip), here, order);
   // Following the commands counts against the frame's action budget, so
   // gotos that go back over long timelines again and again end like any
   // other endless loop.
@@ -403,7 +420,7 @@ void SwfPlayer::PlaceObject(SwfClip* clip, const SwfPlace& place, int frame) {
 }
 
 std::unique_ptr<SwfInstance> SwfPlayer::MakeInstance(SwfClip* parent, uint16_t char_id, int nesting) {
-  const SwfCharacter* ch = movie_->FindCharacter(char_id);
+  const SwfCharacter* ch = MovieOf(parent).FindCharacter(char_id);
   if (ch == nullptr) return nullptr;
   if (nesting > limits_.max_sprite_nesting) return nullptr;
   if (instance_count_ >= limits_.max_display_objects) return nullptr;
@@ -416,6 +433,7 @@ std::unique_ptr<SwfInstance> SwfPlayer::MakeInstance(SwfClip* parent, uint16_t c
   if (const auto* sprite = std::get_if<SwfSprite>(ch)) {
     inst->clip = std::make_unique<SwfClip>();
     inst->clip->timeline = &sprite->timeline;
+    inst->clip->movie = &MovieOf(parent);
     inst->clip->parent = parent;
     inst->clip->owner = inst.get();
     inst->clip->nesting = nesting;
@@ -460,6 +478,7 @@ void SwfPlayer::ForgetInstance(const SwfInstance& inst) {
 
 void SwfPlayer::ForgetClip(const SwfClip& clip) {
   std::erase_if(queue_, [&](const PendingActions& p) { return p.clip == &clip; });
+  std::erase_if(pending_clip_loads_, [&](const PendingClipLoad& p) { return p.clip == &clip; });
 }
 
 bool SwfPlayer::IsClipAlive(const SwfClip* clip) const {

@@ -89,6 +89,9 @@ struct SwfInstance {
 // A timeline being played: the root movie or a sprite instance.
 struct SwfClip {
   const SwfTimeline* timeline = nullptr;
+  // The movie whose characters the timeline places: the root's, or the one
+  // a script loaded into the clip (and the clips inside it).
+  const SwfMovie* movie = nullptr;
   SwfClip* parent = nullptr;
   SwfInstance* owner = nullptr;  // nullptr for the root
   // The clip's script object (scripts' variables of the clip are its
@@ -126,7 +129,7 @@ class SwfPlayer {
   // scripts load nothing.
   void SetMovieFolder(const std::string& folder);
   // A movie a script loaded (or unloaded) replaces this one at the next Tick.
-  bool HasPendingLoad() const { return pending_load_.has_value(); }
+  bool HasPendingLoad() const { return pending_load_.has_value() || !pending_clip_loads_.empty(); }
   void Unload();
   const std::string& error() const { return error_; }
   // Where a refused movie was damaged ("PlaceObject2 at byte 120"), for logs
@@ -140,7 +143,10 @@ class SwfPlayer {
   int ReadyState() const { return 4; }
   int TotalFrames() const;
   int CurrentFrame() const;  // zero-based; 0 with no movie
-  bool IsPlaying() const;
+  bool IsPlaying() const;  // the root's timeline
+  // Whether sprites are on stage: they play on, and their clip events run,
+  // while the root's timeline is stopped.
+  bool HasClipsOnStage() const;
   void Play();
   void Stop();  // also the control's StopPlay
   void Back();
@@ -193,6 +199,8 @@ class SwfPlayer {
   // so 0 is the first depth above everything a timeline places. Depths
   // outside -16384..49151 are refused.
   static constexpr int kScriptDepthOffset = 16384;
+  // How many movies scripts may load into clips while one movie plays.
+  static constexpr size_t kMaxLoadedMovies = 16;
   // A copy of a sprite instance beside it (same parent, placement and clip
   // events) at `depth`, starting at its first frame without the original's
   // variables; whatever was at that depth is removed. nullptr for the root,
@@ -348,6 +356,12 @@ class SwfPlayer {
   void SetButtonState(SwfInstance* button, uint8_t state);
   static bool IsMenuButton(const SwfInstance* button);
   void ForgetInstance(const SwfInstance& inst);
+  // The movie whose characters a clip's timeline places.
+  const SwfMovie& MovieOf(const SwfClip* clip) const {
+    return clip != nullptr && clip->movie != nullptr ? *clip->movie : *movie_;
+  }
+  void RunPendingClipLoads();
+  const SwfMovie& DrawingMovie() const { return drawing_movie_ != nullptr ? *drawing_movie_ : *movie_; }
   void ForgetClip(const SwfClip& clip);
   void FreeRemoved();
   bool IsClipAlive(const SwfClip* clip) const;
@@ -368,7 +382,8 @@ class SwfPlayer {
   void StartEditText(SwfInstance& inst, const SwfEditText& def);
   void SyncEditTexts(SwfClip* clip, int depth);
   void LayOutEditText(SwfEditState& state, const SwfEditText& def);
-  SwfGlyphInfo EditTextGlyph(const SwfEditText& def, const SwfTextStyle& style, uint32_t code);
+  SwfGlyphInfo EditTextGlyph(const SwfMovie& movie, const SwfEditText& def, const SwfTextStyle& style,
+                             uint32_t code);
   void ChangeEditText(SwfInstance& inst, const std::string& plain, size_t caret);
   bool FocusEditTextAt(const QPointF& stage, bool shift);
   // Puts `text` in place of the focused field's selection, within its
@@ -399,6 +414,17 @@ class SwfPlayer {
   // (nothing leaves it) and that of the movie playing now (relative names).
   std::string load_root_, load_base_;
   std::optional<std::string> pending_load_;  // the file, or "" to unload
+  // Movies scripts asked to load into clips, loaded at the next frame.
+  struct PendingClipLoad {
+    SwfClip* clip;
+    std::string file;
+  };
+  std::vector<PendingClipLoad> pending_clip_loads_;
+  // Movies loaded into clips stay until the root movie changes, so what was
+  // drawn or decoded from them never outlives them (kMaxLoadedMovies).
+  std::vector<std::shared_ptr<SwfMovie>> loaded_movies_;
+  // The movie of the clip being drawn (its fonts and pictures).
+  const SwfMovie* drawing_movie_ = nullptr;
 
   std::vector<PendingActions> queue_;
   int actions_run_ = 0;     // steps in the current frame

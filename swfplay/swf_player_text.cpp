@@ -86,6 +86,7 @@ size_t OffsetOfChar(const std::string& text, int index) {
 
 void SwfPlayer::StartEditText(SwfInstance& inst, const SwfEditText& def) {
   inst.edit = std::make_unique<SwfEditState>();
+  inst.edit->movie = &MovieOf(inst.parent);
   inst.edit->text = def.initial_text;
   if (def.variable.empty() || inst.parent == nullptr) return;
   // A field shows its variable; one not set yet takes the field's text.
@@ -112,9 +113,10 @@ void SwfPlayer::SyncEditTexts(SwfClip* clip, int depth) {
   }
 }
 
-SwfGlyphInfo SwfPlayer::EditTextGlyph(const SwfEditText& def, const SwfTextStyle& style, uint32_t code) {
+SwfGlyphInfo SwfPlayer::EditTextGlyph(const SwfMovie& movie, const SwfEditText& def, const SwfTextStyle& style,
+                                      uint32_t code) {
   SwfGlyphInfo info;
-  const SwfFont* font = style.face.empty() ? movie_->FindFont(style.font_id) : nullptr;
+  const SwfFont* font = style.face.empty() ? movie.FindFont(style.font_id) : nullptr;
   if (font != nullptr && def.Has(kEditUseOutlines) && font->HasOutlines()) {
     // Embedded glyphs: a character the font lacks shows nothing.
     info.ascent = font->has_layout ? font->ascent : 1024 * 0.8;
@@ -151,11 +153,11 @@ void SwfPlayer::LayOutEditText(SwfEditState& state, const SwfEditText& def) {
   state.styled = def.Has(kEditHtml) ? StyleHtmlText(state.text, base) : StylePlainText(state.text, base);
   state.layout = LayOutText(
       state.styled, def, TextWidth(def), def.Has(kEditWordWrap), def.Has(kEditMultiline), def.Has(kEditPassword),
-      [&](const SwfTextStyle& st, uint32_t code) { return EditTextGlyph(def, st, code); },
+      [&](const SwfTextStyle& st, uint32_t code) { return EditTextGlyph(*state.movie, def, st, code); },
       [&](const SwfTextStyle& st, uint32_t left, uint32_t right) -> double {
         // Only the movie's own glyphs are kerned by its font.
         if (!st.face.empty() || !def.Has(kEditUseOutlines)) return 0;
-        const SwfFont* font = movie_->FindFont(st.font_id);
+        const SwfFont* font = state.movie->FindFont(st.font_id);
         const int k = font != nullptr ? font->Kerning(left, right) : 0;
         return k != 0 && font->HasOutlines() ? k : 0;
       });

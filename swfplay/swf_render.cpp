@@ -141,6 +141,9 @@ void SwfPlayer::Render(QImage& image) {
 
 void SwfPlayer::DrawClip(QPainter& p, const SwfClip& clip, const SwfMatrix& m, const SwfCxform& cx, int depth) {
   if (depth > limits_.max_sprite_nesting * 2) return;
+  // Fonts and pictures come from the movie of the clip drawn.
+  const SwfMovie* outer_movie = drawing_movie_;
+  drawing_movie_ = &MovieOf(&clip);
   struct Mask {
     uint16_t until;
     QPainterPath path;  // device pixels
@@ -169,6 +172,7 @@ void SwfPlayer::DrawClip(QPainter& p, const SwfClip& clip, const SwfMatrix& m, c
     DrawInstance(p, *inst, m, cx, depth);
     p.restore();
   }
+  drawing_movie_ = outer_movie;
 }
 
 const SwfShape* SwfPlayer::MorphShapeOf(const SwfInstance& inst) const {
@@ -197,7 +201,7 @@ void SwfPlayer::AddMaskPath(const SwfInstance& inst, const SwfMatrix& parent_m, 
   } else if (const auto* text = std::get_if<SwfText>(inst.character)) {
     const SwfMatrix tm = Concat(m, text->matrix);
     for (const SwfTextRun& run : text->runs) {
-      const SwfFont* font = movie_->FindFont(run.font_id);
+      const SwfFont* font = MovieOf(inst.parent).FindFont(run.font_id);
       if (font == nullptr) continue;
       for (const SwfTextGlyph& g : run.glyphs) {
         if (g.index >= font->glyphs.size()) continue;
@@ -343,7 +347,7 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
       }
       case SwfFillStyle::Kind::kBitmap: {
         // A fill naming a picture that does not exist draws nothing.
-        const SwfBitmap* bmp = movie_->FindBitmap(f.bitmap_id);
+        const SwfBitmap* bmp = DrawingMovie().FindBitmap(f.bitmap_id);
         if (bmp == nullptr || bmp->image.isNull()) break;
         if (!UsableTransform(ToQt(f.matrix) * t)) break;
         const bool alpha_only = IsAlphaOnly(cx);
@@ -389,7 +393,7 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
 void SwfPlayer::DrawText(QPainter& p, const SwfText& text, const SwfMatrix& m, const SwfCxform& cx) {
   const SwfMatrix tm = Concat(m, text.matrix);
   for (const SwfTextRun& run : text.runs) {
-    const SwfFont* font = movie_->FindFont(run.font_id);
+    const SwfFont* font = DrawingMovie().FindFont(run.font_id);
     if (font == nullptr) continue;
     const QColor color = ToQColor(Apply(cx, run.color));
     if (color.alpha() == 0) continue;

@@ -29,7 +29,7 @@ int SwfPlayer::SoundGroupOf(SwfClip* clip) {
 
 void SwfPlayer::StartSound(uint16_t id, const SwfSoundInfo& info, SwfClip* clip) {
   if (audio_ == nullptr || !movie_) return;
-  const SwfSound* sound = movie_->FindSound(id);
+  const SwfSound* sound = MovieOf(clip).FindSound(id);
   if (sound == nullptr) return;
   if (info.sync_stop) {
     audio_->StopTag(id);

@@ -126,8 +126,8 @@ bool Machine::ClipHitsPoint(SwfClip* clip, double x, double y, bool shape) {
   return box && x >= box->xmin && x <= box->xmax && y >= box->ymin && y <= box->ymax;
 }
 
-double Machine::MovieBytes() const {
-  return player_.movie_ ? static_cast<double>(player_.movie_->header().file_length) : 0;
+double Machine::MovieBytes(const SwfClip* clip) const {
+  return player_.movie_ ? static_cast<double>(player_.MovieOf(clip).header().file_length) : 0;
 }
 
 bool Machine::KeyIsDown(int code) const { return player_.IsKeyDown(code); }

@@ -129,7 +129,7 @@ class Machine {
   // loadMovie (url) and unloadMovie ("") of a clip.
   void LoadInto(SwfClip* clip, const std::string& url);
   // The movie's size in bytes (all of it is loaded).
-  double MovieBytes() const;
+  double MovieBytes(const SwfClip* clip) const;  // of the movie the clip plays
   // The root timeline.
   SwfClip* RootClip() const;
 

@@ -1,7 +1,8 @@
 // Movies that scripts load and unload (loadMovie, loadMovieNum,
 // unloadMovie): files next to the movie the user opened replace the whole
-// movie (level 0) at the next frame, as a player loads them while the
-// current frame's scripts finish; an unloaded clip is left empty.
+// movie (level 0) or the timeline of a clip at the next frame, as a player
+// loads them while the current frame's scripts finish; an unloaded clip is
+// left empty.
 
 #include <cstdio>
 #include <filesystem>
@@ -48,11 +49,18 @@ void SwfPlayer::RequestLoad(SwfClip* clip, int level, const std::string& url) {
       LogLine("movies are not loaded into level " + std::to_string(level) + ": the player has level 0 only");
       return;
     }
+    std::erase_if(pending_clip_loads_, [&](const PendingClipLoad& p) { return p.clip == clip; });
     if (url.empty()) {
       EmptyClip(clip);
-    } else {
-      LogLine("loading " + url + " into a clip is not played; only the whole movie is replaced");
+      return;
     }
+    std::string why;
+    const auto file = script::ResolveLocalMovie(load_root_, load_base_, url, &why);
+    if (!file) {
+      LogLine("loading " + url + " refused: " + why);
+      return;
+    }
+    pending_clip_loads_.push_back({clip, *file});
     return;
   }
   if (url.empty()) {
@@ -85,6 +93,39 @@ void SwfPlayer::RunPendingLoad() {
   }
   load_base_ = std::filesystem::path(file).parent_path().string();
   LoadMovie(bytes);
+}
+
+void SwfPlayer::RunPendingClipLoads() {
+  // Taken off first: the first frames of the movies loaded now may ask for
+  // more loads, which wait for the next frame.
+  std::vector<PendingClipLoad> loads;
+  loads.swap(pending_clip_loads_);
+  for (const PendingClipLoad& load : loads) {
+    if (!IsClipAlive(load.clip)) continue;
+    if (loaded_movies_.size() >= kMaxLoadedMovies) {
+      LogLine("loading " + load.file + " refused: " + std::to_string(kMaxLoadedMovies) +
+              " movies are loaded into clips already");
+      continue;
+    }
+    std::shared_ptr<SwfMovie> movie;
+    try {
+      movie = SwfMovie::Load(ReadWholeFile(load.file, limits_.max_inflated_bytes + 4096), limits_);
+    } catch (const std::exception&) {
+      LogLine("loading " + load.file + " refused: the file cannot be read as a movie");
+      continue;
+    }
+    loaded_movies_.push_back(movie);
+    SwfClip* clip = load.clip;
+    // The clip keeps its name, place and clip events; what it showed goes,
+    // and the loaded movie's first frame plays in its place.
+    EmptyClip(clip);
+    clip->movie = movie.get();
+    clip->timeline = &movie->root();
+    clip->frame = -1;
+    clip->playing = true;
+    GotoFrameOf(clip, 0, true);
+    if (clip->owner != nullptr) QueueClipEvent(clip->owner, kClipEventData);
+  }
 }
 
 void SwfPlayer::EmptyClip(SwfClip* clip) {

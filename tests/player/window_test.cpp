@@ -16,6 +16,7 @@
 #include "swfplay/shockwave_flash.h"
 #include "swfplay/swf_player.h"
 #include "tests/player/player_test_support.h"
+#include "tests/player/player_window_fixture.h"
 
 using namespace morva;
 using namespace morva::player;
@@ -31,6 +32,16 @@ std::string TenFrameMovie() {
   return testing::WriteTestFile("ten.swf", movie.Bytes());
 }
 
+// One frame on the root; sprite 1, of two empty frames, placed at depth 1.
+std::string SpriteMovie() {
+  testing::SwfBuilder movie(2000, 2000);
+  movie.Tag(39, {1, 0, 2, 0, 0x40, 0x00, 0x40, 0x00, 0x00, 0x00});
+  movie.Tag(26, {0x02, 1, 0, 1, 0});
+  movie.ShowFrame();
+  movie.End();
+  return testing::WriteTestFile("sprite.swf", movie.Bytes());
+}
+
 // Frame 0 is empty; frame 1 runs fscommand(command, args).
 std::string CommandMovie(const std::string& command, const std::string& args) {
   testing::SwfBuilder movie(2000, 2000);
@@ -43,25 +54,12 @@ std::string CommandMovie(const std::string& command, const std::string& args) {
 
 }  // namespace
 
-class PlayerWindowTest : public QObject {
+class PlayerWindowTest : public testing::PlayerWindowFixture {
   Q_OBJECT
 
  private slots:
-  void init() {
-    profile_ = std::make_unique<MemoryProfile>();
-    scoped_ = std::make_unique<ScopedProfile>(profile_.get());
-    frame_ = std::make_unique<player::CMainFrame>(0);
-    frame_->view()->control()->SetAudioOutput(nullptr);
-    frame_->SetErrorReporter([this](const QString& text) { errors_ << text; });
-    frame_->resize(800, 600);
-    frame_->show();
-    errors_.clear();
-  }
-  void cleanup() {
-    frame_.reset();
-    scoped_.reset();
-    profile_.reset();
-  }
+  void init() { QVERIFY(OpenWindow()); }
+  void cleanup() { CloseWindow(); }
 
   void emptyDocument() {
     QLabel* counter = frame_->tool_bar()->counter();
@@ -89,6 +87,19 @@ class PlayerWindowTest : public QObject {
       QCOMPARE(button->accessibleName(), QString::fromUtf8(name));
       QCOMPARE(button->accessibleName(), frame_->action(id)->toolTip());
     }
+  }
+
+  void aStoppedRootLetsItsSpritesPlayOn() {
+    QVERIFY(frame_->OpenDocumentFile(QString::fromStdString(SpriteMovie())));
+    CShockwaveFlash* control = frame_->view()->control();
+    control->StopPlay();
+    QVERIFY(control->frame_timer_active());
+    const swfplay::SwfClip* sprite = control->engine().root()->display.at(1)->clip.get();
+    QVERIFY(sprite != nullptr);
+    const int before = sprite->frame;
+    control->TickNow();
+    QCOMPARE(sprite->frame, (before + 1) % 2);
+    QVERIFY(control->frame_timer_active());
   }
 
   void openAndStep() {
@@ -268,12 +279,6 @@ class PlayerWindowTest : public QObject {
     frame_->OnCursorTimer(QPoint(100, 100));
     QVERIFY(!frame_->isVisible());
   }
-
- private:
-  std::unique_ptr<MemoryProfile> profile_;
-  std::unique_ptr<ScopedProfile> scoped_;
-  std::unique_ptr<player::CMainFrame> frame_;
-  QStringList errors_;
 };
 
 MORVA_PLAYER_TEST_MAIN(PlayerWindowTest)

@@ -1,9 +1,10 @@
-// Movies that scripts load: files next to the opened movie replace it at
-// the next frame; addresses and paths out of its folder are refused; a clip
-// or the whole movie can be unloaded.
+// Movies that scripts load: files next to the opened movie replace it, or
+// the timeline of a clip, at the next frame; addresses and paths out of its
+// folder are refused; a clip or the whole movie can be unloaded.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -145,7 +146,8 @@ TEST(ScriptMovieLoadingTest, LoadedMoviesLoadFromTheirOwnFolderButNeverLeaveTheF
 
 TEST(ScriptMovieLoadingTest, UnloadingAClipLeavesItEmpty) {
   // "kid" shows a 50 px box; unloadMovie empties it, loading a movie into
-  // it is refused, and it stays on stage with its properties.
+  // it is refused (the movie has no folder), and it stays on stage with its
+  // properties.
   const std::vector<std::vector<uint8_t>> tags{BoxShape(1, 255, 0, 0),
                                                DefineSprite(10, 2, {PlaceAt(1, 1), ShowFrame(), ShowFrame()}),
                                                PlaceAt(1, 10, Matrix::Translate(200, 200), "kid")};
@@ -171,6 +173,80 @@ TEST(ScriptMovieLoadingTest, UnloadingAClipLeavesItEmpty) {
   SwfPlayer again;
   ASSERT_TRUE(again.LoadMovie(ScriptMovie("push \"\", \"/kid\"; geturl2 64", 5, tags, 2)));
   EXPECT_TRUE(testing::ChildClip(testing::Root(again), "kid")->display.empty());
+}
+
+// The stage of a.swf: "kid" (sprite 10: a red 50 px box, character 1) at
+// (10, 10) px, with a data event that traces "data", and `script` in the
+// first of two frames.
+std::vector<uint8_t> StageWithKid(const std::string& script) {
+  const std::vector<std::vector<uint8_t>> tags{
+      BoxShape(1, 255, 0, 0), DefineSprite(10, 1, {PlaceAt(1, 1), ShowFrame()}),
+      PlaceWithEvents(1, 10, Matrix::Translate(200, 200), "kid",
+                      {{kClipEventData, ScriptAssembler::Assemble("push \"data\"; trace")}}),
+      DoAction(ScriptAssembler::Assemble(script)), ShowFrame(), ShowFrame()};
+  return Movie(100, 100, 2, tags);
+}
+
+TEST(ScriptMovieLoadingTest, LoadingIntoAClipPlaysThatMovieInTheClip) {
+  Folder f;
+  // b.swf's character 1 is a green 20 px box: the loaded clip draws it from
+  // b's own characters, not from a's character of the same number.
+  f.Write(f.movies() / "sub" / "b.swf",
+          Movie(100, 100, 3,
+                {BoxShape(1, 0, 255, 0, 400), PlaceAt(1, 1),
+                 DoAction(ScriptAssembler::Assemble(
+                     "push \"b\"; trace; push \"this\"; getvariable; push \"_name\"; getmember; trace")),
+                 ShowFrame(), ShowFrame(), ShowFrame()}));
+  f.Write(f.movies() / "a.swf", StageWithKid("push \"sub/b.swf\", \"kid\"; geturl2 64"));
+  SwfPlayer player;
+  TraceHost host;
+  player.SetHost(&host);
+  ASSERT_TRUE(player.LoadMovieFile((f.movies() / "a.swf").string()));
+  EXPECT_EQ(player.RenderImage(100, 100).pixelColor(40, 40), QColor(255, 0, 0));
+  player.Tick();
+  // The clip keeps its name and place; its data event tells the load is done.
+  EXPECT_EQ(JoinLines(host.lines), "b|kid|data");
+  const QImage shown = player.RenderImage(100, 100);
+  EXPECT_EQ(shown.pixelColor(15, 15), QColor(0, 255, 0));
+  EXPECT_EQ(shown.pixelColor(40, 40), QColor(255, 255, 255));
+  const SwfClip* kid = testing::ChildClip(testing::Root(player), "kid");
+  ASSERT_NE(kid, nullptr);
+  EXPECT_EQ(kid->timeline->frames.size(), 3u);
+  EXPECT_EQ(player.TotalFrames(), 2);
+  // It plays on with the movie around it.
+  player.Tick();
+  EXPECT_EQ(kid->frame, 1);
+}
+
+TEST(ScriptMovieLoadingTest, MoviesLoadedIntoClipsAreBoundedAndRefusalsLeaveTheClip) {
+  Folder f;
+  f.Write(f.movies() / "b.swf", NamedMovie("b", "", 1));
+  f.Write(f.movies() / "damaged.swf", {'F', 'W', 'S', 5, 1, 2});
+  struct Case {
+    const char* name;
+    std::string url;
+    int ticks;
+    int loads;  // "b" traced
+    bool red;   // the kid still shows its own box
+  };
+  const Case cases[] = {
+      {"one load a frame, up to the bound", "b.swf", 60, static_cast<int>(SwfPlayer::kMaxLoadedMovies), false},
+      {"a damaged file", "damaged.swf", 2, 0, true},
+      {"out of the folder", "../b.swf", 2, 0, true},
+  };
+  for (const Case& c : cases) {
+    // The root loops over its two frames, asking again each time round.
+    f.Write(f.movies() / "a.swf", StageWithKid("push \"" + c.url + "\", \"kid\"; geturl2 64"));
+    SwfPlayer player;
+    TraceHost host;
+    player.SetHost(&host);
+    player.SetLoop(true);
+    ASSERT_TRUE(player.LoadMovieFile((f.movies() / "a.swf").string())) << c.name;
+    player.Play();
+    for (int i = 0; i < c.ticks; ++i) player.Tick();
+    EXPECT_EQ(std::count(host.lines.begin(), host.lines.end(), "b"), c.loads) << c.name;
+    EXPECT_EQ(player.RenderImage(100, 100).pixelColor(40, 40) == QColor(255, 0, 0), c.red) << c.name;
+  }
 }
 
 }  // namespace

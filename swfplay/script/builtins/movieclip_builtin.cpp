@@ -121,7 +121,8 @@ Value GlobalToLocal(Machine& m, const Value& self, std::span<const Value> args) 
 }
 
 Value GetBytes(Machine& m, const Value& self, std::span<const Value>) {
-  return Self(m, self) != nullptr ? Value::Number(m.MovieBytes()) : Value();
+  SwfClip* clip = Self(m, self);
+  return clip != nullptr ? Value::Number(m.MovieBytes(clip)) : Value();
 }
 
 // duplicateMovieClip and attachMovie give nothing back before version 6;
