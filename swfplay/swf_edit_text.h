@@ -153,7 +153,8 @@ struct SwfEditState {
   int scroll = 1;     // first line shown, counted from 1
   int maxscroll = 1;  // the last line that can be the first shown
   int bottom_scroll = 1;
-  size_t caret = 0;  // byte offset into the plain text
+  double hscroll = 0;  // twips the text is moved left to show the caret
+  size_t caret = 0;    // byte offset into the plain text
   // The other end of the selection (byte offset into the plain text): the
   // selected text lies between it and the caret; equal to it for none.
   size_t anchor = 0;

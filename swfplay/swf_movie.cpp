@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/damaged_error.h"
@@ -15,6 +16,29 @@ namespace morva::swfplay {
 namespace {
 
 // ----- shape records ------------------------------------------------------
+
+// Reads the rest of an edge record (after its edge bit) that starts at
+// (x, y), and moves (x, y) to its end. A curve gives its control point.
+std::optional<QPointF> ReadEdgeRecord(SwfBitReader& r, double& x, double& y) {
+  const bool straight = r.ReadUB(1);
+  const int n = static_cast<int>(r.ReadUB(4)) + 2;
+  if (straight) {
+    if (r.ReadUB(1)) {
+      x += r.ReadSB(n);
+      y += r.ReadSB(n);
+    } else if (r.ReadUB(1)) {
+      y += r.ReadSB(n);
+    } else {
+      x += r.ReadSB(n);
+    }
+    return std::nullopt;
+  }
+  const double cx = x + r.ReadSB(n);
+  const double cy = y + r.ReadSB(n);
+  x = cx + r.ReadSB(n);
+  y = cy + r.ReadSB(n);
+  return QPointF(cx, cy);
+}
 
 struct Edge {
   QPointF from, ctrl, to;
@@ -228,30 +252,10 @@ void ReadShapeRecords(SwfBitReader& r, int version, StyleGroup& group, std::vect
     }
     Edge e;
     e.from = QPointF(x, y);
-    if (r.ReadUB(1)) {  // straight
-      const int n = static_cast<int>(r.ReadUB(4)) + 2;
-      double dx = 0, dy = 0;
-      if (r.ReadUB(1)) {
-        dx = r.ReadSB(n);
-        dy = r.ReadSB(n);
-      } else if (r.ReadUB(1)) {
-        dy = r.ReadSB(n);
-      } else {
-        dx = r.ReadSB(n);
-      }
-      x += dx;
-      y += dy;
-    } else {
-      const int n = static_cast<int>(r.ReadUB(4)) + 2;
-      const double cx = x + r.ReadSB(n);
-      const double cy = y + r.ReadSB(n);
-      x = cx + r.ReadSB(n);
-      y = cy + r.ReadSB(n);
-      e.curve = true;
-      e.ctrl = QPointF(cx, cy);
-    }
+    const std::optional<QPointF> ctrl = ReadEdgeRecord(r, x, y);
+    e.curve = ctrl.has_value();
+    e.ctrl = ctrl.value_or(e.from);
     e.to = QPointF(x, y);
-    if (!e.curve) e.ctrl = e.from;
     // Styles that do not exist are ignored rather than refused, as players do.
     if (fill1 != 0 && fill1 < group.fill_edges.size()) group.fill_edges[fill1].push_back(e);
     if (fill0 != 0 && fill0 < group.fill_edges.size() && fill0 != fill1) {
@@ -390,29 +394,9 @@ std::vector<MorphRecordEdge> ReadMorphEdges(SwfBitReader& r) {
     }
     MorphRecordEdge e;
     e.from = QPointF(x, y);
-    const bool straight = r.ReadUB(1);
-    const int n = static_cast<int>(r.ReadUB(4)) + 2;
-    if (straight) {
-      double dx = 0, dy = 0;
-      if (r.ReadUB(1)) {
-        dx = r.ReadSB(n);
-        dy = r.ReadSB(n);
-      } else if (r.ReadUB(1)) {
-        dy = r.ReadSB(n);
-      } else {
-        dx = r.ReadSB(n);
-      }
-      x += dx;
-      y += dy;
-      e.ctrl = QPointF((e.from.x() + x) / 2, (e.from.y() + y) / 2);
-    } else {
-      const double cx = x + r.ReadSB(n);
-      const double cy = y + r.ReadSB(n);
-      x = cx + r.ReadSB(n);
-      y = cy + r.ReadSB(n);
-      e.curve = true;
-      e.ctrl = QPointF(cx, cy);
-    }
+    const std::optional<QPointF> ctrl = ReadEdgeRecord(r, x, y);
+    e.curve = ctrl.has_value();
+    e.ctrl = ctrl.value_or(QPointF((e.from.x() + x) / 2, (e.from.y() + y) / 2));
     e.to = QPointF(x, y);
     e.fill0 = fill0;
     e.fill1 = fill1;

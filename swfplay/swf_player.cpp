@@ -491,7 +491,26 @@ void SwfPlayer::RunQueuedActions() {
   }
   queue_.clear();
   // Removed clips are freed once no script of theirs can be running.
-  if (--queue_runs_ == 0) removed_.clear();
+  if (--queue_runs_ == 0) FreeRemoved();
+}
+
+void SwfPlayer::FreeRemoved() {
+  // A removed clip's unload script may have made the clip's script object
+  // again after the removal let go of the old one; no object may keep
+  // pointing at a clip that is freed.
+  if (machine_) {
+    std::vector<const SwfInstance*> pending;
+    for (const auto& inst : removed_) pending.push_back(inst.get());
+    while (!pending.empty()) {
+      const SwfInstance* at = pending.back();
+      pending.pop_back();
+      for (const auto& part : at->button_parts) pending.push_back(part.get());
+      if (!at->clip) continue;
+      machine_->DetachClip(at->clip.get());
+      for (const auto& [d, child] : at->clip->display) pending.push_back(child.get());
+    }
+  }
+  removed_.clear();
 }
 
 // ----- buttons --------------------------------------------------------------

@@ -349,6 +349,7 @@ class SwfPlayer {
   static bool IsMenuButton(const SwfInstance* button);
   void ForgetInstance(const SwfInstance& inst);
   void ForgetClip(const SwfClip& clip);
+  void FreeRemoved();
   bool IsClipAlive(const SwfClip* clip) const;
   bool IsClipAliveIn(const SwfClip* in, const SwfClip* clip) const;
 

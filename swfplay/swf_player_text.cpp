@@ -35,6 +35,39 @@ double TextWidth(const SwfEditText& def) {
 
 double TextHeight(const SwfEditText& def) { return std::max(0.0, def.bounds.Height() - 2 * kGutter); }
 
+// Where the caret stands, in twips from the left of the laid-out text.
+double CaretOffsetX(const SwfEditState& state) {
+  for (const SwfLaidLine& line : state.layout.lines) {
+    for (const SwfLaidGlyph& g : line.glyphs) {
+      if (state.styled.offsets[g.char_index] >= state.caret) return g.x;
+    }
+    if (line.end_char >= state.styled.chars.size() || state.styled.offsets[line.end_char] > state.caret) {
+      return line.glyphs.empty() ? 0 : line.glyphs.back().x + line.glyphs.back().advance;
+    }
+  }
+  return 0;
+}
+
+// A field that does not wrap its lines moves its text sideways so that the
+// caret of the focused field stays in view, never further than its longest
+// line needs.
+void KeepCaretInView(SwfEditState& state, const SwfEditText& def) {
+  double right = 0;
+  if (!def.Has(kEditWordWrap)) {
+    for (const SwfLaidLine& line : state.layout.lines) {
+      if (!line.glyphs.empty()) right = std::max(right, line.glyphs.back().x + line.glyphs.back().advance);
+    }
+  }
+  const double width = TextWidth(def);
+  const double furthest = std::max(0.0, right - width);
+  if (state.focused && furthest > 0) {
+    const double caret = CaretOffsetX(state);
+    if (caret - state.hscroll > width) state.hscroll = caret - width;
+    if (caret < state.hscroll) state.hscroll = caret;
+  }
+  state.hscroll = std::clamp(state.hscroll, 0.0, furthest);
+}
+
 // Characters before byte `offset` of Shift-JIS text.
 int CharIndexOf(const std::string& text, size_t offset) {
   int n = 0;
@@ -145,6 +178,7 @@ void SwfPlayer::DrawEditText(QPainter& p, const SwfInstance& inst, const SwfEdit
   if (!inst.edit) return;
   SwfEditState& state = *inst.edit;
   LayOutEditText(state, def);
+  KeepCaretInView(state, def);
   const QTransform t = ToQt(m);
   const double det = t.m11() * t.m22() - t.m12() * t.m21();
   if (!std::isfinite(det) || std::abs(det) < 1e-9 || std::abs(t.dx()) > 1e7 || std::abs(t.dy()) > 1e7) return;
@@ -177,7 +211,7 @@ void SwfPlayer::DrawEditText(QPainter& p, const SwfInstance& inst, const SwfEdit
   const auto& lines = state.layout.lines;
   const size_t first = static_cast<size_t>(std::max(0, state.scroll - 1));
   const double top0 = first < lines.size() ? lines[first].top : 0;
-  const double left = def.bounds.xmin + kGutter + def.left_margin;
+  const double left = def.bounds.xmin + kGutter + def.left_margin - state.hscroll;
   const double height = TextHeight(def);
   double caret_x = left, caret_top = def.bounds.ymin + kGutter, caret_h = def.font_height;
   bool caret_found = false;
@@ -298,7 +332,7 @@ size_t SwfPlayer::CaretAtPoint(SwfInstance& field, const QPointF& stage, bool ne
   const auto& lines = state.layout.lines;
   const size_t first = static_cast<size_t>(std::max(0, state.scroll - 1));
   const double top0 = first < lines.size() ? lines[first].top : 0;
-  const double left = def.bounds.xmin + kGutter + def.left_margin;
+  const double left = def.bounds.xmin + kGutter + def.left_margin - state.hscroll;
   for (size_t li = first; li < lines.size(); ++li) {
     const SwfLaidLine& line = lines[li];
     const double bottom = def.bounds.ymin + kGutter + (line.top - top0) + line.ascent + line.descent;

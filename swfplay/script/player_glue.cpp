@@ -70,6 +70,18 @@ std::vector<std::string_view> SplitPath(std::string_view path) {
   return parts;
 }
 
+// Gives one axis of a matrix (u, v) the length `s`, keeping its direction;
+// an axis of no length becomes the plain scale `plain`.
+void SetAxisLength(double& u, double& v, double& plain, double s) {
+  const double old = std::hypot(u, v);
+  if (old > 0) {
+    u = u / old * s;
+    v = v / old * s;
+  } else {
+    plain = s;
+  }
+}
+
 }  // namespace
 
 // ----- running ------------------------------------------------------------
@@ -199,28 +211,8 @@ void SwfPlayer::SetProperty(SwfClip* clip, int index, const SwfValue& v) {
   switch (index) {
     case kPropX: m.tx = n * 20.0; break;
     case kPropY: m.ty = n * 20.0; break;
-    case kPropXScale: {
-      const double old = std::hypot(m.a, m.b);
-      const double s = n / 100.0;
-      if (old > 0) {
-        m.a = m.a / old * s;
-        m.b = m.b / old * s;
-      } else {
-        m.a = s;
-      }
-      break;
-    }
-    case kPropYScale: {
-      const double old = std::hypot(m.c, m.d);
-      const double s = n / 100.0;
-      if (old > 0) {
-        m.c = m.c / old * s;
-        m.d = m.d / old * s;
-      } else {
-        m.d = s;
-      }
-      break;
-    }
+    case kPropXScale: SetAxisLength(m.a, m.b, m.a, n / 100.0); break;
+    case kPropYScale: SetAxisLength(m.c, m.d, m.d, n / 100.0); break;
     case kPropWidth:
     case kPropHeight: {
       const auto box = script::ContentBounds(*clip, m);

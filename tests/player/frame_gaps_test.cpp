@@ -24,6 +24,7 @@
 #include "player/player_view.h"
 #include "swfplay/shockwave_flash.h"
 #include "tests/player/player_test_support.h"
+#include "tests/player/player_window_fixture.h"
 
 using namespace morva;
 using namespace morva::player;
@@ -62,32 +63,12 @@ QMenu* FileMenu(QMenuBar* bar) {
 
 }  // namespace
 
-class PlayerFrameGapsTest : public QObject {
+class PlayerFrameGapsTest : public testing::PlayerWindowFixture {
   Q_OBJECT
 
- private:
-  std::unique_ptr<MemoryProfile> profile_;
-  std::unique_ptr<ScopedProfile> scoped_;
-  std::unique_ptr<player::CMainFrame> frame_;
-  QStringList errors_;
-
  private slots:
-  void init() {
-    profile_ = std::make_unique<MemoryProfile>();
-    scoped_ = std::make_unique<ScopedProfile>(profile_.get());
-    frame_ = std::make_unique<player::CMainFrame>(0);
-    frame_->view()->control()->SetAudioOutput(nullptr);
-    frame_->SetErrorReporter([this](const QString& text) { errors_ << text; });
-    frame_->resize(800, 600);
-    frame_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(frame_.get()));
-    errors_.clear();
-  }
-  void cleanup() {
-    frame_.reset();
-    scoped_.reset();
-    profile_.reset();
-  }
+  void init() { QVERIFY(OpenWindow()); }
+  void cleanup() { CloseWindow(); }
 
   void headerReaderWalksToTheBackground_data() {
     QTest::addColumn<int>("before");

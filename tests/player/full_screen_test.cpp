@@ -14,6 +14,7 @@
 #include "player/player_messages.h"
 #include "swfplay/shockwave_flash.h"
 #include "tests/player/player_test_support.h"
+#include "tests/player/player_window_fixture.h"
 
 using namespace morva;
 using namespace morva::player;
@@ -38,28 +39,12 @@ class FakeLockKeys : public ILockKeySource {
 
 }  // namespace
 
-class PlayerFullScreenTest : public QObject {
+class PlayerFullScreenTest : public testing::PlayerWindowFixture {
   Q_OBJECT
 
- private:
-  std::unique_ptr<MemoryProfile> profile_;
-  std::unique_ptr<ScopedProfile> scoped_;
-  std::unique_ptr<player::CMainFrame> frame_;
-
  private slots:
-  void init() {
-    profile_ = std::make_unique<MemoryProfile>();
-    scoped_ = std::make_unique<ScopedProfile>(profile_.get());
-    frame_ = std::make_unique<player::CMainFrame>(0);
-    frame_->view()->control()->SetAudioOutput(nullptr);
-    frame_->resize(800, 600);
-    frame_->show();
-  }
-  void cleanup() {
-    frame_.reset();
-    scoped_.reset();
-    profile_.reset();
-  }
+  void init() { QVERIFY(OpenWindow()); }
+  void cleanup() { CloseWindow(); }
 
   void nextPinnedY() {
     struct Case {

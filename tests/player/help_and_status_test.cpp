@@ -18,6 +18,7 @@
 #include "player/player_messages.h"
 #include "swfplay/shockwave_flash.h"
 #include "tests/player/player_test_support.h"
+#include "tests/player/player_window_fixture.h"
 
 using namespace morva;
 using namespace morva::player;
@@ -50,30 +51,18 @@ void HoverMenuItem(QMenu* menu, QAction* action) { menu->setActiveAction(action)
 
 }  // namespace
 
-class PlayerHelpAndStatusTest : public QObject {
+class PlayerHelpAndStatusTest : public testing::PlayerWindowFixture {
   Q_OBJECT
 
  private slots:
   void init() {
-    profile_ = std::make_unique<MemoryProfile>();
-    scoped_ = std::make_unique<ScopedProfile>(profile_.get());
     opener_ = FakeDesktopOpener();
     before_ = SetDesktopOpener(&opener_);
-    opener_ = FakeDesktopOpener();
-    frame_ = std::make_unique<player::CMainFrame>(0);
-    frame_->view()->control()->SetAudioOutput(nullptr);
-    frame_->SetErrorReporter([this](const QString& text) { errors_ << text; });
-    frame_->SetHelpFolder(QString::fromStdString(HelpFolder()));
-    frame_->resize(800, 600);
-    frame_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(frame_.get()));
-    errors_.clear();
+    QVERIFY(OpenWindow([](player::CMainFrame& f) { f.SetHelpFolder(QString::fromStdString(HelpFolder())); }));
   }
   void cleanup() {
-    frame_.reset();
+    CloseWindow();
     SetDesktopOpener(before_);
-    scoped_.reset();
-    profile_.reset();
   }
 
   void f1InEveryWindowOpensThePlayersTopic() {
@@ -159,12 +148,8 @@ class PlayerHelpAndStatusTest : public QObject {
   }
 
  private:
-  std::unique_ptr<MemoryProfile> profile_;
-  std::unique_ptr<ScopedProfile> scoped_;
-  std::unique_ptr<player::CMainFrame> frame_;
   FakeDesktopOpener opener_;
   IDesktopOpener* before_ = nullptr;
-  QStringList errors_;
 };
 
 MORVA_PLAYER_TEST_MAIN(PlayerHelpAndStatusTest)

@@ -16,6 +16,7 @@
 #include "swfplay/shockwave_flash.h"
 #include "swfplay/swf_player.h"
 #include "tests/player/player_test_support.h"
+#include "tests/player/player_window_fixture.h"
 
 using namespace morva;
 using namespace morva::player;
@@ -43,25 +44,12 @@ std::string CommandMovie(const std::string& command, const std::string& args) {
 
 }  // namespace
 
-class PlayerWindowTest : public QObject {
+class PlayerWindowTest : public testing::PlayerWindowFixture {
   Q_OBJECT
 
  private slots:
-  void init() {
-    profile_ = std::make_unique<MemoryProfile>();
-    scoped_ = std::make_unique<ScopedProfile>(profile_.get());
-    frame_ = std::make_unique<player::CMainFrame>(0);
-    frame_->view()->control()->SetAudioOutput(nullptr);
-    frame_->SetErrorReporter([this](const QString& text) { errors_ << text; });
-    frame_->resize(800, 600);
-    frame_->show();
-    errors_.clear();
-  }
-  void cleanup() {
-    frame_.reset();
-    scoped_.reset();
-    profile_.reset();
-  }
+  void init() { QVERIFY(OpenWindow()); }
+  void cleanup() { CloseWindow(); }
 
   void emptyDocument() {
     QLabel* counter = frame_->tool_bar()->counter();
@@ -268,12 +256,6 @@ class PlayerWindowTest : public QObject {
     frame_->OnCursorTimer(QPoint(100, 100));
     QVERIFY(!frame_->isVisible());
   }
-
- private:
-  std::unique_ptr<MemoryProfile> profile_;
-  std::unique_ptr<ScopedProfile> scoped_;
-  std::unique_ptr<player::CMainFrame> frame_;
-  QStringList errors_;
 };
 
 MORVA_PLAYER_TEST_MAIN(PlayerWindowTest)

@@ -70,7 +70,9 @@ TEST(ScriptMovieLoadingTest, OnlyFilesInTheMoviesFolderAreLoaded) {
     std::string why;
     const auto got = script::ResolveLocalMovie(root, c.base, c.url, &why);
     EXPECT_EQ(got.value_or(""), c.expect) << c.name;
-    if (!got) EXPECT_FALSE(why.empty()) << c.name;
+    if (!got) {
+      EXPECT_FALSE(why.empty()) << c.name;
+    }
   }
   std::string why;
   EXPECT_FALSE(script::ResolveLocalMovie("", "", "b.swf", &why)) << "no folder";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "script_assembler.h"
 #include "swf_fixtures.h"
 #include "swf_media_fixtures.h"
 #include "swfplay/swf_movie.h"
@@ -179,6 +180,58 @@ TEST(SwfClipEventsTest, NestedClipsAnswerBeforeTheirParents) {
   player.SetVariable("log", SwfValue::String(""));
   player.Tick();
   EXPECT_EQ(Log(player), "inner;outer;beside;");
+}
+
+// An unload handler that names its own clip makes the clip's script object
+// after the clip left the stage; the object must let go of the clip before
+// the clip is freed, whether a variable keeps the object or the collector
+// finds it unused.
+TEST(SwfClipEventsTest, ObjectMadeByUnloadOutlivesItsClip) {
+  const auto keep_this = ScriptAssembler::Assemble("push \"/:keep\", \"this\"; getvariable; setvariable");
+  const auto touch_this = ScriptAssembler::Assemble("push \"this\"; getvariable; pop");
+  const auto read_and_churn = ScriptAssembler::Assemble(R"(
+    push "/:name", "/:keep"
+    getvariable
+    push "_name"
+    getmember
+    setvariable
+    push "i", 0
+    setvariable
+    loop:
+    push "i"
+    getvariable
+    push 5000
+    less2
+    not
+    if end
+    push 0, "Object"
+    newobject
+    pop
+    push "i", "i"
+    getvariable
+    increment
+    setvariable
+    jump loop
+    end:
+  )");
+  std::vector<std::vector<uint8_t>> tags{BoxShape(1, 255, 0, 0)};
+  tags.push_back(DefineSprite(10, 1, {PlaceAt(1, 1), ShowFrame()}));
+  tags.push_back(PlaceWithEvents(1, 10, Matrix{}, "kept", {{kClipEventUnload, keep_this}}));
+  tags.push_back(PlaceWithEvents(2, 10, Matrix{}, "dropped", {{kClipEventUnload, touch_this}}));
+  tags.push_back(ShowFrame());
+  tags.push_back(RemoveObject2(1));
+  tags.push_back(RemoveObject2(2));
+  tags.push_back(ShowFrame());
+  tags.push_back(DoAction(read_and_churn));
+  tags.push_back(ShowFrame());
+  tags.push_back(ShowFrame());
+  SwfPlayer player;
+  ASSERT_TRUE(player.LoadMovie(Movie(100, 100, 4, tags)));
+  for (int i = 0; i < 3; ++i) player.Tick();
+  // The kept object no longer reaches a clip: its members are gone.
+  EXPECT_EQ(player.GetVariable("name").ToString(5), "");
+  // The collector ran over the object nothing keeps.
+  EXPECT_LT(player.script_objects(), 1000u);
 }
 
 TEST(SwfClipEventsTest, TimelineRemovalSendsUnloadAndEndsTheDrag) {

@@ -351,6 +351,30 @@ TEST(SwfEditTextTest, TheSelectionShowsInvertedWhileTheFieldHasTheKeyboard) {
   EXPECT_EQ(Pixel(img, 37, 20), 0xFFFFFFu);
 }
 
+// Typing past the right edge of a field that does not wrap its lines moves
+// the text left, so the caret and what was typed last stay in view; going
+// home brings the start back.
+TEST(SwfEditTextTest, AFieldThatDoesNotWrapScrollsSidewaysToTheCaret) {
+  for (uint16_t flags : {kOutlines, static_cast<uint16_t>(kOutlines | kMultiline)}) {
+    EditText e;
+    e.flags = flags;
+    e.variable = "v";
+    e.text = "a";
+    SwfPlayer player;
+    ASSERT_TRUE(player.LoadMovie(FieldMovie(e))) << flags;
+    player.RenderImage(100, 60);
+    RunFieldSteps(player, {Click{80}, Type{std::string(30, 'b')}});
+    player.RenderImage(100, 60);
+    // A click near the right edge lands among the last characters typed.
+    RunFieldSteps(player, {Click{86}});
+    EXPECT_GE(player.SelectionCaretIndex(), 29) << flags;
+    player.EditTextKey(3);  // Home
+    player.RenderImage(100, 60);
+    RunFieldSteps(player, {Click{12}});
+    EXPECT_EQ(player.SelectionCaretIndex(), 0) << flags;
+  }
+}
+
 TEST(SwfEditTextTest, TheFontsKerningPairsMoveTheNextCharacter) {
   // At 400 twips a square is 400 twips wide; 'a' then 'b' are kerned by
   // -512 EM units (-200 twips), 'b' then 'a' by +256 (+100 twips).
@@ -439,7 +463,7 @@ TEST(SwfEditTextTest, HtmlSubsetGivesStylesAndParagraphs) {
 TEST(SwfEditTextTest, StyledTextWritesBackAsHtmlThatReadsTheSame) {
   SwfTextStyle base;
   base.size = 240;
-  for (const std::string html : {
+  for (const std::string& html : {
            std::string("plain"),
            std::string("<p align='center'><font face='_serif' size='20' color='#FF0000'>red</font> and "
                        "<b>bold <i>both</i></b></p><p align='right'><u>under</u><a href='http://x.test/'>link</a></p>"),

@@ -257,8 +257,7 @@ Value ArraySortOn(Machine& m, const Value& self, std::span<const Value> args) {
 void InstallArray(Machine& m) {
   m.array_proto = m.Make<Object>(ObjectClass::kObject, m.object_proto, m.object_proto->fold_case());
   Function* ctor = m.NewNative(ArrayCall, ArrayConstruct);
-  ctor->Define("prototype", Value::Obj(m.array_proto), kDontEnum | kDontDelete | kReadOnly);
-  m.array_proto->Define("constructor", Value::Obj(ctor), kDontEnum);
+  LinkConstructor(ctor, m.array_proto);
   struct {
     const char* name;
     NativeFn fn;

@@ -24,6 +24,13 @@ inline ArrayObject* SelfArray(const Value& self) {
   return static_cast<ArrayObject*>(SelfOf(self, ObjectClass::kArray));
 }
 
+// Joins a built-in constructor and its prototype: `prototype` is fixed and
+// hidden, `constructor` hidden.
+inline void LinkConstructor(Function* ctor, Object* proto) {
+  ctor->Define("prototype", Value::Obj(proto), kDontEnum | kDontDelete | kReadOnly);
+  proto->Define("constructor", Value::Obj(ctor), kDontEnum);
+}
+
 // Byte offsets where each character of a Shift-JIS text starts, with the
 // text's length at the end.
 std::vector<size_t> CharStarts(const std::string& s);

@@ -92,8 +92,7 @@ Value GetTransform(Machine& m, const Value& self, std::span<const Value>) {
 void InstallColor(Machine& m) {
   m.color_proto = m.NewObject();
   Function* ctor = m.NewNative(ColorCall, ColorConstruct);
-  ctor->Define("prototype", Value::Obj(m.color_proto), kDontEnum | kDontDelete | kReadOnly);
-  m.color_proto->Define("constructor", Value::Obj(ctor), kDontEnum);
+  LinkConstructor(ctor, m.color_proto);
   m.DefineMethod(m.color_proto, "setRGB", SetRgb);
   m.DefineMethod(m.color_proto, "getRGB", GetRgb);
   m.DefineMethod(m.color_proto, "setTransform", SetTransform);

@@ -201,8 +201,7 @@ Value DateUtc(Machine& m, const Value&, std::span<const Value> args) { return Va
 void InstallDate(Machine& m) {
   m.date_proto = m.NewObject();
   Function* ctor = m.NewNative(DateCall, DateConstruct);
-  ctor->Define("prototype", Value::Obj(m.date_proto), kDontEnum | kDontDelete | kReadOnly);
-  m.date_proto->Define("constructor", Value::Obj(ctor), kDontEnum);
+  LinkConstructor(ctor, m.date_proto);
   struct {
     const char* name;
     NativeFn fn;

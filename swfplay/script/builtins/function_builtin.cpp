@@ -24,8 +24,7 @@ Value FunctionCtor(Machine&, const Value&, std::span<const Value>) { return Valu
 
 void InstallFunction(Machine& m) {
   Function* ctor = m.NewNative(FunctionCtor);
-  ctor->Define("prototype", Value::Obj(m.function_proto), kDontEnum | kDontDelete | kReadOnly);
-  m.function_proto->Define("constructor", Value::Obj(ctor), kDontEnum);
+  LinkConstructor(ctor, m.function_proto);
   m.DefineMethod(m.function_proto, "call", FunctionCall);
   m.DefineMethod(m.function_proto, "apply", FunctionApply);
   m.global->Define("Function", Value::Obj(ctor), kDontEnum);

@@ -207,8 +207,7 @@ Value LoadVariables(Machine& m, const Value&, std::span<const Value> args) {
 void InstallMovieClip(Machine& m) {
   m.clip_proto = m.NewObject();
   Function* ctor = m.NewNative([](Machine&, const Value&, std::span<const Value>) { return Value(); });
-  ctor->Define("prototype", Value::Obj(m.clip_proto), kDontEnum | kDontDelete | kReadOnly);
-  m.clip_proto->Define("constructor", Value::Obj(ctor), kDontEnum);
+  LinkConstructor(ctor, m.clip_proto);
   struct {
     const char* name;
     NativeFn fn;

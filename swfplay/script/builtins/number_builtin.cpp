@@ -69,8 +69,7 @@ Value BooleanValueOf(Machine& m, const Value& self, std::span<const Value>) { re
 Function* MakeClass(Machine& m, Object** proto, NativeFn call, NativeCtor construct, const char* name) {
   *proto = m.Make<Object>(ObjectClass::kObject, m.object_proto, m.object_proto->fold_case());
   Function* ctor = m.NewNative(call, construct);
-  ctor->Define("prototype", Value::Obj(*proto), kDontEnum | kDontDelete | kReadOnly);
-  (*proto)->Define("constructor", Value::Obj(ctor), kDontEnum);
+  LinkConstructor(ctor, *proto);
   m.global->Define(name, Value::Obj(ctor), kDontEnum);
   return ctor;
 }

@@ -29,8 +29,7 @@ Value ObjectValueOf(Machine&, const Value& self, std::span<const Value>) { retur
 
 void InstallObject(Machine& m) {
   Function* ctor = m.NewNative(ObjectCall, ObjectConstruct);
-  ctor->Define("prototype", Value::Obj(m.object_proto), kDontEnum | kDontDelete | kReadOnly);
-  m.object_proto->Define("constructor", Value::Obj(ctor), kDontEnum);
+  LinkConstructor(ctor, m.object_proto);
   m.DefineMethod(m.object_proto, "toString", ObjectToString);
   m.DefineMethod(m.object_proto, "valueOf", ObjectValueOf);
   m.global->Define("Object", Value::Obj(ctor), kDontEnum);

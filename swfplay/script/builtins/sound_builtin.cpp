@@ -152,8 +152,7 @@ Value GetTransform(Machine& m, const Value& self, std::span<const Value>) {
 void InstallSound(Machine& m) {
   m.sound_proto = m.NewObject();
   Function* ctor = m.NewNative(SoundCall, SoundConstruct);
-  ctor->Define("prototype", Value::Obj(m.sound_proto), kDontEnum | kDontDelete | kReadOnly);
-  m.sound_proto->Define("constructor", Value::Obj(ctor), kDontEnum);
+  LinkConstructor(ctor, m.sound_proto);
   const struct {
     const char* name;
     NativeFn fn;

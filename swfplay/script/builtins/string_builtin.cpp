@@ -196,8 +196,7 @@ Value StringFromCharCode(Machine& m, const Value&, std::span<const Value> args) 
 void InstallString(Machine& m) {
   m.string_proto = m.Make<Object>(ObjectClass::kObject, m.object_proto, m.object_proto->fold_case());
   Function* ctor = m.NewNative(StringCall, StringConstruct);
-  ctor->Define("prototype", Value::Obj(m.string_proto), kDontEnum | kDontDelete | kReadOnly);
-  m.string_proto->Define("constructor", Value::Obj(ctor), kDontEnum);
+  LinkConstructor(ctor, m.string_proto);
   struct {
     const char* name;
     NativeFn fn;

@@ -377,8 +377,7 @@ Object* SocketConstruct(Machine& m, Object* proto, std::span<const Value>) {
 void InstallXml(Machine& m) {
   m.xml_node_proto = m.NewObject();
   Function* node_ctor = m.NewNative(NodeCall, NodeConstruct);
-  node_ctor->Define("prototype", Value::Obj(m.xml_node_proto), kDontEnum | kDontDelete | kReadOnly);
-  m.xml_node_proto->Define("constructor", Value::Obj(node_ctor), kDontEnum);
+  LinkConstructor(node_ctor, m.xml_node_proto);
   struct {
     const char* name;
     NativeFn fn;
@@ -391,8 +390,7 @@ void InstallXml(Machine& m) {
 
   m.xml_proto = m.NewObject(m.xml_node_proto);
   Function* ctor = m.NewNative(NodeCall, XmlConstruct);
-  ctor->Define("prototype", Value::Obj(m.xml_proto), kDontEnum | kDontDelete | kReadOnly);
-  m.xml_proto->Define("constructor", Value::Obj(ctor), kDontEnum);
+  LinkConstructor(ctor, m.xml_proto);
   struct {
     const char* name;
     NativeFn fn;
@@ -408,8 +406,7 @@ void InstallXml(Machine& m) {
 void InstallXmlSocket(Machine& m) {
   Object* proto = m.NewObject();
   Function* ctor = m.NewNative(NodeCall, SocketConstruct);
-  ctor->Define("prototype", Value::Obj(proto), kDontEnum | kDontDelete | kReadOnly);
-  proto->Define("constructor", Value::Obj(ctor), kDontEnum);
+  LinkConstructor(ctor, proto);
   // connect answers false at once: there is no network to reach.
   m.DefineMethod(proto, "connect", Refuse);
   m.DefineMethod(proto, "send", Refuse);
