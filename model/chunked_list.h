@@ -211,9 +211,19 @@ class ChunkedList {
   }
 
   // The chunk holding position i and the position inside it.
+  // The last chunk starting at or before i, by the same halving without
+  // branches: with a few hundred chunks a branching search mispredicts at
+  // most of its steps, and every read by position goes through here.
   std::pair<size_t, size_t> Locate(size_t i) const {
     assert(i < size_);
-    const size_t c = static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), i) - starts_.begin()) - 1;
+    const size_t* first = starts_.data();
+    size_t n = starts_.size();
+    while (n > 1) {
+      const size_t half = n / 2;
+      first = first[half] <= i ? first + half : first;
+      n -= half;
+    }
+    const size_t c = static_cast<size_t>(first - starts_.data());
     return {c, i - starts_[c]};
   }
 

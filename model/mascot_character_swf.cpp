@@ -89,8 +89,7 @@ void CMascotCharacter::WalkSwfPlacements(
     q.rotation = absolute[slot];
     CImageCharacter& part = *parts_[slot];
     visit(part, q, id, depth, index);
-    // The part's own joints, for the parts hanging on it (a written
-    // placement has put them down already, to the same points).
+    // The part's own joints, for the parts hanging on it.
     part.PlaceJointsScaled(q.x, q.y, q.rotation, q.scaleX, q.flip);
     id = static_cast<uint16_t>(id + 2);
     depth = static_cast<uint16_t>(depth + 1);
@@ -104,11 +103,15 @@ void CMascotCharacter::WriteSwfPlaceObject(const CMascotPose& pose, const CFrame
   const size_t count = static_cast<size_t>(CountParts());
   if (lastPlaced.size() < count) lastPlaced.resize(count);
   WalkSwfPlacements(pose, xform, firstId, firstDepth,
-                    [&](CImageCharacter& part, const CFrameXForm& q, uint16_t id, uint16_t depth, size_t index) {
+                    [&](CImageCharacter& /*part*/, const CFrameXForm& q, uint16_t id, uint16_t depth, size_t index) {
                       CFrameXForm& last = lastPlaced[index];
                       if (move && q.IsEqual(last)) return;
                       const uint32_t mask = move ? q.DiffMask(last) : 0xFFu;
-                      part.WriteSwfPlaceObject(q, std::string(), mask, id, depth, move, ar);
+                      // The part's picture is its shape, one id after the
+                      // bitmap; the walk puts the part's joints down once
+                      // the visit returns, so the part's own placement
+                      // writer (which puts them down too) is not used.
+                      SwfWritePlaceObject(q, mask, static_cast<uint16_t>(id + 1), depth, move, nullptr, ar);
                       last = q;
                     });
 }

@@ -13,9 +13,6 @@ namespace morva {
 
 namespace {
 
-// -1 for zero.
-int HighestSetBit(uint32_t v) { return static_cast<int>(std::bit_width(v)) - 1; }
-
 int32_t SaturateSigned(int32_t value, int count) {
   if (count <= 0) return 0;
   if (count >= 32) return value;
@@ -96,34 +93,11 @@ uint8_t* SwfPutBits(uint32_t value, int count, uint8_t* p, int& bitOffset) {
   return p + end / 8;
 }
 
-int SwfBitCount(int32_t value, bool isSigned) {
-  if (!isSigned) {
-    const uint32_t u = static_cast<uint32_t>(value);
-    return u == 0 ? 1 : HighestSetBit(u) + 1;
-  }
-  if (value == 0) return 2;  // a sign bit and one value bit
-  if (value > 0) return HighestSetBit(static_cast<uint32_t>(value)) + 2;
-  // The highest clear bit of a negative value is the highest set bit of its complement.
-  return HighestSetBit(~static_cast<uint32_t>(value)) + 2;
-}
-
 bool SwfFitsSigned(int64_t value, int count) {
   if (count <= 0) return value == 0;
   if (count >= 64) return true;
   const int64_t hi = (int64_t{1} << (count - 1)) - 1;
   return value >= -hi - 1 && value <= hi;
-}
-
-int32_t SwfToFixed16(double value) {
-  const double scaled = std::trunc(value * swf::kFixed16Dot16One);
-  if (std::isnan(scaled)) return 0;
-  if (scaled >= static_cast<double>(std::numeric_limits<int32_t>::max())) {
-    return std::numeric_limits<int32_t>::max();
-  }
-  if (scaled <= static_cast<double>(std::numeric_limits<int32_t>::min())) {
-    return std::numeric_limits<int32_t>::min();
-  }
-  return static_cast<int32_t>(scaled);
 }
 
 // ---- RECT ------------------------------------------------------------------

@@ -8,9 +8,13 @@
 //
 // The field layouts themselves are listed in swf/swf_format.h.
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "platform/byte_io.h"
+#include "swf/swf_format.h"
 
 namespace morva {
 
@@ -67,14 +71,37 @@ uint8_t* SwfPutBits(uint32_t value, int count, uint8_t* p, int& bitOffset);
 // Bits a field needs for `value`. Unsigned: highest set bit + 1 (0 needs 1;
 // a negative value, taken as unsigned, 32). Signed: highest set bit + 2 for
 // v >= 0 (0 needs 2), highest clear bit + 2 for v < 0 (-1 needs 1).
-int SwfBitCount(int32_t value, bool isSigned);
+// Inline: every placement of every frame asks for several.
+inline int SwfBitCount(int32_t value, bool isSigned) {
+  if (!isSigned) {
+    const uint32_t u = static_cast<uint32_t>(value);
+    return u == 0 ? 1 : static_cast<int>(std::bit_width(u));
+  }
+  if (value == 0) return 2;  // a sign bit and one value bit
+  if (value > 0) return static_cast<int>(std::bit_width(static_cast<uint32_t>(value))) + 1;
+  // The highest clear bit of a negative value is the highest set bit of its complement.
+  return static_cast<int>(std::bit_width(~static_cast<uint32_t>(value))) + 1;
+}
 
 // True when `value` survives being written as a signed field of `count` bits.
 bool SwfFitsSigned(int64_t value, int count);
 
 // 16.16 fixed point of a factor, truncated toward zero; saturates at the
 // int32 range (a NaN gives 0).
-int32_t SwfToFixed16(double value);
+inline int32_t SwfToFixed16(double value) {
+  // Compared before the cut: the bounds are whole numbers, so the scaled
+  // value passes one exactly when its truncation does, and the conversion
+  // itself truncates toward zero.
+  const double scaled = value * swf::kFixed16Dot16One;
+  if (std::isnan(scaled)) return 0;
+  if (scaled >= static_cast<double>(std::numeric_limits<int32_t>::max())) {
+    return std::numeric_limits<int32_t>::max();
+  }
+  if (scaled <= static_cast<double>(std::numeric_limits<int32_t>::min())) {
+    return std::numeric_limits<int32_t>::min();
+  }
+  return static_cast<int32_t>(scaled);
+}
 
 uint8_t* SwfWriteRect(SwfRect& rect, uint8_t* p, int& bitOffset);
 int SwfRectSize(SwfRect& rect);

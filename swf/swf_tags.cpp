@@ -155,7 +155,14 @@ void CSwfPlaceObject2Tag::SetMatrix(int translateX, int translateY, double angle
 
   double sin1, cos1, sin2, cos2;
   SinCos(r1, sin1, cos1);
-  SinCos(r2, sin2, cos2);
+  // Without a skew both angles are the same number (a placement almost
+  // always): one sine and cosine serve both.
+  if (r2 == r1) {
+    sin2 = sin1;
+    cos2 = cos1;
+  } else {
+    SinCos(r2, sin2, cos2);
+  }
   double scaleX = sx * cos1;
   if (mirror) scaleX = -scaleX;
   const double skew0 = sx * sin1;
