@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/engine_bench_support.h"
 #include "swfplay/swf_player.h"
 #include "tests/swfplay/script_assembler.h"
 #include "tests/swfplay/swf_fixture_writer.h"
@@ -94,35 +95,12 @@ std::vector<uint8_t> ScriptMovie() {
   return Movie(550, 400, 1, tags);
 }
 
-QGuiApplication* App() {
-  static int argc = 1;
-  static char name[] = "bench";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QGuiApplication(argc, argv);
-  }();
-  return app;
-}
-
-struct Pin {
-  cpu_set_t old;
-  Pin() {
-    sched_getaffinity(0, sizeof old, &old);
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(sched_getcpu(), &one);
-    sched_setaffinity(0, sizeof one, &one);
-  }
-  ~Pin() { sched_setaffinity(0, sizeof old, &old); }
-};
-
 void Run(benchmark::State& state, bool draw) {
-  App();
+  morva::bench::EngineBenchApp();
   morva::swfplay::SwfPlayer player;
   if (!player.LoadMovie(ScriptMovie())) return state.SkipWithError("movie did not load");
   QImage image(550, 400, QImage::Format_ARGB32_Premultiplied);
-  Pin pin;
+  morva::bench::PinToThisCore pin;
   auto frames = [&] {
     const auto start = Clock::now();
     for (int i = 0; i < kFrames; ++i) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../tests/swfplay/swf_text_fixtures.h"
+#include "bench/engine_bench_support.h"
 #include "swfplay/swf_player.h"
 
 namespace {
@@ -79,17 +80,6 @@ std::vector<uint8_t> TextMorphMovie(bool device_fonts) {
   return Movie(550, 400, kFrames, tags);
 }
 
-QGuiApplication* App() {
-  static int argc = 1;
-  static char name[] = "bench";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QGuiApplication(argc, argv);
-  }();
-  return app;
-}
-
 double FrameMs(morva::swfplay::SwfPlayer& player, QImage& image, int frames) {
   const auto start = Clock::now();
   for (int i = 0; i < frames; ++i) {
@@ -101,7 +91,7 @@ double FrameMs(morva::swfplay::SwfPlayer& player, QImage& image, int frames) {
 }
 
 void BM_TextMorphFrameOneCore(benchmark::State& state) {
-  App();
+  morva::bench::EngineBenchApp();
   const bool device = state.range(0) != 0;
   morva::swfplay::SwfPlayer player;
   player.SetLoop(true);

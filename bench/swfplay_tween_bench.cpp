@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bench/swf_disc_picture.h"
+#include "bench/engine_bench_support.h"
 #include "swfplay/swf_player.h"
 
 namespace {
@@ -109,32 +110,6 @@ bool Load(morva::swfplay::SwfPlayer& player, int objects, bool fresh = false) {
   return true;
 }
 
-QGuiApplication* App() {
-  // The engine draws headless, but Qt's raster engine keeps its helper
-  // threads on the application, as in the programs that use it.
-  static int argc = 1;
-  static char name[] = "bench";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QGuiApplication(argc, argv);
-  }();
-  return app;
-}
-
-struct Pin {
-  cpu_set_t old;
-  explicit Pin(bool on) {
-    sched_getaffinity(0, sizeof old, &old);
-    if (!on) return;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(sched_getcpu(), &one);
-    sched_setaffinity(0, sizeof one, &one);
-  }
-  ~Pin() { sched_setaffinity(0, sizeof old, &old); }
-};
-
 void Report(benchmark::State& state, const char* what, int objects, std::vector<double> samples,
             std::vector<double> cpu = {}) {
   std::sort(samples.begin(), samples.end());
@@ -154,12 +129,12 @@ void Report(benchmark::State& state, const char* what, int objects, std::vector<
 }
 
 void BM_TweenFrameOneCore(benchmark::State& state) {
-  App();
+  morva::bench::EngineBenchApp();
   const int objects = static_cast<int>(state.range(0));
   morva::swfplay::SwfPlayer player;
   if (!Load(player, objects)) return state.SkipWithError("movie did not load");
   QImage image(550, 400, QImage::Format_ARGB32_Premultiplied);
-  Pin pin(true);
+  morva::bench::PinToThisCore pin(true);
   FrameMs(player, image, kFrames);  // warm up
   std::vector<double> samples, cpu;
   for (auto _ : state) {
@@ -176,7 +151,7 @@ BENCHMARK(BM_TweenFrameOneCore)->Arg(125)->Arg(250)->Arg(500)->Iterations(5)->Un
 // that at 125, each the best of five runs on one core (1.00 for a cost
 // linear in objects).
 void BM_TweenFramePerObjectGrowth(benchmark::State& state) {
-  App();
+  morva::bench::EngineBenchApp();
   const int counts[] = {125, 500};
   double per_object_us[2] = {0, 0};
   for (auto _ : state) {
@@ -184,7 +159,7 @@ void BM_TweenFramePerObjectGrowth(benchmark::State& state) {
       morva::swfplay::SwfPlayer player;
       if (!Load(player, counts[k])) return state.SkipWithError("movie did not load");
       QImage image(550, 400, QImage::Format_ARGB32_Premultiplied);
-      Pin pin(true);
+      morva::bench::PinToThisCore pin(true);
       FrameMs(player, image, kFrames);
       double best = 1e9;
       for (int r = 0; r < 5; ++r) best = std::min(best, FrameMs(player, image, kFrames));
@@ -201,12 +176,12 @@ BENCHMARK(BM_TweenFramePerObjectGrowth)->Iterations(1)->Unit(benchmark::kMillise
 // Every object's transform new in every frame: each draw needs its own
 // colour-shifted copy of the picture.
 void BM_TweenFrameFreshTransforms(benchmark::State& state) {
-  App();
+  morva::bench::EngineBenchApp();
   const int objects = static_cast<int>(state.range(0));
   morva::swfplay::SwfPlayer player;
   if (!Load(player, objects, true)) return state.SkipWithError("movie did not load");
   QImage image(550, 400, QImage::Format_ARGB32_Premultiplied);
-  Pin pin(true);
+  morva::bench::PinToThisCore pin(true);
   FrameMs(player, image, kFrames);
   std::vector<double> samples;
   for (auto _ : state) samples.push_back(FrameMs(player, image, kFrames));
@@ -217,7 +192,7 @@ BENCHMARK(BM_TweenFrameFreshTransforms)->Arg(500)->Iterations(5)->Unit(benchmark
 // The same frames with every core busy: a drawing that hands work to other
 // threads waits for them, one that draws on its own thread only shares its core.
 void BM_TweenFrameLoadedMachine(benchmark::State& state) {
-  App();
+  morva::bench::EngineBenchApp();
   const int objects = static_cast<int>(state.range(0));
   morva::swfplay::SwfPlayer player;
   if (!Load(player, objects)) return state.SkipWithError("movie did not load");
