@@ -44,27 +44,17 @@ void SwfPlayer::SetMovieFolder(const std::string& folder) {
 void SwfPlayer::RequestLoad(SwfClip* clip, int level, const std::string& url) {
   if (!root_) return;
   const bool whole_movie = clip == root_.get() || (clip == nullptr && level == 0);
-  if (!whole_movie) {
-    if (clip == nullptr) {
-      LogLine("movies are not loaded into level " + std::to_string(level) + ": the player has level 0 only");
-      return;
-    }
-    std::erase_if(pending_clip_loads_, [&](const PendingClipLoad& p) { return p.clip == clip; });
-    if (url.empty()) {
-      EmptyClip(clip);
-      return;
-    }
-    std::string why;
-    const auto file = script::ResolveLocalMovie(load_root_, load_base_, url, &why);
-    if (!file) {
-      LogLine("loading " + url + " refused: " + why);
-      return;
-    }
-    pending_clip_loads_.push_back({clip, *file});
+  if (!whole_movie && clip == nullptr) {
+    LogLine("movies are not loaded into level " + std::to_string(level) + ": the player has level 0 only");
     return;
   }
+  if (!whole_movie) std::erase_if(pending_clip_loads_, [&](const PendingClipLoad& p) { return p.clip == clip; });
   if (url.empty()) {
-    pending_load_ = std::string();
+    if (whole_movie) {
+      pending_load_ = std::string();
+    } else {
+      EmptyClip(clip);
+    }
     return;
   }
   std::string why;
@@ -73,7 +63,11 @@ void SwfPlayer::RequestLoad(SwfClip* clip, int level, const std::string& url) {
     LogLine("loading " + url + " refused: " + why);
     return;
   }
-  pending_load_ = *file;
+  if (whole_movie) {
+    pending_load_ = *file;
+  } else {
+    pending_clip_loads_.push_back({clip, *file});
+  }
 }
 
 void SwfPlayer::RunPendingLoad() {
