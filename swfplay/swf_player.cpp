@@ -514,20 +514,26 @@ void SwfPlayer::RunQueuedActions() {
 }
 
 void SwfPlayer::FreeRemoved() {
-  // A removed clip's unload script may have made the clip's script object
-  // again after the removal let go of the old one; no object may keep
-  // pointing at a clip that is freed.
-  if (machine_) {
-    std::vector<const SwfInstance*> pending;
-    for (const auto& inst : removed_) pending.push_back(inst.get());
-    while (!pending.empty()) {
-      const SwfInstance* at = pending.back();
-      pending.pop_back();
-      for (const auto& part : at->button_parts) pending.push_back(part.get());
-      if (!at->clip) continue;
-      machine_->DetachClip(at->clip.get());
-      for (const auto& [d, child] : at->clip->display) pending.push_back(child.get());
-    }
+  // A removed clip's unload script still reaches the clip through `this`:
+  // it may make the clip's script object again, drag it, focus a field in
+  // it or place clips in it. Nothing may keep pointing into what is freed.
+  std::vector<SwfInstance*> pending;
+  for (const auto& inst : removed_) pending.push_back(inst.get());
+  while (!pending.empty()) {
+    SwfInstance* at = pending.back();
+    pending.pop_back();
+    if (over_button_ == at) over_button_ = nullptr;
+    if (pressed_button_ == at) pressed_button_ = nullptr;
+    if (focused_text_ == at) focused_text_ = nullptr;
+    for (const auto& part : at->button_parts) pending.push_back(part.get());
+    SwfClip* clip = at->clip.get();
+    if (clip == nullptr) continue;
+    if (machine_) machine_->DetachClip(clip);
+    if (drag_ && drag_->clip == clip) drag_.reset();
+    StopStream(clip);
+    std::erase(placed_clips_, clip);
+    ForgetClip(*clip);
+    for (const auto& [d, child] : clip->display) pending.push_back(child.get());
   }
   removed_.clear();
 }

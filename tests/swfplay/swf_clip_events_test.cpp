@@ -234,6 +234,26 @@ TEST(SwfClipEventsTest, ObjectMadeByUnloadOutlivesItsClip) {
   EXPECT_LT(player.script_objects(), 1000u);
 }
 
+// The same for what an unload script does to its own clip: dragging it
+// ends when the clip is freed.
+TEST(SwfClipEventsTest, UnloadDraggingItsOwnClipEndsWithTheClip) {
+  const auto drag_this =
+      ScriptAssembler::Assemble("push 0, \"this\"; getvariable; push \"startDrag\"; callmethod; pop");
+  std::vector<std::vector<uint8_t>> tags{BoxShape(1, 255, 0, 0)};
+  tags.push_back(DefineSprite(10, 1, {PlaceAt(1, 1), ShowFrame()}));
+  tags.push_back(PlaceWithEvents(1, 10, Matrix{}, "kid", {{kClipEventUnload, drag_this}}));
+  tags.push_back(ShowFrame());
+  tags.push_back(RemoveObject2(1));
+  tags.push_back(ShowFrame());
+  SwfPlayer player;
+  ASSERT_TRUE(player.LoadMovie(Movie(100, 100, 2, tags)));
+  player.Tick();
+  EXPECT_EQ(player.DragTarget(), nullptr);
+  player.SetMouse(30, 30, false);
+  player.Tick();
+  EXPECT_EQ(player.DragTarget(), nullptr);
+}
+
 TEST(SwfClipEventsTest, TimelineRemovalSendsUnloadAndEndsTheDrag) {
   std::vector<std::vector<uint8_t>> tags{BoxShape(1, 255, 0, 0)};
   tags.push_back(DefineSprite(10, 1, {PlaceAt(1, 1), ShowFrame()}));
