@@ -37,14 +37,21 @@ class FlashTextInputTest : public QObject {
     return QString::fromStdString(path.string());
   }
 
- private slots:
-  void typingGoesIntoTheClickedField() {
-    CShockwaveFlash flash;
+ private:
+  // The control on the field movie, shown, its timeline stopped.
+  bool ShowStopped(CShockwaveFlash& flash) {
     flash.resize(200, 100);
     flash.SetMovie(WriteMovie());
     flash.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&flash));
+    const bool exposed = QTest::qWaitForWindowExposed(&flash);
     flash.engine().Stop();
+    return exposed;
+  }
+
+ private slots:
+  void typingGoesIntoTheClickedField() {
+    CShockwaveFlash flash;
+    QVERIFY(ShowStopped(flash));
     QVERIFY(!flash.engine().HasFocusedEditText());
     QTest::mouseClick(&flash, Qt::LeftButton, {}, QPoint(80, 20));
     QVERIFY(flash.engine().HasFocusedEditText());
@@ -73,11 +80,7 @@ class FlashTextInputTest : public QObject {
 
   void selectionGoesThroughTheClipboard() {
     CShockwaveFlash flash;
-    flash.resize(200, 100);
-    flash.SetMovie(WriteMovie());
-    flash.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&flash));
-    flash.engine().Stop();
+    QVERIFY(ShowStopped(flash));
     QTest::mouseClick(&flash, Qt::LeftButton, {}, QPoint(80, 20));
     QTest::keyClicks(&flash, "bc de");
     // A double click selects the word under the mouse.
