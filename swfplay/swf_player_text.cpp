@@ -52,6 +52,8 @@ double CaretOffsetX(const SwfEditState& state) {
 // caret of the focused field stays in view, never further than its longest
 // line needs.
 void KeepCaretInView(SwfEditState& state, const SwfEditText& def) {
+  // Fields without the keyboard that were never moved stay as they are.
+  if (!state.focused && state.hscroll == 0) return;
   double right = 0;
   if (!def.Has(kEditWordWrap)) {
     for (const SwfLaidLine& line : state.layout.lines) {
