@@ -2,6 +2,11 @@
 
 #include "platform/font_service.h"
 
+#include <QPainter>
+
+#include <bit>
+#include <cmath>
+
 namespace morva::swfplay {
 
 namespace {
@@ -25,6 +30,12 @@ constexpr DeviceName kDeviceNames[] = {
 constexpr int kEm = 1024;
 // Glyphs one player keeps at most.
 constexpr size_t kMaxGlyphs = 20000;
+// Glyph pictures are made for text up to this many pixels an EM; larger text
+// is rare and fills its outlines.
+constexpr double kMaxPictureEm = 160;
+// The pictures of one player take at most this much memory; past it they are
+// made again as they are used.
+constexpr size_t kMaxPictureBytes = 8u << 20;
 
 }  // namespace
 
@@ -103,6 +114,56 @@ const SwfDeviceFonts::Glyph& SwfDeviceFonts::GlyphOf(Face& face, uint32_t code) 
   }
   ++glyph_count_;
   return face.glyphs.emplace(code, std::move(g)).first->second;
+}
+
+size_t SwfDeviceFonts::PictureKeyHash::operator()(const PictureKey& k) const {
+  size_t h = std::hash<const void*>()(k.path);
+  h = h * 31 + std::hash<uint64_t>()(std::bit_cast<uint64_t>(k.scale));
+  h = h * 31 + k.color;
+  return h * 31 + static_cast<size_t>(k.phase);
+}
+
+void SwfDeviceFonts::Draw(QPainter& p, const QPainterPath& path, const QTransform& to_device, const QColor& color) {
+  const double scale = to_device.m11();
+  const bool picture = to_device.type() <= QTransform::TxScale && scale == to_device.m22() && scale > 0 &&
+                       scale * kEm <= kMaxPictureEm && std::abs(to_device.dx()) < 1e6 &&
+                       std::abs(to_device.dy()) < 1e6 && p.compositionMode() == QPainter::CompositionMode_SourceOver;
+  if (!picture) {
+    p.setTransform(to_device);
+    p.fillPath(path, color);
+    return;
+  }
+  const double quarters = std::round(to_device.dx() * 4);
+  const int pen_x = static_cast<int>(std::floor(quarters / 4));
+  const int phase = static_cast<int>(quarters - pen_x * 4.0);
+  const int pen_y = static_cast<int>(std::round(to_device.dy()));
+  const PictureKey key{&path, scale, color.rgba(), phase};
+  auto it = pictures_.find(key);
+  if (it == pictures_.end()) {
+    const QTransform place(scale, 0, 0, scale, phase / 4.0, 0);
+    const QRectF ink = place.mapRect(path.boundingRect());
+    const QPoint corner(static_cast<int>(std::floor(ink.left())) - 1, static_cast<int>(std::floor(ink.top())) - 1);
+    const QSize size(static_cast<int>(std::ceil(ink.right())) - corner.x() + 1,
+                     static_cast<int>(std::ceil(ink.bottom())) - corner.y() + 1);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+      QPainter q(&image);
+      q.setRenderHint(QPainter::Antialiasing, p.testRenderHint(QPainter::Antialiasing));
+      q.setTransform(place * QTransform::fromTranslate(-corner.x(), -corner.y()));
+      q.fillPath(path, color);
+    }
+    const size_t bytes = static_cast<size_t>(image.sizeInBytes());
+    if (picture_bytes_ + bytes > kMaxPictureBytes) {
+      pictures_.clear();
+      picture_bytes_ = 0;
+    }
+    picture_bytes_ += bytes;
+    it = pictures_.emplace(key, Picture{std::move(image), corner}).first;
+  }
+  p.resetTransform();
+  p.drawImage(QPoint(pen_x, pen_y) + it->second.offset, it->second.image);
+  p.setTransform(to_device);
 }
 
 }  // namespace morva::swfplay

@@ -4,7 +4,10 @@
 // platform's font service, on the same 1024-unit EM square as the glyphs a
 // movie embeds, kept once made.
 
+#include <QColor>
+#include <QImage>
 #include <QPainterPath>
+#include <QTransform>
 
 #include <cstdint>
 #include <map>
@@ -38,6 +41,14 @@ class SwfDeviceFonts {
   // The glyph of a character code (byte or Shift-JIS pair), made on first use.
   const Glyph& GlyphOf(Face& face, uint32_t code);
 
+  // Fills a glyph's outline (`path`, EM units) with `to_device` as the
+  // painter's whole transform. Text that is only scaled and moved is drawn
+  // from pictures of its glyphs, as the system draws its text: the baseline
+  // on whole pixels, the pen on quarter pixels. Turned, skewed and very large
+  // text fills the outline itself. Leaves `to_device` as the painter's
+  // transform.
+  void Draw(QPainter& p, const QPainterPath& path, const QTransform& to_device, const QColor& color);
+
   // The installed face that draws a movie's device font name.
   static std::string SystemFaceName(const std::string& name);
 
@@ -49,6 +60,23 @@ class SwfDeviceFonts {
   std::string last_name_;
   bool last_bold_ = false, last_italic_ = false;
   size_t glyph_count_ = 0;
+
+  struct PictureKey {
+    const QPainterPath* path;
+    double scale;
+    QRgb color;
+    int phase;  // quarter pixels
+    bool operator==(const PictureKey&) const = default;
+  };
+  struct PictureKeyHash {
+    size_t operator()(const PictureKey& k) const;
+  };
+  struct Picture {
+    QImage image;
+    QPoint offset;  // of the picture's corner from the pen, whole pixels
+  };
+  std::unordered_map<PictureKey, Picture, PictureKeyHash> pictures_;
+  size_t picture_bytes_ = 0;
 };
 
 }  // namespace morva::swfplay

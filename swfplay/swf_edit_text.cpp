@@ -453,6 +453,7 @@ SwfTextLayout LayOutText(const SwfStyledText& text, const SwfEditText& def, doub
     const double avail = width - (paragraph_start ? def.indent : 0);
     SwfLaidGlyph g;
     g.path = measured[i].info.path;
+    g.device = measured[i].info.device;
     g.x = pen;
     g.advance = measured[i].advance;
     g.style = text.chars[i].style;

@@ -101,6 +101,7 @@ SwfStyledText ReplaceStyledText(const SwfStyledText& text, size_t begin, size_t 
 // A glyph of a laid-out line.
 struct SwfLaidGlyph {
   const QPainterPath* path = nullptr;  // on the 1024-unit EM square; nullptr: no ink
+  bool device = false;                 // the system's font draws it
   double x = 0;                        // twips from the field's left edge
   double advance = 0;
   uint16_t style = 0;
@@ -122,6 +123,7 @@ struct SwfGlyphInfo {
   double ascent = 0;   // EM units
   double descent = 0;
   bool found = false;
+  bool device = false;  // a glyph of the system's fonts
 };
 using SwfGlyphSource = std::function<SwfGlyphInfo(const SwfTextStyle&, uint32_t code)>;
 // Kerning (EM units) between two characters written one after the other in

@@ -142,6 +142,7 @@ SwfGlyphInfo SwfPlayer::EditTextGlyph(const SwfMovie& movie, const SwfEditText& 
   SwfDeviceFonts::Face& f = device_fonts_->FindFace(face, bold, italic);
   const SwfDeviceFonts::Glyph& g = device_fonts_->GlyphOf(f, code);
   info.found = true;
+  info.device = true;
   info.path = g.path.isEmpty() ? nullptr : &g.path;
   info.advance = g.advance;
   info.ascent = f.ascent;
@@ -249,8 +250,12 @@ void SwfPlayer::DrawEditText(QPainter& p, const SwfInstance& inst, const SwfEdit
       const double s = st.size / 1024.0;
       if (g.path != nullptr) {
         const QTransform gt = QTransform(s, 0, 0, s, left + g.x, baseline) * t;
-        p.setTransform(gt);
-        p.fillPath(*g.path, QColor(c.r, c.g, c.b, c.a));
+        if (g.device) {
+          device_fonts_->Draw(p, *g.path, gt, QColor(c.r, c.g, c.b, c.a));
+        } else {
+          p.setTransform(gt);
+          p.fillPath(*g.path, QColor(c.r, c.g, c.b, c.a));
+        }
       }
       if (st.underline) {
         p.setTransform(t);

@@ -420,8 +420,12 @@ void SwfPlayer::DrawText(QPainter& p, const SwfText& text, const SwfMatrix& m, c
       gm.ty = run.y;
       const QTransform gt = ToQt(Concat(tm, gm));
       if (!UsableTransform(gt)) continue;
-      p.setTransform(gt);
-      p.fillPath(*path, color);
+      if (device != nullptr) {
+        device_fonts_->Draw(p, *path, gt, color);
+      } else {
+        p.setTransform(gt);
+        p.fillPath(*path, color);
+      }
     }
   }
 }

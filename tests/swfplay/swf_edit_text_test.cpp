@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
 #include "golden.h"
 #include "swf_text_fixtures.h"
 #include "swfplay/swf_player.h"
@@ -622,6 +624,56 @@ TEST(SwfEditTextTest, DeviceFontsDrawWithTheSystemFonts) {
     for (int x = 12; x < 88; ++x) ink += Pixel(img, x, y) != 0xFFFFFFu ? 1 : 0;
   }
   EXPECT_GT(ink, 30) << "no text drawn";
+}
+
+// Text that is only scaled and moved draws from pictures of its glyphs: on
+// the whole-pixel baseline and quarter-pixel pen they are the outline filled
+// there; turned text fills the outline itself.
+TEST(SwfEditTextTest, DeviceGlyphPicturesAreTheirOutlinesOnWholePixelBaselines) {
+  SwfDeviceFonts fonts;
+  SwfDeviceFonts::Face& face = fonts.FindFace("_sans", false, false);
+  const QPainterPath& path = fonts.GlyphOf(face, 'W').path;
+  ASSERT_FALSE(path.isEmpty());
+  const double s = 24.0 / 1024;
+  struct Case {
+    QTransform to_device, filled_at;
+    int tolerance;
+  };
+  const Case cases[] = {
+      {QTransform(s, 0, 0, s, 10, 30), QTransform(s, 0, 0, s, 10, 30), 1},
+      {QTransform(s, 0, 0, s, 10.25, 30), QTransform(s, 0, 0, s, 10.25, 30), 1},
+      {QTransform(s, 0, 0, s, 10.3, 30.4), QTransform(s, 0, 0, s, 10.25, 30), 1},
+      {QTransform(s, 0, 0, s, -3.9, 29.6), QTransform(s, 0, 0, s, -4, 30), 1},
+      {QTransform(0, s, -s, 0, 30, 10.3), QTransform(0, s, -s, 0, 30, 10.3), 0},  // turned
+  };
+  for (const Case& c : cases) {
+    QImage drawn(64, 48, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::white);
+    QImage filled = drawn;
+    {
+      QPainter p(&drawn);
+      p.setRenderHint(QPainter::Antialiasing);
+      fonts.Draw(p, path, c.to_device, QColor(0, 0, 128));
+      EXPECT_EQ(p.transform(), c.to_device);
+    }
+    {
+      QPainter p(&filled);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setTransform(c.filled_at);
+      p.fillPath(path, QColor(0, 0, 128));
+    }
+    int ink = 0, worst = 0;
+    for (int y = 0; y < 48; ++y) {
+      for (int x = 0; x < 64; ++x) {
+        const QRgb a = drawn.pixel(x, y), b = filled.pixel(x, y);
+        ink += a != 0xFFFFFFFFu ? 1 : 0;
+        worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                          std::abs(qBlue(a) - qBlue(b))});
+      }
+    }
+    EXPECT_GT(ink, 40) << c.to_device.dx();
+    EXPECT_LE(worst, c.tolerance) << c.to_device.dx();
+  }
 }
 
 TEST(SwfEditTextTest, StaticTextInADeviceFontDrawsTheSystemFont) {
