@@ -117,10 +117,11 @@ const SwfDeviceFonts::Glyph& SwfDeviceFonts::GlyphOf(Face& face, uint32_t code) 
 }
 
 size_t SwfDeviceFonts::PictureKeyHash::operator()(const PictureKey& k) const {
+  // Rotations and exclusive or: no arithmetic that wraps.
   size_t h = std::hash<const void*>()(k.path);
-  h = h * 31 + std::hash<uint64_t>()(std::bit_cast<uint64_t>(k.scale));
-  h = h * 31 + k.color;
-  return h * 31 + static_cast<size_t>(k.phase);
+  h ^= std::rotl(std::hash<uint64_t>()(std::bit_cast<uint64_t>(k.scale)), 17);
+  h ^= std::rotl(static_cast<size_t>(k.color), 37);
+  return h ^ static_cast<size_t>(k.phase);
 }
 
 void SwfDeviceFonts::Draw(QPainter& p, const QPainterPath& path, const QTransform& to_device, const QColor& color) {
