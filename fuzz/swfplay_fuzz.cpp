@@ -92,12 +92,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
   }
+  // Scripts that these steps run may remove either clip, and the player
+  // frees what they remove: each step takes only a clip still on the stage
+  // (comparing addresses reads nothing freed).
+  auto on_stage = [root](const morva::swfplay::SwfClip* clip) {
+    for (auto& [depth, inst] : root->display) {
+      if (clip != nullptr && inst->clip.get() == clip) return true;
+    }
+    return false;
+  };
   if (first != nullptr) {
     morva::swfplay::SwfClip* copy = player.DuplicateClip(first, "copy", 0);
-    player.StartDrag(first, true, QRectF(0, 0, 400, 300));
-    player.SwapDepths(first, 1);
+    if (on_stage(first)) player.StartDrag(first, true, QRectF(0, 0, 400, 300));
+    if (on_stage(first)) player.SwapDepths(first, 1);
     player.SetMouse(10, 10, false);
-    if (copy != nullptr) player.RemoveClip(copy);
+    if (on_stage(copy)) player.RemoveClip(copy);
   }
   player.Tick();
   player.StopDrag();
