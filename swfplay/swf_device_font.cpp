@@ -121,7 +121,7 @@ size_t SwfDeviceFonts::PictureKeyHash::operator()(const PictureKey& k) const {
   size_t h = std::hash<const void*>()(k.path);
   h ^= std::rotl(std::hash<uint64_t>()(std::bit_cast<uint64_t>(k.scale)), 17);
   h ^= std::rotl(static_cast<size_t>(k.color), 37);
-  return h ^ static_cast<size_t>(k.phase);
+  return h ^ static_cast<size_t>(k.phase) ^ (k.smooth ? size_t{4} : 0);
 }
 
 void SwfDeviceFonts::Draw(QPainter& p, const QPainterPath& path, const QTransform& to_device, const QColor& color) {
@@ -138,7 +138,8 @@ void SwfDeviceFonts::Draw(QPainter& p, const QPainterPath& path, const QTransfor
   const int pen_x = static_cast<int>(std::floor(quarters / 4));
   const int phase = static_cast<int>(quarters - pen_x * 4.0);
   const int pen_y = static_cast<int>(std::round(to_device.dy()));
-  const PictureKey key{&path, scale, color.rgba(), phase};
+  const bool smooth = p.testRenderHint(QPainter::Antialiasing);
+  const PictureKey key{&path, scale, color.rgba(), phase, smooth};
   auto it = pictures_.find(key);
   if (it == pictures_.end()) {
     const QTransform place(scale, 0, 0, scale, phase / 4.0, 0);
@@ -150,7 +151,7 @@ void SwfDeviceFonts::Draw(QPainter& p, const QPainterPath& path, const QTransfor
     image.fill(Qt::transparent);
     {
       QPainter q(&image);
-      q.setRenderHint(QPainter::Antialiasing, p.testRenderHint(QPainter::Antialiasing));
+      q.setRenderHint(QPainter::Antialiasing, smooth);
       q.setTransform(place * QTransform::fromTranslate(-corner.x(), -corner.y()));
       q.fillPath(path, color);
     }

@@ -65,7 +65,8 @@ class SwfDeviceFonts {
     const QPainterPath* path;
     double scale;
     QRgb color;
-    int phase;  // quarter pixels
+    int phase;    // quarter pixels
+    bool smooth;  // antialiased (the movie's quality)
     bool operator==(const PictureKey&) const = default;
   };
   struct PictureKeyHash {

@@ -628,7 +628,9 @@ TEST(SwfEditTextTest, DeviceFontsDrawWithTheSystemFonts) {
 
 // Text that is only scaled and moved draws from pictures of its glyphs: on
 // the whole-pixel baseline and quarter-pixel pen they are the outline filled
-// there; turned text fills the outline itself.
+// there, smooth or not as the painter draws; turned text fills the outline
+// itself. One set of fonts for every case, so a picture made for one case
+// is there for the next.
 TEST(SwfEditTextTest, DeviceGlyphPicturesAreTheirOutlinesOnWholePixelBaselines) {
   SwfDeviceFonts fonts;
   SwfDeviceFonts::Face& face = fonts.FindFace("_sans", false, false);
@@ -637,14 +639,16 @@ TEST(SwfEditTextTest, DeviceGlyphPicturesAreTheirOutlinesOnWholePixelBaselines) 
   const double s = 24.0 / 1024;
   struct Case {
     QTransform to_device, filled_at;
+    bool smooth;
     int tolerance;
   };
   const Case cases[] = {
-      {QTransform(s, 0, 0, s, 10, 30), QTransform(s, 0, 0, s, 10, 30), 1},
-      {QTransform(s, 0, 0, s, 10.25, 30), QTransform(s, 0, 0, s, 10.25, 30), 1},
-      {QTransform(s, 0, 0, s, 10.3, 30.4), QTransform(s, 0, 0, s, 10.25, 30), 1},
-      {QTransform(s, 0, 0, s, -3.9, 29.6), QTransform(s, 0, 0, s, -4, 30), 1},
-      {QTransform(0, s, -s, 0, 30, 10.3), QTransform(0, s, -s, 0, 30, 10.3), 0},  // turned
+      {QTransform(s, 0, 0, s, 10, 30), QTransform(s, 0, 0, s, 10, 30), true, 1},
+      {QTransform(s, 0, 0, s, 10, 30), QTransform(s, 0, 0, s, 10, 30), false, 0},  // low quality
+      {QTransform(s, 0, 0, s, 10.25, 30), QTransform(s, 0, 0, s, 10.25, 30), true, 1},
+      {QTransform(s, 0, 0, s, 10.3, 30.4), QTransform(s, 0, 0, s, 10.25, 30), true, 1},
+      {QTransform(s, 0, 0, s, -3.9, 29.6), QTransform(s, 0, 0, s, -4, 30), true, 1},
+      {QTransform(0, s, -s, 0, 30, 10.3), QTransform(0, s, -s, 0, 30, 10.3), true, 0},  // turned
   };
   for (const Case& c : cases) {
     QImage drawn(64, 48, QImage::Format_ARGB32_Premultiplied);
@@ -652,13 +656,13 @@ TEST(SwfEditTextTest, DeviceGlyphPicturesAreTheirOutlinesOnWholePixelBaselines) 
     QImage filled = drawn;
     {
       QPainter p(&drawn);
-      p.setRenderHint(QPainter::Antialiasing);
+      p.setRenderHint(QPainter::Antialiasing, c.smooth);
       fonts.Draw(p, path, c.to_device, QColor(0, 0, 128));
       EXPECT_EQ(p.transform(), c.to_device);
     }
     {
       QPainter p(&filled);
-      p.setRenderHint(QPainter::Antialiasing);
+      p.setRenderHint(QPainter::Antialiasing, c.smooth);
       p.setTransform(c.filled_at);
       p.fillPath(path, QColor(0, 0, 128));
     }
@@ -671,8 +675,8 @@ TEST(SwfEditTextTest, DeviceGlyphPicturesAreTheirOutlinesOnWholePixelBaselines) 
                           std::abs(qBlue(a) - qBlue(b))});
       }
     }
-    EXPECT_GT(ink, 40) << c.to_device.dx();
-    EXPECT_LE(worst, c.tolerance) << c.to_device.dx();
+    EXPECT_GT(ink, 40) << c.to_device.dx() << (c.smooth ? " smooth" : " rough");
+    EXPECT_LE(worst, c.tolerance) << c.to_device.dx() << (c.smooth ? " smooth" : " rough");
   }
 }
 
