@@ -40,6 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int frames = 0;
   for (morva::CTimeline* t : scenes) frames += t->GetFrameCount();
   if (frames > kMaxFramesPublished) return 0;
-  morva::fuzz::PlayPublished(morva::fuzz::PublishOrEmpty(*movie, scenes), kFramesPlayed);
+  morva::fuzz::PlayPublished(morva::fuzz::PublishOrEmpty(*movie, scenes), kFramesPlayed, movie.get());
   return 0;
 }

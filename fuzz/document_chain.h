@@ -4,6 +4,7 @@
 // memory and handed to the engine, which must take every movie we write.
 #include <QImage>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,8 +12,10 @@
 #include <span>
 #include <vector>
 
+#include "model/character_library.h"
 #include "model/document_file.h"
 #include "model/movie.h"
+#include "model/qas_character.h"
 #include "model/swf_movie_writer.h"
 #include "model/timeline.h"
 #include "platform/damaged_error.h"
@@ -41,10 +44,16 @@ inline std::vector<CTimeline*> Scenes(const CMovie& movie) {
 // last one: a document may declare 65535 frames, and the drawing code is the
 // same for each.
 inline void DrawFrames(CTimeline& t, Dib& dib, int first, bool with_last, int zoom) {
+  // Only the frames drawn are visited: a key placed at frame 2^31 - 2 makes
+  // a timeline of that many frames.
   const int frames = t.GetFrameCount();
-  for (int f = 0; f < frames; ++f) {
-    if (f >= first && !(with_last && f == frames - 1)) continue;
+  const int shown = std::min(first, frames);
+  for (int f = 0; f < shown; ++f) {
     t.SetCurrentFrame(f);
+    t.DrawFrame(dib, zoom, false, false);
+  }
+  if (with_last && frames > shown) {
+    t.SetCurrentFrame(frames - 1);
     t.DrawFrame(dib, zoom, false, false);
   }
 }
@@ -61,12 +70,39 @@ inline std::vector<uint8_t> PublishOrEmpty(CMovie& movie, const std::vector<CTim
   return out;
 }
 
+// Whether the engine refuses the written bytes of one of the document's
+// packages, read alone as a movie of their own. A package's tags come from
+// outside and reach the movie as they are (the writer checks only that they
+// are whole tags), so a damaged definition inside them is the package's,
+// not the writer's.
+inline bool SomePackageIsRefusedAlone(const CMovie& document) {
+  const CCharacterLibrary& library = document.character_library();
+  for (int i = 0; i < library.GetCount(); ++i) {
+    const auto* package = dynamic_cast<const CQasCharacter*>(library.GetAt(i));
+    if (package == nullptr) continue;
+    const auto tags = package->RenumberIds(1);
+    if (!tags) continue;
+    // Header: version 5, an empty stage rectangle, 12 fps, one frame; then
+    // the package's tags and End.
+    std::vector<uint8_t> alone = {'F', 'W', 'S', 5, 0, 0, 0, 0, 0x00, 0, 12, 1, 0};
+    alone.insert(alone.end(), tags->begin(), tags->end());
+    alone.insert(alone.end(), {0, 0});
+    const uint32_t size = static_cast<uint32_t>(alone.size());
+    for (int b = 0; b < 4; ++b) alone[4 + b] = static_cast<uint8_t>(size >> (8 * b));
+    swfplay::SwfPlayer player;
+    if (!player.LoadMovie(alone)) return true;
+  }
+  return false;
+}
+
 // Loads a movie we published and plays `frames` frames of it; a movie the
-// engine refuses aborts the run, so the fuzzer keeps the input.
-inline void PlayPublished(const std::vector<uint8_t>& movie, int frames) {
+// engine refuses aborts the run, so the fuzzer keeps the input, unless the
+// engine refuses a package of `document` on its own.
+inline void PlayPublished(const std::vector<uint8_t>& movie, int frames, const CMovie* document = nullptr) {
   if (movie.empty()) return;
   swfplay::SwfPlayer player;
   if (!player.LoadMovie(movie)) {
+    if (document != nullptr && SomePackageIsRefusedAlone(*document)) return;
     std::fprintf(stderr, "the engine refused a published movie: %s (%s)\n", player.error().c_str(),
                  player.error_where().c_str());
     std::abort();

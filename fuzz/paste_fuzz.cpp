@@ -145,6 +145,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // What was pasted is saved and read back like any document.
   const std::vector<uint8_t> saved = morva::WriteDocumentBytes(*movie);
   if (!morva::ReadDocumentBytes(saved)) std::abort();
-  morva::fuzz::PlayPublished(morva::fuzz::PublishOrEmpty(*movie, scenes), 0);
+  morva::fuzz::PlayPublished(morva::fuzz::PublishOrEmpty(*movie, scenes), 0, movie.get());
   return 0;
 }

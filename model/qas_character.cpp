@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <system_error>
 
 #include "platform/cp932.h"
@@ -35,6 +36,30 @@ std::vector<uint8_t> ReadTagBytes(Archive& ar, uint32_t count) {
   ar.reader().RequireItems(count, 1);
   const auto bytes = ar.reader().ReadBytes(count);
   return {bytes.begin(), bytes.end()};
+}
+
+// Whether the bytes are a run of whole SWF tag records (short or long
+// headers, every body inside the run) without an End tag. A movie takes
+// these bytes among its own tags: anything else would cut the movie short or
+// turn the tags after them into noise.
+bool IsWholeTagRun(std::span<const uint8_t> bytes) {
+  size_t at = 0;
+  while (at < bytes.size()) {
+    if (bytes.size() - at < 2) return false;
+    const uint16_t header = static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+    at += 2;
+    if ((header >> 6) == 0) return false;
+    uint64_t length = header & 0x3F;
+    if (length == 0x3F) {
+      if (bytes.size() - at < 4) return false;
+      length = static_cast<uint64_t>(bytes[at]) | (static_cast<uint64_t>(bytes[at + 1]) << 8) |
+               (static_cast<uint64_t>(bytes[at + 2]) << 16) | (static_cast<uint64_t>(bytes[at + 3]) << 24);
+      at += 4;
+    }
+    if (length > bytes.size() - at) return false;
+    at += static_cast<size_t>(length);
+  }
+  return true;
 }
 
 }  // namespace
@@ -98,6 +123,8 @@ void CQasCharacter::LoadPackageBytes(std::span<const uint8_t> bytes) {
     // writes through them, then every listed offset must hold the id it
     // claims.
     if (!IsConsistent(p)) Refuse(DamagedError::Cause::kBadFormat, kMsgQasBadPlace);
+    const auto written = std::span(p.tags).subspan(static_cast<size_t>(p.writeStart), static_cast<size_t>(p.writeLength));
+    if (!IsWholeTagRun(written)) Refuse(DamagedError::Cause::kBadFormat, kMsgQasBadPlace);
     for (size_t i = 0; i < p.idOffsets.size(); ++i) {
       const size_t at = p.idOffsets[i];
       const uint16_t id = static_cast<uint16_t>(p.tags[at] | (p.tags[at + 1] << 8));
@@ -190,6 +217,14 @@ std::optional<std::vector<uint8_t>> CQasCharacter::RenumberIds(uint32_t firstId)
   const size_t start = static_cast<size_t>(writeStart_);
   return std::vector<uint8_t>(tags.begin() + static_cast<ptrdiff_t>(start),
                               tags.begin() + static_cast<ptrdiff_t>(start + static_cast<size_t>(writeLength_)));
+}
+
+bool CQasCharacter::WritesWholeTags() const {
+  if (writeStart_ < 0 || writeLength_ < 0 ||
+      static_cast<uint64_t>(writeStart_) + static_cast<uint64_t>(writeLength_) > tags_.size()) {
+    return false;
+  }
+  return IsWholeTagRun(std::span(tags_).subspan(static_cast<size_t>(writeStart_), static_cast<size_t>(writeLength_)));
 }
 
 void CQasCharacter::CopyFrom(const CQasCharacter& other) {

@@ -68,11 +68,16 @@ class CQasCharacter : public CImageCharacter {
   // into firstId .. firstId + K - 1. Nothing when those ids do not fit the
   // 16-bit id space.
   std::optional<std::vector<uint8_t>> RenumberIds(uint32_t firstId) const;
+  // Whether the write range holds whole tag records and no End tag. A
+  // package file must; a document's package is checked when it is written,
+  // so a document holding a damaged one still opens.
+  bool WritesWholeTags() const;
 
   void CopyFrom(const CQasCharacter& other);
 
   // The renumbered tag bytes; uses the package's ids, none when they do not
-  // fit the id space.
+  // fit the id space. A write range that is not whole tags stops the movie
+  // with SwfOutputError.
   int WriteSwfDefinition(uint16_t firstId, Archive& ar, const SwfOutputContext& context) override;
   // Places the package's last id, with the layer's name.
   void WriteSwfPlaceObject(const CFrameXForm& xform, const std::string& instanceName, uint32_t mask, uint16_t id,

@@ -7,6 +7,7 @@
 #include "model/swf_export.h"
 #include "model/swf_output_context.h"
 #include "model/timeline_character.h"
+#include "swf/swf_output_error.h"
 #include "swf/swf_tags.h"
 
 namespace morva {
@@ -46,6 +47,7 @@ int CSpriteCharacter::WriteSwfDefinition(uint16_t firstId, Archive& ar, const Sw
 }
 
 int CQasCharacter::WriteSwfDefinition(uint16_t firstId, Archive& ar, const SwfOutputContext& /*context*/) {
+  if (!WritesWholeTags()) throw SwfOutputError(kMsgQasBadPlace);
   const auto bytes = RenumberIds(firstId);
   if (!bytes) return 0;
   ar.writer().WriteBytes(*bytes);

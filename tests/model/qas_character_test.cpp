@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "model/swf_output_context.h"
 #include "platform/damaged_error.h"
 #include "platform/file_util.h"
+#include "swf/swf_output_error.h"
 #include "tools/mrvtool/sample_movie.h"
 
 namespace morva {
@@ -91,6 +93,14 @@ TEST(QasCharacter, RefusedPackagesGiveTheirMessageAndChangeNothing) {
          p.tags[6] = 0;
        },
        kMsgQasBadPlace},
+      // The write range reaches a movie among its own tags: whole tag
+      // records only, and no End tag that would end the movie there.
+      {"write range ending inside a tag", [](PackageSpec& p) { p.writeLength = 23; }, kMsgQasBadPlace},
+      {"write range starting inside a tag", [](PackageSpec& p) { p.writeStart = 5, p.writeLength = 23; },
+       kMsgQasBadPlace},
+      {"tag longer than the range", [](PackageSpec& p) { p.tags[22] = 0x45; }, kMsgQasBadPlace},
+      {"long header past the range", [](PackageSpec& p) { p.tags[22] = 0x7F; }, kMsgQasBadPlace},
+      {"End tag in the range", [](PackageSpec& p) { p.tags[16] = 0x04, p.tags[17] = 0x00; }, kMsgQasBadPlace},
       {"tag count beyond the file", [](PackageSpec&) {}, kMsgQasReadFailed, 10, 0xFFFFFFF0},
       {"offset count beyond the file", [](PackageSpec&) {}, kMsgQasReadFailed, 24, 0xFFFFFFFF},
       {"preview not a picture", [](PackageSpec& p) { p.png = {1, 2, 3, 4}; }, kMsgQasNoPreview},
@@ -253,6 +263,26 @@ TEST(QasCharacter, DocumentRecordRoundTripsAndIsCheckedOnLoad) {
   Archive ar(staleRecord);
   read.Serialize(ar);
   EXPECT_EQ((*read.RenumberIds(10))[2], 10);
+  // A write range cut inside a tag: the document still opens, and the movie
+  // stops with the package's message instead of carrying broken tags.
+  {
+    PackageSpec cut = SamplePackage();
+    cut.writeLength = 23;
+    const Bytes cutRecord = Record(q, cut, "cut");
+    Archive in(cutRecord);
+    CQasCharacter opened;
+    opened.Serialize(in);
+    EXPECT_FALSE(opened.WritesWholeTags());
+    EXPECT_TRUE(read.WritesWholeTags());
+    Archive movie;
+    try {
+      opened.WriteSwfDefinition(10, movie, SwfOutputContext{});
+      ADD_FAILURE() << "wrote a package that is not whole tags";
+    } catch (const SwfOutputError& e) {
+      EXPECT_STREQ(e.what(), kMsgQasBadPlace);
+    }
+    EXPECT_TRUE(movie.bytes().empty());
+  }
   // Every cut of the record is refused and changes nothing.
   for (size_t cut = 0; cut < bytes.size(); ++cut) {
     Archive part(std::span(bytes.data(), cut));
