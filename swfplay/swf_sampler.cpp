@@ -1,6 +1,12 @@
 #include "swfplay/swf_sampler.h"
 
+// GCC 12's AVX-512 headers start some intrinsics from an undefined vector,
+// which its own uninitialised-value warnings then report.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 
 #include <algorithm>
 #include <atomic>
@@ -215,9 +221,26 @@ MORVA_AVX512_INLINE void PairStart512(__m512i p0, __m512i f, __m512i last, __m51
   weight = _mm512_mask_mov_epi32(weight, _mm512_cmpgt_epi32_mask(p0, last), _mm512_set1_epi32(256));
 }
 
+// Eight 64-bit reads at the given pixel indices, as one vector. Plain loads:
+// on processors whose gathers are microcoded they take a fraction of the
+// time, and elsewhere they cost about the same.
+MORVA_AVX512_INLINE __m512i LoadEightPairs(const int* base, const int32_t* at) {
+  auto pair = [base](int32_t i) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + i)); };
+  auto two = [base, &pair](int32_t i, int32_t j) {
+    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(pair(i)), reinterpret_cast<const double*>(base + j)));
+  };
+  const __m256i low = _mm256_inserti128_si256(_mm256_castsi128_si256(two(at[0], at[1])), two(at[2], at[3]), 1);
+  const __m256i high = _mm256_inserti128_si256(_mm256_castsi128_si256(two(at[4], at[5])), two(at[6], at[7]), 1);
+  return _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
+}
+
+// The pixel pairs starting at sixteen indices: `left` holds their first
+// pixels, `right` their second.
 MORVA_AVX512_INLINE void GatherPairs512(const int* base, __m512i index, __m512i& left, __m512i& right) {
-  const __m512i a = _mm512_i32gather_epi64(_mm512_castsi512_si256(index), base, 4);
-  const __m512i b = _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(index, 1), base, 4);
+  alignas(64) int32_t at[16];
+  _mm512_store_si512(at, index);
+  const __m512i a = LoadEightPairs(base, at);
+  const __m512i b = LoadEightPairs(base, at + 8);
   const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
   const __m512i odd = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
   left = _mm512_permutex2var_epi32(a, even, b);
