@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "model/character_library.h"
 #include "model/float_rules.h"
@@ -37,6 +41,78 @@ void CheckKeyFrames(const std::vector<int32_t>& frames) {
 
 CLayer::CLayer() = default;
 CLayer::~CLayer() = default;
+
+// Keyframe data comes from a pool of its own. Every keyframe has a block,
+// made and freed with each edit; taken from the general heap, a layer of
+// thousands of keys leaves that heap so fragmented that each new block cost
+// more than the rest of the edit. Freed blocks go back to the pool, which
+// keeps as many as a session had keyframes at most. Builds with the address
+// sanitizer use the heap, so that it still sees every block.
+#if defined(__SANITIZE_ADDRESS__)
+#define MORVA_KEY_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MORVA_KEY_POOL 0
+#endif
+#endif
+#ifndef MORVA_KEY_POOL
+#define MORVA_KEY_POOL 1
+#endif
+
+#if MORVA_KEY_POOL
+namespace {
+
+class KeyDataPool {
+ public:
+  void* Take(size_t size) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (free_ == nullptr) Grow(size);
+    Block* b = free_;
+    free_ = b->next;
+    return b;
+  }
+  void Give(void* p) noexcept {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    auto* b = static_cast<Block*>(p);
+    b->next = free_;
+    free_ = b;
+  }
+
+ private:
+  struct Block {
+    Block* next;
+  };
+  static constexpr size_t kBlocksPerSlab = 64;
+  void Grow(size_t size) {
+    constexpr size_t kAlign = alignof(std::max_align_t);
+    const size_t block = (std::max(size, sizeof(Block)) + kAlign - 1) / kAlign * kAlign;
+    slabs_.push_back(std::make_unique<std::byte[]>(block * kBlocksPerSlab));
+    std::byte* slab = slabs_.back().get();
+    for (size_t i = kBlocksPerSlab; i-- > 0;) {
+      auto* b = reinterpret_cast<Block*>(slab + i * block);
+      b->next = free_;
+      free_ = b;
+    }
+  }
+  std::mutex mutex_;
+  Block* free_ = nullptr;
+  std::vector<std::unique_ptr<std::byte[]>> slabs_;
+};
+
+// Never destroyed: layers of static objects may outlive any other static.
+KeyDataPool& ThePool() {
+  static auto* pool = new KeyDataPool;
+  return *pool;
+}
+
+}  // namespace
+
+void* CLayer::KeyData::operator new(size_t size) { return ThePool().Take(size); }
+void CLayer::KeyData::operator delete(void* p, size_t) noexcept { ThePool().Give(p); }
+#else
+void* CLayer::KeyData::operator new(size_t size) { return ::operator new(size); }
+void CLayer::KeyData::operator delete(void* p, size_t size) noexcept { ::operator delete(p, size); }
+#endif
 
 CLayer::Key CLayer::MakeKey(int32_t frame, GuideParam guide, const CFrameXForm* xform) {
   Key k;

@@ -265,6 +265,9 @@ class CLayer {
     CFrameXForm xform;
     CKeyframeSoundInfo sound;
     CActionRecList actions;
+    // From a pool of their own (layer.cpp).
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size) noexcept;
   };
   struct Key {
     int32_t frame = 0;
