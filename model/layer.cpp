@@ -111,7 +111,7 @@ void* CLayer::KeyData::operator new(size_t size) { return ThePool().Take(size); 
 void CLayer::KeyData::operator delete(void* p, size_t) noexcept { ThePool().Give(p); }
 #else
 void* CLayer::KeyData::operator new(size_t size) { return ::operator new(size); }
-void CLayer::KeyData::operator delete(void* p, size_t size) noexcept { ::operator delete(p, size); }
+void CLayer::KeyData::operator delete(void* p, size_t) noexcept { ::operator delete(p); }
 #endif
 
 CLayer::Key CLayer::MakeKey(int32_t frame, GuideParam guide, const CFrameXForm* xform) {
