@@ -372,6 +372,10 @@ class SwfPlayer {
   void DrawInstance(QPainter& p, const SwfInstance& inst, const SwfMatrix& m, const SwfCxform& cx, int depth);
   void DrawClip(QPainter& p, const SwfClip& clip, const SwfMatrix& m, const SwfCxform& cx, int depth);
   void DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m, const SwfCxform& cx);
+  // One glyph's outline at `to_device`: a device font's from its picture
+  // store, any other filled as a path.
+  void FillGlyph(QPainter& p, const QPainterPath& path, const QTransform& to_device, const QColor& color,
+                 bool device);
   void DrawText(QPainter& p, const SwfText& text, const SwfMatrix& m, const SwfCxform& cx);
   void DrawEditText(QPainter& p, const SwfInstance& inst, const SwfEditText& def, const SwfMatrix& m,
                     const SwfCxform& cx);

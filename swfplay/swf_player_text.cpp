@@ -249,13 +249,8 @@ void SwfPlayer::DrawEditText(QPainter& p, const SwfInstance& inst, const SwfEdit
       if (c.a == 0) continue;
       const double s = st.size / 1024.0;
       if (g.path != nullptr) {
-        const QTransform gt = QTransform(s, 0, 0, s, left + g.x, baseline) * t;
-        if (g.device) {
-          device_fonts_->Draw(p, *g.path, gt, QColor(c.r, c.g, c.b, c.a));
-        } else {
-          p.setTransform(gt);
-          p.fillPath(*g.path, QColor(c.r, c.g, c.b, c.a));
-        }
+        FillGlyph(p, *g.path, QTransform(s, 0, 0, s, left + g.x, baseline) * t, QColor(c.r, c.g, c.b, c.a),
+                  g.device);
       }
       if (st.underline) {
         p.setTransform(t);

@@ -420,13 +420,18 @@ void SwfPlayer::DrawText(QPainter& p, const SwfText& text, const SwfMatrix& m, c
       gm.ty = run.y;
       const QTransform gt = ToQt(Concat(tm, gm));
       if (!UsableTransform(gt)) continue;
-      if (device != nullptr) {
-        device_fonts_->Draw(p, *path, gt, color);
-      } else {
-        p.setTransform(gt);
-        p.fillPath(*path, color);
-      }
+      FillGlyph(p, *path, gt, color, device != nullptr);
     }
+  }
+}
+
+void SwfPlayer::FillGlyph(QPainter& p, const QPainterPath& path, const QTransform& to_device, const QColor& color,
+                          bool device) {
+  if (device) {
+    device_fonts_->Draw(p, path, to_device, color);
+  } else {
+    p.setTransform(to_device);
+    p.fillPath(path, color);
   }
 }
 
