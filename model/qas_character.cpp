@@ -200,10 +200,7 @@ void CQasCharacter::Serialize(Archive& ar) {
 
 std::optional<std::vector<uint8_t>> CQasCharacter::RenumberIds(uint32_t firstId) const {
   if (firstId == 0 || idsUsed_ == 0 || firstId + idsUsed_ - 1 > 0xFFFFu) return std::nullopt;
-  if (writeStart_ < 0 || writeLength_ < 0 ||
-      static_cast<uint64_t>(writeStart_) + static_cast<uint64_t>(writeLength_) > tags_.size()) {
-    return std::nullopt;
-  }
+  if (!WriteRange()) return std::nullopt;
   std::vector<uint8_t> tags = tags_;
   for (size_t i = 0; i < idOffsets_.size(); ++i) {
     // Checked when the package was read; a stale offset is skipped rather
@@ -219,12 +216,17 @@ std::optional<std::vector<uint8_t>> CQasCharacter::RenumberIds(uint32_t firstId)
                               tags.begin() + static_cast<ptrdiff_t>(start + static_cast<size_t>(writeLength_)));
 }
 
-bool CQasCharacter::WritesWholeTags() const {
+std::optional<std::span<const uint8_t>> CQasCharacter::WriteRange() const {
   if (writeStart_ < 0 || writeLength_ < 0 ||
       static_cast<uint64_t>(writeStart_) + static_cast<uint64_t>(writeLength_) > tags_.size()) {
-    return false;
+    return std::nullopt;
   }
-  return IsWholeTagRun(std::span(tags_).subspan(static_cast<size_t>(writeStart_), static_cast<size_t>(writeLength_)));
+  return std::span(tags_).subspan(static_cast<size_t>(writeStart_), static_cast<size_t>(writeLength_));
+}
+
+bool CQasCharacter::WritesWholeTags() const {
+  const auto range = WriteRange();
+  return range && IsWholeTagRun(*range);
 }
 
 void CQasCharacter::CopyFrom(const CQasCharacter& other) {

@@ -100,6 +100,8 @@ class CQasCharacter : public CImageCharacter {
   // bytes, one expected id per offset, at least one id and every expected id
   // among the package's own.
   static bool IsConsistent(const Package& p);
+  // The tag bytes that reach a movie, none when the range leaves the block.
+  std::optional<std::span<const uint8_t>> WriteRange() const;
   void Take(Package p);
 
   std::vector<uint8_t> tags_;
