@@ -184,41 +184,29 @@ MORVA_WRAPS_ON_PURPOSE __attribute__((target("avx2"))) void DrawRunAvx2(const Pi
 
 #define MORVA_AVX512_INLINE __attribute__((target("avx512f,avx512bw"), always_inline)) inline
 
-MORVA_AVX512_INLINE __m512i Lerp512(__m512i a, __m512i b, __m512i f) {
-  const __m512i low = _mm512_set1_epi32(0x00FF00FF);
-  const __m512i wf = _mm512_or_si512(f, _mm512_slli_epi32(f, 16));
-  const __m512i wg = _mm512_sub_epi16(_mm512_set1_epi32(0x01000100), wf);
-  const __m512i rb = _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(a, low), wg),
-                                                        _mm512_mullo_epi16(_mm512_and_si512(b, low), wf)),
-                                       8);
-  const __m512i ag = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(_mm512_srli_epi32(a, 8), low), wg),
-                                      _mm512_mullo_epi16(_mm512_and_si512(_mm512_srli_epi32(b, 8), low), wf));
-  return _mm512_or_si512(rb, _mm512_andnot_si512(low, ag));
-}
-
 MORVA_AVX512_INLINE __m512i Mul255_512(__m512i c, __m512i a) {
   const __m512i low = _mm512_set1_epi32(0x00FF00FF);
   const __m512i half = _mm512_set1_epi16(0x80);
   __m512i rb = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(c, low), a), half);
   rb = _mm512_srli_epi16(_mm512_add_epi16(rb, _mm512_srli_epi16(rb, 8)), 8);
-  __m512i ag = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(_mm512_srli_epi32(c, 8), low), a), half);
+  __m512i ag = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_srli_epi16(c, 8), a), half);
   ag = _mm512_add_epi16(ag, _mm512_srli_epi16(ag, 8));
   return _mm512_or_si512(rb, _mm512_andnot_si512(low, ag));
 }
 
 struct Avx512Consts {
-  __m512i step_u, step_v, half, zero, wmax, hmax, one, byte, stride, op, full;
+  __m512i step_u, step_v, zero, wmax, hmax, stride, op, low, weight_bytes, alpha_bytes, full_weight;
 };
 
 // Both pixels of a neighbour pair come in one 64-bit read: the pair starts
 // at most at the last but one column (row), and a point on the edge takes
 // the weight that makes the pair give the edge pixel alone, which is what
-// repeating the edge gives.
-MORVA_AVX512_INLINE void PairStart512(__m512i p0, __m512i f, __m512i last, __m512i zero, __m512i& start,
+// repeating the edge gives. `f` holds the weight in both 16-bit halves.
+MORVA_AVX512_INLINE void PairStart512(const Avx512Consts& k, __m512i p0, __m512i f, __m512i last, __m512i& start,
                                       __m512i& weight) {
-  start = _mm512_min_epi32(_mm512_max_epi32(p0, zero), last);
-  weight = _mm512_mask_mov_epi32(f, _mm512_cmplt_epi32_mask(p0, zero), zero);
-  weight = _mm512_mask_mov_epi32(weight, _mm512_cmpgt_epi32_mask(p0, last), _mm512_set1_epi32(256));
+  start = _mm512_min_epi32(_mm512_max_epi32(p0, k.zero), last);
+  weight = _mm512_mask_mov_epi32(f, _mm512_cmplt_epi32_mask(p0, k.zero), k.zero);
+  weight = _mm512_mask_mov_epi32(weight, _mm512_cmpgt_epi32_mask(p0, last), k.full_weight);
 }
 
 // Eight 64-bit reads at the given pixel indices, as one vector. Plain loads:
@@ -234,71 +222,135 @@ MORVA_AVX512_INLINE __m512i LoadEightPairs(const int* base, const int32_t* at) {
   return _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
 }
 
-// The pixel pairs starting at sixteen indices: `left` holds their first
-// pixels, `right` their second.
-MORVA_AVX512_INLINE void GatherPairs512(const int* base, __m512i index, __m512i& left, __m512i& right) {
+// The pixel pairs starting at sixteen indices, on a row and on the row
+// below it: `tl` and `tr` hold the first and second pixels of the upper
+// pairs, `bl` and `br` those of the lower. The indices go through memory:
+// read back one at a time they feed both rows' reads, where taking each
+// out of the vector costs more than the read.
+MORVA_AVX512_INLINE void GatherQuads512(const int* base, int stride, __m512i index, __m512i& tl, __m512i& tr,
+                                        __m512i& bl, __m512i& br) {
   alignas(64) int32_t at[16];
   _mm512_store_si512(at, index);
-  const __m512i a = LoadEightPairs(base, at);
-  const __m512i b = LoadEightPairs(base, at + 8);
+  const int32_t* read = at;
+  asm("" : "+r"(read) : : "memory");
+  const int* below = base + stride;
+  const __m512i a = LoadEightPairs(base, read), b = LoadEightPairs(base, read + 8);
+  const __m512i c = LoadEightPairs(below, read), d = LoadEightPairs(below, read + 8);
   const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
   const __m512i odd = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
-  left = _mm512_permutex2var_epi32(a, even, b);
-  right = _mm512_permutex2var_epi32(a, odd, b);
+  tl = _mm512_permutex2var_epi32(a, even, b);
+  tr = _mm512_permutex2var_epi32(a, odd, b);
+  bl = _mm512_permutex2var_epi32(c, even, d);
+  br = _mm512_permutex2var_epi32(c, odd, d);
 }
 
-MORVA_AVX512_INLINE __m512i Block512(const Avx512Consts& k, const int* base, __m512i uu, __m512i vv, __m512i d,
-                                     uint32_t opacity) {
-  const __m512i sx = _mm512_sub_epi32(uu, k.half);
-  const __m512i sy = _mm512_sub_epi32(vv, k.half);
-  __m512i xa, fx, ya, fy;
-  PairStart512(_mm512_srai_epi32(sx, 16), _mm512_and_si512(_mm512_srli_epi32(sx, 8), k.byte), k.wmax, k.zero, xa,
-               fx);
-  PairStart512(_mm512_srai_epi32(sy, 16), _mm512_and_si512(_mm512_srli_epi32(sy, 8), k.byte), k.hmax, k.zero, ya,
-               fy);
-  const __m512i top = _mm512_add_epi32(_mm512_mullo_epi32(ya, k.stride), xa);
+// The weighted steps in 16-bit lanes, each channel apart: a * (256 - f) +
+// b * f is a * 256 + (b - a) * f, which lies in 0..65280, so the product of
+// the difference taken modulo 2^16 gives it exactly with one multiply.
+// Red and blue sit in the low bytes of `*_rb`, alpha and green in the low
+// bytes of `*_ag`.
+MORVA_AVX512_INLINE __m512i Bilinear512(const Avx512Consts& k, __m512i tl, __m512i tr, __m512i bl, __m512i br,
+                                        __m512i fx, __m512i fy) {
+  const __m512i tl_rb = _mm512_and_si512(tl, k.low), tr_rb = _mm512_and_si512(tr, k.low);
+  const __m512i bl_rb = _mm512_and_si512(bl, k.low), br_rb = _mm512_and_si512(br, k.low);
+  const __m512i tl_ag = _mm512_srli_epi16(tl, 8), tr_ag = _mm512_srli_epi16(tr, 8);
+  const __m512i bl_ag = _mm512_srli_epi16(bl, 8), br_ag = _mm512_srli_epi16(br, 8);
+  // Along the rows: red and blue shifted down to their byte, alpha and
+  // green left in the high byte of their lane.
+  const __m512i top_rb = _mm512_srli_epi16(
+      _mm512_add_epi16(_mm512_slli_epi16(tl, 8), _mm512_mullo_epi16(_mm512_sub_epi16(tr_rb, tl_rb), fx)), 8);
+  const __m512i bottom_rb = _mm512_srli_epi16(
+      _mm512_add_epi16(_mm512_slli_epi16(bl, 8), _mm512_mullo_epi16(_mm512_sub_epi16(br_rb, bl_rb), fx)), 8);
+  const __m512i top_ag =
+      _mm512_add_epi16(_mm512_andnot_si512(k.low, tl), _mm512_mullo_epi16(_mm512_sub_epi16(tr_ag, tl_ag), fx));
+  const __m512i bottom_ag =
+      _mm512_add_epi16(_mm512_andnot_si512(k.low, bl), _mm512_mullo_epi16(_mm512_sub_epi16(br_ag, bl_ag), fx));
+  // Down the columns.
+  const __m512i rb = _mm512_srli_epi16(
+      _mm512_add_epi16(_mm512_slli_epi16(top_rb, 8), _mm512_mullo_epi16(_mm512_sub_epi16(bottom_rb, top_rb), fy)), 8);
+  const __m512i ag = _mm512_add_epi16(
+      _mm512_andnot_si512(k.low, top_ag),
+      _mm512_mullo_epi16(_mm512_sub_epi16(_mm512_srli_epi16(bottom_ag, 8), _mm512_srli_epi16(top_ag, 8)), fy));
+  // rb | (ag & ~low)
+  return _mm512_ternarylogic_epi32(rb, ag, k.low, 0xF4);
+}
+
+// Sixteen pixels at the picture points less half a pixel (sx, sy), blended
+// over `d`. `kInside`: every point's pair of columns and pair of rows lies in
+// the picture, so no read needs holding at the edge.
+template <bool kInside>
+MORVA_AVX512_INLINE __m512i Block512(const Avx512Consts& k, const int* base, int stride, __m512i sx, __m512i sy,
+                                     __m512i d, uint32_t opacity) {
+  // The weights, bits 8..15 of the coordinates, in both halves of a lane.
+  __m512i xa = _mm512_srai_epi32(sx, 16), ya = _mm512_srai_epi32(sy, 16);
+  __m512i fx = _mm512_shuffle_epi8(sx, k.weight_bytes), fy = _mm512_shuffle_epi8(sy, k.weight_bytes);
+  if constexpr (!kInside) {
+    PairStart512(k, xa, fx, k.wmax, xa, fx);
+    PairStart512(k, ya, fy, k.hmax, ya, fy);
+  }
   __m512i tl, tr, bl, br;
-  GatherPairs512(base, top, tl, tr);
-  GatherPairs512(base, _mm512_add_epi32(top, k.stride), bl, br);
-  __m512i s = Lerp512(Lerp512(tl, tr, fx), Lerp512(bl, br, fx), fy);
+  GatherQuads512(base, stride, _mm512_add_epi32(_mm512_mullo_epi32(ya, k.stride), xa), tl, tr, bl, br);
+  __m512i s = Bilinear512(k, tl, tr, bl, br, fx, fy);
   if (opacity != 255) s = Mul255_512(s, k.op);
-  const __m512i sa = _mm512_srli_epi32(s, 24);
-  const __m512i inv = _mm512_sub_epi16(k.full, _mm512_or_si512(sa, _mm512_slli_epi32(sa, 16)));
+  // 255 - alpha in both halves of a lane (alpha ^ 255 for alpha in 0..255).
+  const __m512i inv = _mm512_xor_si512(_mm512_shuffle_epi8(s, k.alpha_bytes), k.low);
   return _mm512_add_epi32(s, Mul255_512(d, inv));
 }
 
 MORVA_WRAPS_ON_PURPOSE __attribute__((target("avx512f,avx512bw"))) void DrawRunAvx512(const Picture& pic, const Run& r,
                                                                                       uint32_t opacity) {
   const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  // Byte 1 of each lane (the weight) into bytes 0 and 2; byte 3 (alpha)
+  // likewise; the others cleared.
+  const __m512i weight_bytes = _mm512_set4_epi32(0x800D800D, 0x80098009, 0x80058005, 0x80018001);
+  const __m512i alpha_bytes = _mm512_set4_epi32(0x800F800F, 0x800B800B, 0x80078007, 0x80038003);
   const Avx512Consts k{_mm512_mullo_epi32(lanes, _mm512_set1_epi32(r.du)),
                        _mm512_mullo_epi32(lanes, _mm512_set1_epi32(r.dv)),
-                       _mm512_set1_epi32(kOne / 2),
                        _mm512_setzero_si512(),
                        _mm512_set1_epi32(pic.w - 2),  // last start of a column pair
                        _mm512_set1_epi32(pic.h - 2),  // last start of a row pair
-                       _mm512_set1_epi32(1),
-                       _mm512_set1_epi32(0xFF),
                        _mm512_set1_epi32(pic.stride),
                        _mm512_set1_epi32(static_cast<int>(opacity | (opacity << 16))),
-                       _mm512_set1_epi32(0x00FF00FF)};
+                       _mm512_set1_epi32(0x00FF00FF),
+                       weight_bytes,
+                       alpha_bytes,
+                       _mm512_set1_epi32(0x01000100)};
   const int* base = reinterpret_cast<const int*>(pic.bits);
-  uint32_t u = static_cast<uint32_t>(r.u), v = static_cast<uint32_t>(r.v);
+  // The points less half a pixel. Wrapping 32-bit sums: every pixel of the
+  // run lies inside the picture, so the true coordinates fit and the wrapped
+  // ones equal them. Lanes past the run's end may wrap anywhere; their reads
+  // are held inside the picture and their results never stored.
+  const uint32_t sx0 = static_cast<uint32_t>(r.u) - kOne / 2, sy0 = static_cast<uint32_t>(r.v) - kOne / 2;
+  const uint32_t du = static_cast<uint32_t>(r.du), dv = static_cast<uint32_t>(r.dv);
+  // Where a point needs no holding at the edge: its pair of columns starts
+  // at most at the last but one column, and the same for rows.
+  const uint32_t x_inside = static_cast<uint32_t>(pic.w - 1) * kOne - 1;
+  const uint32_t y_inside = static_cast<uint32_t>(pic.h - 1) * kOne - 1;
+  __m512i sx = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(sx0)), k.step_u);
+  __m512i sy = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(sy0)), k.step_v);
+  const __m512i block_u = _mm512_set1_epi32(static_cast<int>(16u * du));
+  const __m512i block_v = _mm512_set1_epi32(static_cast<int>(16u * dv));
+  uint32_t x = sx0, y = sy0;
   int i = 0;
   for (; i + 16 <= r.n; i += 16) {
-    const __m512i uu = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(u)), k.step_u);
-    const __m512i vv = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(v)), k.step_v);
-    u += 16u * static_cast<uint32_t>(r.du);
-    v += 16u * static_cast<uint32_t>(r.dv);
     void* d = r.dst + i;
-    _mm512_storeu_si512(d, Block512(k, base, uu, vv, _mm512_loadu_si512(d), opacity));
+    // The points of a block lie on a line: when its first and last are
+    // inside (as unsigned, so negative ones are not), all are.
+    const bool inside = x <= x_inside && x + 15u * du <= x_inside && y <= y_inside && y + 15u * dv <= y_inside;
+    const __m512i under = _mm512_loadu_si512(d);
+    _mm512_storeu_si512(d, inside ? Block512<true>(k, base, pic.stride, sx, sy, under, opacity)
+                                  : Block512<false>(k, base, pic.stride, sx, sy, under, opacity));
+    sx = _mm512_add_epi32(sx, block_u);
+    sy = _mm512_add_epi32(sy, block_v);
+    x += 16u * du;
+    y += 16u * dv;
   }
   if (i < r.n) {
     // The rest under a lane mask, as the AVX2 kernel does.
     const __mmask16 mask = static_cast<__mmask16>((1u << (r.n - i)) - 1);
-    const __m512i uu = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(u)), k.step_u);
-    const __m512i vv = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(v)), k.step_v);
     uint32_t* d = r.dst + i;
-    _mm512_mask_storeu_epi32(d, mask, Block512(k, base, uu, vv, _mm512_maskz_loadu_epi32(mask, d), opacity));
+    _mm512_mask_storeu_epi32(d, mask,
+                             Block512<false>(k, base, pic.stride, sx, sy, _mm512_maskz_loadu_epi32(mask, d), opacity));
   }
 }
 
