@@ -23,6 +23,7 @@
 #include "swfplay/script/value.h"
 #include "swfplay/swf_device_font.h"
 #include "swfplay/swf_movie.h"
+#include "swfplay/swf_sampler.h"
 
 class QPainter;
 
@@ -400,7 +401,10 @@ class SwfPlayer {
   SwfInstance* EditTextAt(SwfClip* clip, const SwfMatrix& m, const QPointF& stage, int depth);
   // `transient`: the caller draws the picture at once and keeps no copy, so a
   // transform seen for the first time may come in a reused scratch picture.
-  const QImage* CachedBitmap(const SwfBitmap& bmp, const SwfCxform& cx, bool padded, bool transient);
+  // `extent`, when given, is set to where the picture is not transparent,
+  // when that has been measured.
+  const QImage* CachedBitmap(const SwfBitmap& bmp, const SwfCxform& cx, bool padded, bool transient,
+                             const PictureExtent** extent = nullptr);
 
   SwfPlayerHost* host_ = nullptr;
   AudioOutput* audio_ = nullptr;
@@ -490,6 +494,7 @@ class SwfPlayer {
   struct CachedImage {
     QImage image;
     uint64_t last_render = 0;  // the Render that last drew it
+    PictureExtent extent;      // where it is not transparent
   };
   void TrimBitmapCache();
   const QImage* StraightPicture(const SwfBitmap& bmp);

@@ -278,16 +278,20 @@ const QImage* SwfPlayer::StraightPicture(const SwfBitmap& bmp) {
   return &straight_pictures_.emplace(&bmp, StraightColourPicture(bmp.image)).first->second;
 }
 
-const QImage* SwfPlayer::CachedBitmap(const SwfBitmap& bmp, const SwfCxform& cx, bool padded, bool transient) {
+const QImage* SwfPlayer::CachedBitmap(const SwfBitmap& bmp, const SwfCxform& cx, bool padded, bool transient,
+                                      const PictureExtent** extent) {
+  if (extent != nullptr) *extent = nullptr;
   if (cx.IsIdentity() && !padded) return &bmp.image;
   const CachedImageKey key{&bmp, cx, padded};
   if (auto it = bitmap_cache_.find(key); it != bitmap_cache_.end()) {
     it->second.last_render = render_count_;
+    if (extent != nullptr) *extent = &it->second.extent;
     return &it->second.image;
   }
   const size_t hash = CachedImageKeyHash{}(key);
   if (transient && !asked_last_frame_.contains(hash) && asked_this_frame_.insert(hash).second) {
     ColourTransformPictureInto(bmp.image, cx, padded ? 1 : 0, StraightPicture(bmp), scratch_picture_);
+    // Drawn once: measuring it would cost about what it saves.
     return &scratch_picture_;
   }
   if (bitmap_cache_bytes_ + static_cast<size_t>(bmp.image.sizeInBytes()) > (64u << 20) ||
@@ -298,7 +302,9 @@ const QImage* SwfPlayer::CachedBitmap(const SwfBitmap& bmp, const SwfCxform& cx,
   QImage image = ColourTransformedPicture(bmp.image, cx, padded ? 1 : 0, StraightPicture(bmp));
   bitmap_cache_bytes_ += static_cast<size_t>(image.sizeInBytes());
   auto& entry = bitmap_cache_[key];
-  entry = CachedImage{std::move(image), render_count_};
+  const PictureExtent measured = MeasurePictureExtent(image);
+  entry = CachedImage{std::move(image), render_count_, measured};
+  if (extent != nullptr) *extent = &entry.extent;
   return &entry.image;
 }
 
@@ -369,8 +375,9 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
           p.setRenderHint(QPainter::Antialiasing, false);
           p.setTransform(ToQt(f.matrix) * t);
           if (smooth) {
-            const QImage& padded = Warmed(*CachedBitmap(*bmp, baked, true, true));
-            if (!DrawPictureBilinear(p, padded, QPointF(-1, -1))) p.drawImage(QPointF(-1, -1), padded);
+            const PictureExtent* extent = nullptr;
+            const QImage& padded = Warmed(*CachedBitmap(*bmp, baked, true, true, &extent));
+            if (!DrawPictureBilinear(p, padded, QPointF(-1, -1), extent)) p.drawImage(QPointF(-1, -1), padded);
           } else {
             p.drawImage(QPointF(0, 0), Warmed(*CachedBitmap(*bmp, baked, false, true)));
           }

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "platform/wraps_on_purpose.h"
 
@@ -38,6 +39,16 @@ struct Picture {
   int w, h;
   int stride;  // pixels per row
 };
+
+// Asks for a row's pixels ahead of drawing them: the runs of one picture
+// fall on successive rows of a target larger than the core's cache, so
+// without this each row starts with a wait for memory.
+inline void PrefetchRun(const Run& r) {
+  const auto* p = reinterpret_cast<const char*>(r.dst);
+  const auto* end = reinterpret_cast<const char*>(r.dst + r.n - 1);
+  for (; p <= end; p += 64) _mm_prefetch(p, _MM_HINT_T0);
+  _mm_prefetch(end, _MM_HINT_T0);
+}
 
 // ---- Scalar reference
 
@@ -297,15 +308,19 @@ MORVA_AVX512_INLINE __m512i Block512(const Avx512Consts& k, const int* base, int
   return _mm512_add_epi32(s, Mul255_512(d, inv));
 }
 
-MORVA_WRAPS_ON_PURPOSE __attribute__((target("avx512f,avx512bw"))) void DrawRunAvx512(const Picture& pic, const Run& r,
-                                                                                      uint32_t opacity) {
+// Runs sharing the step of the first, set up once.
+MORVA_WRAPS_ON_PURPOSE __attribute__((target("avx512f,avx512bw"))) void DrawRunsAvx512(const Picture& pic,
+                                                                                       const Run* runs, int count,
+                                                                                       uint32_t opacity) {
+  if (count == 0) return;
   const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   // Byte 1 of each lane (the weight) into bytes 0 and 2; byte 3 (alpha)
   // likewise; the others cleared.
   const __m512i weight_bytes = _mm512_set4_epi32(0x800D800D, 0x80098009, 0x80058005, 0x80018001);
   const __m512i alpha_bytes = _mm512_set4_epi32(0x800F800F, 0x800B800B, 0x80078007, 0x80038003);
-  const Avx512Consts k{_mm512_mullo_epi32(lanes, _mm512_set1_epi32(r.du)),
-                       _mm512_mullo_epi32(lanes, _mm512_set1_epi32(r.dv)),
+  const uint32_t du = static_cast<uint32_t>(runs[0].du), dv = static_cast<uint32_t>(runs[0].dv);
+  const Avx512Consts k{_mm512_mullo_epi32(lanes, _mm512_set1_epi32(static_cast<int>(du))),
+                       _mm512_mullo_epi32(lanes, _mm512_set1_epi32(static_cast<int>(dv))),
                        _mm512_setzero_si512(),
                        _mm512_set1_epi32(pic.w - 2),  // last start of a column pair
                        _mm512_set1_epi32(pic.h - 2),  // last start of a row pair
@@ -316,41 +331,44 @@ MORVA_WRAPS_ON_PURPOSE __attribute__((target("avx512f,avx512bw"))) void DrawRunA
                        alpha_bytes,
                        _mm512_set1_epi32(0x01000100)};
   const int* base = reinterpret_cast<const int*>(pic.bits);
-  // The points less half a pixel. Wrapping 32-bit sums: every pixel of the
-  // run lies inside the picture, so the true coordinates fit and the wrapped
-  // ones equal them. Lanes past the run's end may wrap anywhere; their reads
-  // are held inside the picture and their results never stored.
-  const uint32_t sx0 = static_cast<uint32_t>(r.u) - kOne / 2, sy0 = static_cast<uint32_t>(r.v) - kOne / 2;
-  const uint32_t du = static_cast<uint32_t>(r.du), dv = static_cast<uint32_t>(r.dv);
+  const __m512i block_u = _mm512_set1_epi32(static_cast<int>(16u * du));
+  const __m512i block_v = _mm512_set1_epi32(static_cast<int>(16u * dv));
   // Where a point needs no holding at the edge: its pair of columns starts
   // at most at the last but one column, and the same for rows.
   const uint32_t x_inside = static_cast<uint32_t>(pic.w - 1) * kOne - 1;
   const uint32_t y_inside = static_cast<uint32_t>(pic.h - 1) * kOne - 1;
-  __m512i sx = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(sx0)), k.step_u);
-  __m512i sy = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(sy0)), k.step_v);
-  const __m512i block_u = _mm512_set1_epi32(static_cast<int>(16u * du));
-  const __m512i block_v = _mm512_set1_epi32(static_cast<int>(16u * dv));
-  uint32_t x = sx0, y = sy0;
-  int i = 0;
-  for (; i + 16 <= r.n; i += 16) {
-    void* d = r.dst + i;
-    // The points of a block lie on a line: when its first and last are
-    // inside (as unsigned, so negative ones are not), all are.
-    const bool inside = x <= x_inside && x + 15u * du <= x_inside && y <= y_inside && y + 15u * dv <= y_inside;
-    const __m512i under = _mm512_loadu_si512(d);
-    _mm512_storeu_si512(d, inside ? Block512<true>(k, base, pic.stride, sx, sy, under, opacity)
-                                  : Block512<false>(k, base, pic.stride, sx, sy, under, opacity));
-    sx = _mm512_add_epi32(sx, block_u);
-    sy = _mm512_add_epi32(sy, block_v);
-    x += 16u * du;
-    y += 16u * dv;
-  }
-  if (i < r.n) {
-    // The rest under a lane mask, as the AVX2 kernel does.
-    const __mmask16 mask = static_cast<__mmask16>((1u << (r.n - i)) - 1);
-    uint32_t* d = r.dst + i;
-    _mm512_mask_storeu_epi32(d, mask,
-                             Block512<false>(k, base, pic.stride, sx, sy, _mm512_maskz_loadu_epi32(mask, d), opacity));
+  for (int j = 0; j < count; ++j) {
+    const Run& r = runs[j];
+    if (j + 2 < count) PrefetchRun(runs[j + 2]);
+    // The points less half a pixel. Wrapping 32-bit sums: every pixel of
+    // the run lies inside the picture, so the true coordinates fit and the
+    // wrapped ones equal them. Lanes past the run's end may wrap anywhere;
+    // their reads are held inside the picture and their results never
+    // stored.
+    uint32_t x = static_cast<uint32_t>(r.u) - kOne / 2, y = static_cast<uint32_t>(r.v) - kOne / 2;
+    __m512i sx = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(x)), k.step_u);
+    __m512i sy = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(y)), k.step_v);
+    int i = 0;
+    for (; i + 16 <= r.n; i += 16) {
+      void* d = r.dst + i;
+      // The points of a block lie on a line: when its first and last are
+      // inside (as unsigned, so negative ones are not), all are.
+      const bool inside = x <= x_inside && x + 15u * du <= x_inside && y <= y_inside && y + 15u * dv <= y_inside;
+      const __m512i under = _mm512_loadu_si512(d);
+      _mm512_storeu_si512(d, inside ? Block512<true>(k, base, pic.stride, sx, sy, under, opacity)
+                                    : Block512<false>(k, base, pic.stride, sx, sy, under, opacity));
+      sx = _mm512_add_epi32(sx, block_u);
+      sy = _mm512_add_epi32(sy, block_v);
+      x += 16u * du;
+      y += 16u * dv;
+    }
+    if (i < r.n) {
+      // The rest under a lane mask, as the AVX2 kernel does.
+      const __mmask16 mask = static_cast<__mmask16>((1u << (r.n - i)) - 1);
+      uint32_t* d = r.dst + i;
+      _mm512_mask_storeu_epi32(
+          d, mask, Block512<false>(k, base, pic.stride, sx, sy, _mm512_maskz_loadu_epi32(mask, d), opacity));
+    }
   }
 }
 
@@ -380,20 +398,68 @@ void KeepInside(int64_t start, int64_t step, int64_t limit, int64_t& lo, int64_t
   hi = std::min(hi, last);
 }
 
-// Asks for a row's pixels ahead of drawing them: the runs of one picture
-// fall on successive rows of a target larger than the core's cache, so
-// without this each row starts with a wait for memory.
-inline void PrefetchRow(const uint32_t* row, int64_t lo, int64_t hi) {
-  const auto* p = reinterpret_cast<const char*>(row + lo);
-  const auto* end = reinterpret_cast<const char*>(row + hi);
-  for (; p <= end; p += 64) _mm_prefetch(p, _MM_HINT_T0);
-  _mm_prefetch(end, _MM_HINT_T0);
+// Where along each row a picture with a measured extent can draw: the
+// octagon of the extent, grown by what a point reads (the pixels within a
+// pixel of it on each axis, so a pixel more on x and y, two on x + y and
+// x - y), crossed with each row in floating point with pixels to spare.
+// Without branches: four bounds of the same form a row.
+class ExtentRows {
+ public:
+  // `sx`, `sy`: the point less half a pixel of target pixel 0 on the first
+  // row, `du`, `dv` its step along a row and `du_row`, `dv_row` down a row,
+  // all in 16.16.
+  ExtentRows(const PictureExtent& e, int64_t sx, int64_t sy, int64_t du, int64_t dv, int64_t du_row, int64_t dv_row) {
+    const int64_t low[4] = {e.x0 - 1, e.y0 - 1, e.sum0 - 2, e.diff0 - 2};
+    const int64_t high[4] = {e.x1 + 1, e.y1 + 1, e.sum1 + 2, e.diff1 + 2};
+    const int64_t start[4] = {sx, sy, sx + sy, sx - sy};
+    const int64_t step[4] = {du, dv, du + dv, du - dv};
+    const int64_t row[4] = {du_row, dv_row, du_row + dv_row, du_row - dv_row};
+    for (int c = 0; c < 4; ++c) {
+      // Turned round where the step is negative, so that the low bound
+      // always gives the first pixel; a zero step keeps every pixel or none,
+      // which a huge factor gives as well.
+      const double sign = step[c] < 0 ? -1 : 1;
+      low_[c] = static_cast<double>(sign < 0 ? -high[c] : low[c]) * kOne;
+      high_[c] = static_cast<double>(sign < 0 ? -low[c] : high[c]) * kOne;
+      start_[c] = sign * static_cast<double>(start[c]);
+      row_[c] = sign * static_cast<double>(row[c]);
+      inv_[c] = step[c] != 0 ? 1 / std::abs(static_cast<double>(step[c])) : 1e300;
+    }
+  }
+
+  // Narrows [lo, hi] to this row's part and steps to the next row.
+  void Narrow(int64_t& lo, int64_t& hi) {
+    double first = -1e18, last = 1e18;
+    for (int c = 0; c < 4; ++c) {
+      first = std::max(first, (low_[c] - start_[c]) * inv_[c]);
+      last = std::min(last, (high_[c] - start_[c]) * inv_[c]);
+      start_[c] += row_[c];
+    }
+    // Truncated toward zero, two to spare covers the rounding and the spare
+    // pixel.
+    const double flo = static_cast<double>(lo), fhi = static_cast<double>(hi);
+    lo = std::max(lo, static_cast<int64_t>(std::clamp(first, flo - 4, fhi + 4)) - 2);
+    hi = std::min(hi, static_cast<int64_t>(std::clamp(last, flo - 4, fhi + 4)) + 2);
+  }
+
+ private:
+  double low_[4], high_[4], start_[4], row_[4], inv_[4];
+};
+
+// Draws runs that share one step per pixel (that of the first).
+using RunKernel = void (*)(const Picture&, const Run*, int, uint32_t);
+
+// The kernels that take a run at a time, over many.
+template <void (*kDrawRun)(const Picture&, const Run&, uint32_t)>
+void DrawRuns(const Picture& pic, const Run* runs, int count, uint32_t opacity) {
+  for (int j = 0; j < count; ++j) {
+    if (j + 2 < count) PrefetchRun(runs[j + 2]);
+    kDrawRun(pic, runs[j], opacity);
+  }
 }
 
-using RunKernel = void (*)(const Picture&, const Run&, uint32_t);
-
 bool Draw(RunKernel kernel, QImage& target, const QImage& picture, const QTransform& to_target, int opacity,
-          const QRect& clip) {
+          const QRect& clip, const PictureExtent* extent) {
   if (target.format() != QImage::Format_ARGB32_Premultiplied ||
       picture.format() != QImage::Format_ARGB32_Premultiplied) {
     return false;
@@ -408,7 +474,7 @@ bool Draw(RunKernel kernel, QImage& target, const QImage& picture, const QTransf
     if (!std::isfinite(c) || std::abs(c) > 1e6) return false;
   }
   opacity = std::clamp(opacity, 0, 255);
-  if (opacity == 0) return true;
+  if (opacity == 0 || (extent != nullptr && extent->Empty())) return true;
   const QRect area = to_target.mapRect(QRectF(0, 0, w, h))
                          .toAlignedRect()
                          .adjusted(-1, -1, 1, 1)
@@ -432,31 +498,47 @@ bool Draw(RunKernel kernel, QImage& target, const QImage& picture, const QTransf
   // a row.
   uchar* const bits = target.bits();
   const ptrdiff_t stride = target.bytesPerLine() / 4;
+  std::optional<ExtentRows> near;
+  if (extent != nullptr) near.emplace(*extent, u_top - kOne / 2, v_top - kOne / 2, du, dv, du_row, dv_row);
+  // The runs go to the kernel some rows at a time: it sets up once for them.
+  constexpr int kBatch = 32;
+  Run runs[kBatch];
+  int count = 0;
   for (int y = area.top(); y <= area.bottom(); ++y) {
     const int64_t u0 = u_top + (y - area.top()) * du_row;
     const int64_t v0 = v_top + (y - area.top()) * dv_row;
     int64_t lo = area.left(), hi = area.right();
+    if (near) near->Narrow(lo, hi);
     KeepInside(u0, du, u_limit, lo, hi);
     KeepInside(v0, dv, v_limit, lo, hi);
     if (lo > hi) continue;
     auto* row = reinterpret_cast<uint32_t*>(bits) + static_cast<ptrdiff_t>(y) * stride;
-    // The next rows' runs lie close to this one's.
-    if (y + 2 <= area.bottom()) PrefetchRow(row + 2 * stride, lo, hi);
-    kernel(pic,
-           Run{row + lo, static_cast<int>(hi - lo + 1), static_cast<int32_t>(u0 + lo * du),
-               static_cast<int32_t>(v0 + lo * dv), static_cast<int32_t>(du), static_cast<int32_t>(dv)},
-           static_cast<uint32_t>(opacity));
+    runs[count++] = Run{row + lo,
+                        static_cast<int>(hi - lo + 1),
+                        static_cast<int32_t>(u0 + lo * du),
+                        static_cast<int32_t>(v0 + lo * dv),
+                        static_cast<int32_t>(du),
+                        static_cast<int32_t>(dv)};
+    // The first rows of a batch are asked for ahead, as the kernel asks
+    // for each next one: the runs of one picture fall on successive rows
+    // of a target larger than the core's cache.
+    if (count <= 2) PrefetchRun(runs[count - 1]);
+    if (count == kBatch) {
+      kernel(pic, runs, count, static_cast<uint32_t>(opacity));
+      count = 0;
+    }
   }
+  if (count > 0) kernel(pic, runs, count, static_cast<uint32_t>(opacity));
   return true;
 }
 
 RunKernel KernelFor(SamplerKernel kernel) {
   switch (kernel) {
-    case SamplerKernel::kAvx512: return DrawRunAvx512;
-    case SamplerKernel::kAvx2: return DrawRunAvx2;
+    case SamplerKernel::kAvx512: return DrawRunsAvx512;
+    case SamplerKernel::kAvx2: return DrawRuns<DrawRunAvx2>;
     case SamplerKernel::kScalar: break;
   }
-  return DrawRunScalar;
+  return DrawRuns<DrawRunScalar>;
 }
 
 }  // namespace
@@ -478,21 +560,60 @@ SamplerKernel BestSamplerKernel() {
   return best;
 }
 
+PictureExtent MeasurePictureExtent(const QImage& picture) {
+  PictureExtent e;
+  if (picture.format() != QImage::Format_ARGB32_Premultiplied) {
+    // Not one the sampler draws: the whole picture.
+    return PictureExtent{0,
+                         picture.width() - 1,
+                         0,
+                         picture.height() - 1,
+                         0,
+                         picture.width() + picture.height() - 2,
+                         1 - picture.height(),
+                         picture.width() - 1};
+  }
+  const int w = picture.width();
+  bool any = false;
+  for (int y = 0; y < picture.height(); ++y) {
+    // Only a pixel that is all 0 leaves the target as it is (one with
+    // colour but no alpha adds its colour).
+    const auto* row = reinterpret_cast<const uint32_t*>(picture.constScanLine(y));
+    int first = 0, last = w - 1;
+    while (first < w && row[first] == 0) ++first;
+    if (first == w) continue;
+    while (row[last] == 0) --last;
+    if (!any) {
+      e = PictureExtent{first, last, y, y, first + y, last + y, first - y, last - y};
+      any = true;
+      continue;
+    }
+    e.x0 = std::min(e.x0, first);
+    e.x1 = std::max(e.x1, last);
+    e.y1 = y;
+    e.sum0 = std::min(e.sum0, first + y);
+    e.sum1 = std::max(e.sum1, last + y);
+    e.diff0 = std::min(e.diff0, first - y);
+    e.diff1 = std::max(e.diff1, last - y);
+  }
+  return e;
+}
+
 bool DrawPictureBilinearWith(SamplerKernel kernel, QImage& target, const QImage& picture, const QTransform& to_target,
-                             int opacity, const QRect& clip) {
+                             int opacity, const QRect& clip, const PictureExtent* extent) {
   if (!SamplerKernelAvailable(kernel)) return false;
-  return Draw(KernelFor(kernel), target, picture, to_target, opacity, clip);
+  return Draw(KernelFor(kernel), target, picture, to_target, opacity, clip, extent);
 }
 
 bool DrawPictureBilinear(QImage& target, const QImage& picture, const QTransform& to_target, int opacity,
-                         const QRect& clip) {
-  return DrawPictureBilinearWith(BestSamplerKernel(), target, picture, to_target, opacity, clip);
+                         const QRect& clip, const PictureExtent* extent) {
+  return DrawPictureBilinearWith(BestSamplerKernel(), target, picture, to_target, opacity, clip, extent);
 }
 
 void EnableOwnSampler(bool on) { own_sampler_on.store(on, std::memory_order_relaxed); }
 bool OwnSamplerEnabled() { return own_sampler_on.load(std::memory_order_relaxed); }
 
-bool DrawPictureBilinear(QPainter& painter, const QImage& picture, const QPointF& at) {
+bool DrawPictureBilinear(QPainter& painter, const QImage& picture, const QPointF& at, const PictureExtent* extent) {
   QPaintDevice* device = painter.device();
   if (!OwnSamplerEnabled() || device == nullptr || device->devType() != QInternal::Image || painter.hasClipping() ||
       painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
@@ -504,7 +625,7 @@ bool DrawPictureBilinear(QPainter& painter, const QImage& picture, const QPointF
   if (!target.isDetached()) return false;
   const int opacity = static_cast<int>(std::lround(std::clamp(painter.opacity(), 0.0, 1.0) * 255));
   return DrawPictureBilinear(target, picture, QTransform::fromTranslate(at.x(), at.y()) * painter.combinedTransform(),
-                             opacity, target.rect());
+                             opacity, target.rect(), extent);
 }
 
 }  // namespace morva::swfplay

@@ -24,6 +24,18 @@ namespace morva::swfplay {
 
 enum class SamplerKernel { kScalar, kAvx2, kAvx512 };
 
+// Bounds on where a picture is not fully transparent: on x, y, x + y and
+// x - y over those pixels, an octagon around them. A target pixel whose four
+// neighbours in the picture all lie outside it is left as it is by the
+// blend, so the sampler need not read it; a picture drawn many times
+// measures this once.
+struct PictureExtent {
+  int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+  int sum0 = 0, sum1 = -1, diff0 = 0, diff1 = -1;
+  bool Empty() const { return x1 < x0; }
+};
+PictureExtent MeasurePictureExtent(const QImage& picture);
+
 // The widest kernel this processor runs.
 SamplerKernel BestSamplerKernel();
 bool SamplerKernelAvailable(SamplerKernel kernel);
@@ -33,17 +45,19 @@ bool SamplerKernelAvailable(SamplerKernel kernel);
 // premultiplied. Returns false, drawing nothing, when this sampler cannot
 // draw it (another format, a singular or out-of-range transform, a picture
 // larger than 16384 pixels a side or smaller than 2), so the caller draws it
-// otherwise.
+// otherwise. `extent`, when given, is MeasurePictureExtent(picture): pixels
+// outside it are skipped, with the same result.
 bool DrawPictureBilinear(QImage& target, const QImage& picture, const QTransform& to_target, int opacity,
-                         const QRect& clip);
+                         const QRect& clip, const PictureExtent* extent = nullptr);
 // The same with a chosen kernel; false also when the processor lacks it.
 bool DrawPictureBilinearWith(SamplerKernel kernel, QImage& target, const QImage& picture, const QTransform& to_target,
-                             int opacity, const QRect& clip);
+                             int opacity, const QRect& clip, const PictureExtent* extent = nullptr);
 
 // Draws `picture` with its top-left corner at `at` through the painter's
 // transform and opacity, when the painter draws source-over, unclipped, into
 // an ARGB32 premultiplied picture; false, drawing nothing, otherwise.
-bool DrawPictureBilinear(QPainter& painter, const QImage& picture, const QPointF& at);
+bool DrawPictureBilinear(QPainter& painter, const QImage& picture, const QPointF& at,
+                         const PictureExtent* extent = nullptr);
 
 // Whether the painter overload above draws at all (on by default); tests and
 // benchmarks turn it off to compare with the raster engine's own drawing.

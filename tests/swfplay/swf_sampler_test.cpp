@@ -65,6 +65,70 @@ TEST(SwfSampler, WideKernelsMatchTheScalarReference) {
   if (compared == 0) GTEST_SKIP() << "no wide kernel on this processor";
 }
 
+// A picture whose pixels are transparent outside a random shape: a disc, a
+// thin slanted band, a single pixel, or nothing at all, with a padded edge
+// or without, so the measured extent cuts the runs at every side.
+QImage ShapedPicture(std::mt19937& rng, int w, int h) {
+  QImage img = RandomPicture(rng, w, h);
+  const int kind = static_cast<int>(rng() % 4);
+  const double cx = rng() % w, cy = rng() % h, r = 1 + rng() % std::max(w, h);
+  const double slope = static_cast<double>(static_cast<int>(rng() % 7) - 3) / 2;
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(img.scanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const bool keep = kind == 0   ? std::hypot(x - cx, y - cy) < r
+                        : kind == 1 ? std::abs((x - cx) - slope * (y - cy)) < 1.5
+                        : kind == 2 ? x == static_cast<int>(cx) && y == static_cast<int>(cy)
+                                    : false;
+      if (!keep) row[x] = 0;
+    }
+  }
+  return img;
+}
+
+// What the extent leaves out is only what the blend would leave as it is:
+// every kernel gives the same bytes with the extent as the scalar reference
+// gives without it.
+TEST(SwfSampler, SkippingOutsideTheExtentChangesNothing) {
+  std::mt19937 rng(41);
+  for (int round = 0; round < 300; ++round) {
+    const QImage picture = ShapedPicture(rng, 2 + static_cast<int>(rng() % 70), 2 + static_cast<int>(rng() % 60));
+    const PictureExtent extent = MeasurePictureExtent(picture);
+    const QImage background = RandomPicture(rng, 131, 97);
+    const QTransform t = RandomTransform(rng, 131, 97);
+    const int opacity = rng() % 3 == 0 ? static_cast<int>(rng() % 256) : 255;
+    QImage reference = background.copy();
+    ASSERT_TRUE(DrawPictureBilinearWith(SamplerKernel::kScalar, reference, picture, t, opacity, reference.rect()));
+    for (SamplerKernel kernel : {SamplerKernel::kScalar, SamplerKernel::kAvx2, SamplerKernel::kAvx512}) {
+      if (!SamplerKernelAvailable(kernel)) continue;
+      QImage trimmed = background.copy();
+      ASSERT_TRUE(DrawPictureBilinearWith(kernel, trimmed, picture, t, opacity, trimmed.rect(), &extent));
+      ASSERT_EQ(trimmed, reference) << "round " << round << " kernel " << static_cast<int>(kernel);
+    }
+  }
+}
+
+// The extent bounds x, y, x + y and x - y over the pixels that are not all 0
+// (a pixel with colour and no alpha counts: the blend adds it).
+TEST(SwfSampler, ExtentBoundsThePixelsThatAreNotZero) {
+  QImage picture(10, 8, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(0);
+  EXPECT_TRUE(MeasurePictureExtent(picture).Empty());
+  picture.setPixel(2, 5, 0xFF000000u);
+  picture.setPixel(7, 1, 0x00000001u);
+  picture.setPixel(4, 6, 0x80404040u);
+  const PictureExtent e = MeasurePictureExtent(picture);
+  ASSERT_FALSE(e.Empty());
+  EXPECT_EQ(e.x0, 2);
+  EXPECT_EQ(e.x1, 7);
+  EXPECT_EQ(e.y0, 1);
+  EXPECT_EQ(e.y1, 6);
+  EXPECT_EQ(e.sum0, 2 + 5);
+  EXPECT_EQ(e.sum1, 4 + 6);
+  EXPECT_EQ(e.diff0, 2 - 5);
+  EXPECT_EQ(e.diff1, 7 - 1);
+}
+
 // Worked by hand: an unrotated picture at whole pixels samples each pixel
 // at its centre (weights 0), and the blend of an opaque pixel replaces.
 TEST(SwfSampler, WholePixelPlacementCopiesThePicture) {
