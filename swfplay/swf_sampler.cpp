@@ -414,36 +414,48 @@ class ExtentRows {
     const int64_t start[4] = {sx, sy, sx + sy, sx - sy};
     const int64_t step[4] = {du, dv, du + dv, du - dv};
     const int64_t row[4] = {du_row, dv_row, du_row + dv_row, du_row - dv_row};
+    double low_c[4], high_c[4], start_c[4], row_c[4], inv_c[4];
     for (int c = 0; c < 4; ++c) {
       // Turned round where the step is negative, so that the low bound
       // always gives the first pixel; a zero step keeps every pixel or none,
       // which a huge factor gives as well.
       const double sign = step[c] < 0 ? -1 : 1;
-      low_[c] = static_cast<double>(sign < 0 ? -high[c] : low[c]) * kOne;
-      high_[c] = static_cast<double>(sign < 0 ? -low[c] : high[c]) * kOne;
-      start_[c] = sign * static_cast<double>(start[c]);
-      row_[c] = sign * static_cast<double>(row[c]);
-      inv_[c] = step[c] != 0 ? 1 / std::abs(static_cast<double>(step[c])) : 1e300;
+      low_c[c] = static_cast<double>(sign < 0 ? -high[c] : low[c]) * kOne;
+      high_c[c] = static_cast<double>(sign < 0 ? -low[c] : high[c]) * kOne;
+      start_c[c] = sign * static_cast<double>(start[c]);
+      row_c[c] = sign * static_cast<double>(row[c]);
+      inv_c[c] = step[c] != 0 ? 1 / std::abs(static_cast<double>(step[c])) : 1e300;
+    }
+    for (int half = 0; half < 2; ++half) {
+      low_[half] = _mm_loadu_pd(low_c + 2 * half);
+      high_[half] = _mm_loadu_pd(high_c + 2 * half);
+      start_[half] = _mm_loadu_pd(start_c + 2 * half);
+      row_[half] = _mm_loadu_pd(row_c + 2 * half);
+      inv_[half] = _mm_loadu_pd(inv_c + 2 * half);
     }
   }
 
   // Narrows [lo, hi] to this row's part and steps to the next row.
   void Narrow(int64_t& lo, int64_t& hi) {
-    double first = -1e18, last = 1e18;
-    for (int c = 0; c < 4; ++c) {
-      first = std::max(first, (low_[c] - start_[c]) * inv_[c]);
-      last = std::min(last, (high_[c] - start_[c]) * inv_[c]);
-      start_[c] += row_[c];
-    }
-    // Truncated toward zero, two to spare covers the rounding and the spare
-    // pixel.
-    const double flo = static_cast<double>(lo), fhi = static_cast<double>(hi);
-    lo = std::max(lo, static_cast<int64_t>(std::clamp(first, flo - 4, fhi + 4)) - 2);
-    hi = std::min(hi, static_cast<int64_t>(std::clamp(last, flo - 4, fhi + 4)) + 2);
+    __m128d first = _mm_max_pd(_mm_mul_pd(_mm_sub_pd(low_[0], start_[0]), inv_[0]),
+                               _mm_mul_pd(_mm_sub_pd(low_[1], start_[1]), inv_[1]));
+    __m128d last = _mm_min_pd(_mm_mul_pd(_mm_sub_pd(high_[0], start_[0]), inv_[0]),
+                              _mm_mul_pd(_mm_sub_pd(high_[1], start_[1]), inv_[1]));
+    start_[0] = _mm_add_pd(start_[0], row_[0]);
+    start_[1] = _mm_add_pd(start_[1], row_[1]);
+    first = _mm_max_pd(first, _mm_unpackhi_pd(first, first));
+    last = _mm_min_pd(last, _mm_unpackhi_pd(last, last));
+    // Held near [lo, hi] and truncated toward zero: two to spare covers the
+    // rounding and the spare pixel.
+    const __m128d near = _mm_min_pd(_mm_max_pd(_mm_unpacklo_pd(first, last), _mm_set1_pd(static_cast<double>(lo) - 4)),
+                                    _mm_set1_pd(static_cast<double>(hi) + 4));
+    lo = std::max(lo, static_cast<int64_t>(_mm_cvtsd_f64(near)) - 2);
+    hi = std::min(hi, static_cast<int64_t>(_mm_cvtsd_f64(_mm_unpackhi_pd(near, near))) + 2);
   }
 
  private:
-  double low_[4], high_[4], start_[4], row_[4], inv_[4];
+  // The four bounds, two to a register.
+  __m128d low_[2], high_[2], start_[2], row_[2], inv_[2];
 };
 
 // Draws runs that share one step per pixel (that of the first).
