@@ -206,7 +206,7 @@ MORVA_AVX512_INLINE __m512i Mul255_512(__m512i c, __m512i a) {
 }
 
 struct Avx512Consts {
-  __m512i step_u, step_v, zero, wmax, hmax, stride, op, low, weight_bytes, alpha_bytes, full_weight;
+  __m512i step_u, step_v, zero, wmax, hmax, stride, op, low, weight_bytes, alpha_bytes, full_weight, opaque;
 };
 
 // Both pixels of a neighbour pair come in one 64-bit read: the pair starts
@@ -286,12 +286,12 @@ MORVA_AVX512_INLINE __m512i Bilinear512(const Avx512Consts& k, __m512i tl, __m51
   return _mm512_ternarylogic_epi32(rb, ag, k.low, 0xF4);
 }
 
-// Sixteen pixels at the picture points less half a pixel (sx, sy), blended
-// over `d`. `kInside`: every point's pair of columns and pair of rows lies in
-// the picture, so no read needs holding at the edge.
+// Sixteen pixels at the picture points less half a pixel (sx, sy), with
+// the opacity applied. `kInside`: every point's pair of columns and pair of
+// rows lies in the picture, so no read needs holding at the edge.
 template <bool kInside>
-MORVA_AVX512_INLINE __m512i Block512(const Avx512Consts& k, const int* base, int stride, __m512i sx, __m512i sy,
-                                     __m512i d, uint32_t opacity) {
+MORVA_AVX512_INLINE __m512i Sample512(const Avx512Consts& k, const int* base, int stride, __m512i sx, __m512i sy,
+                                      uint32_t opacity) {
   // The weights, bits 8..15 of the coordinates, in both halves of a lane.
   __m512i xa = _mm512_srai_epi32(sx, 16), ya = _mm512_srai_epi32(sy, 16);
   __m512i fx = _mm512_shuffle_epi8(sx, k.weight_bytes), fy = _mm512_shuffle_epi8(sy, k.weight_bytes);
@@ -301,11 +301,28 @@ MORVA_AVX512_INLINE __m512i Block512(const Avx512Consts& k, const int* base, int
   }
   __m512i tl, tr, bl, br;
   GatherQuads512(base, stride, _mm512_add_epi32(_mm512_mullo_epi32(ya, k.stride), xa), tl, tr, bl, br);
-  __m512i s = Bilinear512(k, tl, tr, bl, br, fx, fy);
-  if (opacity != 255) s = Mul255_512(s, k.op);
+  const __m512i s = Bilinear512(k, tl, tr, bl, br, fx, fy);
+  return opacity != 255 ? Mul255_512(s, k.op) : s;
+}
+
+// `s` over `d`.
+MORVA_AVX512_INLINE __m512i Over512(const Avx512Consts& k, __m512i s, __m512i d) {
   // 255 - alpha in both halves of a lane (alpha ^ 255 for alpha in 0..255).
   const __m512i inv = _mm512_xor_si512(_mm512_shuffle_epi8(s, k.alpha_bytes), k.low);
   return _mm512_add_epi32(s, Mul255_512(d, inv));
+}
+
+// Sixteen pixels drawn over those at `d`. Where all sixteen are opaque the
+// blend gives them as they are (d * 0 / 255 is 0), and `d` is not read.
+template <bool kInside>
+MORVA_AVX512_INLINE void Block512(const Avx512Consts& k, const int* base, int stride, __m512i sx, __m512i sy,
+                                  uint32_t* d, uint32_t opacity) {
+  const __m512i s = Sample512<kInside>(k, base, stride, sx, sy, opacity);
+  if (_mm512_cmpge_epu32_mask(s, k.opaque) == 0xFFFF) {
+    _mm512_storeu_si512(d, s);
+  } else {
+    _mm512_storeu_si512(d, Over512(k, s, _mm512_loadu_si512(d)));
+  }
 }
 
 // Runs sharing the step of the first, set up once.
@@ -329,7 +346,8 @@ MORVA_WRAPS_ON_PURPOSE __attribute__((target("avx512f,avx512bw"))) void DrawRuns
                        _mm512_set1_epi32(0x00FF00FF),
                        weight_bytes,
                        alpha_bytes,
-                       _mm512_set1_epi32(0x01000100)};
+                       _mm512_set1_epi32(0x01000100),
+                       _mm512_set1_epi32(static_cast<int>(0xFF000000u))};
   const int* base = reinterpret_cast<const int*>(pic.bits);
   const __m512i block_u = _mm512_set1_epi32(static_cast<int>(16u * du));
   const __m512i block_v = _mm512_set1_epi32(static_cast<int>(16u * dv));
@@ -350,13 +368,15 @@ MORVA_WRAPS_ON_PURPOSE __attribute__((target("avx512f,avx512bw"))) void DrawRuns
     __m512i sy = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(y)), k.step_v);
     int i = 0;
     for (; i + 16 <= r.n; i += 16) {
-      void* d = r.dst + i;
+      uint32_t* d = r.dst + i;
       // The points of a block lie on a line: when its first and last are
       // inside (as unsigned, so negative ones are not), all are.
       const bool inside = x <= x_inside && x + 15u * du <= x_inside && y <= y_inside && y + 15u * dv <= y_inside;
-      const __m512i under = _mm512_loadu_si512(d);
-      _mm512_storeu_si512(d, inside ? Block512<true>(k, base, pic.stride, sx, sy, under, opacity)
-                                    : Block512<false>(k, base, pic.stride, sx, sy, under, opacity));
+      if (inside) {
+        Block512<true>(k, base, pic.stride, sx, sy, d, opacity);
+      } else {
+        Block512<false>(k, base, pic.stride, sx, sy, d, opacity);
+      }
       sx = _mm512_add_epi32(sx, block_u);
       sy = _mm512_add_epi32(sy, block_v);
       x += 16u * du;
@@ -366,8 +386,8 @@ MORVA_WRAPS_ON_PURPOSE __attribute__((target("avx512f,avx512bw"))) void DrawRuns
       // The rest under a lane mask, as the AVX2 kernel does.
       const __mmask16 mask = static_cast<__mmask16>((1u << (r.n - i)) - 1);
       uint32_t* d = r.dst + i;
-      _mm512_mask_storeu_epi32(
-          d, mask, Block512<false>(k, base, pic.stride, sx, sy, _mm512_maskz_loadu_epi32(mask, d), opacity));
+      const __m512i under = _mm512_maskz_loadu_epi32(mask, d);
+      _mm512_mask_storeu_epi32(d, mask, Over512(k, Sample512<false>(k, base, pic.stride, sx, sy, opacity), under));
     }
   }
 }
