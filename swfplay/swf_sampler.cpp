@@ -289,9 +289,11 @@ MORVA_AVX512_INLINE __m512i Bilinear512(const Avx512Consts& k, __m512i tl, __m51
 // Sixteen pixels at the picture points less half a pixel (sx, sy), with
 // the opacity applied. `kInside`: every point's pair of columns and pair of
 // rows lies in the picture, so no read needs holding at the edge.
+// `lanes`: the lanes to draw; the others read pixel 0 (their points may lie
+// anywhere).
 template <bool kInside>
 MORVA_AVX512_INLINE __m512i Sample512(const Avx512Consts& k, const int* base, int stride, __m512i sx, __m512i sy,
-                                      uint32_t opacity) {
+                                      uint32_t opacity, __mmask16 lanes = 0xFFFF) {
   // The weights, bits 8..15 of the coordinates, in both halves of a lane.
   __m512i xa = _mm512_srai_epi32(sx, 16), ya = _mm512_srai_epi32(sy, 16);
   __m512i fx = _mm512_shuffle_epi8(sx, k.weight_bytes), fy = _mm512_shuffle_epi8(sy, k.weight_bytes);
@@ -300,7 +302,9 @@ MORVA_AVX512_INLINE __m512i Sample512(const Avx512Consts& k, const int* base, in
     PairStart512(k, ya, fy, k.hmax, ya, fy);
   }
   __m512i tl, tr, bl, br;
-  GatherQuads512(base, stride, _mm512_add_epi32(_mm512_mullo_epi32(ya, k.stride), xa), tl, tr, bl, br);
+  __m512i index = _mm512_add_epi32(_mm512_mullo_epi32(ya, k.stride), xa);
+  if (lanes != 0xFFFF) index = _mm512_maskz_mov_epi32(lanes, index);
+  GatherQuads512(base, stride, index, tl, tr, bl, br);
   const __m512i s = Bilinear512(k, tl, tr, bl, br, fx, fy);
   return opacity != 255 ? Mul255_512(s, k.op) : s;
 }
@@ -387,7 +391,11 @@ MORVA_WRAPS_ON_PURPOSE __attribute__((target("avx512f,avx512bw"))) void DrawRuns
       const __mmask16 mask = static_cast<__mmask16>((1u << (r.n - i)) - 1);
       uint32_t* d = r.dst + i;
       const __m512i under = _mm512_maskz_loadu_epi32(mask, d);
-      _mm512_mask_storeu_epi32(d, mask, Over512(k, Sample512<false>(k, base, pic.stride, sx, sy, opacity), under));
+      const uint32_t last = static_cast<uint32_t>(r.n - i - 1);
+      const bool inside = x <= x_inside && x + last * du <= x_inside && y <= y_inside && y + last * dv <= y_inside;
+      const __m512i s = inside ? Sample512<true>(k, base, pic.stride, sx, sy, opacity, mask)
+                               : Sample512<false>(k, base, pic.stride, sx, sy, opacity);
+      _mm512_mask_storeu_epi32(d, mask, Over512(k, s, under));
     }
   }
 }
