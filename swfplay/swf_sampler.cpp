@@ -538,6 +538,14 @@ bool Draw(RunKernel kernel, QImage& target, const QImage& picture, const QTransf
   // a row.
   uchar* const bits = target.bits();
   const ptrdiff_t stride = target.bytesPerLine() / 4;
+  // A picture whose outer pixels are all 0 (as the engine pads its
+  // smoothed pictures) draws nothing outside its extent: a point beyond an
+  // edge reads only that edge. Its runs then need only the extent's bounds,
+  // which keep their points within a few pixels of the picture: inside 32
+  // bits for steps below 2^24.
+  const bool edges_clear = extent != nullptr && extent->x0 >= 1 && extent->x1 <= w - 2 && extent->y0 >= 1 &&
+                           extent->y1 <= h - 2 && std::abs(du) < (int64_t{1} << 24) &&
+                           std::abs(dv) < (int64_t{1} << 24);
   std::optional<ExtentRows> near;
   if (extent != nullptr) near.emplace(*extent, u_top - kOne / 2, v_top - kOne / 2, du, dv, du_row, dv_row);
   // The runs go to the kernel some rows at a time: it sets up once for them.
@@ -549,8 +557,10 @@ bool Draw(RunKernel kernel, QImage& target, const QImage& picture, const QTransf
     const int64_t v0 = v_top + (y - area.top()) * dv_row;
     int64_t lo = area.left(), hi = area.right();
     if (near) near->Narrow(lo, hi);
-    KeepInside(u0, du, u_limit, lo, hi);
-    KeepInside(v0, dv, v_limit, lo, hi);
+    if (!edges_clear) {
+      KeepInside(u0, du, u_limit, lo, hi);
+      KeepInside(v0, dv, v_limit, lo, hi);
+    }
     if (lo > hi) continue;
     auto* row = reinterpret_cast<uint32_t*>(bits) + static_cast<ptrdiff_t>(y) * stride;
     runs[count++] = Run{row + lo,

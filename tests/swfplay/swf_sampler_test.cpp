@@ -66,8 +66,8 @@ TEST(SwfSampler, WideKernelsMatchTheScalarReference) {
 }
 
 // A picture whose pixels are transparent outside a random shape: a disc, a
-// thin slanted band, a single pixel, or nothing at all, with a padded edge
-// or without, so the measured extent cuts the runs at every side.
+// thin slanted band, a single pixel, or nothing at all, in a transparent
+// frame or not, so the measured extent cuts the runs at every side.
 QImage ShapedPicture(std::mt19937& rng, int w, int h) {
   QImage img = RandomPicture(rng, w, h);
   const int kind = static_cast<int>(rng() % 4);
@@ -81,6 +81,15 @@ QImage ShapedPicture(std::mt19937& rng, int w, int h) {
                         : kind == 2 ? x == static_cast<int>(cx) && y == static_cast<int>(cy)
                                     : false;
       if (!keep) row[x] = 0;
+    }
+  }
+  if (rng() % 2 == 0) {
+    // A transparent frame, as the engine pads smoothed pictures.
+    for (int y = 0; y < h; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(img.scanLine(y));
+      for (int x = 0; x < w; ++x) {
+        if (x == 0 || y == 0 || x == w - 1 || y == h - 1) row[x] = 0;
+      }
     }
   }
   return img;
