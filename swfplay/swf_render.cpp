@@ -375,9 +375,11 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
           p.setRenderHint(QPainter::Antialiasing, false);
           p.setTransform(ToQt(f.matrix) * t);
           if (smooth) {
+            // The sampler asks for the picture's lines itself, along with
+            // its own work.
             const PictureExtent* extent = nullptr;
-            const QImage& padded = Warmed(*CachedBitmap(*bmp, baked, true, true, &extent));
-            if (!DrawPictureBilinear(p, padded, QPointF(-1, -1), extent)) p.drawImage(QPointF(-1, -1), padded);
+            const QImage& padded = *CachedBitmap(*bmp, baked, true, true, &extent);
+            if (!DrawPictureBilinear(p, padded, QPointF(-1, -1), extent)) p.drawImage(QPointF(-1, -1), Warmed(padded));
           } else {
             p.drawImage(QPointF(0, 0), Warmed(*CachedBitmap(*bmp, baked, false, true)));
           }

@@ -552,7 +552,22 @@ bool Draw(RunKernel kernel, QImage& target, const QImage& picture, const QTransf
   constexpr int kBatch = 32;
   Run runs[kBatch];
   int count = 0;
+  // A picture drawn through a rotation is read along slanted lines, an
+  // order the memory prefetcher cannot follow: once the picture has left
+  // the cache (hundreds of colour-shifted copies drawn a frame push each
+  // other out), nearly every few pixels wait for memory. Its lines are
+  // asked for in order, a few with each row's bounds so the two overlap,
+  // and the rest before the first run is drawn. Pictures too big to stay in
+  // the core's cache are left to the drawing.
+  const char* warm = reinterpret_cast<const char*>(pic.bits);
+  const char* const warm_end = picture.sizeInBytes() <= (256 << 10) ? warm + picture.sizeInBytes() : warm;
+  auto draw_batch = [&] {
+    for (; warm < warm_end; warm += 64) _mm_prefetch(warm, _MM_HINT_T0);
+    kernel(pic, runs, count, static_cast<uint32_t>(opacity));
+    count = 0;
+  };
   for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int line = 0; line < 8 && warm < warm_end; ++line, warm += 64) _mm_prefetch(warm, _MM_HINT_T0);
     const int64_t u0 = u_top + (y - area.top()) * du_row;
     const int64_t v0 = v_top + (y - area.top()) * dv_row;
     int64_t lo = area.left(), hi = area.right();
@@ -573,12 +588,9 @@ bool Draw(RunKernel kernel, QImage& target, const QImage& picture, const QTransf
     // for each next one: the runs of one picture fall on successive rows
     // of a target larger than the core's cache.
     if (count <= 2) PrefetchRun(runs[count - 1]);
-    if (count == kBatch) {
-      kernel(pic, runs, count, static_cast<uint32_t>(opacity));
-      count = 0;
-    }
+    if (count == kBatch) draw_batch();
   }
-  if (count > 0) kernel(pic, runs, count, static_cast<uint32_t>(opacity));
+  if (count > 0) draw_batch();
   return true;
 }
 
