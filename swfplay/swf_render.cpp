@@ -361,6 +361,26 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
         if (opacity <= 0) break;
         const SwfCxform baked = alpha_only ? SwfCxform{} : cx;
         const bool smooth = smooth_quality && f.smooth;
+        if (smooth && !f.repeat && FillIsPictureRect(part.path, f.matrix, bmp->image)) {
+          // The usual placed picture. The sampler draws it straight into the
+          // painter's picture when it can, with no painter state to set and
+          // restore, and asks for the picture's lines itself along with its
+          // own work. Antialiased edges of transformed pictures are several
+          // times slower in the raster engine: with smoothing, a transparent
+          // one-pixel border lets bilinear filtering soften the edge instead.
+          const PictureExtent* extent = nullptr;
+          const QImage& padded = *CachedBitmap(*bmp, baked, true, true, &extent);
+          const QTransform to_device = ToQt(f.matrix) * t;
+          if (DrawPictureBilinear(p, padded, QPointF(-1, -1), to_device, opacity, extent)) break;
+          p.save();
+          p.setOpacity(opacity);
+          p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+          p.setRenderHint(QPainter::Antialiasing, false);
+          p.setTransform(to_device);
+          if (!DrawPictureBilinear(p, padded, QPointF(-1, -1), extent)) p.drawImage(QPointF(-1, -1), Warmed(padded));
+          p.restore();
+          break;
+        }
         p.save();
         p.setOpacity(opacity);
         p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
@@ -369,20 +389,10 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
           brush.setTransform(ToQt(f.matrix));
           p.fillPath(part.path, brush);
         } else if (FillIsPictureRect(part.path, f.matrix, bmp->image)) {
-          // Antialiased edges of transformed pictures are several times
-          // slower in the raster engine. With smoothing, a transparent
-          // one-pixel border lets bilinear filtering soften the edge instead.
+          // Unsmoothed (smoothed pictures are drawn above).
           p.setRenderHint(QPainter::Antialiasing, false);
           p.setTransform(ToQt(f.matrix) * t);
-          if (smooth) {
-            // The sampler asks for the picture's lines itself, along with
-            // its own work.
-            const PictureExtent* extent = nullptr;
-            const QImage& padded = *CachedBitmap(*bmp, baked, true, true, &extent);
-            if (!DrawPictureBilinear(p, padded, QPointF(-1, -1), extent)) p.drawImage(QPointF(-1, -1), Warmed(padded));
-          } else {
-            p.drawImage(QPointF(0, 0), Warmed(*CachedBitmap(*bmp, baked, false, true)));
-          }
+          p.drawImage(QPointF(0, 0), Warmed(*CachedBitmap(*bmp, baked, false, true)));
         } else {
           p.setClipPath(part.path, Qt::IntersectClip);
           const QImage& picture = Warmed(*CachedBitmap(*bmp, baked, false, true));

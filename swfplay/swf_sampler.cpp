@@ -675,19 +675,41 @@ bool DrawPictureBilinear(QImage& target, const QImage& picture, const QTransform
 void EnableOwnSampler(bool on) { own_sampler_on.store(on, std::memory_order_relaxed); }
 bool OwnSamplerEnabled() { return own_sampler_on.load(std::memory_order_relaxed); }
 
-bool DrawPictureBilinear(QPainter& painter, const QImage& picture, const QPointF& at, const PictureExtent* extent) {
+namespace {
+
+// The picture a painter draws into, when the sampler may write to it: the
+// painter draws source-over, unclipped, into a picture of its own.
+QImage* SamplerTarget(QPainter& painter) {
   QPaintDevice* device = painter.device();
   if (!OwnSamplerEnabled() || device == nullptr || device->devType() != QInternal::Image || painter.hasClipping() ||
       painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
-    return false;
+    return nullptr;
   }
   QImage& target = *static_cast<QImage*>(device);
   // Written row by row under the painter: a shared picture would be copied
   // away from the buffer the painter draws into.
-  if (!target.isDetached()) return false;
-  const int opacity = static_cast<int>(std::lround(std::clamp(painter.opacity(), 0.0, 1.0) * 255));
-  return DrawPictureBilinear(target, picture, QTransform::fromTranslate(at.x(), at.y()) * painter.combinedTransform(),
-                             opacity, target.rect(), extent);
+  return target.isDetached() ? &target : nullptr;
+}
+
+int SamplerOpacity(double opacity) { return static_cast<int>(std::lround(std::clamp(opacity, 0.0, 1.0) * 255)); }
+
+}  // namespace
+
+bool DrawPictureBilinear(QPainter& painter, const QImage& picture, const QPointF& at, const PictureExtent* extent) {
+  QImage* target = SamplerTarget(painter);
+  if (target == nullptr) return false;
+  return DrawPictureBilinear(*target, picture, QTransform::fromTranslate(at.x(), at.y()) * painter.combinedTransform(),
+                             SamplerOpacity(painter.opacity()), target->rect(), extent);
+}
+
+bool DrawPictureBilinear(QPainter& painter, const QImage& picture, const QPointF& at, const QTransform& world,
+                         double opacity, const PictureExtent* extent) {
+  QImage* target = SamplerTarget(painter);
+  // Without a view or a pixel ratio the painter's combined transform is its
+  // world transform as it is.
+  if (target == nullptr || painter.viewTransformEnabled() || target->devicePixelRatio() != 1) return false;
+  return DrawPictureBilinear(*target, picture, QTransform::fromTranslate(at.x(), at.y()) * world,
+                             SamplerOpacity(opacity), target->rect(), extent);
 }
 
 }  // namespace morva::swfplay

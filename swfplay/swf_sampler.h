@@ -58,6 +58,13 @@ bool DrawPictureBilinearWith(SamplerKernel kernel, QImage& target, const QImage&
 // an ARGB32 premultiplied picture; false, drawing nothing, otherwise.
 bool DrawPictureBilinear(QPainter& painter, const QImage& picture, const QPointF& at,
                          const PictureExtent* extent = nullptr);
+// The same with the painter's transform and opacity given rather than set on
+// it (the painter's own are ignored), so a caller drawing many pictures
+// spares saving, setting and restoring its state; false also when the
+// painter maps its transform through a window and viewport or a device
+// pixel ratio.
+bool DrawPictureBilinear(QPainter& painter, const QImage& picture, const QPointF& at, const QTransform& world,
+                         double opacity, const PictureExtent* extent = nullptr);
 
 // Whether the painter overload above draws at all (on by default); tests and
 // benchmarks turn it off to compare with the raster engine's own drawing.

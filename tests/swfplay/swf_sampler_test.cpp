@@ -138,6 +138,40 @@ TEST(SwfSampler, ExtentBoundsThePixelsThatAreNotZero) {
   EXPECT_EQ(e.diff1, 7 - 1);
 }
 
+// The painter overload given the transform and opacity draws what the one
+// reading them from the painter draws, and leaves a painter with a window
+// and viewport to the caller.
+TEST(SwfSampler, GivenTransformDrawsAsThePaintersOwn) {
+  std::mt19937 rng(23);
+  for (int round = 0; round < 40; ++round) {
+    const QImage picture = ShapedPicture(rng, 2 + static_cast<int>(rng() % 50), 2 + static_cast<int>(rng() % 50));
+    const PictureExtent extent = MeasurePictureExtent(picture);
+    const QTransform t = RandomTransform(rng, 120, 90);
+    const double opacity = rng() % 2 == 0 ? 1.0 : (rng() % 256) / 255.0;
+    QImage set = RandomPicture(rng, 120, 90);
+    QImage given = set.copy();
+    {
+      QPainter p(&set);
+      p.setOpacity(opacity);
+      p.setTransform(t);
+      ASSERT_TRUE(DrawPictureBilinear(p, picture, QPointF(-1, -1), &extent));
+    }
+    {
+      QPainter p(&given);
+      p.rotate(33);  // ignored: the transform given replaces it
+      p.setOpacity(0.25);
+      ASSERT_TRUE(DrawPictureBilinear(p, picture, QPointF(-1, -1), t, opacity, &extent));
+    }
+    ASSERT_EQ(given, set) << "round " << round;
+  }
+  QImage target(20, 20, QImage::Format_ARGB32_Premultiplied);
+  QImage picture(4, 4, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(0xFF808080u);
+  QPainter p(&target);
+  p.setWindow(0, 0, 10, 10);
+  EXPECT_FALSE(DrawPictureBilinear(p, picture, QPointF(0, 0), QTransform(), 1.0));
+}
+
 // Worked by hand: an unrotated picture at whole pixels samples each pixel
 // at its centre (weights 0), and the blend of an opaque pixel replaces.
 TEST(SwfSampler, WholePixelPlacementCopiesThePicture) {
