@@ -429,7 +429,7 @@ void KeepInside(int64_t start, int64_t step, int64_t limit, int64_t& lo, int64_t
 // Where along each row a picture with a measured extent can draw: the
 // octagon of the extent, grown by what a point reads (the pixels within a
 // pixel of it on each axis, so a pixel more on x and y, two on x + y and
-// x - y), crossed with each row in floating point with pixels to spare.
+// x - y), crossed with each row in floating point with a pixel to spare.
 // Without branches: four bounds of the same form a row.
 class ExtentRows {
  public:
@@ -473,12 +473,13 @@ class ExtentRows {
     start_[1] = _mm_add_pd(start_[1], row_[1]);
     first = _mm_max_pd(first, _mm_unpackhi_pd(first, first));
     last = _mm_min_pd(last, _mm_unpackhi_pd(last, last));
-    // Held near [lo, hi] and truncated toward zero: two to spare covers the
-    // rounding and the spare pixel.
+    // Held near [lo, hi] and truncated toward zero, which lies between the
+    // floor and the ceiling: one to spare covers the rounding of the
+    // products, far below a pixel for the pixels of a target.
     const __m128d near = _mm_min_pd(_mm_max_pd(_mm_unpacklo_pd(first, last), _mm_set1_pd(static_cast<double>(lo) - 4)),
                                     _mm_set1_pd(static_cast<double>(hi) + 4));
-    lo = std::max(lo, static_cast<int64_t>(_mm_cvtsd_f64(near)) - 2);
-    hi = std::min(hi, static_cast<int64_t>(_mm_cvtsd_f64(_mm_unpackhi_pd(near, near))) + 2);
+    lo = std::max(lo, static_cast<int64_t>(_mm_cvtsd_f64(near)) - 1);
+    hi = std::min(hi, static_cast<int64_t>(_mm_cvtsd_f64(_mm_unpackhi_pd(near, near))) + 1);
   }
 
  private:
