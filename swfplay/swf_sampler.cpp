@@ -26,7 +26,9 @@ constexpr int64_t kOne = 1 << 16;  // 16.16 fixed point
 constexpr int kMaxSide = 16384;    // keeps every coordinate inside the span below 2^30
 
 // One run of target pixels along a row: the picture point of the first
-// pixel's centre and the step per pixel, in 16.16 fixed point.
+// pixel's centre and the step per pixel, in 16.16 fixed point. Its points
+// lie inside the picture, or (for a picture in a transparent frame) within
+// a few of its pixels, where they read the frame.
 struct Run {
   uint32_t* dst;
   int n;
@@ -168,10 +170,11 @@ MORVA_WRAPS_ON_PURPOSE __attribute__((target("avx2"))) void DrawRunAvx2(const Pi
                      _mm256_set1_epi32(static_cast<int>(opacity | (opacity << 16))),
                      _mm256_set1_epi32(0x00FF00FF)};
   const int* base = reinterpret_cast<const int*>(pic.bits);
-  // Wrapping 32-bit sums: every pixel of the run lies inside the picture,
-  // so the true coordinates fit and the wrapped ones equal them. Lanes past
-  // the run's end may wrap anywhere; their reads are clamped into the
-  // picture and their results never stored.
+  // Wrapping 32-bit sums: every pixel of the run lies inside the picture
+  // or a few pixels from it (see Run), so the true coordinates fit and the
+  // wrapped ones equal them. Lanes past the run's end may wrap anywhere;
+  // their reads are clamped into the picture and their results never
+  // stored.
   uint32_t u = static_cast<uint32_t>(r.u), v = static_cast<uint32_t>(r.v);
   int i = 0;
   for (; i + 8 <= r.n; i += 8) {
@@ -363,10 +366,10 @@ MORVA_WRAPS_ON_PURPOSE __attribute__((target("avx512f,avx512bw"))) void DrawRuns
     const Run& r = runs[j];
     if (j + 2 < count) PrefetchRun(runs[j + 2]);
     // The points less half a pixel. Wrapping 32-bit sums: every pixel of
-    // the run lies inside the picture, so the true coordinates fit and the
-    // wrapped ones equal them. Lanes past the run's end may wrap anywhere;
-    // their reads are held inside the picture and their results never
-    // stored.
+    // the run lies inside the picture or a few pixels from it, so the true
+    // coordinates fit and the wrapped ones equal them. Lanes past the run's
+    // end may wrap anywhere; their reads are held inside the picture and
+    // their results never stored.
     uint32_t x = static_cast<uint32_t>(r.u) - kOne / 2, y = static_cast<uint32_t>(r.v) - kOne / 2;
     __m512i sx = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(x)), k.step_u);
     __m512i sy = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(y)), k.step_v);
