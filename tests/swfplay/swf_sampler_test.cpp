@@ -104,7 +104,16 @@ TEST(SwfSampler, SkippingOutsideTheExtentChangesNothing) {
     const QImage picture = ShapedPicture(rng, 2 + static_cast<int>(rng() % 70), 2 + static_cast<int>(rng() % 60));
     const PictureExtent extent = MeasurePictureExtent(picture);
     const QImage background = RandomPicture(rng, 131, 97);
-    const QTransform t = RandomTransform(rng, 131, 97);
+    // A third of the time square to the axes or at 45 degrees, at whole or
+    // half pixels: steps of 0 along a row for some of the extent's bounds,
+    // with points falling right on them.
+    QTransform t = RandomTransform(rng, 131, 97);
+    if (round % 3 == 0) {
+      t = QTransform();
+      t.translate(static_cast<int>(rng() % 120) + (rng() % 2) * 0.5, static_cast<int>(rng() % 90) + (rng() % 2) * 0.5);
+      t.rotate(45.0 * static_cast<int>(rng() % 8));
+      t.scale(1 + static_cast<int>(rng() % 2), 1 + static_cast<int>(rng() % 2));
+    }
     const int opacity = rng() % 3 == 0 ? static_cast<int>(rng() % 256) : 255;
     QImage reference = background.copy();
     ASSERT_TRUE(DrawPictureBilinearWith(SamplerKernel::kScalar, reference, picture, t, opacity, reference.rect()));
