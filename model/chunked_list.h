@@ -6,17 +6,29 @@
 // square of the keyframes (a single vector moves half of them per insert).
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
+#include <limits>
+#include <memory>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace morva {
 
-template <class T>
+template <class T, class SortKey = int64_t>
 class ChunkedList {
+  static_assert(std::is_integral_v<SortKey> && std::is_signed_v<SortKey>);
+
  public:
   // A chunk is split when it reaches twice this size; small enough that the
   // elements moved per edit stay few, large enough that the chunk starts
@@ -64,11 +76,12 @@ class ChunkedList {
   using const_iterator = Iter<true>;
 
   // The sort key of an element, for a list kept in order: with one, the list
-  // keeps each chunk's first key in a flat array, so finding the chunk of a
-  // key reads no chunk at all (those reads miss the cache once the list
-  // outgrows it). Code that changes an element's key in place calls
-  // Refresh (or RefreshAll) afterwards.
-  using KeyOf = int64_t (*)(const T&);
+  // keeps every element's key in a flat array per chunk, and each chunk's
+  // first key in one more, so a search reads keys only, side by side, and no
+  // element (those reads miss the cache once the list outgrows it). Code
+  // that changes an element's key in place calls Refresh (or RefreshAll)
+  // afterwards.
+  using KeyOf = SortKey (*)(const T&);
 
   ChunkedList() = default;
   explicit ChunkedList(KeyOf key_of) : key_of_(key_of) {}
@@ -93,20 +106,26 @@ class ChunkedList {
   void Refresh(size_t i) {
     if (!key_of_) return;
     const auto [c, o] = Locate(i);
-    if (o == 0) firsts_[c] = key_of_(chunks_[c].front());
+    Chunk& chunk = chunks_[c];
+    chunk.keys[o] = key_of_(chunk.items[o]);
+    if (o == 0) firsts_[c] = chunk.keys[0];
   }
   void RefreshAll() {
     if (!key_of_) return;
-    for (size_t c = 0; c < chunks_.size(); ++c) firsts_[c] = key_of_(chunks_[c].front());
+    for (size_t c = 0; c < chunks_.size(); ++c) {
+      Chunk& chunk = chunks_[c];
+      for (size_t o = 0; o < chunk.items.size(); ++o) chunk.keys[o] = key_of_(chunk.items[o]);
+      firsts_[c] = chunk.keys[0];
+    }
   }
 
   T& operator[](size_t i) {
     const auto [c, o] = Locate(i);
-    return chunks_[c][o];
+    return chunks_[c].items[o];
   }
   const T& operator[](size_t i) const {
     const auto [c, o] = Locate(i);
-    return chunks_[c][o];
+    return chunks_[c].items[o];
   }
   T& at(size_t i) {
     if (i >= size_) throw std::out_of_range("ChunkedList::at");
@@ -116,10 +135,10 @@ class ChunkedList {
     if (i >= size_) throw std::out_of_range("ChunkedList::at");
     return (*this)[i];
   }
-  T& front() { return chunks_.front().front(); }
-  const T& front() const { return chunks_.front().front(); }
-  T& back() { return chunks_.back().back(); }
-  const T& back() const { return chunks_.back().back(); }
+  T& front() { return chunks_.front().items.front(); }
+  const T& front() const { return chunks_.front().items.front(); }
+  T& back() { return chunks_.back().items.back(); }
+  const T& back() const { return chunks_.back().items.back(); }
 
   iterator begin() { return iterator(this, 0); }
   iterator end() { return iterator(this, size_); }
@@ -129,26 +148,26 @@ class ChunkedList {
   // Position of the first element not less than `key` in a list sorted by
   // `less(element, key)`: the chunk first, then inside it, so no probe pays
   // for finding its chunk. With a sort key, `less` must agree with
-  // comparing the keys.
+  // comparing the keys, and `key` must convert to a sort key exactly.
   template <class K, class Less>
   size_t LowerBound(const K& key, Less less) const {
     size_t c = 0;
     if (key_of_) {
       // The last chunk whose first key is below `key` holds the answer, or
       // ends just before it.
-      const int64_t k = static_cast<int64_t>(key);
-      c = InChunk(firsts_, k, [](int64_t f, int64_t v) { return f < v; });
+      const SortKey k = static_cast<SortKey>(key);
+      c = CountBelowPadded(firsts_.data(), firsts_.size() / kBlock, k);
       if (c == 0) return 0;
       --c;
-      assert(key_of_(chunks_[c].front()) == firsts_[c]);
-    } else {
-      c = static_cast<size_t>(
-          std::partition_point(chunks_.begin(), chunks_.end(),
-                               [&](const std::vector<T>& chunk) { return less(chunk.back(), key); }) -
-          chunks_.begin());
-      if (c == chunks_.size()) return size_;
+      assert(key_of_(chunks_[c].items.front()) == firsts_[c]);
+      hint_.Set(c);
+      return starts_[c] + CountBelowInChunk(chunks_[c], k);
     }
-    return starts_[c] + InChunk(chunks_[c], key, less);
+    c = static_cast<size_t>(std::partition_point(chunks_.begin(), chunks_.end(),
+                                                 [&](const Chunk& chunk) { return less(chunk.items.back(), key); }) -
+                            chunks_.begin());
+    if (c == chunks_.size()) return size_;
+    return starts_[c] + InChunk(chunks_[c].items, key, less);
   }
 
   void push_back(T&& item) { insert(size_, std::move(item)); }
@@ -157,50 +176,134 @@ class ChunkedList {
   void insert(size_t at, T&& item) {
     assert(at <= size_);
     if (chunks_.empty()) {
-      chunks_.emplace_back();
-      chunks_.back().reserve(2 * kChunk);
+      chunks_.push_back(MakeChunk());
       starts_.push_back(0);
-      if (key_of_) firsts_.push_back(0);
+      if (key_of_) {
+        firsts_.push_back(0);
+        PadFirsts();
+      }
     }
     size_t c = 0, o = 0;
     if (at == size_) {
       c = chunks_.size() - 1;
-      o = chunks_[c].size();
+      o = chunks_[c].items.size();
     } else {
       std::tie(c, o) = Locate(at);
     }
-    std::vector<T>& chunk = chunks_[c];
-    chunk.insert(chunk.begin() + static_cast<std::ptrdiff_t>(o), std::move(item));
-    if (key_of_ && o == 0) firsts_[c] = key_of_(chunk.front());
+    Chunk& chunk = chunks_[c];
+    chunk.items.insert(chunk.items.begin() + static_cast<std::ptrdiff_t>(o), std::move(item));
+    if (key_of_) {
+      // The chunk never holds more than kCap elements (it is split when it
+      // reaches that), so the shifted keys stay inside the array.
+      SortKey* keys = chunk.keys.get();
+      std::memmove(keys + o + 1, keys + o, (chunk.items.size() - 1 - o) * sizeof(SortKey));
+      keys[o] = key_of_(chunk.items[o]);
+      if (o == 0) firsts_[c] = keys[0];
+    }
     ++size_;
     for (size_t k = c + 1; k < starts_.size(); ++k) ++starts_[k];
-    if (chunk.size() >= 2 * kChunk) Split(c);
+    if (chunk.items.size() >= kCap) Split(c);
   }
 
   void erase(size_t at) {
     assert(at < size_);
     const auto [c, o] = Locate(at);
-    std::vector<T>& chunk = chunks_[c];
-    chunk.erase(chunk.begin() + static_cast<std::ptrdiff_t>(o));
+    Chunk& chunk = chunks_[c];
+    chunk.items.erase(chunk.items.begin() + static_cast<std::ptrdiff_t>(o));
     --size_;
     for (size_t k = c + 1; k < starts_.size(); ++k) --starts_[k];
-    if (chunk.empty()) {
+    if (chunk.items.empty()) {
       chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(c));
       starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(c));
-      if (key_of_) firsts_.erase(firsts_.begin() + static_cast<std::ptrdiff_t>(c));
-    } else if (key_of_ && o == 0) {
-      firsts_[c] = key_of_(chunk.front());
+      if (key_of_) {
+        firsts_.erase(firsts_.begin() + static_cast<std::ptrdiff_t>(c));
+        PadFirsts();
+      }
+    } else if (key_of_) {
+      SortKey* keys = chunk.keys.get();
+      const size_t n = chunk.items.size();
+      std::memmove(keys + o, keys + o + 1, (n - o) * sizeof(SortKey));
+      keys[n] = kNoKey;
+      if (o == 0) firsts_[c] = keys[0];
     }
   }
 
  private:
-  // Position in `chunk` (or the chunks' first keys) of its first element
-  // not less than `key`: halving
+  // A chunk is split when it reaches this size.
+  static constexpr size_t kCap = 2 * kChunk;
+  // The key array's unused slots hold the largest key, which no search
+  // counts as below its key, so a search may read whole blocks of slots.
+  static constexpr SortKey kNoKey = std::numeric_limits<SortKey>::max();
+  // Keys counted per step of a chunk search; kCap is a multiple of it.
+  static constexpr size_t kBlock = 16;
+  static_assert(kCap % kBlock == 0);
+
+  struct Chunk {
+    std::vector<T> items;
+    std::unique_ptr<SortKey[]> keys;  // kCap slots, with a sort key
+  };
+
+  Chunk MakeChunk() const {
+    Chunk chunk;
+    chunk.items.reserve(kCap);
+    if (key_of_) {
+      chunk.keys = std::make_unique<SortKey[]>(kCap);
+      std::fill_n(chunk.keys.get(), kCap, kNoKey);
+    }
+    return chunk;
+  }
+
+  // The number of keys below `k` in the ascending keys[0..n): halving
   // without branches on the comparisons, which a scattered search would
-  // mispredict at every step.
-  template <class U, class K, class Less>
-  static size_t InChunk(const std::vector<U>& chunk, const K& key, Less less) {
-    const U* first = chunk.data();
+  // mispredict at every step (the mask keeps the compiler from making the
+  // choice a branch).
+  static size_t CountBelow(const SortKey* keys, size_t n, SortKey k) {
+    if (n == 0) return 0;
+    const SortKey* first = keys;
+    while (n > 1) {
+      const size_t half = n / 2;
+      first += half & (size_t{0} - static_cast<size_t>(first[half - 1] < k));
+      n -= half;
+    }
+    return static_cast<size_t>(first - keys) + static_cast<size_t>(*first < k);
+  }
+
+  // The number of keys below `k` in keys[0 .. blocks * kBlock), padded
+  // with kNoKey: every key is compared, all loads independent of each
+  // other, which for a chunk's few keys side by side costs less than
+  // halving, whose dependent loads each wait for the cache once the list
+  // outgrows it.
+  static size_t CountBelowPadded(const SortKey* keys, size_t blocks, SortKey k) {
+#if defined(__SSE2__)
+    if constexpr (sizeof(SortKey) == 4) {
+      const __m128i key = _mm_set1_epi32(static_cast<int32_t>(k));
+      __m128i below = _mm_setzero_si128();
+      for (size_t b = 0; b < blocks; ++b) {
+        const auto* p = reinterpret_cast<const __m128i*>(keys + b * kBlock);
+        // Each lane that holds a key below adds -1.
+        below = _mm_add_epi32(below, _mm_cmplt_epi32(_mm_loadu_si128(p), key));
+        below = _mm_add_epi32(below, _mm_cmplt_epi32(_mm_loadu_si128(p + 1), key));
+        below = _mm_add_epi32(below, _mm_cmplt_epi32(_mm_loadu_si128(p + 2), key));
+        below = _mm_add_epi32(below, _mm_cmplt_epi32(_mm_loadu_si128(p + 3), key));
+      }
+      below = _mm_add_epi32(below, _mm_shuffle_epi32(below, _MM_SHUFFLE(1, 0, 3, 2)));
+      below = _mm_add_epi32(below, _mm_shuffle_epi32(below, _MM_SHUFFLE(2, 3, 0, 1)));
+      return static_cast<size_t>(-_mm_cvtsi128_si32(below));
+    }
+#endif
+    return CountBelow(keys, blocks * kBlock, k);
+  }
+  static size_t CountBelowInChunk(const Chunk& chunk, SortKey k) {
+    return CountBelowPadded(chunk.keys.get(), (chunk.items.size() + kBlock - 1) / kBlock, k);
+  }
+  // The chunks' first keys are padded the same way.
+  void PadFirsts() { firsts_.resize((chunks_.size() + kBlock - 1) / kBlock * kBlock, kNoKey); }
+
+  // Position in `chunk` of its first element not less than `key`, by the
+  // same halving.
+  template <class K, class Less>
+  static size_t InChunk(const std::vector<T>& chunk, const K& key, Less less) {
+    const T* first = chunk.data();
     size_t n = chunk.size();
     while (n > 1) {
       const size_t half = n / 2;
@@ -210,41 +313,72 @@ class ChunkedList {
     return static_cast<size_t>(first - chunk.data()) + (n == 1 && less(*first, key) ? 1 : 0);
   }
 
-  // The chunk holding position i and the position inside it.
-  // The last chunk starting at or before i, by the same halving without
-  // branches: with a few hundred chunks a branching search mispredicts at
-  // most of its steps, and every read by position goes through here.
+  // The chunk holding position i and the position inside it. An edit reads
+  // the same few neighbouring positions several times, and a walk over the
+  // list reads them in turn, so the chunk found last is tried first; else
+  // the last chunk starting at or before i, by halving without branches:
+  // with a few hundred chunks a branching search mispredicts at most of its
+  // steps, and every read by position goes through here.
   std::pair<size_t, size_t> Locate(size_t i) const {
     assert(i < size_);
+    const size_t h = hint_.Get();
+    if (h < chunks_.size()) {
+      const size_t o = i - starts_[h];  // wraps round below the chunk
+      if (o < chunks_[h].items.size()) return {h, o};
+    }
     const size_t* first = starts_.data();
     size_t n = starts_.size();
     while (n > 1) {
       const size_t half = n / 2;
-      first = first[half] <= i ? first + half : first;
+      first += half & (size_t{0} - static_cast<size_t>(first[half] <= i));
       n -= half;
     }
     const size_t c = static_cast<size_t>(first - starts_.data());
+    hint_.Set(c);
     return {c, i - starts_[c]};
   }
 
   void Split(size_t c) {
-    std::vector<T> tail;
-    tail.reserve(2 * kChunk);
-    std::vector<T>& chunk = chunks_[c];
-    const auto half = chunk.begin() + static_cast<std::ptrdiff_t>(kChunk);
-    tail.insert(tail.end(), std::make_move_iterator(half), std::make_move_iterator(chunk.end()));
-    chunk.erase(half, chunk.end());
-    const size_t start = starts_[c] + chunk.size();
-    if (key_of_) firsts_.insert(firsts_.begin() + static_cast<std::ptrdiff_t>(c) + 1, key_of_(tail.front()));
+    Chunk tail = MakeChunk();
+    Chunk& chunk = chunks_[c];
+    const auto half = chunk.items.begin() + static_cast<std::ptrdiff_t>(kChunk);
+    tail.items.insert(tail.items.end(), std::make_move_iterator(half), std::make_move_iterator(chunk.items.end()));
+    chunk.items.erase(half, chunk.items.end());
+    const size_t start = starts_[c] + chunk.items.size();
+    if (key_of_) {
+      std::copy_n(chunk.keys.get() + kChunk, kCap - kChunk, tail.keys.get());
+      std::fill_n(chunk.keys.get() + kChunk, kCap - kChunk, kNoKey);
+      firsts_.insert(firsts_.begin() + static_cast<std::ptrdiff_t>(c) + 1, tail.keys[0]);
+    }
     chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(c) + 1, std::move(tail));
+    if (key_of_) PadFirsts();
     starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(c) + 1, start);
   }
 
-  std::vector<std::vector<T>> chunks_;
-  std::vector<size_t> starts_;  // position of each chunk's first element
-  std::vector<int64_t> firsts_;  // each chunk's first key, with a sort key
+  // The chunk found last by position. Only ever a guess that Locate checks,
+  // so a stale one (after edits, or read and written by several readers at
+  // once) costs one more search and is never wrong.
+  class Hint {
+   public:
+    Hint() = default;
+    Hint(Hint&&) noexcept {}
+    Hint& operator=(Hint&&) noexcept {
+      Set(0);
+      return *this;
+    }
+    size_t Get() const { return chunk_.load(std::memory_order_relaxed); }
+    void Set(size_t c) const { chunk_.store(c, std::memory_order_relaxed); }
+
+   private:
+    mutable std::atomic<size_t> chunk_{0};
+  };
+
+  std::vector<Chunk> chunks_;
+  std::vector<size_t> starts_;   // position of each chunk's first element
+  std::vector<SortKey> firsts_;  // each chunk's first key, with a sort key (padded)
   KeyOf key_of_ = nullptr;
   size_t size_ = 0;
+  Hint hint_;
 };
 
 }  // namespace morva
