@@ -1,9 +1,11 @@
 #pragma once
-// A sequence kept in short chunks: reading by position costs a binary search
-// over the chunks, and inserting or erasing anywhere moves at most one chunk's
-// elements plus one start offset per chunk, so a layer of many thousand
-// keyframes edits in time that grows with the number of edits, not with the
-// square of the keyframes (a single vector moves half of them per insert).
+// A sequence kept in short chunks: reading by position costs a descent of a
+// tree of chunk sizes (or nothing, next to the last read), and inserting or
+// erasing anywhere moves at most one chunk's elements and changes a few
+// nodes of that tree, so a layer of many thousand keyframes edits in time
+// that grows with the number of edits, not with the square of the keyframes
+// (a single vector moves half of them per insert), and hardly with the
+// logarithm.
 
 #include <algorithm>
 #include <atomic>
@@ -31,8 +33,7 @@ class ChunkedList {
 
  public:
   // A chunk is split when it reaches twice this size; small enough that the
-  // elements moved per edit stay few, large enough that the chunk starts
-  // stay a short array.
+  // elements moved per edit stay few, large enough that the chunks stay few.
   static constexpr size_t kChunk = 64;
 
   template <bool kConst>
@@ -97,8 +98,10 @@ class ChunkedList {
   bool empty() const { return size_ == 0; }
   void clear() {
     chunks_.clear();
-    starts_.clear();
+    counts_.clear();
+    hint_.Forget();
     firsts_.clear();
+    tops_.clear();
     size_ = 0;
   }
 
@@ -108,7 +111,7 @@ class ChunkedList {
     const auto [c, o] = Locate(i);
     Chunk& chunk = chunks_[c];
     chunk.keys[o] = key_of_(chunk.items[o]);
-    if (o == 0) firsts_[c] = chunk.keys[0];
+    if (o == 0) SetFirst(c, chunk.keys[0]);
   }
   void RefreshAll() {
     if (!key_of_) return;
@@ -117,6 +120,7 @@ class ChunkedList {
       for (size_t o = 0; o < chunk.items.size(); ++o) chunk.keys[o] = key_of_(chunk.items[o]);
       firsts_[c] = chunk.keys[0];
     }
+    IndexFirsts();
   }
 
   T& operator[](size_t i) {
@@ -156,18 +160,20 @@ class ChunkedList {
       // The last chunk whose first key is below `key` holds the answer, or
       // ends just before it.
       const SortKey k = static_cast<SortKey>(key);
-      c = CountBelowPadded(firsts_.data(), firsts_.size() / kBlock, k);
+      // A list of one block of chunks needs no index.
+      const size_t top = firsts_.size() == kBlock ? 1 : CountBelowPadded(tops_.data(), tops_.size() / kBlock, k);
+      if (top == 0) return 0;
+      c = (top - 1) * kBlock + CountBelowPadded(firsts_.data() + (top - 1) * kBlock, 1, k);
       if (c == 0) return 0;
       --c;
       assert(key_of_(chunks_[c].items.front()) == firsts_[c]);
-      hint_.Set(c);
-      return starts_[c] + CountBelowInChunk(chunks_[c], k);
+      return StartOf(c) + CountBelowInChunk(chunks_[c], k);
     }
     c = static_cast<size_t>(std::partition_point(chunks_.begin(), chunks_.end(),
                                                  [&](const Chunk& chunk) { return less(chunk.items.back(), key); }) -
                             chunks_.begin());
     if (c == chunks_.size()) return size_;
-    return starts_[c] + InChunk(chunks_[c].items, key, less);
+    return StartOf(c) + InChunk(chunks_[c].items, key, less);
   }
 
   void push_back(T&& item) { insert(size_, std::move(item)); }
@@ -177,10 +183,10 @@ class ChunkedList {
     assert(at <= size_);
     if (chunks_.empty()) {
       chunks_.push_back(MakeChunk());
-      starts_.push_back(0);
+      IndexStarts();
       if (key_of_) {
         firsts_.push_back(0);
-        PadFirsts();
+        IndexFirsts();
       }
     }
     size_t c = 0, o = 0;
@@ -198,10 +204,11 @@ class ChunkedList {
       SortKey* keys = chunk.keys.get();
       std::memmove(keys + o + 1, keys + o, (chunk.items.size() - 1 - o) * sizeof(SortKey));
       keys[o] = key_of_(chunk.items[o]);
-      if (o == 0) firsts_[c] = keys[0];
+      if (o == 0) SetFirst(c, keys[0]);
     }
     ++size_;
-    for (size_t k = c + 1; k < starts_.size(); ++k) ++starts_[k];
+    CountIn(c, 1);
+    hint_.Set(c, at - o);
     if (chunk.items.size() >= kCap) Split(c);
   }
 
@@ -211,20 +218,24 @@ class ChunkedList {
     Chunk& chunk = chunks_[c];
     chunk.items.erase(chunk.items.begin() + static_cast<std::ptrdiff_t>(o));
     --size_;
-    for (size_t k = c + 1; k < starts_.size(); ++k) --starts_[k];
     if (chunk.items.empty()) {
       chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(c));
-      starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(c));
+      IndexStarts();
+      hint_.Forget();
       if (key_of_) {
         firsts_.erase(firsts_.begin() + static_cast<std::ptrdiff_t>(c));
-        PadFirsts();
+        IndexFirsts();
       }
-    } else if (key_of_) {
+      return;
+    }
+    CountIn(c, size_t{0} - 1);
+    hint_.Set(c, at - o);
+    if (key_of_) {
       SortKey* keys = chunk.keys.get();
       const size_t n = chunk.items.size();
       std::memmove(keys + o, keys + o + 1, (n - o) * sizeof(SortKey));
       keys[n] = kNoKey;
-      if (o == 0) firsts_[c] = keys[0];
+      if (o == 0) SetFirst(c, keys[0]);
     }
   }
 
@@ -296,8 +307,19 @@ class ChunkedList {
   static size_t CountBelowInChunk(const Chunk& chunk, SortKey k) {
     return CountBelowPadded(chunk.keys.get(), (chunk.items.size() + kBlock - 1) / kBlock, k);
   }
-  // The chunks' first keys are padded the same way.
-  void PadFirsts() { firsts_.resize((chunks_.size() + kBlock - 1) / kBlock * kBlock, kNoKey); }
+  // The chunks' first keys are padded the same way, and indexed by the first
+  // key of each block of them, so that finding a chunk compares a block or
+  // two of those and one block of first keys, however many chunks there are.
+  void IndexFirsts() {
+    firsts_.resize((chunks_.size() + kBlock - 1) / kBlock * kBlock, kNoKey);
+    const size_t blocks = firsts_.size() / kBlock;
+    tops_.assign((blocks + kBlock - 1) / kBlock * kBlock, kNoKey);
+    for (size_t b = 0; b < blocks; ++b) tops_[b] = firsts_[b * kBlock];
+  }
+  void SetFirst(size_t c, SortKey key) {
+    firsts_[c] = key;
+    if (c % kBlock == 0) tops_[c / kBlock] = key;
+  }
 
   // Position in `chunk` of its first element not less than `key`, by the
   // same halving.
@@ -316,26 +338,59 @@ class ChunkedList {
   // The chunk holding position i and the position inside it. An edit reads
   // the same few neighbouring positions several times, and a walk over the
   // list reads them in turn, so the chunk found last is tried first; else
-  // the last chunk starting at or before i, by halving without branches:
-  // with a few hundred chunks a branching search mispredicts at most of its
-  // steps, and every read by position goes through here.
+  // a descent of the tree of chunk sizes, without branches: with a few
+  // hundred chunks a branching search mispredicts at most of its steps, and
+  // every read by position goes through here.
   std::pair<size_t, size_t> Locate(size_t i) const {
     assert(i < size_);
-    const size_t h = hint_.Get();
+    const auto [h, start] = hint_.Get();
     if (h < chunks_.size()) {
-      const size_t o = i - starts_[h];  // wraps round below the chunk
+      const size_t o = i - start;  // wraps round below the chunk
       if (o < chunks_[h].items.size()) return {h, o};
     }
-    const size_t* first = starts_.data();
-    size_t n = starts_.size();
-    while (n > 1) {
-      const size_t half = n / 2;
-      first += half & (size_t{0} - static_cast<size_t>(first[half] <= i));
-      n -= half;
+    // The most chunks whose sizes add up to no more than i: the tree's top
+    // node (all of them) adds up to more, so the descent starts below it.
+    size_t c = 0, o = i;
+    for (size_t step = (counts_.size() - 1) / 2; step != 0; step /= 2) {
+      const size_t n = counts_[c + step];
+      const size_t take = size_t{0} - static_cast<size_t>(n <= o);
+      c += step & take;
+      o -= n & take;
     }
-    const size_t c = static_cast<size_t>(first - starts_.data());
-    hint_.Set(c);
-    return {c, i - starts_[c]};
+    hint_.Set(c, i - o);
+    return {c, o};
+  }
+
+  // Chunk starts, as a tree of chunk sizes (each node the sum of a run of
+  // chunks ending at it): an insert or erase changes a few nodes, not the
+  // start of every later chunk, and finding a chunk's start adds a few.
+  // counts_[0] stays 0 and the node count is a power of two, so both walks
+  // take the same number of steps every time.
+  void IndexStarts() {
+    size_t nodes = 1;
+    while (nodes < chunks_.size()) nodes *= 2;
+    counts_.assign(nodes + 1, 0);
+    for (size_t c = 0; c < chunks_.size(); ++c) counts_[c + 1] = chunks_[c].items.size();
+    for (size_t j = 1; j <= nodes; ++j) {
+      const size_t up = j + (j & (size_t{0} - j));
+      if (up <= nodes) counts_[up] += counts_[j];
+    }
+  }
+  // Position of chunk c's first element.
+  size_t StartOf(size_t c) const {
+    const auto [h, start] = hint_.Get();
+    if (h == c) return start;
+    size_t sum = 0;
+    for (size_t step = counts_.size() - 1, j = c; step != 0; step /= 2) {
+      sum += counts_[j];
+      j &= j - 1;
+    }
+    hint_.Set(c, sum);
+    return sum;
+  }
+  // Adds `delta` (wrapping, so size_t(-1) takes one) to chunk c's size.
+  void CountIn(size_t c, size_t delta) {
+    for (size_t j = c + 1; j < counts_.size(); j += j & (size_t{0} - j)) counts_[j] += delta;
   }
 
   void Split(size_t c) {
@@ -344,38 +399,56 @@ class ChunkedList {
     const auto half = chunk.items.begin() + static_cast<std::ptrdiff_t>(kChunk);
     tail.items.insert(tail.items.end(), std::make_move_iterator(half), std::make_move_iterator(chunk.items.end()));
     chunk.items.erase(half, chunk.items.end());
-    const size_t start = starts_[c] + chunk.items.size();
     if (key_of_) {
       std::copy_n(chunk.keys.get() + kChunk, kCap - kChunk, tail.keys.get());
       std::fill_n(chunk.keys.get() + kChunk, kCap - kChunk, kNoKey);
       firsts_.insert(firsts_.begin() + static_cast<std::ptrdiff_t>(c) + 1, tail.keys[0]);
     }
     chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(c) + 1, std::move(tail));
-    if (key_of_) PadFirsts();
-    starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(c) + 1, start);
+    if (key_of_) IndexFirsts();
+    IndexStarts();
+    // Chunk c keeps its start; the chunks after it moved up one place.
+    const auto [h, start] = hint_.Get();
+    if (h > c && h < chunks_.size() - 1) hint_.Set(h + 1, start);
   }
 
-  // The chunk found last by position. Only ever a guess that Locate checks,
-  // so a stale one (after edits, or read and written by several readers at
-  // once) costs one more search and is never wrong.
+  // The chunk found last by position, and its start, in one word so that
+  // readers at once never see the two from different finds. Every edit
+  // leaves it right (or forgets it); Locate checks it, so it can only spare
+  // a search, never give a wrong place.
   class Hint {
    public:
     Hint() = default;
-    Hint(Hint&&) noexcept {}
-    Hint& operator=(Hint&&) noexcept {
-      Set(0);
+    Hint(Hint&& other) noexcept { other.Forget(); }
+    Hint& operator=(Hint&& other) noexcept {
+      Forget();
+      other.Forget();
       return *this;
     }
-    size_t Get() const { return chunk_.load(std::memory_order_relaxed); }
-    void Set(size_t c) const { chunk_.store(c, std::memory_order_relaxed); }
+    std::pair<size_t, size_t> Get() const {
+      const uint64_t v = word_.load(std::memory_order_relaxed);
+      return {static_cast<size_t>(v >> kStartBits), static_cast<size_t>(v & kStartMask)};
+    }
+    void Set(size_t c, size_t start) const {
+      // A chunk or start too large to pack (lists far beyond any memory)
+      // is not remembered.
+      const bool fits = c < kNoChunk && start <= kStartMask;
+      word_.store(fits ? uint64_t{c} << kStartBits | start : kNone, std::memory_order_relaxed);
+    }
+    void Forget() const { word_.store(kNone, std::memory_order_relaxed); }
 
    private:
-    mutable std::atomic<size_t> chunk_{0};
+    static constexpr int kStartBits = 40;
+    static constexpr uint64_t kStartMask = (uint64_t{1} << kStartBits) - 1;
+    static constexpr uint64_t kNoChunk = (uint64_t{1} << (64 - kStartBits)) - 1;
+    static constexpr uint64_t kNone = ~uint64_t{0};
+    mutable std::atomic<uint64_t> word_{kNone};
   };
 
   std::vector<Chunk> chunks_;
-  std::vector<size_t> starts_;   // position of each chunk's first element
+  std::vector<size_t> counts_;   // the tree of chunk sizes (IndexStarts)
   std::vector<SortKey> firsts_;  // each chunk's first key, with a sort key (padded)
+  std::vector<SortKey> tops_;    // the first key of each block of firsts_ (padded)
   KeyOf key_of_ = nullptr;
   size_t size_ = 0;
   Hint hint_;

@@ -71,6 +71,34 @@ TEST(ChunkedList, AssignFromVectorAndBoundsChecks) {
   EXPECT_EQ(list.begin(), list.end());
 }
 
+// A list moved away to another, or given another's elements, reads and
+// edits by position as a fresh one: neither keeps the other's memory of
+// the chunk it read last.
+TEST(ChunkedList, MovedListsReadAndEditByPosition) {
+  ChunkedList<int> a;
+  for (int i = 0; i < 1000; ++i) a.push_back(int{i});
+  EXPECT_EQ(a[700], 700);  // remembers a chunk far into the list
+  ChunkedList<int> b(std::move(a));
+  EXPECT_EQ(b[700], 700);
+  a = std::vector<int>{5, 6, 7};
+  ASSERT_EQ(a.size(), 3u);
+  EXPECT_EQ(a[2], 7);
+  EXPECT_EQ(a[0], 5);
+  ChunkedList<int> c;
+  for (int i = 0; i < 300; ++i) c.push_back(int{-i});
+  EXPECT_EQ(c[299], -299);
+  c = std::move(b);
+  ASSERT_EQ(c.size(), 1000u);
+  for (size_t i : {999u, 0u, 500u, 129u, 128u, 127u}) EXPECT_EQ(c[i], static_cast<int>(i)) << i;
+  c.erase(0);
+  c.insert(500, -1);
+  EXPECT_EQ(c[0], 1);
+  EXPECT_EQ(c[499], 500);
+  EXPECT_EQ(c[500], -1);
+  EXPECT_EQ(c[501], 501);
+  EXPECT_EQ(c.back(), 999);
+}
+
 // A list with a sort key finds positions through its chunks' first keys and
 // each chunk's keys: inserts, erases (emptying chunks), keys changed in
 // place and shifted all at once keep every search equal to one over a plain
