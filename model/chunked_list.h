@@ -86,8 +86,31 @@ class ChunkedList {
 
   ChunkedList() = default;
   explicit ChunkedList(KeyOf key_of) : key_of_(key_of) {}
-  ChunkedList(ChunkedList&&) noexcept = default;
-  ChunkedList& operator=(ChunkedList&&) noexcept = default;
+  // A list moved from is left empty (its count too, which a plain move of
+  // the members would leave behind).
+  ChunkedList(ChunkedList&& other) noexcept
+      : chunks_(std::move(other.chunks_)),
+        counts_(std::move(other.counts_)),
+        firsts_(std::move(other.firsts_)),
+        tops_(std::move(other.tops_)),
+        key_of_(other.key_of_),
+        size_(std::exchange(other.size_, 0)),
+        hint_(std::move(other.hint_)) {
+    other.clear();
+  }
+  ChunkedList& operator=(ChunkedList&& other) noexcept {
+    if (this != &other) {
+      chunks_ = std::move(other.chunks_);
+      counts_ = std::move(other.counts_);
+      firsts_ = std::move(other.firsts_);
+      tops_ = std::move(other.tops_);
+      key_of_ = other.key_of_;
+      size_ = std::exchange(other.size_, 0);
+      hint_ = std::move(other.hint_);
+      other.clear();
+    }
+    return *this;
+  }
   ChunkedList& operator=(std::vector<T>&& items) {
     clear();
     for (T& item : items) push_back(std::move(item));

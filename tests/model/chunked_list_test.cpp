@@ -73,13 +73,15 @@ TEST(ChunkedList, AssignFromVectorAndBoundsChecks) {
 
 // A list moved away to another, or given another's elements, reads and
 // edits by position as a fresh one: neither keeps the other's memory of
-// the chunk it read last.
+// the chunk it read last, and the list moved from is empty.
 TEST(ChunkedList, MovedListsReadAndEditByPosition) {
   ChunkedList<int> a;
   for (int i = 0; i < 1000; ++i) a.push_back(int{i});
   EXPECT_EQ(a[700], 700);  // remembers a chunk far into the list
   ChunkedList<int> b(std::move(a));
   EXPECT_EQ(b[700], 700);
+  EXPECT_TRUE(a.empty());  // NOLINT(bugprone-use-after-move): left empty
+  EXPECT_EQ(a.begin(), a.end());
   a = std::vector<int>{5, 6, 7};
   ASSERT_EQ(a.size(), 3u);
   EXPECT_EQ(a[2], 7);
@@ -89,6 +91,7 @@ TEST(ChunkedList, MovedListsReadAndEditByPosition) {
   EXPECT_EQ(c[299], -299);
   c = std::move(b);
   ASSERT_EQ(c.size(), 1000u);
+  EXPECT_TRUE(b.empty());  // NOLINT(bugprone-use-after-move): left empty
   for (size_t i : {999u, 0u, 500u, 129u, 128u, 127u}) EXPECT_EQ(c[i], static_cast<int>(i)) << i;
   c.erase(0);
   c.insert(500, -1);
@@ -123,8 +126,12 @@ TYPED_TEST(KeyedChunkedList, SearchFollowsEveryEdit) {
       const size_t at = list.LowerBound(key, less);
       ASSERT_EQ(at, static_cast<size_t>(std::lower_bound(expected.begin(), expected.end(), key) - expected.begin()))
           << "step " << step << " key " << key;
-      if (at < expected.size()) ASSERT_EQ(list[at], expected[at]) << "step " << step << " key " << key;
-      if (at > 0) ASSERT_EQ(list[at - 1], expected[at - 1]) << "step " << step << " key " << key;
+      if (at < expected.size()) {
+        ASSERT_EQ(list[at], expected[at]) << "step " << step << " key " << key;
+      }
+      if (at > 0) {
+        ASSERT_EQ(list[at - 1], expected[at - 1]) << "step " << step << " key " << key;
+      }
     }
   };
   for (int step = 0; step < 9000; ++step) {
