@@ -403,10 +403,12 @@ class ChunkedList {
   size_t StartOf(size_t c) const {
     const auto [h, start] = hint_.Get();
     if (h == c) return start;
+    // The nodes to add are c with its lowest set bits cleared one by one:
+    // one for each set bit of c, each found from c alone, so that the loads
+    // do not wait for each other.
     size_t sum = 0;
-    for (size_t step = counts_.size() - 1, j = c; step != 0; step /= 2) {
-      sum += counts_[j];
-      j &= j - 1;
+    for (size_t bit = 1; bit < counts_.size() - 1; bit *= 2) {
+      sum += counts_[c & ~(bit - 1)] & (size_t{0} - static_cast<size_t>((c & bit) != 0));
     }
     hint_.Set(c, sum);
     return sum;
