@@ -1,26 +1,39 @@
 #pragma once
-// A sequence kept in short chunks: reading by position costs a binary search
-// over the chunks, and inserting or erasing anywhere moves at most one chunk's
-// elements plus one start offset per chunk, so a layer of many thousand
-// keyframes edits in time that grows with the number of edits, not with the
-// square of the keyframes (a single vector moves half of them per insert).
+// A sequence kept in short chunks: reading by position costs a descent of a
+// tree of chunk sizes (or nothing, next to the last read), and inserting or
+// erasing anywhere moves at most one chunk's elements and changes a few
+// nodes of that tree, so a layer of many thousand keyframes edits in time
+// that grows with the number of edits, not with the square of the keyframes
+// (a single vector moves half of them per insert), and hardly with the
+// logarithm.
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
+#include <limits>
+#include <memory>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace morva {
 
-template <class T>
+template <class T, class SortKey = int64_t>
 class ChunkedList {
+  static_assert(std::is_integral_v<SortKey> && std::is_signed_v<SortKey>);
+
  public:
   // A chunk is split when it reaches twice this size; small enough that the
-  // elements moved per edit stay few, large enough that the chunk starts
-  // stay a short array.
+  // elements moved per edit stay few, large enough that the chunks stay few.
   static constexpr size_t kChunk = 64;
 
   template <bool kConst>
@@ -64,16 +77,40 @@ class ChunkedList {
   using const_iterator = Iter<true>;
 
   // The sort key of an element, for a list kept in order: with one, the list
-  // keeps each chunk's first key in a flat array, so finding the chunk of a
-  // key reads no chunk at all (those reads miss the cache once the list
-  // outgrows it). Code that changes an element's key in place calls
-  // Refresh (or RefreshAll) afterwards.
-  using KeyOf = int64_t (*)(const T&);
+  // keeps every element's key in a flat array per chunk, and each chunk's
+  // first key in one more, so a search reads keys only, side by side, and no
+  // element (those reads miss the cache once the list outgrows it). Code
+  // that changes an element's key in place calls Refresh (or RefreshAll)
+  // afterwards.
+  using KeyOf = SortKey (*)(const T&);
 
   ChunkedList() = default;
   explicit ChunkedList(KeyOf key_of) : key_of_(key_of) {}
-  ChunkedList(ChunkedList&&) noexcept = default;
-  ChunkedList& operator=(ChunkedList&&) noexcept = default;
+  // A list moved from is left empty (its count too, which a plain move of
+  // the members would leave behind).
+  ChunkedList(ChunkedList&& other) noexcept
+      : chunks_(std::move(other.chunks_)),
+        counts_(std::move(other.counts_)),
+        firsts_(std::move(other.firsts_)),
+        tops_(std::move(other.tops_)),
+        key_of_(other.key_of_),
+        size_(std::exchange(other.size_, 0)),
+        hint_(std::move(other.hint_)) {
+    other.clear();
+  }
+  ChunkedList& operator=(ChunkedList&& other) noexcept {
+    if (this != &other) {
+      chunks_ = std::move(other.chunks_);
+      counts_ = std::move(other.counts_);
+      firsts_ = std::move(other.firsts_);
+      tops_ = std::move(other.tops_);
+      key_of_ = other.key_of_;
+      size_ = std::exchange(other.size_, 0);
+      hint_ = std::move(other.hint_);
+      other.clear();
+    }
+    return *this;
+  }
   ChunkedList& operator=(std::vector<T>&& items) {
     clear();
     for (T& item : items) push_back(std::move(item));
@@ -84,8 +121,10 @@ class ChunkedList {
   bool empty() const { return size_ == 0; }
   void clear() {
     chunks_.clear();
-    starts_.clear();
+    counts_.clear();
+    hint_.Forget();
     firsts_.clear();
+    tops_.clear();
     size_ = 0;
   }
 
@@ -93,20 +132,27 @@ class ChunkedList {
   void Refresh(size_t i) {
     if (!key_of_) return;
     const auto [c, o] = Locate(i);
-    if (o == 0) firsts_[c] = key_of_(chunks_[c].front());
+    Chunk& chunk = chunks_[c];
+    chunk.keys[o] = key_of_(chunk.items[o]);
+    if (o == 0) SetFirst(c, chunk.keys[0]);
   }
   void RefreshAll() {
     if (!key_of_) return;
-    for (size_t c = 0; c < chunks_.size(); ++c) firsts_[c] = key_of_(chunks_[c].front());
+    for (size_t c = 0; c < chunks_.size(); ++c) {
+      Chunk& chunk = chunks_[c];
+      for (size_t o = 0; o < chunk.items.size(); ++o) chunk.keys[o] = key_of_(chunk.items[o]);
+      firsts_[c] = chunk.keys[0];
+    }
+    IndexFirsts();
   }
 
   T& operator[](size_t i) {
     const auto [c, o] = Locate(i);
-    return chunks_[c][o];
+    return chunks_[c].items[o];
   }
   const T& operator[](size_t i) const {
     const auto [c, o] = Locate(i);
-    return chunks_[c][o];
+    return chunks_[c].items[o];
   }
   T& at(size_t i) {
     if (i >= size_) throw std::out_of_range("ChunkedList::at");
@@ -116,10 +162,10 @@ class ChunkedList {
     if (i >= size_) throw std::out_of_range("ChunkedList::at");
     return (*this)[i];
   }
-  T& front() { return chunks_.front().front(); }
-  const T& front() const { return chunks_.front().front(); }
-  T& back() { return chunks_.back().back(); }
-  const T& back() const { return chunks_.back().back(); }
+  T& front() { return chunks_.front().items.front(); }
+  const T& front() const { return chunks_.front().items.front(); }
+  T& back() { return chunks_.back().items.back(); }
+  const T& back() const { return chunks_.back().items.back(); }
 
   iterator begin() { return iterator(this, 0); }
   iterator end() { return iterator(this, size_); }
@@ -129,26 +175,28 @@ class ChunkedList {
   // Position of the first element not less than `key` in a list sorted by
   // `less(element, key)`: the chunk first, then inside it, so no probe pays
   // for finding its chunk. With a sort key, `less` must agree with
-  // comparing the keys.
+  // comparing the keys, and `key` must convert to a sort key exactly.
   template <class K, class Less>
   size_t LowerBound(const K& key, Less less) const {
     size_t c = 0;
     if (key_of_) {
       // The last chunk whose first key is below `key` holds the answer, or
       // ends just before it.
-      const int64_t k = static_cast<int64_t>(key);
-      c = InChunk(firsts_, k, [](int64_t f, int64_t v) { return f < v; });
+      const SortKey k = static_cast<SortKey>(key);
+      // A list of one block of chunks needs no index.
+      const size_t top = firsts_.size() == kBlock ? 1 : CountBelowPadded(tops_.data(), tops_.size() / kBlock, k);
+      if (top == 0) return 0;
+      c = (top - 1) * kBlock + CountBelowPadded(firsts_.data() + (top - 1) * kBlock, 1, k);
       if (c == 0) return 0;
       --c;
-      assert(key_of_(chunks_[c].front()) == firsts_[c]);
-    } else {
-      c = static_cast<size_t>(
-          std::partition_point(chunks_.begin(), chunks_.end(),
-                               [&](const std::vector<T>& chunk) { return less(chunk.back(), key); }) -
-          chunks_.begin());
-      if (c == chunks_.size()) return size_;
+      assert(key_of_(chunks_[c].items.front()) == firsts_[c]);
+      return StartOf(c) + CountBelowInChunk(chunks_[c], k);
     }
-    return starts_[c] + InChunk(chunks_[c], key, less);
+    c = static_cast<size_t>(std::partition_point(chunks_.begin(), chunks_.end(),
+                                                 [&](const Chunk& chunk) { return less(chunk.items.back(), key); }) -
+                            chunks_.begin());
+    if (c == chunks_.size()) return size_;
+    return StartOf(c) + InChunk(chunks_[c].items, key, less);
   }
 
   void push_back(T&& item) { insert(size_, std::move(item)); }
@@ -157,50 +205,150 @@ class ChunkedList {
   void insert(size_t at, T&& item) {
     assert(at <= size_);
     if (chunks_.empty()) {
-      chunks_.emplace_back();
-      chunks_.back().reserve(2 * kChunk);
-      starts_.push_back(0);
-      if (key_of_) firsts_.push_back(0);
+      chunks_.push_back(MakeChunk());
+      IndexStarts();
+      if (key_of_) {
+        firsts_.push_back(0);
+        IndexFirsts();
+      }
     }
     size_t c = 0, o = 0;
     if (at == size_) {
       c = chunks_.size() - 1;
-      o = chunks_[c].size();
+      o = chunks_[c].items.size();
     } else {
       std::tie(c, o) = Locate(at);
     }
-    std::vector<T>& chunk = chunks_[c];
-    chunk.insert(chunk.begin() + static_cast<std::ptrdiff_t>(o), std::move(item));
-    if (key_of_ && o == 0) firsts_[c] = key_of_(chunk.front());
+    Chunk& chunk = chunks_[c];
+    chunk.items.insert(chunk.items.begin() + static_cast<std::ptrdiff_t>(o), std::move(item));
+    if (key_of_) {
+      // The chunk never holds more than kCap elements (it is split when it
+      // reaches that), so the shifted keys stay inside the array.
+      SortKey* keys = chunk.keys.get();
+      std::memmove(keys + o + 1, keys + o, (chunk.items.size() - 1 - o) * sizeof(SortKey));
+      keys[o] = key_of_(chunk.items[o]);
+      if (o == 0) SetFirst(c, keys[0]);
+    }
     ++size_;
-    for (size_t k = c + 1; k < starts_.size(); ++k) ++starts_[k];
-    if (chunk.size() >= 2 * kChunk) Split(c);
+    CountIn(c, 1);
+    hint_.Set(c, at - o);
+    if (chunk.items.size() >= kCap) Split(c);
   }
 
   void erase(size_t at) {
     assert(at < size_);
     const auto [c, o] = Locate(at);
-    std::vector<T>& chunk = chunks_[c];
-    chunk.erase(chunk.begin() + static_cast<std::ptrdiff_t>(o));
+    Chunk& chunk = chunks_[c];
+    chunk.items.erase(chunk.items.begin() + static_cast<std::ptrdiff_t>(o));
     --size_;
-    for (size_t k = c + 1; k < starts_.size(); ++k) --starts_[k];
-    if (chunk.empty()) {
+    if (chunk.items.empty()) {
       chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(c));
-      starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(c));
-      if (key_of_) firsts_.erase(firsts_.begin() + static_cast<std::ptrdiff_t>(c));
-    } else if (key_of_ && o == 0) {
-      firsts_[c] = key_of_(chunk.front());
+      IndexStarts();
+      hint_.Forget();
+      if (key_of_) {
+        firsts_.erase(firsts_.begin() + static_cast<std::ptrdiff_t>(c));
+        IndexFirsts();
+      }
+      return;
+    }
+    CountIn(c, size_t{0} - 1);
+    hint_.Set(c, at - o);
+    if (key_of_) {
+      SortKey* keys = chunk.keys.get();
+      const size_t n = chunk.items.size();
+      std::memmove(keys + o, keys + o + 1, (n - o) * sizeof(SortKey));
+      keys[n] = kNoKey;
+      if (o == 0) SetFirst(c, keys[0]);
     }
   }
 
  private:
-  // Position in `chunk` (or the chunks' first keys) of its first element
-  // not less than `key`: halving
+  // A chunk is split when it reaches this size.
+  static constexpr size_t kCap = 2 * kChunk;
+  // The key array's unused slots hold the largest key, which no search
+  // counts as below its key, so a search may read whole blocks of slots.
+  static constexpr SortKey kNoKey = std::numeric_limits<SortKey>::max();
+  // Keys counted per step of a chunk search; kCap is a multiple of it.
+  static constexpr size_t kBlock = 16;
+  static_assert(kCap % kBlock == 0);
+
+  struct Chunk {
+    std::vector<T> items;
+    std::unique_ptr<SortKey[]> keys;  // kCap slots, with a sort key
+  };
+
+  Chunk MakeChunk() const {
+    Chunk chunk;
+    chunk.items.reserve(kCap);
+    if (key_of_) {
+      chunk.keys = std::make_unique<SortKey[]>(kCap);
+      std::fill_n(chunk.keys.get(), kCap, kNoKey);
+    }
+    return chunk;
+  }
+
+  // The number of keys below `k` in the ascending keys[0..n): halving
   // without branches on the comparisons, which a scattered search would
-  // mispredict at every step.
-  template <class U, class K, class Less>
-  static size_t InChunk(const std::vector<U>& chunk, const K& key, Less less) {
-    const U* first = chunk.data();
+  // mispredict at every step (the mask keeps the compiler from making the
+  // choice a branch).
+  static size_t CountBelow(const SortKey* keys, size_t n, SortKey k) {
+    if (n == 0) return 0;
+    const SortKey* first = keys;
+    while (n > 1) {
+      const size_t half = n / 2;
+      first += half & (size_t{0} - static_cast<size_t>(first[half - 1] < k));
+      n -= half;
+    }
+    return static_cast<size_t>(first - keys) + static_cast<size_t>(*first < k);
+  }
+
+  // The number of keys below `k` in keys[0 .. blocks * kBlock), padded
+  // with kNoKey: every key is compared, all loads independent of each
+  // other, which for a chunk's few keys side by side costs less than
+  // halving, whose dependent loads each wait for the cache once the list
+  // outgrows it.
+  static size_t CountBelowPadded(const SortKey* keys, size_t blocks, SortKey k) {
+#if defined(__SSE2__)
+    if constexpr (sizeof(SortKey) == 4) {
+      const __m128i key = _mm_set1_epi32(static_cast<int32_t>(k));
+      __m128i below = _mm_setzero_si128();
+      for (size_t b = 0; b < blocks; ++b) {
+        const auto* p = reinterpret_cast<const __m128i*>(keys + b * kBlock);
+        // Each lane that holds a key below adds -1.
+        below = _mm_add_epi32(below, _mm_cmplt_epi32(_mm_loadu_si128(p), key));
+        below = _mm_add_epi32(below, _mm_cmplt_epi32(_mm_loadu_si128(p + 1), key));
+        below = _mm_add_epi32(below, _mm_cmplt_epi32(_mm_loadu_si128(p + 2), key));
+        below = _mm_add_epi32(below, _mm_cmplt_epi32(_mm_loadu_si128(p + 3), key));
+      }
+      below = _mm_add_epi32(below, _mm_shuffle_epi32(below, _MM_SHUFFLE(1, 0, 3, 2)));
+      below = _mm_add_epi32(below, _mm_shuffle_epi32(below, _MM_SHUFFLE(2, 3, 0, 1)));
+      return static_cast<size_t>(-_mm_cvtsi128_si32(below));
+    }
+#endif
+    return CountBelow(keys, blocks * kBlock, k);
+  }
+  static size_t CountBelowInChunk(const Chunk& chunk, SortKey k) {
+    return CountBelowPadded(chunk.keys.get(), (chunk.items.size() + kBlock - 1) / kBlock, k);
+  }
+  // The chunks' first keys are padded the same way, and indexed by the first
+  // key of each block of them, so that finding a chunk compares a block or
+  // two of those and one block of first keys, however many chunks there are.
+  void IndexFirsts() {
+    firsts_.resize((chunks_.size() + kBlock - 1) / kBlock * kBlock, kNoKey);
+    const size_t blocks = firsts_.size() / kBlock;
+    tops_.assign((blocks + kBlock - 1) / kBlock * kBlock, kNoKey);
+    for (size_t b = 0; b < blocks; ++b) tops_[b] = firsts_[b * kBlock];
+  }
+  void SetFirst(size_t c, SortKey key) {
+    firsts_[c] = key;
+    if (c % kBlock == 0) tops_[c / kBlock] = key;
+  }
+
+  // Position in `chunk` of its first element not less than `key`, by the
+  // same halving.
+  template <class K, class Less>
+  static size_t InChunk(const std::vector<T>& chunk, const K& key, Less less) {
+    const T* first = chunk.data();
     size_t n = chunk.size();
     while (n > 1) {
       const size_t half = n / 2;
@@ -210,41 +358,125 @@ class ChunkedList {
     return static_cast<size_t>(first - chunk.data()) + (n == 1 && less(*first, key) ? 1 : 0);
   }
 
-  // The chunk holding position i and the position inside it.
-  // The last chunk starting at or before i, by the same halving without
-  // branches: with a few hundred chunks a branching search mispredicts at
-  // most of its steps, and every read by position goes through here.
+  // The chunk holding position i and the position inside it. An edit reads
+  // the same few neighbouring positions several times, and a walk over the
+  // list reads them in turn, so the chunk found last is tried first; else
+  // a descent of the tree of chunk sizes, without branches: with a few
+  // hundred chunks a branching search mispredicts at most of its steps, and
+  // every read by position goes through here.
   std::pair<size_t, size_t> Locate(size_t i) const {
     assert(i < size_);
-    const size_t* first = starts_.data();
-    size_t n = starts_.size();
-    while (n > 1) {
-      const size_t half = n / 2;
-      first = first[half] <= i ? first + half : first;
-      n -= half;
+    const auto [h, start] = hint_.Get();
+    if (h < chunks_.size()) {
+      const size_t o = i - start;  // wraps round below the chunk
+      if (o < chunks_[h].items.size()) return {h, o};
     }
-    const size_t c = static_cast<size_t>(first - starts_.data());
-    return {c, i - starts_[c]};
+    // The most chunks whose sizes add up to no more than i: the tree's top
+    // node (all of them) adds up to more, so the descent starts below it.
+    size_t c = 0, o = i;
+    for (size_t step = (counts_.size() - 1) / 2; step != 0; step /= 2) {
+      const size_t n = counts_[c + step];
+      const size_t take = size_t{0} - static_cast<size_t>(n <= o);
+      c += step & take;
+      o -= n & take;
+    }
+    hint_.Set(c, i - o);
+    return {c, o};
+  }
+
+  // Chunk starts, as a tree of chunk sizes (each node the sum of a run of
+  // chunks ending at it): an insert or erase changes a few nodes, not the
+  // start of every later chunk, and finding a chunk's start adds a few.
+  // counts_[0] stays 0 and the node count is a power of two, so both walks
+  // take the same number of steps every time.
+  void IndexStarts() {
+    size_t nodes = 1;
+    while (nodes < chunks_.size()) nodes *= 2;
+    counts_.assign(nodes + 1, 0);
+    for (size_t c = 0; c < chunks_.size(); ++c) counts_[c + 1] = chunks_[c].items.size();
+    for (size_t j = 1; j <= nodes; ++j) {
+      const size_t up = j + (j & (size_t{0} - j));
+      if (up <= nodes) counts_[up] += counts_[j];
+    }
+  }
+  // Position of chunk c's first element.
+  size_t StartOf(size_t c) const {
+    const auto [h, start] = hint_.Get();
+    if (h == c) return start;
+    // The nodes to add are c with its lowest set bits cleared one by one:
+    // one for each set bit of c, each found from c alone, so that the loads
+    // do not wait for each other.
+    size_t sum = 0;
+    for (size_t bit = 1; bit < counts_.size() - 1; bit *= 2) {
+      sum += counts_[c & ~(bit - 1)] & (size_t{0} - static_cast<size_t>((c & bit) != 0));
+    }
+    hint_.Set(c, sum);
+    return sum;
+  }
+  // Adds `delta` (wrapping, so size_t(-1) takes one) to chunk c's size.
+  void CountIn(size_t c, size_t delta) {
+    for (size_t j = c + 1; j < counts_.size(); j += j & (size_t{0} - j)) counts_[j] += delta;
   }
 
   void Split(size_t c) {
-    std::vector<T> tail;
-    tail.reserve(2 * kChunk);
-    std::vector<T>& chunk = chunks_[c];
-    const auto half = chunk.begin() + static_cast<std::ptrdiff_t>(kChunk);
-    tail.insert(tail.end(), std::make_move_iterator(half), std::make_move_iterator(chunk.end()));
-    chunk.erase(half, chunk.end());
-    const size_t start = starts_[c] + chunk.size();
-    if (key_of_) firsts_.insert(firsts_.begin() + static_cast<std::ptrdiff_t>(c) + 1, key_of_(tail.front()));
+    Chunk tail = MakeChunk();
+    Chunk& chunk = chunks_[c];
+    const auto half = chunk.items.begin() + static_cast<std::ptrdiff_t>(kChunk);
+    tail.items.insert(tail.items.end(), std::make_move_iterator(half), std::make_move_iterator(chunk.items.end()));
+    chunk.items.erase(half, chunk.items.end());
+    if (key_of_) {
+      std::copy_n(chunk.keys.get() + kChunk, kCap - kChunk, tail.keys.get());
+      std::fill_n(chunk.keys.get() + kChunk, kCap - kChunk, kNoKey);
+      firsts_.insert(firsts_.begin() + static_cast<std::ptrdiff_t>(c) + 1, tail.keys[0]);
+    }
     chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(c) + 1, std::move(tail));
-    starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(c) + 1, start);
+    if (key_of_) IndexFirsts();
+    IndexStarts();
+    // Chunk c keeps its start; the chunks after it moved up one place.
+    const auto [h, start] = hint_.Get();
+    if (h > c && h < chunks_.size() - 1) hint_.Set(h + 1, start);
   }
 
-  std::vector<std::vector<T>> chunks_;
-  std::vector<size_t> starts_;  // position of each chunk's first element
-  std::vector<int64_t> firsts_;  // each chunk's first key, with a sort key
+  // The chunk found last by position, and its start, in one word so that
+  // readers at once never see the two from different finds. Every edit
+  // leaves it right (or forgets it); Locate checks it, so it can only spare
+  // a search, never give a wrong place.
+  class Hint {
+   public:
+    Hint() = default;
+    Hint(Hint&& other) noexcept { other.Forget(); }
+    Hint& operator=(Hint&& other) noexcept {
+      Forget();
+      other.Forget();
+      return *this;
+    }
+    std::pair<size_t, size_t> Get() const {
+      const uint64_t v = word_.load(std::memory_order_relaxed);
+      return {static_cast<size_t>(v >> kStartBits), static_cast<size_t>(v & kStartMask)};
+    }
+    void Set(size_t c, size_t start) const {
+      // A chunk or start too large to pack (lists far beyond any memory)
+      // is not remembered.
+      const bool fits = c < kNoChunk && start <= kStartMask;
+      word_.store(fits ? uint64_t{c} << kStartBits | start : kNone, std::memory_order_relaxed);
+    }
+    void Forget() const { word_.store(kNone, std::memory_order_relaxed); }
+
+   private:
+    static constexpr int kStartBits = 40;
+    static constexpr uint64_t kStartMask = (uint64_t{1} << kStartBits) - 1;
+    static constexpr uint64_t kNoChunk = (uint64_t{1} << (64 - kStartBits)) - 1;
+    static constexpr uint64_t kNone = ~uint64_t{0};
+    mutable std::atomic<uint64_t> word_{kNone};
+  };
+
+  std::vector<Chunk> chunks_;
+  std::vector<size_t> counts_;   // the tree of chunk sizes (IndexStarts)
+  std::vector<SortKey> firsts_;  // each chunk's first key, with a sort key (padded)
+  std::vector<SortKey> tops_;    // the first key of each block of firsts_ (padded)
   KeyOf key_of_ = nullptr;
   size_t size_ = 0;
+  Hint hint_;
 };
 
 }  // namespace morva

@@ -320,7 +320,7 @@ class CLayer {
   int32_t characterId_ = 0;
   CMotionGuide guide_;
   CLayeredMotion motionRows_;
-  ChunkedList<Key> keys_{[](const Key& k) -> int64_t { return k.frame; }};
+  ChunkedList<Key, int32_t> keys_{[](const Key& k) { return k.frame; }};
   uint8_t buttonCondition_ = kDefaultButtonCondition;
   uint8_t keyCode_ = 0;
   std::string name_;

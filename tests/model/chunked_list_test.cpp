@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -70,12 +71,51 @@ TEST(ChunkedList, AssignFromVectorAndBoundsChecks) {
   EXPECT_EQ(list.begin(), list.end());
 }
 
-// A list with a sort key finds positions through its chunks' first keys:
-// inserts, erases (emptying chunks), keys changed in place and shifted all
-// at once keep every search equal to one over a plain vector.
-TEST(ChunkedList, KeyedSearchFollowsEveryEdit) {
+// A list moved away to another, or given another's elements, reads and
+// edits by position as a fresh one: neither keeps the other's memory of
+// the chunk it read last, and the list moved from is empty.
+TEST(ChunkedList, MovedListsReadAndEditByPosition) {
+  ChunkedList<int> a;
+  for (int i = 0; i < 1000; ++i) a.push_back(int{i});
+  EXPECT_EQ(a[700], 700);  // remembers a chunk far into the list
+  ChunkedList<int> b(std::move(a));
+  EXPECT_EQ(b[700], 700);
+  EXPECT_TRUE(a.empty());  // NOLINT(bugprone-use-after-move): left empty
+  EXPECT_EQ(a.begin(), a.end());
+  a = std::vector<int>{5, 6, 7};
+  ASSERT_EQ(a.size(), 3u);
+  EXPECT_EQ(a[2], 7);
+  EXPECT_EQ(a[0], 5);
+  ChunkedList<int> c;
+  for (int i = 0; i < 300; ++i) c.push_back(int{-i});
+  EXPECT_EQ(c[299], -299);
+  c = std::move(b);
+  ASSERT_EQ(c.size(), 1000u);
+  EXPECT_TRUE(b.empty());  // NOLINT(bugprone-use-after-move): left empty
+  for (size_t i : {999u, 0u, 500u, 129u, 128u, 127u}) EXPECT_EQ(c[i], static_cast<int>(i)) << i;
+  c.erase(0);
+  c.insert(500, -1);
+  EXPECT_EQ(c[0], 1);
+  EXPECT_EQ(c[499], 500);
+  EXPECT_EQ(c[500], -1);
+  EXPECT_EQ(c[501], 501);
+  EXPECT_EQ(c.back(), 999);
+}
+
+// A list with a sort key finds positions through its chunks' first keys and
+// each chunk's keys: inserts, erases (emptying chunks), keys changed in
+// place and shifted all at once keep every search equal to one over a plain
+// vector, and the element read at the position found (by the chunk the
+// search remembered) is the one there. Both widths of sort key, as the
+// narrow one is compared four at a time.
+template <class SortKey>
+class KeyedChunkedList : public testing::Test {};
+using SortKeys = testing::Types<int64_t, int32_t>;
+TYPED_TEST_SUITE(KeyedChunkedList, SortKeys);
+
+TYPED_TEST(KeyedChunkedList, SearchFollowsEveryEdit) {
   std::mt19937 rng(5);
-  ChunkedList<int> list([](const int& v) -> int64_t { return v; });
+  ChunkedList<int, TypeParam> list([](const int& v) { return static_cast<TypeParam>(v); });
   std::vector<int> expected;
   const auto less = [](int a, int b) { return a < b; };
   auto check = [&](int step) {
@@ -83,9 +123,15 @@ TEST(ChunkedList, KeyedSearchFollowsEveryEdit) {
     const int top = expected.empty() ? 10 : expected.back() + 10;
     for (int k = 0; k < 40; ++k) {
       const int key = static_cast<int>(rng() % static_cast<unsigned>(top + 20)) - 10;
-      ASSERT_EQ(list.LowerBound(key, less),
-                static_cast<size_t>(std::lower_bound(expected.begin(), expected.end(), key) - expected.begin()))
+      const size_t at = list.LowerBound(key, less);
+      ASSERT_EQ(at, static_cast<size_t>(std::lower_bound(expected.begin(), expected.end(), key) - expected.begin()))
           << "step " << step << " key " << key;
+      if (at < expected.size()) {
+        ASSERT_EQ(list[at], expected[at]) << "step " << step << " key " << key;
+      }
+      if (at > 0) {
+        ASSERT_EQ(list[at - 1], expected[at - 1]) << "step " << step << " key " << key;
+      }
     }
   };
   for (int step = 0; step < 9000; ++step) {
