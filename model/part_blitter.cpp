@@ -462,7 +462,8 @@ bool g_narrow_vectors = false;
 constexpr int64_t kMaxPixelWords = int64_t{1} << 22;
 
 // The prepared rectangle of the picture: words[0] is source column `left` of
-// source row `bottom_row` (rows bottom-up, as in the picture).
+// source row `bottom_row` (rows bottom-up, as in the picture, `width`
+// words apart).
 struct PixelWords {
   const uint32_t* words;
   int left, bottom_row, width;
@@ -483,11 +484,20 @@ constexpr std::array<int8_t, 64> PackIndex() {
   }
   return a;
 }
+// 48 packed B, G, R bytes and, after them, 16 bytes for the fourth byte
+// of each word, to sixteen words.
+constexpr std::array<int8_t, 64> WordIndex() {
+  std::array<int8_t, 64> a{};
+  for (int k = 0; k < 16; ++k) {
+    for (int c = 0; c < 4; ++c) a[static_cast<size_t>(4 * k + c)] = static_cast<int8_t>(c < 3 ? 3 * k + c : 64 + k);
+  }
+  return a;
+}
 constexpr std::array<int8_t, 64> kSpreadIndex = SpreadIndex();
+constexpr std::array<int8_t, 64> kWordIndex = WordIndex();
 constexpr std::array<int8_t, 64> kPackIndex = PackIndex();
-// Which bytes of sixteen pixel words are blue, green, red and the mask.
-constexpr __mmask64 kBlueBytes = 0x1111111111111111ull, kGreenBytes = kBlueBytes << 1, kRedBytes = kBlueBytes << 2,
-                    kMaskBytes = kBlueBytes << 3;
+// Which bytes of sixteen pixel words are blue, green and red.
+constexpr __mmask64 kBlueBytes = 0x1111111111111111ull, kGreenBytes = kBlueBytes << 1, kRedBytes = kBlueBytes << 2;
 
 // The low 3 * n bytes of a 64-byte vector.
 constexpr __mmask64 PixelBytes(int n) { return n >= 16 ? (uint64_t{1} << 48) - 1 : (uint64_t{1} << (3 * n)) - 1; }
@@ -511,26 +521,17 @@ WeightByte WeightByteFor(int weight_scale) {
   return weight_scale >= 128 ? WeightByte::kWeight : WeightByte::kMask;
 }
 
-// The fourth byte of prepared words from their mask bytes b: b itself or,
-// when `weight`, WeightOf(b, scale).
-MORVA_WIDE_TARGET inline __m512i FourthByte(__m512i b, bool weight, __m512i scale, __m512i half) {
-  if (weight) {
-    b = _mm512_add_epi32(b, _mm512_srli_epi32(b, 7));
-    b = _mm512_srli_epi32(_mm512_add_epi32(_mm512_madd_epi16(b, scale), half), 8);
-  }
-  return _mm512_slli_epi32(b, 24);
-}
-
-// Fills `out` (w x h words) from the picture's rectangle at column c0, row
-// r0: B, G, R through the tables when there are any, and the mask byte (255
+// Fills `out` (w x h words, rows `stride` words apart) from the picture's
+// rectangle at column c0, row r0: B, G, R through the tables when there are any, and the mask byte (255
 // without a mask), or the weight WeightOf(mask byte, weight_scale) when
-// `weight` is true.
+// `weight` is true. Each sixteen words are one two-table byte permute of
+// the packed pixels and the sixteen fourth bytes; the weights are looked up
+// in a table of all 256.
 MORVA_WIDE_TARGET void PreparePixelWords(const Target& t, const uint8_t* mask, const uint8_t* tables, bool weight,
-                                         int weight_scale, int c0, int r0, int w, int h, uint32_t* __restrict out) {
-  const __m512i spread = _mm512_loadu_si512(kSpreadIndex.data());
-  const __m512i scale = _mm512_set1_epi32(weight_scale), half = _mm512_set1_epi32(128);
-  const __m512i opaque = FourthByte(_mm512_set1_epi32(255), weight, scale, half);
-  __m512i tr[4], tg[4], tb[4];
+                                         int weight_scale, int c0, int r0, int w, int h, int stride,
+                                         uint32_t* __restrict out) {
+  const __m512i word_index = _mm512_loadu_si512(kWordIndex.data());
+  __m512i tr[4], tg[4], tb[4], tw[4];
   if (tables != nullptr) {
     for (int q = 0; q < 4; ++q) {
       tr[q] = _mm512_loadu_si512(tables + 64 * q);
@@ -538,11 +539,17 @@ MORVA_WIDE_TARGET void PreparePixelWords(const Target& t, const uint8_t* mask, c
       tb[q] = _mm512_loadu_si512(tables + 512 + 64 * q);
     }
   }
+  if (weight) {
+    alignas(64) uint8_t weights[256];
+    for (int b = 0; b < 256; ++b) weights[b] = static_cast<uint8_t>(WeightOf(b, weight_scale));
+    for (int q = 0; q < 4; ++q) tw[q] = _mm512_load_si512(weights + 64 * q);
+  }
+  const __m512i opaque = _mm512_set1_epi8(static_cast<char>(weight ? WeightOf(255, weight_scale) : 255));
   for (int r = 0; r < h; ++r) {
     const uint8_t* in = t.src + t.src_stride * static_cast<size_t>(r0 + r) + 3 * static_cast<size_t>(c0);
     const uint8_t* in_mask =
         mask != nullptr ? mask + static_cast<size_t>(r0 + r) * static_cast<size_t>(t.src_w) + c0 : nullptr;
-    uint32_t* row = out + static_cast<size_t>(r) * static_cast<size_t>(w);
+    uint32_t* row = out + static_cast<size_t>(r) * static_cast<size_t>(stride);
     for (int j = 0; j < w; j += 16) {
       const int n = std::min(16, w - j);
       const __mmask16 lanes = static_cast<__mmask16>((1u << n) - 1);
@@ -551,20 +558,20 @@ MORVA_WIDE_TARGET void PreparePixelWords(const Target& t, const uint8_t* mask, c
                         _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 3 * j))),
                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * j + 32)), 2)
                   : _mm512_maskz_loadu_epi8(PixelBytes(n), in + 3 * j);
-      __m512i px = _mm512_permutexvar_epi8(spread, packed);
-      if (tables != nullptr) {
-        const __mmask64 top = _mm512_movepi8_mask(px);
-        px = _mm512_mask_blend_epi8(kBlueBytes, px, LookUp(tb, px, top));
-        px = _mm512_mask_blend_epi8(kGreenBytes, px, LookUp(tg, px, top));
-        px = _mm512_mask_blend_epi8(kRedBytes, px, LookUp(tr, px, top));
-      }
-      __m512i alpha = opaque;
+      __m512i fourth = opaque;
       if (in_mask != nullptr) {
         const __m128i m = n == 16 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(in_mask + j))
                                   : _mm_maskz_loadu_epi8(lanes, in_mask + j);
-        alpha = FourthByte(_mm512_cvtepu8_epi32(m), weight, scale, half);
+        fourth = _mm512_zextsi128_si512(m);
+        if (weight) fourth = LookUp(tw, fourth, _mm512_movepi8_mask(fourth));
       }
-      const __m512i word = _mm512_mask_blend_epi8(kMaskBytes, px, alpha);
+      __m512i word = _mm512_permutex2var_epi8(packed, word_index, fourth);
+      if (tables != nullptr) {
+        const __mmask64 top = _mm512_movepi8_mask(word);
+        word = _mm512_mask_blend_epi8(kBlueBytes, word, LookUp(tb, word, top));
+        word = _mm512_mask_blend_epi8(kGreenBytes, word, LookUp(tg, word, top));
+        word = _mm512_mask_blend_epi8(kRedBytes, word, LookUp(tr, word, top));
+      }
       if (n == 16) {
         _mm512_storeu_si512(row + j, word);
       } else {
@@ -595,7 +602,7 @@ MORVA_WIDE_TARGET inline __m256i LoadEightWords(const uint32_t* words, const uin
 struct WideSpan {
   __m512d rb, rc;
   __m512i cbase, rbase, sign, width;
-  __m512i rgb, key, scale, half, full, zero, low_bytes, high_bytes, spread, pack;
+  __m512i rgb, key, scale, half, zero, low_bytes, high_bytes, spread, pack;
   const uint32_t* words;
 };
 
@@ -674,17 +681,20 @@ MORVA_WIDE_TARGET __attribute__((always_inline)) inline __mmask16 BlendSixteen(c
         z = _mm512_srli_epi32(_mm512_add_epi32(_mm512_madd_epi16(z, c.scale), c.half), 8);
       }
     }
-    // The blend in 16-bit lanes without moving bytes across lanes: blue and
-    // red in the low bytes of the two halves of a word, green (and the
-    // unused fourth byte) in the high ones. Each sum is at most 255 * 256.
+    // (s * Z + d * (256 - Z)) >> 8 is d + ((s - d) * Z >> 8), as 256 * d
+    // drops out of the shift exactly. The result is a byte, so only bits 8
+    // to 15 of the product (s - d) * Z count, and a 16-bit multiply keeps
+    // those exact even where the whole product does not fit: one multiply
+    // per channel instead of two, and a byte add wraps to the result. In
+    // 16-bit lanes without moving bytes across lanes: blue and red in the
+    // low bytes of the two halves of a word, green (and the unused fourth
+    // byte) in the high ones.
     const __m512i zw = _mm512_or_si512(z, _mm512_slli_epi32(z, 16));  // Z in both halves
-    const __m512i zi = _mm512_sub_epi16(c.full, zw);
-    const __m512i even = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(sp, c.low_bytes), zw),
-                                          _mm512_mullo_epi16(_mm512_and_si512(dp, c.low_bytes), zi));
-    const __m512i odd = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_srli_epi16(sp, 8), zw),
-                                         _mm512_mullo_epi16(_mm512_srli_epi16(dp, 8), zi));
-    // (even >> 8) in the low bytes, odd's high bytes as they are.
-    blended = _mm512_ternarylogic_epi32(_mm512_srli_epi16(even, 8), odd, c.high_bytes, 0xF8);
+    const __m512i even =
+        _mm512_mullo_epi16(_mm512_sub_epi16(_mm512_and_si512(sp, c.low_bytes), _mm512_and_si512(dp, c.low_bytes)), zw);
+    const __m512i odd = _mm512_mullo_epi16(_mm512_sub_epi16(_mm512_srli_epi16(sp, 8), _mm512_srli_epi16(dp, 8)), zw);
+    // Bits 8 to 15 of even in the low bytes, of odd in the high ones.
+    blended = _mm512_add_epi8(dp, _mm512_ternarylogic_epi32(_mm512_srli_epi16(even, 8), odd, c.high_bytes, 0xF8));
   }
   const __m512i packed = _mm512_permutexvar_epi8(c.pack, blended);
   if constexpr (kFull) {
@@ -712,7 +722,7 @@ MORVA_WIDE_TARGET void DrawSpanFromWords(const PixelWords& pw, const SpanMap& s,
   c.sign = _mm512_set1_epi32(s.mirror ? -1 : 0), c.width = _mm512_set1_epi32(pw.width);
   c.rgb = _mm512_set1_epi32(0xFFFFFF), c.key = _mm512_set1_epi32(static_cast<int>(key));
   c.scale = _mm512_set1_epi32(weight_scale), c.half = _mm512_set1_epi32(128);
-  c.full = _mm512_set1_epi16(256), c.zero = _mm512_setzero_si512();
+  c.zero = _mm512_setzero_si512();
   c.low_bytes = _mm512_set1_epi16(0x00FF), c.high_bytes = _mm512_set1_epi16(static_cast<int16_t>(0xFF00));
   c.spread = _mm512_loadu_si512(kSpreadIndex.data()), c.pack = _mm512_loadu_si512(kPackIndex.data());
   c.words = pw.words;
@@ -783,6 +793,77 @@ MORVA_WIDE_TARGET bool FindSpanEnds(const SpanMap& s, int src_h, const double* c
   last = x1 + k1;
   return first <= last;
 }
+
+// The columns of one destination row that map into the picture.
+struct RowSpan {
+  int first = 0, last = -1;  // none when last < first
+};
+
+// NarrowByAxis for eight rows, given (lo - 1 + off) and (hi + off).
+MORVA_WIDE_TARGET inline void NarrowByAxisWide(__m512d k_inv, __m512d lo_1_off, __m512d hi_off, __m512d& dx_min,
+                                               __m512d& dx_max) {
+  __m512d e0 = _mm512_mul_pd(lo_1_off, k_inv), e1 = _mm512_mul_pd(hi_off, k_inv);
+  const __mmask8 swap = _mm512_cmp_pd_mask(e0, e1, _CMP_GT_OQ);
+  const __m512d t = e0;
+  e0 = _mm512_mask_mov_pd(e0, swap, e1);
+  e1 = _mm512_mask_mov_pd(e1, swap, t);
+  // std::max(dx_min, e0) and std::min(dx_max, e1), ties and NaNs included.
+  dx_min = _mm512_max_pd(e0, dx_min);
+  dx_max = _mm512_min_pd(e1, dx_max);
+}
+
+// EstimateSpan for every row of `area` (rows y with R = dst_y - 1 - y),
+// eight rows at a time with the same double steps, so the same estimates;
+// a row without one gets first > last. Returns the pixels of all
+// estimates.
+MORVA_WIDE_TARGET int64_t EstimateSpansWide(const Mapping& m, int src_w, int src_h, int dst_x, int dst_y,
+                                            const RECT& area, double a_inv, double d_inv, RowSpan* spans) {
+  const __m512d left = _mm512_set1_pd(area.left), right_1 = _mm512_set1_pd(area.right - 1);
+  const __m512d dx_min0 = _mm512_set1_pd(static_cast<double>(area.left - dst_x) - 1);
+  const __m512d dx_max0 = _mm512_set1_pd(static_cast<double>(area.right - dst_x));
+  const __m512d col_lo = _mm512_set1_pd(static_cast<double>(-m.p) - 1);
+  const __m512d col_hi = _mm512_set1_pd(static_cast<double>(src_w - m.p));
+  const __m512d row_lo = _mm512_set1_pd(static_cast<double>(-m.row_base) - 1);
+  const __m512d row_hi = _mm512_set1_pd(static_cast<double>(src_h - m.row_base));
+  const __m512d av = _mm512_set1_pd(a_inv), dv = _mm512_set1_pd(d_inv), b = _mm512_set1_pd(m.b),
+                c = _mm512_set1_pd(m.c);
+  const __m512d x0 = _mm512_set1_pd(dst_x), lo_skew = _mm512_set1_pd(g_estimate_skew),
+                hi_skew = _mm512_set1_pd(-g_estimate_skew);
+  const __m256i steps = _mm256_setr_epi32(0, -1, -2, -3, -4, -5, -6, -7);
+  int64_t pixels = 0;
+  const int rows = area.Height();
+  for (int i = 0; i < rows; i += 8) {
+    const int count = std::min(8, rows - i);
+    const __m512d r = _mm512_cvtepi32_pd(_mm256_add_epi32(_mm256_set1_epi32(dst_y - 1 - (area.top + i)), steps));
+    const __m512d rb = _mm512_mul_pd(r, b), rc = _mm512_mul_pd(r, c);
+    __m512d dx_min = dx_min0, dx_max = dx_max0;
+    if (a_inv != 0) NarrowByAxisWide(av, _mm512_add_pd(col_lo, rb), _mm512_add_pd(col_hi, rb), dx_min, dx_max);
+    if (d_inv != 0) {
+      const __m512d minus_rc = _mm512_castsi512_pd(
+          _mm512_xor_si512(_mm512_castpd_si512(rc), _mm512_set1_epi64(std::numeric_limits<int64_t>::min())));
+      NarrowByAxisWide(dv, _mm512_add_pd(row_lo, minus_rc), _mm512_add_pd(row_hi, minus_rc), dx_min, dx_max);
+    }
+    const __mmask8 some = _mm512_cmp_pd_mask(dx_min, dx_max, _CMP_LE_OQ);
+    const __m512d lo = _mm512_max_pd(
+        _mm512_add_pd(_mm512_add_pd(_mm512_roundscale_pd(dx_min, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), x0),
+                      lo_skew),
+        left);
+    const __m512d hi = _mm512_min_pd(
+        _mm512_add_pd(_mm512_add_pd(_mm512_roundscale_pd(dx_max, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC), x0),
+                      hi_skew),
+        right_1);
+    alignas(32) int32_t first[8], last[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(first),
+                       _mm256_mask_mov_epi32(_mm256_setzero_si256(), some, _mm512_cvttpd_epi32(lo)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(last),
+                       _mm256_mask_mov_epi32(_mm256_set1_epi32(-1), some, _mm512_cvttpd_epi32(hi)));
+    for (int k = 0; k < count; ++k) {
+      spans[i + k] = RowSpan{first[k], last[k]};
+      if (first[k] <= last[k]) pixels += last[k] - first[k] + 1;
+    }
+  }
+  return pixels;
+}
 #endif
 
 // Every visited pixel mapped and checked on its own (the tests' reference).
@@ -809,11 +890,6 @@ void DrawRowsChecked(const Target& t, const Mapping& m, const Params& prm) {
   }
 }
 
-// The columns of one destination row that map into the picture.
-struct RowSpan {
-  int first = 0, last = -1;  // none when last < first
-};
-
 // Buffers of the row loops, kept by each thread from one draw to the next:
 // the stage draws many parts a frame.
 struct RowScratch {
@@ -833,6 +909,11 @@ template <typename T>
 T* Room(std::vector<T>& v, size_t n) {
   if (v.size() < n) v.resize(n);
   return v.data();
+}
+
+// The first word of v at a 64-byte boundary; v has 15 words to spare.
+uint32_t* AlignedToLine(uint32_t* v) {
+  return reinterpret_cast<uint32_t*>((reinterpret_cast<uintptr_t>(v) + 63) & ~uintptr_t{63});
 }
 
 template <Blend kBlend, bool kTable, bool kMask, bool kCollect>
@@ -857,13 +938,20 @@ void DrawRows(const Target& t, const Mapping& m, const Params& prm) {
   const double a_inv = InverseForEstimate(m.a), d_inv = InverseForEstimate(m.d);
   RowSpan* const spans = Room(scratch.spans, static_cast<size_t>(area.Height()));
   int64_t drawn_pixels = 0;
-  for (int y = area.top; y < area.bottom; ++y) {
-    const double r = static_cast<double>(t.dst_y - 1 - y);
-    const RowMap rm{&m, t.src_w, t.src_h, t.dst_x, r * m.b, r * m.c};
-    RowSpan& span = spans[y - area.top];
-    span = RowSpan{};
-    if (EstimateSpan(rm, area, a_inv, d_inv, span.first, span.last) && span.first <= span.last) {
-      drawn_pixels += span.last - span.first + 1;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (HasAvx512()) {
+    drawn_pixels = EstimateSpansWide(m, t.src_w, t.src_h, t.dst_x, t.dst_y, area, a_inv, d_inv, spans);
+  } else
+#endif
+  {
+    for (int y = area.top; y < area.bottom; ++y) {
+      const double r = static_cast<double>(t.dst_y - 1 - y);
+      const RowMap rm{&m, t.src_w, t.src_h, t.dst_x, r * m.b, r * m.c};
+      RowSpan& span = spans[y - area.top];
+      span = RowSpan{};
+      if (EstimateSpan(rm, area, a_inv, d_inv, span.first, span.last) && span.first <= span.last) {
+        drawn_pixels += span.last - span.first + 1;
+      }
     }
   }
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -894,13 +982,15 @@ void DrawRows(const Target& t, const Mapping& m, const Params& prm) {
   const int64_t words_w = col_max - col_min + 1, words_h = row_max - row_min + 1;
   if (vector_map && !g_narrow_vectors && HasAvx512() && words_w > 0 && words_h > 0 &&
       words_w * words_h <= drawn_pixels && words_w * words_h <= kMaxPixelWords) {
-    uint32_t* const words = Room(scratch.words, static_cast<size_t>(words_w * words_h));
+    // Rows of whole 64-byte lines, from a line's start: every store of
+    // sixteen words fills one line.
+    const int64_t words_stride = (words_w + 15) & ~int64_t{15};
+    uint32_t* const words = AlignedToLine(Room(scratch.words, static_cast<size_t>(words_stride * words_h + 15)));
     const WeightByte byte = kBlend == Blend::kMasked ? WeightByteFor(prm.weight_scale) : WeightByte::kMask;
     PreparePixelWords(t, kMask ? prm.mask : nullptr, kTable ? prm.tables : nullptr, byte == WeightByte::kWeight,
-                      prm.weight_scale, static_cast<int>(col_min),
-                      static_cast<int>(row_min), static_cast<int>(words_w), static_cast<int>(words_h), words);
-    const PixelWords pw{words, static_cast<int>(col_min), static_cast<int>(row_min),
-                        static_cast<int>(words_w)};
+                      prm.weight_scale, static_cast<int>(col_min), static_cast<int>(row_min), static_cast<int>(words_w),
+                      static_cast<int>(words_h), static_cast<int>(words_stride), words);
+    const PixelWords pw{words, static_cast<int>(col_min), static_cast<int>(row_min), static_cast<int>(words_stride)};
     uint32_t* const word_at = Room(scratch.word_at, width + 16);
     for (int y = area.top; y < area.bottom; ++y) {
       const RowSpan& estimate = spans[y - area.top];
