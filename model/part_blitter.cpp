@@ -448,11 +448,12 @@ __attribute__((target("avx2"))) int BlendSpanAvx2(const SpanSource& in, const in
 // instead of once per drawn pixel. Sixteen drawn pixels are mapped and
 // blended at a time with the AVX-512 byte instructions; the blend is the
 // eight-pixel one's, so every byte is the pixel-by-pixel draw's.
-#define MORVA_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
+#define MORVA_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi")))
 
 bool HasAvx512() {
   static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                          __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
+                          __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
+                          __builtin_cpu_supports("avx512vbmi");
   return has;
 }
 
@@ -581,20 +582,16 @@ MORVA_WIDE_TARGET void PreparePixelWords(const Target& t, const uint8_t* mask, c
   }
 }
 
-// Eight words by their indices. The indices are read in pairs, one load
-// for two, since loads are what this step waits on.
-MORVA_WIDE_TARGET inline __m256i LoadEightWords(const uint32_t* words, const uint32_t* at) {
-  uint64_t i01, i23, i45, i67;
-  std::memcpy(&i01, at, 8);
-  std::memcpy(&i23, at + 2, 8);
-  std::memcpy(&i45, at + 4, 8);
-  std::memcpy(&i67, at + 6, 8);
+// Eight words by their indices. Indices of 64 bits go straight into the
+// addresses: splitting pairs of 32-bit ones cost more instructions than
+// the loads they saved.
+MORVA_WIDE_TARGET inline __m256i LoadEightWords(const uint32_t* words, const uint64_t* at) {
   auto word = [words](uint64_t i) { return _mm_cvtsi32_si128(static_cast<int>(words[i])); };
   // Pairs, then quads: a shallow tree rather than a chain of inserts.
-  const __m128i a = _mm_unpacklo_epi64(_mm_unpacklo_epi32(word(i01 & 0xFFFFFFFFu), word(i01 >> 32)),
-                                       _mm_unpacklo_epi32(word(i23 & 0xFFFFFFFFu), word(i23 >> 32)));
-  const __m128i b = _mm_unpacklo_epi64(_mm_unpacklo_epi32(word(i45 & 0xFFFFFFFFu), word(i45 >> 32)),
-                                       _mm_unpacklo_epi32(word(i67 & 0xFFFFFFFFu), word(i67 >> 32)));
+  const __m128i a =
+      _mm_unpacklo_epi64(_mm_unpacklo_epi32(word(at[0]), word(at[1])), _mm_unpacklo_epi32(word(at[2]), word(at[3])));
+  const __m128i b =
+      _mm_unpacklo_epi64(_mm_unpacklo_epi32(word(at[4]), word(at[5])), _mm_unpacklo_epi32(word(at[6]), word(at[7])));
   return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
 }
 
@@ -606,12 +603,22 @@ struct WideSpan {
   const uint32_t* words;
 };
 
-// The word indices of sixteen columns of a span (lanes past `count` are
-// not read when not kFull).
+// The word indices of eight columns of a span, from their products, in
+// 64-bit lanes: the truncations convert without moving lanes, and rows and
+// widths fit the 32-bit multiply.
+MORVA_WIDE_TARGET __attribute__((always_inline)) inline __m512i MapEight(const WideSpan& c, __m512d cp, __m512d rp) {
+  const __m512i tu = _mm512_cvttpd_epi64(_mm512_sub_pd(cp, c.rb));
+  const __m512i tv = _mm512_cvttpd_epi64(_mm512_add_pd(rp, c.rc));
+  const __m512i col = _mm512_add_epi64(c.cbase, _mm512_sub_epi64(_mm512_xor_si512(tu, c.sign), c.sign));
+  return _mm512_add_epi64(_mm512_mul_epi32(_mm512_add_epi64(c.rbase, tv), c.width), col);
+}
+
+// The word indices of sixteen columns of a span into at[0..15] (lanes past
+// `count` are not read when not kFull).
 template <bool kFull>
-MORVA_WIDE_TARGET __attribute__((always_inline)) inline __m512i MapSixteen(const WideSpan& c,
-                                                                           const double* col_products,
-                                                                           const double* row_products, int count) {
+MORVA_WIDE_TARGET __attribute__((always_inline)) inline void MapSixteen(const WideSpan& c, const double* col_products,
+                                                                        const double* row_products, int count,
+                                                                        uint64_t* at) {
   __m512d cp0, cp1, rp0, rp1;
   if constexpr (kFull) {
     cp0 = _mm512_loadu_pd(col_products), cp1 = _mm512_loadu_pd(col_products + 8);
@@ -622,21 +629,16 @@ MORVA_WIDE_TARGET __attribute__((always_inline)) inline __m512i MapSixteen(const
     cp0 = _mm512_maskz_loadu_pd(low_lanes, col_products), cp1 = _mm512_maskz_loadu_pd(high_lanes, col_products + 8);
     rp0 = _mm512_maskz_loadu_pd(low_lanes, row_products), rp1 = _mm512_maskz_loadu_pd(high_lanes, row_products + 8);
   }
-  const __m512i tu = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvttpd_epi32(_mm512_sub_pd(cp0, c.rb))),
-                                        _mm512_cvttpd_epi32(_mm512_sub_pd(cp1, c.rb)), 1);
-  const __m512i tv = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvttpd_epi32(_mm512_add_pd(rp0, c.rc))),
-                                        _mm512_cvttpd_epi32(_mm512_add_pd(rp1, c.rc)), 1);
-  const __m512i col = _mm512_add_epi32(c.cbase, _mm512_sub_epi32(_mm512_xor_si512(tu, c.sign), c.sign));
-  return _mm512_add_epi32(_mm512_mullo_epi32(_mm512_add_epi32(c.rbase, tv), c.width), col);
+  _mm512_storeu_si512(at, MapEight(c, cp0, rp0));
+  _mm512_storeu_si512(at + 8, MapEight(c, cp1, rp1));
 }
 
 // Sixteen pixels (or the first `count` of them, when not kFull) of a span,
 // given their word indices: load, blend, store. Returns the pixels not
 // counted as drawn.
 template <Blend kBlend, WeightByte kByte, bool kFull>
-MORVA_WIDE_TARGET __attribute__((always_inline)) inline __mmask16 BlendSixteen(const WideSpan& c,
-                                                                               const uint32_t* at, int count,
-                                                                               uint8_t* __restrict out) {
+MORVA_WIDE_TARGET __attribute__((always_inline)) inline __mmask16 BlendSixteen(const WideSpan& c, const uint64_t* at,
+                                                                               int count, uint8_t* __restrict out) {
   __mmask16 lanes = 0xFFFF;
   __mmask64 bytes = PixelBytes(16);
   if constexpr (!kFull) {
@@ -711,15 +713,15 @@ MORVA_WIDE_TARGET __attribute__((always_inline)) inline __mmask16 BlendSixteen(c
 template <Blend kBlend, WeightByte kByte, bool kCollect>
 MORVA_WIDE_TARGET void DrawSpanFromWords(const PixelWords& pw, const SpanMap& s, const double* col_products,
                                          const double* row_products, int n, int weight_scale, uint32_t key,
-                                         uint32_t* __restrict at, uint8_t* __restrict out, int first,
+                                         uint64_t* __restrict at, uint8_t* __restrict out, int first,
                                          RunTracker& runs) {
   // Index = (row - bottom_row) * width + (column - left), with column =
   // col_base + col_sign * truncate(u) and row = row_base + truncate(v).
   WideSpan c;
   c.rb = _mm512_set1_pd(s.rb), c.rc = _mm512_set1_pd(s.rc);
-  c.cbase = _mm512_set1_epi32(static_cast<int>(s.mirror ? s.src_w - 1 - s.p : s.p) - pw.left);
-  c.rbase = _mm512_set1_epi32(static_cast<int>(s.row_base) - pw.bottom_row);
-  c.sign = _mm512_set1_epi32(s.mirror ? -1 : 0), c.width = _mm512_set1_epi32(pw.width);
+  c.cbase = _mm512_set1_epi64(static_cast<int>(s.mirror ? s.src_w - 1 - s.p : s.p) - pw.left);
+  c.rbase = _mm512_set1_epi64(static_cast<int>(s.row_base) - pw.bottom_row);
+  c.sign = _mm512_set1_epi64(s.mirror ? -1 : 0), c.width = _mm512_set1_epi64(pw.width);
   c.rgb = _mm512_set1_epi32(0xFFFFFF), c.key = _mm512_set1_epi32(static_cast<int>(key));
   c.scale = _mm512_set1_epi32(weight_scale), c.half = _mm512_set1_epi32(128);
   c.zero = _mm512_setzero_si512();
@@ -730,9 +732,9 @@ MORVA_WIDE_TARGET void DrawSpanFromWords(const PixelWords& pw, const SpanMap& s,
   // words then wait on nothing computed just before them.
   int i = 0;
   for (; i + 16 <= n; i += 16) {
-    _mm512_storeu_si512(at + i, MapSixteen<true>(c, col_products + i, row_products + i, 16));
+    MapSixteen<true>(c, col_products + i, row_products + i, 16, at + i);
   }
-  if (i < n) _mm512_storeu_si512(at + i, MapSixteen<false>(c, col_products + i, row_products + i, n - i));
+  if (i < n) MapSixteen<false>(c, col_products + i, row_products + i, n - i, at + i);
   for (i = 0; i + 16 <= n; i += 16, out += 48) {
     const __mmask16 skipped = BlendSixteen<kBlend, kByte, true>(c, at + i, 16, out);
     if constexpr (kCollect) {
@@ -895,7 +897,8 @@ void DrawRowsChecked(const Target& t, const Mapping& m, const Params& prm) {
 struct RowScratch {
   std::vector<double> col_products, row_products;
   std::vector<RowSpan> spans;
-  std::vector<uint32_t> words, word_at;
+  std::vector<uint32_t> words;
+  std::vector<uint64_t> word_at;
   std::vector<int32_t> src_at, mask_at;
 };
 
@@ -991,7 +994,7 @@ void DrawRows(const Target& t, const Mapping& m, const Params& prm) {
                       prm.weight_scale, static_cast<int>(col_min), static_cast<int>(row_min), static_cast<int>(words_w),
                       static_cast<int>(words_h), static_cast<int>(words_stride), words);
     const PixelWords pw{words, static_cast<int>(col_min), static_cast<int>(row_min), static_cast<int>(words_stride)};
-    uint32_t* const word_at = Room(scratch.word_at, width + 16);
+    uint64_t* const word_at = Room(scratch.word_at, width + 16);
     for (int y = area.top; y < area.bottom; ++y) {
       const RowSpan& estimate = spans[y - area.top];
       const double r = static_cast<double>(t.dst_y - 1 - y);
