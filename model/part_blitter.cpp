@@ -598,7 +598,7 @@ MORVA_WIDE_TARGET inline __m256i LoadEightWords(const uint32_t* words, const uin
 // What the sixteen-pixel blend needs besides the span's own mapping.
 struct WideSpan {
   __m512d rb, rc;
-  __m512i cbase, rbase, sign, width;
+  __m512i cbase, rbase, width;
   __m512i rgb, key, scale, half, zero, low_bytes, high_bytes, spread, pack;
   const uint32_t* words;
 };
@@ -609,7 +609,7 @@ struct WideSpan {
 MORVA_WIDE_TARGET __attribute__((always_inline)) inline __m512i MapEight(const WideSpan& c, __m512d cp, __m512d rp) {
   const __m512i tu = _mm512_cvttpd_epi64(_mm512_sub_pd(cp, c.rb));
   const __m512i tv = _mm512_cvttpd_epi64(_mm512_add_pd(rp, c.rc));
-  const __m512i col = _mm512_add_epi64(c.cbase, _mm512_sub_epi64(_mm512_xor_si512(tu, c.sign), c.sign));
+  const __m512i col = _mm512_add_epi64(c.cbase, tu);
   return _mm512_add_epi64(_mm512_mul_epi32(_mm512_add_epi64(c.rbase, tv), c.width), col);
 }
 
@@ -710,18 +710,21 @@ MORVA_WIDE_TARGET __attribute__((always_inline)) inline __mmask16 BlendSixteen(c
 
 // One row's span of n pixels from the prepared words onto `out`; `at` has
 // room for n + 16 indices.
+// A mirrored draw passes its column products negated: truncate(-cp + rb)
+// is -truncate(cp - rb) exactly, so the column is col_base + that.
 template <Blend kBlend, WeightByte kByte, bool kCollect>
 MORVA_WIDE_TARGET void DrawSpanFromWords(const PixelWords& pw, const SpanMap& s, const double* col_products,
                                          const double* row_products, int n, int weight_scale, uint32_t key,
                                          uint64_t* __restrict at, uint8_t* __restrict out, int first,
                                          RunTracker& runs) {
   // Index = (row - bottom_row) * width + (column - left), with column =
-  // col_base + col_sign * truncate(u) and row = row_base + truncate(v).
+  // col_base + truncate(u) (u negated when mirrored) and row = row_base +
+  // truncate(v).
   WideSpan c;
-  c.rb = _mm512_set1_pd(s.rb), c.rc = _mm512_set1_pd(s.rc);
+  c.rb = _mm512_set1_pd(s.mirror ? -s.rb : s.rb), c.rc = _mm512_set1_pd(s.rc);
   c.cbase = _mm512_set1_epi64(static_cast<int>(s.mirror ? s.src_w - 1 - s.p : s.p) - pw.left);
   c.rbase = _mm512_set1_epi64(static_cast<int>(s.row_base) - pw.bottom_row);
-  c.sign = _mm512_set1_epi64(s.mirror ? -1 : 0), c.width = _mm512_set1_epi64(pw.width);
+  c.width = _mm512_set1_epi64(pw.width);
   c.rgb = _mm512_set1_epi32(0xFFFFFF), c.key = _mm512_set1_epi32(static_cast<int>(key));
   c.scale = _mm512_set1_epi32(weight_scale), c.half = _mm512_set1_epi32(128);
   c.zero = _mm512_setzero_si512();
@@ -895,7 +898,7 @@ void DrawRowsChecked(const Target& t, const Mapping& m, const Params& prm) {
 // Buffers of the row loops, kept by each thread from one draw to the next:
 // the stage draws many parts a frame.
 struct RowScratch {
-  std::vector<double> col_products, row_products;
+  std::vector<double> col_products, row_products, negated_col_products;
   std::vector<RowSpan> spans;
   std::vector<uint32_t> words;
   std::vector<uint64_t> word_at;
@@ -995,6 +998,13 @@ void DrawRows(const Target& t, const Mapping& m, const Params& prm) {
                       static_cast<int>(words_h), static_cast<int>(words_stride), words);
     const PixelWords pw{words, static_cast<int>(col_min), static_cast<int>(row_min), static_cast<int>(words_stride)};
     uint64_t* const word_at = Room(scratch.word_at, width + 16);
+    // The column products as the sixteen-pixel mapping takes them.
+    const double* span_col_products = col_products;
+    if (m.mirror) {
+      double* const negated = Room(scratch.negated_col_products, width);
+      for (size_t i = 0; i < width; ++i) negated[i] = -col_products[i];
+      span_col_products = negated;
+    }
     for (int y = area.top; y < area.bottom; ++y) {
       const RowSpan& estimate = spans[y - area.top];
       const double r = static_cast<double>(t.dst_y - 1 - y);
@@ -1010,7 +1020,7 @@ void DrawRows(const Target& t, const Mapping& m, const Params& prm) {
       uint8_t* out = t.dst + t.dst_stride * static_cast<size_t>(t.dst_h - 1 - y) + 3 * static_cast<size_t>(span.first);
       const size_t at = static_cast<size_t>(span.first - area.left);
       const int n = span.last - span.first + 1;
-      const double* cp = col_products + at;
+      const double* cp = span_col_products + at;
       const double* rp = row_products + at;
       if (byte == WeightByte::kWeight) {
         DrawSpanFromWords<kBlend, WeightByte::kWeight, kCollect>(pw, sm, cp, rp, n, prm.weight_scale, key,
