@@ -523,16 +523,16 @@ WeightByte WeightByteFor(int weight_scale) {
 }
 
 // Fills `out` (w x h words, rows `stride` words apart) from the picture's
-// rectangle at column c0, row r0: B, G, R through the tables when there are any, and the mask byte (255
-// without a mask), or the weight WeightOf(mask byte, weight_scale) when
-// `weight` is true. Each sixteen words are one two-table byte permute of
-// the packed pixels and the sixteen fourth bytes; the weights are looked up
-// in a table of all 256.
+// rectangle at column c0, row r0: B, G, R through the tables when there
+// are any, and the mask byte (255 without a mask), or the weight
+// WeightOf(mask byte, weight_scale) when `weight` is true. Each sixteen
+// words are one two-table byte permute of the packed pixels and the
+// sixteen fourth bytes.
 MORVA_WIDE_TARGET void PreparePixelWords(const Target& t, const uint8_t* mask, const uint8_t* tables, bool weight,
                                          int weight_scale, int c0, int r0, int w, int h, int stride,
                                          uint32_t* __restrict out) {
   const __m512i word_index = _mm512_loadu_si512(kWordIndex.data());
-  __m512i tr[4], tg[4], tb[4], tw[4];
+  __m512i tr[4], tg[4], tb[4];
   if (tables != nullptr) {
     for (int q = 0; q < 4; ++q) {
       tr[q] = _mm512_loadu_si512(tables + 64 * q);
@@ -540,11 +540,7 @@ MORVA_WIDE_TARGET void PreparePixelWords(const Target& t, const uint8_t* mask, c
       tb[q] = _mm512_loadu_si512(tables + 512 + 64 * q);
     }
   }
-  if (weight) {
-    alignas(64) uint8_t weights[256];
-    for (int b = 0; b < 256; ++b) weights[b] = static_cast<uint8_t>(WeightOf(b, weight_scale));
-    for (int q = 0; q < 4; ++q) tw[q] = _mm512_load_si512(weights + 64 * q);
-  }
+  const __m256i scale16 = _mm256_set1_epi16(static_cast<int16_t>(weight_scale)), half16 = _mm256_set1_epi16(128);
   const __m512i opaque = _mm512_set1_epi8(static_cast<char>(weight ? WeightOf(255, weight_scale) : 255));
   for (int r = 0; r < h; ++r) {
     const uint8_t* in = t.src + t.src_stride * static_cast<size_t>(r0 + r) + 3 * static_cast<size_t>(c0);
@@ -563,8 +559,15 @@ MORVA_WIDE_TARGET void PreparePixelWords(const Target& t, const uint8_t* mask, c
       if (in_mask != nullptr) {
         const __m128i m = n == 16 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(in_mask + j))
                                   : _mm_maskz_loadu_epi8(lanes, in_mask + j);
-        fourth = _mm512_zextsi128_si512(m);
-        if (weight) fourth = LookUp(tw, fourth, _mm512_movepi8_mask(fourth));
+        __m128i b = m;
+        if (weight) {
+          // WeightOf in 16-bit lanes: (b + (b >> 7)) * scale + 128 stays
+          // below 65536 for the scales of 128 to 255 that ask for it.
+          const __m256i b16 = _mm256_cvtepu8_epi16(b);
+          const __m256i z = _mm256_add_epi16(b16, _mm256_srli_epi16(b16, 7));
+          b = _mm256_cvtepi16_epi8(_mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(z, scale16), half16), 8));
+        }
+        fourth = _mm512_zextsi128_si512(b);
       }
       __m512i word = _mm512_permutex2var_epi8(packed, word_index, fourth);
       if (tables != nullptr) {
