@@ -485,17 +485,19 @@ constexpr std::array<int8_t, 64> PackIndex() {
   }
   return a;
 }
-// 48 packed B, G, R bytes and, after them, 16 bytes for the fourth byte
-// of each word, to sixteen words.
-constexpr std::array<int8_t, 64> WordIndex() {
+// 48 packed B, G, R bytes and, after them, the 64 fourth bytes of 64
+// words, to the sixteen words of quarter q of those.
+constexpr std::array<int8_t, 64> WordIndex(int q) {
   std::array<int8_t, 64> a{};
   for (int k = 0; k < 16; ++k) {
-    for (int c = 0; c < 4; ++c) a[static_cast<size_t>(4 * k + c)] = static_cast<int8_t>(c < 3 ? 3 * k + c : 64 + k);
+    for (int c = 0; c < 4; ++c) {
+      a[static_cast<size_t>(4 * k + c)] = static_cast<int8_t>(c < 3 ? 3 * k + c : 64 + 16 * q + k);
+    }
   }
   return a;
 }
 constexpr std::array<int8_t, 64> kSpreadIndex = SpreadIndex();
-constexpr std::array<int8_t, 64> kWordIndex = WordIndex();
+constexpr std::array<std::array<int8_t, 64>, 4> kWordIndex = {WordIndex(0), WordIndex(1), WordIndex(2), WordIndex(3)};
 constexpr std::array<int8_t, 64> kPackIndex = PackIndex();
 // Which bytes of sixteen pixel words are blue, green and red.
 constexpr __mmask64 kBlueBytes = 0x1111111111111111ull, kGreenBytes = kBlueBytes << 1, kRedBytes = kBlueBytes << 2;
@@ -525,13 +527,15 @@ WeightByte WeightByteFor(int weight_scale) {
 // Fills `out` (w x h words, rows `stride` words apart) from the picture's
 // rectangle at column c0, row r0: B, G, R through the tables when there
 // are any, and the mask byte (255 without a mask), or the weight
-// WeightOf(mask byte, weight_scale) when `weight` is true. Each sixteen
-// words are one two-table byte permute of the packed pixels and the
-// sixteen fourth bytes.
+// WeightOf(mask byte, weight_scale) when `weight` is true. The fourth
+// bytes of 64 words at a time are one load (and, for weights, one table
+// lookup); each sixteen words are then one two-table byte permute of the
+// packed pixels and those bytes.
 MORVA_WIDE_TARGET void PreparePixelWords(const Target& t, const uint8_t* mask, const uint8_t* tables, bool weight,
                                          int weight_scale, int c0, int r0, int w, int h, int stride,
                                          uint32_t* __restrict out) {
-  const __m512i word_index = _mm512_loadu_si512(kWordIndex.data());
+  __m512i word_index[4];
+  for (int q = 0; q < 4; ++q) word_index[q] = _mm512_loadu_si512(kWordIndex[static_cast<size_t>(q)].data());
   __m512i tr[4], tg[4], tb[4];
   if (tables != nullptr) {
     for (int q = 0; q < 4; ++q) {
@@ -540,46 +544,47 @@ MORVA_WIDE_TARGET void PreparePixelWords(const Target& t, const uint8_t* mask, c
       tb[q] = _mm512_loadu_si512(tables + 512 + 64 * q);
     }
   }
-  const __m256i scale16 = _mm256_set1_epi16(static_cast<int16_t>(weight_scale)), half16 = _mm256_set1_epi16(128);
+  // The weight of every mask byte, for the draws that keep weights.
+  __m512i tw[4];
+  if (weight) {
+    alignas(64) uint8_t weights[256];
+    for (int b = 0; b < 256; ++b) weights[b] = static_cast<uint8_t>(WeightOf(b, weight_scale));
+    for (int q = 0; q < 4; ++q) tw[q] = _mm512_load_si512(weights + 64 * q);
+  }
   const __m512i opaque = _mm512_set1_epi8(static_cast<char>(weight ? WeightOf(255, weight_scale) : 255));
   for (int r = 0; r < h; ++r) {
     const uint8_t* in = t.src + t.src_stride * static_cast<size_t>(r0 + r) + 3 * static_cast<size_t>(c0);
     const uint8_t* in_mask =
         mask != nullptr ? mask + static_cast<size_t>(r0 + r) * static_cast<size_t>(t.src_w) + c0 : nullptr;
     uint32_t* row = out + static_cast<size_t>(r) * static_cast<size_t>(stride);
-    for (int j = 0; j < w; j += 16) {
-      const int n = std::min(16, w - j);
-      const __mmask16 lanes = static_cast<__mmask16>((1u << n) - 1);
-      const __m512i packed =
-          n == 16 ? _mm512_inserti32x4(
-                        _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 3 * j))),
-                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * j + 32)), 2)
-                  : _mm512_maskz_loadu_epi8(PixelBytes(n), in + 3 * j);
+    for (int j0 = 0; j0 < w; j0 += 64) {
       __m512i fourth = opaque;
       if (in_mask != nullptr) {
-        const __m128i m = n == 16 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(in_mask + j))
-                                  : _mm_maskz_loadu_epi8(lanes, in_mask + j);
-        __m128i b = m;
-        if (weight) {
-          // WeightOf in 16-bit lanes: (b + (b >> 7)) * scale + 128 stays
-          // below 65536 for the scales of 128 to 255 that ask for it.
-          const __m256i b16 = _mm256_cvtepu8_epi16(b);
-          const __m256i z = _mm256_add_epi16(b16, _mm256_srli_epi16(b16, 7));
-          b = _mm256_cvtepi16_epi8(_mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(z, scale16), half16), 8));
+        const int bytes = std::min(64, w - j0);
+        fourth = bytes == 64 ? _mm512_loadu_si512(in_mask + j0)
+                             : _mm512_maskz_loadu_epi8((uint64_t{1} << bytes) - 1, in_mask + j0);
+        if (weight) fourth = LookUp(tw, fourth, _mm512_movepi8_mask(fourth));
+      }
+      for (int q = 0; q < 4 && j0 + 16 * q < w; ++q) {
+        const int j = j0 + 16 * q;
+        const int n = std::min(16, w - j);
+        const __m512i packed =
+            n == 16 ? _mm512_inserti32x4(
+                          _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 3 * j))),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * j + 32)), 2)
+                    : _mm512_maskz_loadu_epi8(PixelBytes(n), in + 3 * j);
+        __m512i word = _mm512_permutex2var_epi8(packed, word_index[q], fourth);
+        if (tables != nullptr) {
+          const __mmask64 top = _mm512_movepi8_mask(word);
+          word = _mm512_mask_blend_epi8(kBlueBytes, word, LookUp(tb, word, top));
+          word = _mm512_mask_blend_epi8(kGreenBytes, word, LookUp(tg, word, top));
+          word = _mm512_mask_blend_epi8(kRedBytes, word, LookUp(tr, word, top));
         }
-        fourth = _mm512_zextsi128_si512(b);
-      }
-      __m512i word = _mm512_permutex2var_epi8(packed, word_index, fourth);
-      if (tables != nullptr) {
-        const __mmask64 top = _mm512_movepi8_mask(word);
-        word = _mm512_mask_blend_epi8(kBlueBytes, word, LookUp(tb, word, top));
-        word = _mm512_mask_blend_epi8(kGreenBytes, word, LookUp(tg, word, top));
-        word = _mm512_mask_blend_epi8(kRedBytes, word, LookUp(tr, word, top));
-      }
-      if (n == 16) {
-        _mm512_storeu_si512(row + j, word);
-      } else {
-        _mm512_mask_storeu_epi32(row + j, lanes, word);
+        if (n == 16) {
+          _mm512_storeu_si512(row + j, word);
+        } else {
+          _mm512_mask_storeu_epi32(row + j, static_cast<__mmask16>((1u << n) - 1), word);
+        }
       }
     }
   }
