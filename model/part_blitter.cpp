@@ -606,8 +606,9 @@ MORVA_WIDE_TARGET inline __m256i LoadEightWords(const uint32_t* words, const uin
 // What the sixteen-pixel blend needs besides the span's own mapping.
 struct WideSpan {
   __m512d rb, rc;
-  __m512i cbase, rbase, width;
+  __m512i base, width;  // index of column 0, row 0; words per row
   __m512i rgb, key, scale, half, zero, low_bytes, high_bytes, spread, pack;
+  __m512i weight_halves;  // byte 3 of each word to its bytes 0 and 2, zeros to 1 and 3
   const uint32_t* words;
 };
 
@@ -617,8 +618,7 @@ struct WideSpan {
 MORVA_WIDE_TARGET __attribute__((always_inline)) inline __m512i MapEight(const WideSpan& c, __m512d cp, __m512d rp) {
   const __m512i tu = _mm512_cvttpd_epi64(_mm512_sub_pd(cp, c.rb));
   const __m512i tv = _mm512_cvttpd_epi64(_mm512_add_pd(rp, c.rc));
-  const __m512i col = _mm512_add_epi64(c.cbase, tu);
-  return _mm512_add_epi64(_mm512_mul_epi32(_mm512_add_epi64(c.rbase, tv), c.width), col);
+  return _mm512_add_epi64(_mm512_add_epi64(_mm512_mul_epi32(tv, c.width), tu), c.base);
 }
 
 // The word indices of sixteen columns of a span into at[0..15] (lanes past
@@ -637,8 +637,15 @@ MORVA_WIDE_TARGET __attribute__((always_inline)) inline void MapSixteen(const Wi
     cp0 = _mm512_maskz_loadu_pd(low_lanes, col_products), cp1 = _mm512_maskz_loadu_pd(high_lanes, col_products + 8);
     rp0 = _mm512_maskz_loadu_pd(low_lanes, row_products), rp1 = _mm512_maskz_loadu_pd(high_lanes, row_products + 8);
   }
-  _mm512_storeu_si512(at, MapEight(c, cp0, rp0));
-  _mm512_storeu_si512(at + 8, MapEight(c, cp1, rp1));
+  __m512i at0 = MapEight(c, cp0, rp0), at1 = MapEight(c, cp1, rp1);
+  if constexpr (!kFull) {
+    // Lanes past `count` read the first word, which is always there.
+    const auto lanes = static_cast<__mmask16>((1u << count) - 1);
+    at0 = _mm512_maskz_mov_epi64(static_cast<__mmask8>(lanes), at0);
+    at1 = _mm512_maskz_mov_epi64(static_cast<__mmask8>(lanes >> 8), at1);
+  }
+  _mm512_storeu_si512(at, at0);
+  _mm512_storeu_si512(at + 8, at1);
 }
 
 // Sixteen pixels (or the first `count` of them, when not kFull) of a span,
@@ -653,18 +660,12 @@ MORVA_WIDE_TARGET __attribute__((always_inline)) inline __mmask16 BlendSixteen(c
     lanes = static_cast<__mmask16>((1u << count) - 1);
     bytes = PixelBytes(count);
   }
-  __m512i sp;
-  if constexpr (kFull) {
-    // Plain loads: faster than a gather on common processors. Eight at a
-    // time keeps the indices in registers.
-    __m256i low = LoadEightWords(c.words, at);
-    __asm__("" : "+v"(low));
-    sp = _mm512_inserti64x4(_mm512_castsi256_si512(low), LoadEightWords(c.words, at + 8), 1);
-  } else {
-    alignas(64) uint32_t w[16] = {};
-    for (int k = 0; k < count; ++k) w[k] = c.words[at[k]];
-    sp = _mm512_load_si512(w);
-  }
+  // Plain loads: faster than a gather on common processors. Eight at a
+  // time keeps the indices in registers. A partial block's lanes past
+  // `count` have the first word's index.
+  __m256i low = LoadEightWords(c.words, at);
+  __asm__("" : "+v"(low));
+  const __m512i sp = _mm512_inserti64x4(_mm512_castsi256_si512(low), LoadEightWords(c.words, at + 8), 1);
   __m512i packed_dst;
   if constexpr (kFull) {
     packed_dst = _mm512_inserti32x4(_mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(out))),
@@ -699,7 +700,13 @@ MORVA_WIDE_TARGET __attribute__((always_inline)) inline __mmask16 BlendSixteen(c
     // 16-bit lanes without moving bytes across lanes: blue and red in the
     // low bytes of the two halves of a word, green (and the unused fourth
     // byte) in the high ones.
-    const __m512i zw = _mm512_or_si512(z, _mm512_slli_epi32(z, 16));  // Z in both halves
+    // Z in both halves; a weight byte is moved there by one byte shuffle.
+    __m512i zw;
+    if constexpr (kByte == WeightByte::kWeight) {
+      zw = _mm512_shuffle_epi8(sp, c.weight_halves);
+    } else {
+      zw = _mm512_or_si512(z, _mm512_slli_epi32(z, 16));
+    }
     const __m512i even =
         _mm512_mullo_epi16(_mm512_sub_epi16(_mm512_and_si512(sp, c.low_bytes), _mm512_and_si512(dp, c.low_bytes)), zw);
     const __m512i odd = _mm512_mullo_epi16(_mm512_sub_epi16(_mm512_srli_epi16(sp, 8), _mm512_srli_epi16(dp, 8)), zw);
@@ -730,8 +737,9 @@ MORVA_WIDE_TARGET void DrawSpanFromWords(const PixelWords& pw, const SpanMap& s,
   // truncate(v).
   WideSpan c;
   c.rb = _mm512_set1_pd(s.mirror ? -s.rb : s.rb), c.rc = _mm512_set1_pd(s.rc);
-  c.cbase = _mm512_set1_epi64(static_cast<int>(s.mirror ? s.src_w - 1 - s.p : s.p) - pw.left);
-  c.rbase = _mm512_set1_epi64(static_cast<int>(s.row_base) - pw.bottom_row);
+  const int64_t col_base = static_cast<int>(s.mirror ? s.src_w - 1 - s.p : s.p) - pw.left;
+  const int64_t row_base = static_cast<int>(s.row_base) - pw.bottom_row;
+  c.base = _mm512_set1_epi64(row_base * pw.width + col_base);
   c.width = _mm512_set1_epi64(pw.width);
   c.rgb = _mm512_set1_epi32(0xFFFFFF), c.key = _mm512_set1_epi32(static_cast<int>(key));
   c.scale = _mm512_set1_epi32(weight_scale), c.half = _mm512_set1_epi32(128);
@@ -739,6 +747,9 @@ MORVA_WIDE_TARGET void DrawSpanFromWords(const PixelWords& pw, const SpanMap& s,
   c.low_bytes = _mm512_set1_epi16(0x00FF), c.high_bytes = _mm512_set1_epi16(static_cast<int16_t>(0xFF00));
   c.spread = _mm512_loadu_si512(kSpreadIndex.data()), c.pack = _mm512_loadu_si512(kPackIndex.data());
   c.words = pw.words;
+  c.weight_halves =
+      _mm512_broadcast_i32x4(_mm_setr_epi32(static_cast<int>(0x80038003u), static_cast<int>(0x80078007u),
+                                            static_cast<int>(0x800B800Bu), static_cast<int>(0x800F800Fu)));
   // First the indices of the whole span, then the pixels: the loads of the
   // words then wait on nothing computed just before them.
   int i = 0;
