@@ -499,6 +499,20 @@ constexpr std::array<int8_t, 64> WordIndex(int q) {
 constexpr std::array<int8_t, 64> kSpreadIndex = SpreadIndex();
 constexpr std::array<std::array<int8_t, 64>, 4> kWordIndex = {WordIndex(0), WordIndex(1), WordIndex(2), WordIndex(3)};
 constexpr std::array<int8_t, 64> kPackIndex = PackIndex();
+// The blend's products of sixteen words, in 16-bit halves of the words,
+// to the byte each channel adds: blue and red are bits 8 to 15 of the two
+// halves of a word of the first vector, green of the low half in the
+// second.
+constexpr std::array<int8_t, 64> PackDeltaIndex() {
+  std::array<int8_t, 64> a{};
+  for (int k = 0; k < 16; ++k) {
+    a[static_cast<size_t>(3 * k)] = static_cast<int8_t>(4 * k + 1);
+    a[static_cast<size_t>(3 * k + 1)] = static_cast<int8_t>(64 + 4 * k + 1);
+    a[static_cast<size_t>(3 * k + 2)] = static_cast<int8_t>(4 * k + 3);
+  }
+  return a;
+}
+constexpr std::array<int8_t, 64> kPackDeltaIndex = PackDeltaIndex();
 // Which bytes of sixteen pixel words are blue, green and red.
 constexpr __mmask64 kBlueBytes = 0x1111111111111111ull, kGreenBytes = kBlueBytes << 1, kRedBytes = kBlueBytes << 2;
 
@@ -607,8 +621,9 @@ MORVA_WIDE_TARGET inline __m256i LoadEightWords(const uint32_t* words, const uin
 struct WideSpan {
   __m512d rb, rc;
   __m512i base, width;  // index of column 0, row 0; words per row
-  __m512i rgb, key, scale, half, zero, low_bytes, high_bytes, spread, pack;
+  __m512i rgb, key, scale, half, zero, low_bytes, spread, pack;
   __m512i weight_halves;  // byte 3 of each word to its bytes 0 and 2, zeros to 1 and 3
+  __m512i pack_deltas;    // the high bytes of the blend's products to packed B, G, R
   const uint32_t* words;
 };
 
@@ -710,10 +725,11 @@ MORVA_WIDE_TARGET __attribute__((always_inline)) inline __mmask16 BlendSixteen(c
     const __m512i even =
         _mm512_mullo_epi16(_mm512_sub_epi16(_mm512_and_si512(sp, c.low_bytes), _mm512_and_si512(dp, c.low_bytes)), zw);
     const __m512i odd = _mm512_mullo_epi16(_mm512_sub_epi16(_mm512_srli_epi16(sp, 8), _mm512_srli_epi16(dp, 8)), zw);
-    // Bits 8 to 15 of even in the low bytes, of odd in the high ones.
-    blended = _mm512_add_epi8(dp, _mm512_ternarylogic_epi32(_mm512_srli_epi16(even, 8), odd, c.high_bytes, 0xF8));
+    // Bits 8 to 15 of the products, picked straight into the packed B, G,
+    // R order and added to the destination bytes as they were loaded.
+    blended = _mm512_add_epi8(packed_dst, _mm512_permutex2var_epi8(even, c.pack_deltas, odd));
   }
-  const __m512i packed = _mm512_permutexvar_epi8(c.pack, blended);
+  const __m512i packed = kBlend == Blend::kMasked ? blended : _mm512_permutexvar_epi8(c.pack, blended);
   if constexpr (kFull) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm512_castsi512_si256(packed));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm512_extracti32x4_epi32(packed, 2));
@@ -744,8 +760,9 @@ MORVA_WIDE_TARGET void DrawSpanFromWords(const PixelWords& pw, const SpanMap& s,
   c.rgb = _mm512_set1_epi32(0xFFFFFF), c.key = _mm512_set1_epi32(static_cast<int>(key));
   c.scale = _mm512_set1_epi32(weight_scale), c.half = _mm512_set1_epi32(128);
   c.zero = _mm512_setzero_si512();
-  c.low_bytes = _mm512_set1_epi16(0x00FF), c.high_bytes = _mm512_set1_epi16(static_cast<int16_t>(0xFF00));
+  c.low_bytes = _mm512_set1_epi16(0x00FF);
   c.spread = _mm512_loadu_si512(kSpreadIndex.data()), c.pack = _mm512_loadu_si512(kPackIndex.data());
+  c.pack_deltas = _mm512_loadu_si512(kPackDeltaIndex.data());
   c.words = pw.words;
   c.weight_halves =
       _mm512_broadcast_i32x4(_mm_setr_epi32(static_cast<int>(0x80038003u), static_cast<int>(0x80078007u),
