@@ -794,8 +794,9 @@ MORVA_WIDE_TARGET void DrawSpanFromWords(const PixelWords& pw, const SpanMap& s,
 // col_products and row_products point at the first column's products. A
 // coordinate past the int range converts to INT_MIN, which with bases below
 // 2^30 in size lands outside the picture, as Map has it.
-MORVA_WIDE_TARGET __mmask16 InsideSixteen(const SpanMap& s, int src_h, const double* col_products,
-                                          const double* row_products, int count) {
+MORVA_WIDE_TARGET __attribute__((always_inline)) inline __mmask16 InsideSixteen(const SpanMap& s, int src_h,
+                                                                                const double* col_products,
+                                                                                const double* row_products, int count) {
   const __mmask16 lanes = static_cast<__mmask16>((1u << count) - 1);
   const __mmask8 low_lanes = static_cast<__mmask8>(lanes), high_lanes = static_cast<__mmask8>(lanes >> 8);
   const __m512d rb = _mm512_set1_pd(s.rb), rc = _mm512_set1_pd(s.rc);
@@ -818,15 +819,17 @@ MORVA_WIDE_TARGET __mmask16 InsideSixteen(const SpanMap& s, int src_h, const dou
 MORVA_WIDE_TARGET bool FindSpanEnds(const SpanMap& s, int src_h, const double* col_products,
                                     const double* row_products, const RECT& area, int lo, int hi, int& first,
                                     int& last) {
+  // Both windows first: their tests overlap instead of one waiting on
+  // the other's outcome.
   const int x0 = std::max(area.left, std::min(lo - 7, area.right - 16));
   const int n0 = std::min(16, area.right - x0);
+  const int x1 = std::max(area.left, std::min(hi - 8, area.right - 16));
+  const int n1 = std::min(16, area.right - x1);
   const uint32_t m0 = InsideSixteen(s, src_h, col_products + (x0 - area.left), row_products + (x0 - area.left), n0);
+  const uint32_t m1 = InsideSixteen(s, src_h, col_products + (x1 - area.left), row_products + (x1 - area.left), n1);
   if (m0 == 0) return false;
   const int k0 = __builtin_ctz(m0);
   if (k0 == 0 && x0 != area.left) return false;
-  const int x1 = std::max(area.left, std::min(hi - 8, area.right - 16));
-  const int n1 = std::min(16, area.right - x1);
-  const uint32_t m1 = InsideSixteen(s, src_h, col_products + (x1 - area.left), row_products + (x1 - area.left), n1);
   if (m1 == 0) return false;
   const int k1 = 31 - __builtin_clz(m1);
   if (k1 == n1 - 1 && x1 + k1 != area.right - 1) return false;
