@@ -147,8 +147,10 @@ void BM_DrawAgainstMemcpy(benchmark::State& state) {
   const double least = draws.front() / copies.front(), median = ratios[ratios.size() / 2];
   state.counters["ratio_min"] = least;
   state.counters["ratio_median"] = median;
-  std::printf("draw %.1f us, memcpy of the same area %.1f us (least of each): ratio %.2f; median ratio %.2f (must be 10 or less)\n",
-              draws.front(), copies.front(), least, median);
+  std::printf(
+      "draw %.1f us, memcpy of the same area %.1f us (least of each): ratio %.2f; median ratio %.2f "
+      "(must be 8 or less)\n",
+      draws.front(), copies.front(), least, median);
 }
 BENCHMARK(BM_DrawAgainstMemcpy)->Iterations(50);
 

@@ -448,11 +448,12 @@ __attribute__((target("avx2"))) int BlendSpanAvx2(const SpanSource& in, const in
 // instead of once per drawn pixel. Sixteen drawn pixels are mapped and
 // blended at a time with the AVX-512 byte instructions; the blend is the
 // eight-pixel one's, so every byte is the pixel-by-pixel draw's.
-#define MORVA_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
+#define MORVA_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi")))
 
 bool HasAvx512() {
   static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                          __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
+                          __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
+                          __builtin_cpu_supports("avx512vbmi");
   return has;
 }
 
@@ -462,7 +463,8 @@ bool g_narrow_vectors = false;
 constexpr int64_t kMaxPixelWords = int64_t{1} << 22;
 
 // The prepared rectangle of the picture: words[0] is source column `left` of
-// source row `bottom_row` (rows bottom-up, as in the picture).
+// source row `bottom_row` (rows bottom-up, as in the picture, `width`
+// words apart).
 struct PixelWords {
   const uint32_t* words;
   int left, bottom_row, width;
@@ -483,11 +485,36 @@ constexpr std::array<int8_t, 64> PackIndex() {
   }
   return a;
 }
+// 48 packed B, G, R bytes and, after them, the 64 fourth bytes of 64
+// words, to the sixteen words of quarter q of those.
+constexpr std::array<int8_t, 64> WordIndex(int q) {
+  std::array<int8_t, 64> a{};
+  for (int k = 0; k < 16; ++k) {
+    for (int c = 0; c < 4; ++c) {
+      a[static_cast<size_t>(4 * k + c)] = static_cast<int8_t>(c < 3 ? 3 * k + c : 64 + 16 * q + k);
+    }
+  }
+  return a;
+}
 constexpr std::array<int8_t, 64> kSpreadIndex = SpreadIndex();
+constexpr std::array<std::array<int8_t, 64>, 4> kWordIndex = {WordIndex(0), WordIndex(1), WordIndex(2), WordIndex(3)};
 constexpr std::array<int8_t, 64> kPackIndex = PackIndex();
-// Which bytes of sixteen pixel words are blue, green, red and the mask.
-constexpr __mmask64 kBlueBytes = 0x1111111111111111ull, kGreenBytes = kBlueBytes << 1, kRedBytes = kBlueBytes << 2,
-                    kMaskBytes = kBlueBytes << 3;
+// The blend's products of sixteen words, in 16-bit halves of the words,
+// to the byte each channel adds: blue and red are bits 8 to 15 of the two
+// halves of a word of the first vector, green of the low half in the
+// second.
+constexpr std::array<int8_t, 64> PackDeltaIndex() {
+  std::array<int8_t, 64> a{};
+  for (int k = 0; k < 16; ++k) {
+    a[static_cast<size_t>(3 * k)] = static_cast<int8_t>(4 * k + 1);
+    a[static_cast<size_t>(3 * k + 1)] = static_cast<int8_t>(64 + 4 * k + 1);
+    a[static_cast<size_t>(3 * k + 2)] = static_cast<int8_t>(4 * k + 3);
+  }
+  return a;
+}
+constexpr std::array<int8_t, 64> kPackDeltaIndex = PackDeltaIndex();
+// Which bytes of sixteen pixel words are blue, green and red.
+constexpr __mmask64 kBlueBytes = 0x1111111111111111ull, kGreenBytes = kBlueBytes << 1, kRedBytes = kBlueBytes << 2;
 
 // The low 3 * n bytes of a 64-byte vector.
 constexpr __mmask64 PixelBytes(int n) { return n >= 16 ? (uint64_t{1} << 48) - 1 : (uint64_t{1} << (3 * n)) - 1; }
@@ -511,25 +538,18 @@ WeightByte WeightByteFor(int weight_scale) {
   return weight_scale >= 128 ? WeightByte::kWeight : WeightByte::kMask;
 }
 
-// The fourth byte of prepared words from their mask bytes b: b itself or,
-// when `weight`, WeightOf(b, scale).
-MORVA_WIDE_TARGET inline __m512i FourthByte(__m512i b, bool weight, __m512i scale, __m512i half) {
-  if (weight) {
-    b = _mm512_add_epi32(b, _mm512_srli_epi32(b, 7));
-    b = _mm512_srli_epi32(_mm512_add_epi32(_mm512_madd_epi16(b, scale), half), 8);
-  }
-  return _mm512_slli_epi32(b, 24);
-}
-
-// Fills `out` (w x h words) from the picture's rectangle at column c0, row
-// r0: B, G, R through the tables when there are any, and the mask byte (255
-// without a mask), or the weight WeightOf(mask byte, weight_scale) when
-// `weight` is true.
+// Fills `out` (w x h words, rows `stride` words apart) from the picture's
+// rectangle at column c0, row r0: B, G, R through the tables when there
+// are any, and the mask byte (255 without a mask), or the weight
+// WeightOf(mask byte, weight_scale) when `weight` is true. The fourth
+// bytes of 64 words at a time are one load (and, for weights, one table
+// lookup); each sixteen words are then one two-table byte permute of the
+// packed pixels and those bytes.
 MORVA_WIDE_TARGET void PreparePixelWords(const Target& t, const uint8_t* mask, const uint8_t* tables, bool weight,
-                                         int weight_scale, int c0, int r0, int w, int h, uint32_t* __restrict out) {
-  const __m512i spread = _mm512_loadu_si512(kSpreadIndex.data());
-  const __m512i scale = _mm512_set1_epi32(weight_scale), half = _mm512_set1_epi32(128);
-  const __m512i opaque = FourthByte(_mm512_set1_epi32(255), weight, scale, half);
+                                         int weight_scale, int c0, int r0, int w, int h, int stride,
+                                         uint32_t* __restrict out) {
+  __m512i word_index[4];
+  for (int q = 0; q < 4; ++q) word_index[q] = _mm512_loadu_si512(kWordIndex[static_cast<size_t>(q)].data());
   __m512i tr[4], tg[4], tb[4];
   if (tables != nullptr) {
     for (int q = 0; q < 4; ++q) {
@@ -538,73 +558,90 @@ MORVA_WIDE_TARGET void PreparePixelWords(const Target& t, const uint8_t* mask, c
       tb[q] = _mm512_loadu_si512(tables + 512 + 64 * q);
     }
   }
+  // The weight of every mask byte, for the draws that keep weights.
+  __m512i tw[4];
+  if (weight) {
+    alignas(64) uint8_t weights[256];
+    for (int b = 0; b < 256; ++b) weights[b] = static_cast<uint8_t>(WeightOf(b, weight_scale));
+    for (int q = 0; q < 4; ++q) tw[q] = _mm512_load_si512(weights + 64 * q);
+  }
+  const __m512i opaque = _mm512_set1_epi8(static_cast<char>(weight ? WeightOf(255, weight_scale) : 255));
   for (int r = 0; r < h; ++r) {
     const uint8_t* in = t.src + t.src_stride * static_cast<size_t>(r0 + r) + 3 * static_cast<size_t>(c0);
     const uint8_t* in_mask =
         mask != nullptr ? mask + static_cast<size_t>(r0 + r) * static_cast<size_t>(t.src_w) + c0 : nullptr;
-    uint32_t* row = out + static_cast<size_t>(r) * static_cast<size_t>(w);
-    for (int j = 0; j < w; j += 16) {
-      const int n = std::min(16, w - j);
-      const __mmask16 lanes = static_cast<__mmask16>((1u << n) - 1);
-      const __m512i packed =
-          n == 16 ? _mm512_inserti32x4(
-                        _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 3 * j))),
-                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * j + 32)), 2)
-                  : _mm512_maskz_loadu_epi8(PixelBytes(n), in + 3 * j);
-      __m512i px = _mm512_permutexvar_epi8(spread, packed);
-      if (tables != nullptr) {
-        const __mmask64 top = _mm512_movepi8_mask(px);
-        px = _mm512_mask_blend_epi8(kBlueBytes, px, LookUp(tb, px, top));
-        px = _mm512_mask_blend_epi8(kGreenBytes, px, LookUp(tg, px, top));
-        px = _mm512_mask_blend_epi8(kRedBytes, px, LookUp(tr, px, top));
-      }
-      __m512i alpha = opaque;
+    uint32_t* row = out + static_cast<size_t>(r) * static_cast<size_t>(stride);
+    for (int j0 = 0; j0 < w; j0 += 64) {
+      __m512i fourth = opaque;
       if (in_mask != nullptr) {
-        const __m128i m = n == 16 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(in_mask + j))
-                                  : _mm_maskz_loadu_epi8(lanes, in_mask + j);
-        alpha = FourthByte(_mm512_cvtepu8_epi32(m), weight, scale, half);
+        const int bytes = std::min(64, w - j0);
+        fourth = bytes == 64 ? _mm512_loadu_si512(in_mask + j0)
+                             : _mm512_maskz_loadu_epi8((uint64_t{1} << bytes) - 1, in_mask + j0);
+        if (weight) fourth = LookUp(tw, fourth, _mm512_movepi8_mask(fourth));
       }
-      const __m512i word = _mm512_mask_blend_epi8(kMaskBytes, px, alpha);
-      if (n == 16) {
-        _mm512_storeu_si512(row + j, word);
-      } else {
-        _mm512_mask_storeu_epi32(row + j, lanes, word);
+      for (int q = 0; q < 4 && j0 + 16 * q < w; ++q) {
+        const int j = j0 + 16 * q;
+        const int n = std::min(16, w - j);
+        const __m512i packed =
+            n == 16 ? _mm512_inserti32x4(
+                          _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 3 * j))),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * j + 32)), 2)
+                    : _mm512_maskz_loadu_epi8(PixelBytes(n), in + 3 * j);
+        __m512i word = _mm512_permutex2var_epi8(packed, word_index[q], fourth);
+        if (tables != nullptr) {
+          const __mmask64 top = _mm512_movepi8_mask(word);
+          word = _mm512_mask_blend_epi8(kBlueBytes, word, LookUp(tb, word, top));
+          word = _mm512_mask_blend_epi8(kGreenBytes, word, LookUp(tg, word, top));
+          word = _mm512_mask_blend_epi8(kRedBytes, word, LookUp(tr, word, top));
+        }
+        if (n == 16) {
+          _mm512_storeu_si512(row + j, word);
+        } else {
+          _mm512_mask_storeu_epi32(row + j, static_cast<__mmask16>((1u << n) - 1), word);
+        }
       }
     }
   }
 }
 
-// Eight words by their indices. The indices are read in pairs, one load
-// for two, since loads are what this step waits on.
-MORVA_WIDE_TARGET inline __m256i LoadEightWords(const uint32_t* words, const uint32_t* at) {
-  uint64_t i01, i23, i45, i67;
-  std::memcpy(&i01, at, 8);
-  std::memcpy(&i23, at + 2, 8);
-  std::memcpy(&i45, at + 4, 8);
-  std::memcpy(&i67, at + 6, 8);
+// Eight words by their indices. Indices of 64 bits go straight into the
+// addresses: splitting pairs of 32-bit ones cost more instructions than
+// the loads they saved.
+MORVA_WIDE_TARGET inline __m256i LoadEightWords(const uint32_t* words, const uint64_t* at) {
   auto word = [words](uint64_t i) { return _mm_cvtsi32_si128(static_cast<int>(words[i])); };
   // Pairs, then quads: a shallow tree rather than a chain of inserts.
-  const __m128i a = _mm_unpacklo_epi64(_mm_unpacklo_epi32(word(i01 & 0xFFFFFFFFu), word(i01 >> 32)),
-                                       _mm_unpacklo_epi32(word(i23 & 0xFFFFFFFFu), word(i23 >> 32)));
-  const __m128i b = _mm_unpacklo_epi64(_mm_unpacklo_epi32(word(i45 & 0xFFFFFFFFu), word(i45 >> 32)),
-                                       _mm_unpacklo_epi32(word(i67 & 0xFFFFFFFFu), word(i67 >> 32)));
+  const __m128i a =
+      _mm_unpacklo_epi64(_mm_unpacklo_epi32(word(at[0]), word(at[1])), _mm_unpacklo_epi32(word(at[2]), word(at[3])));
+  const __m128i b =
+      _mm_unpacklo_epi64(_mm_unpacklo_epi32(word(at[4]), word(at[5])), _mm_unpacklo_epi32(word(at[6]), word(at[7])));
   return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
 }
 
 // What the sixteen-pixel blend needs besides the span's own mapping.
 struct WideSpan {
   __m512d rb, rc;
-  __m512i cbase, rbase, sign, width;
-  __m512i rgb, key, scale, half, full, zero, low_bytes, high_bytes, spread, pack;
+  __m512i base, width;  // index of column 0, row 0; words per row
+  __m512i rgb, key, scale, half, zero, low_bytes, spread, pack;
+  __m512i weight_halves;  // byte 3 of each word to its bytes 0 and 2, zeros to 1 and 3
+  __m512i pack_deltas;    // the high bytes of the blend's products to packed B, G, R
   const uint32_t* words;
 };
 
-// The word indices of sixteen columns of a span (lanes past `count` are
-// not read when not kFull).
+// The word indices of eight columns of a span, from their products, in
+// 64-bit lanes: the truncations convert without moving lanes, and rows and
+// widths fit the 32-bit multiply.
+MORVA_WIDE_TARGET __attribute__((always_inline)) inline __m512i MapEight(const WideSpan& c, __m512d cp, __m512d rp) {
+  const __m512i tu = _mm512_cvttpd_epi64(_mm512_sub_pd(cp, c.rb));
+  const __m512i tv = _mm512_cvttpd_epi64(_mm512_add_pd(rp, c.rc));
+  return _mm512_add_epi64(_mm512_add_epi64(_mm512_mul_epi32(tv, c.width), tu), c.base);
+}
+
+// The word indices of sixteen columns of a span into at[0..15] (lanes past
+// `count` are not read when not kFull).
 template <bool kFull>
-MORVA_WIDE_TARGET __attribute__((always_inline)) inline __m512i MapSixteen(const WideSpan& c,
-                                                                           const double* col_products,
-                                                                           const double* row_products, int count) {
+MORVA_WIDE_TARGET __attribute__((always_inline)) inline void MapSixteen(const WideSpan& c, const double* col_products,
+                                                                        const double* row_products, int count,
+                                                                        uint64_t* at) {
   __m512d cp0, cp1, rp0, rp1;
   if constexpr (kFull) {
     cp0 = _mm512_loadu_pd(col_products), cp1 = _mm512_loadu_pd(col_products + 8);
@@ -615,39 +652,35 @@ MORVA_WIDE_TARGET __attribute__((always_inline)) inline __m512i MapSixteen(const
     cp0 = _mm512_maskz_loadu_pd(low_lanes, col_products), cp1 = _mm512_maskz_loadu_pd(high_lanes, col_products + 8);
     rp0 = _mm512_maskz_loadu_pd(low_lanes, row_products), rp1 = _mm512_maskz_loadu_pd(high_lanes, row_products + 8);
   }
-  const __m512i tu = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvttpd_epi32(_mm512_sub_pd(cp0, c.rb))),
-                                        _mm512_cvttpd_epi32(_mm512_sub_pd(cp1, c.rb)), 1);
-  const __m512i tv = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvttpd_epi32(_mm512_add_pd(rp0, c.rc))),
-                                        _mm512_cvttpd_epi32(_mm512_add_pd(rp1, c.rc)), 1);
-  const __m512i col = _mm512_add_epi32(c.cbase, _mm512_sub_epi32(_mm512_xor_si512(tu, c.sign), c.sign));
-  return _mm512_add_epi32(_mm512_mullo_epi32(_mm512_add_epi32(c.rbase, tv), c.width), col);
+  __m512i at0 = MapEight(c, cp0, rp0), at1 = MapEight(c, cp1, rp1);
+  if constexpr (!kFull) {
+    // Lanes past `count` read the first word, which is always there.
+    const auto lanes = static_cast<__mmask16>((1u << count) - 1);
+    at0 = _mm512_maskz_mov_epi64(static_cast<__mmask8>(lanes), at0);
+    at1 = _mm512_maskz_mov_epi64(static_cast<__mmask8>(lanes >> 8), at1);
+  }
+  _mm512_storeu_si512(at, at0);
+  _mm512_storeu_si512(at + 8, at1);
 }
 
 // Sixteen pixels (or the first `count` of them, when not kFull) of a span,
 // given their word indices: load, blend, store. Returns the pixels not
 // counted as drawn.
 template <Blend kBlend, WeightByte kByte, bool kFull>
-MORVA_WIDE_TARGET __attribute__((always_inline)) inline __mmask16 BlendSixteen(const WideSpan& c,
-                                                                               const uint32_t* at, int count,
-                                                                               uint8_t* __restrict out) {
+MORVA_WIDE_TARGET __attribute__((always_inline)) inline __mmask16 BlendSixteen(const WideSpan& c, const uint64_t* at,
+                                                                               int count, uint8_t* __restrict out) {
   __mmask16 lanes = 0xFFFF;
   __mmask64 bytes = PixelBytes(16);
   if constexpr (!kFull) {
     lanes = static_cast<__mmask16>((1u << count) - 1);
     bytes = PixelBytes(count);
   }
-  __m512i sp;
-  if constexpr (kFull) {
-    // Plain loads: faster than a gather on common processors. Eight at a
-    // time keeps the indices in registers.
-    __m256i low = LoadEightWords(c.words, at);
-    __asm__("" : "+v"(low));
-    sp = _mm512_inserti64x4(_mm512_castsi256_si512(low), LoadEightWords(c.words, at + 8), 1);
-  } else {
-    alignas(64) uint32_t w[16] = {};
-    for (int k = 0; k < count; ++k) w[k] = c.words[at[k]];
-    sp = _mm512_load_si512(w);
-  }
+  // Plain loads: faster than a gather on common processors. Eight at a
+  // time keeps the indices in registers. A partial block's lanes past
+  // `count` have the first word's index.
+  __m256i low = LoadEightWords(c.words, at);
+  __asm__("" : "+v"(low));
+  const __m512i sp = _mm512_inserti64x4(_mm512_castsi256_si512(low), LoadEightWords(c.words, at + 8), 1);
   __m512i packed_dst;
   if constexpr (kFull) {
     packed_dst = _mm512_inserti32x4(_mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(out))),
@@ -674,19 +707,29 @@ MORVA_WIDE_TARGET __attribute__((always_inline)) inline __mmask16 BlendSixteen(c
         z = _mm512_srli_epi32(_mm512_add_epi32(_mm512_madd_epi16(z, c.scale), c.half), 8);
       }
     }
-    // The blend in 16-bit lanes without moving bytes across lanes: blue and
-    // red in the low bytes of the two halves of a word, green (and the
-    // unused fourth byte) in the high ones. Each sum is at most 255 * 256.
-    const __m512i zw = _mm512_or_si512(z, _mm512_slli_epi32(z, 16));  // Z in both halves
-    const __m512i zi = _mm512_sub_epi16(c.full, zw);
-    const __m512i even = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(sp, c.low_bytes), zw),
-                                          _mm512_mullo_epi16(_mm512_and_si512(dp, c.low_bytes), zi));
-    const __m512i odd = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_srli_epi16(sp, 8), zw),
-                                         _mm512_mullo_epi16(_mm512_srli_epi16(dp, 8), zi));
-    // (even >> 8) in the low bytes, odd's high bytes as they are.
-    blended = _mm512_ternarylogic_epi32(_mm512_srli_epi16(even, 8), odd, c.high_bytes, 0xF8);
+    // (s * Z + d * (256 - Z)) >> 8 is d + ((s - d) * Z >> 8), as 256 * d
+    // drops out of the shift exactly. The result is a byte, so only bits 8
+    // to 15 of the product (s - d) * Z count, and a 16-bit multiply keeps
+    // those exact even where the whole product does not fit: one multiply
+    // per channel instead of two, and a byte add wraps to the result. In
+    // 16-bit lanes without moving bytes across lanes: blue and red in the
+    // low bytes of the two halves of a word, green (and the unused fourth
+    // byte) in the high ones.
+    // Z in both halves; a weight byte is moved there by one byte shuffle.
+    __m512i zw;
+    if constexpr (kByte == WeightByte::kWeight) {
+      zw = _mm512_shuffle_epi8(sp, c.weight_halves);
+    } else {
+      zw = _mm512_or_si512(z, _mm512_slli_epi32(z, 16));
+    }
+    const __m512i even =
+        _mm512_mullo_epi16(_mm512_sub_epi16(_mm512_and_si512(sp, c.low_bytes), _mm512_and_si512(dp, c.low_bytes)), zw);
+    const __m512i odd = _mm512_mullo_epi16(_mm512_sub_epi16(_mm512_srli_epi16(sp, 8), _mm512_srli_epi16(dp, 8)), zw);
+    // Bits 8 to 15 of the products, picked straight into the packed B, G,
+    // R order and added to the destination bytes as they were loaded.
+    blended = _mm512_add_epi8(packed_dst, _mm512_permutex2var_epi8(even, c.pack_deltas, odd));
   }
-  const __m512i packed = _mm512_permutexvar_epi8(c.pack, blended);
+  const __m512i packed = kBlend == Blend::kMasked ? blended : _mm512_permutexvar_epi8(c.pack, blended);
   if constexpr (kFull) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm512_castsi512_si256(packed));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm512_extracti32x4_epi32(packed, 2));
@@ -698,31 +741,39 @@ MORVA_WIDE_TARGET __attribute__((always_inline)) inline __mmask16 BlendSixteen(c
 
 // One row's span of n pixels from the prepared words onto `out`; `at` has
 // room for n + 16 indices.
+// A mirrored draw passes its column products negated: truncate(-cp + rb)
+// is -truncate(cp - rb) exactly, so the column is col_base + that.
 template <Blend kBlend, WeightByte kByte, bool kCollect>
 MORVA_WIDE_TARGET void DrawSpanFromWords(const PixelWords& pw, const SpanMap& s, const double* col_products,
                                          const double* row_products, int n, int weight_scale, uint32_t key,
-                                         uint32_t* __restrict at, uint8_t* __restrict out, int first,
+                                         uint64_t* __restrict at, uint8_t* __restrict out, int first,
                                          RunTracker& runs) {
   // Index = (row - bottom_row) * width + (column - left), with column =
-  // col_base + col_sign * truncate(u) and row = row_base + truncate(v).
+  // col_base + truncate(u) (u negated when mirrored) and row = row_base +
+  // truncate(v).
   WideSpan c;
-  c.rb = _mm512_set1_pd(s.rb), c.rc = _mm512_set1_pd(s.rc);
-  c.cbase = _mm512_set1_epi32(static_cast<int>(s.mirror ? s.src_w - 1 - s.p : s.p) - pw.left);
-  c.rbase = _mm512_set1_epi32(static_cast<int>(s.row_base) - pw.bottom_row);
-  c.sign = _mm512_set1_epi32(s.mirror ? -1 : 0), c.width = _mm512_set1_epi32(pw.width);
+  c.rb = _mm512_set1_pd(s.mirror ? -s.rb : s.rb), c.rc = _mm512_set1_pd(s.rc);
+  const int64_t col_base = static_cast<int>(s.mirror ? s.src_w - 1 - s.p : s.p) - pw.left;
+  const int64_t row_base = static_cast<int>(s.row_base) - pw.bottom_row;
+  c.base = _mm512_set1_epi64(row_base * pw.width + col_base);
+  c.width = _mm512_set1_epi64(pw.width);
   c.rgb = _mm512_set1_epi32(0xFFFFFF), c.key = _mm512_set1_epi32(static_cast<int>(key));
   c.scale = _mm512_set1_epi32(weight_scale), c.half = _mm512_set1_epi32(128);
-  c.full = _mm512_set1_epi16(256), c.zero = _mm512_setzero_si512();
-  c.low_bytes = _mm512_set1_epi16(0x00FF), c.high_bytes = _mm512_set1_epi16(static_cast<int16_t>(0xFF00));
+  c.zero = _mm512_setzero_si512();
+  c.low_bytes = _mm512_set1_epi16(0x00FF);
   c.spread = _mm512_loadu_si512(kSpreadIndex.data()), c.pack = _mm512_loadu_si512(kPackIndex.data());
+  c.pack_deltas = _mm512_loadu_si512(kPackDeltaIndex.data());
   c.words = pw.words;
+  c.weight_halves =
+      _mm512_broadcast_i32x4(_mm_setr_epi32(static_cast<int>(0x80038003u), static_cast<int>(0x80078007u),
+                                            static_cast<int>(0x800B800Bu), static_cast<int>(0x800F800Fu)));
   // First the indices of the whole span, then the pixels: the loads of the
   // words then wait on nothing computed just before them.
   int i = 0;
   for (; i + 16 <= n; i += 16) {
-    _mm512_storeu_si512(at + i, MapSixteen<true>(c, col_products + i, row_products + i, 16));
+    MapSixteen<true>(c, col_products + i, row_products + i, 16, at + i);
   }
-  if (i < n) _mm512_storeu_si512(at + i, MapSixteen<false>(c, col_products + i, row_products + i, n - i));
+  if (i < n) MapSixteen<false>(c, col_products + i, row_products + i, n - i, at + i);
   for (i = 0; i + 16 <= n; i += 16, out += 48) {
     const __mmask16 skipped = BlendSixteen<kBlend, kByte, true>(c, at + i, 16, out);
     if constexpr (kCollect) {
@@ -743,8 +794,9 @@ MORVA_WIDE_TARGET void DrawSpanFromWords(const PixelWords& pw, const SpanMap& s,
 // col_products and row_products point at the first column's products. A
 // coordinate past the int range converts to INT_MIN, which with bases below
 // 2^30 in size lands outside the picture, as Map has it.
-MORVA_WIDE_TARGET __mmask16 InsideSixteen(const SpanMap& s, int src_h, const double* col_products,
-                                          const double* row_products, int count) {
+MORVA_WIDE_TARGET __attribute__((always_inline)) inline __mmask16 InsideSixteen(const SpanMap& s, int src_h,
+                                                                                const double* col_products,
+                                                                                const double* row_products, int count) {
   const __mmask16 lanes = static_cast<__mmask16>((1u << count) - 1);
   const __mmask8 low_lanes = static_cast<__mmask8>(lanes), high_lanes = static_cast<__mmask8>(lanes >> 8);
   const __m512d rb = _mm512_set1_pd(s.rb), rc = _mm512_set1_pd(s.rc);
@@ -767,21 +819,94 @@ MORVA_WIDE_TARGET __mmask16 InsideSixteen(const SpanMap& s, int src_h, const dou
 MORVA_WIDE_TARGET bool FindSpanEnds(const SpanMap& s, int src_h, const double* col_products,
                                     const double* row_products, const RECT& area, int lo, int hi, int& first,
                                     int& last) {
+  // Both windows first: their tests overlap instead of one waiting on
+  // the other's outcome.
   const int x0 = std::max(area.left, std::min(lo - 7, area.right - 16));
   const int n0 = std::min(16, area.right - x0);
+  const int x1 = std::max(area.left, std::min(hi - 8, area.right - 16));
+  const int n1 = std::min(16, area.right - x1);
   const uint32_t m0 = InsideSixteen(s, src_h, col_products + (x0 - area.left), row_products + (x0 - area.left), n0);
+  const uint32_t m1 = InsideSixteen(s, src_h, col_products + (x1 - area.left), row_products + (x1 - area.left), n1);
   if (m0 == 0) return false;
   const int k0 = __builtin_ctz(m0);
   if (k0 == 0 && x0 != area.left) return false;
-  const int x1 = std::max(area.left, std::min(hi - 8, area.right - 16));
-  const int n1 = std::min(16, area.right - x1);
-  const uint32_t m1 = InsideSixteen(s, src_h, col_products + (x1 - area.left), row_products + (x1 - area.left), n1);
   if (m1 == 0) return false;
   const int k1 = 31 - __builtin_clz(m1);
   if (k1 == n1 - 1 && x1 + k1 != area.right - 1) return false;
   first = x0 + k0;
   last = x1 + k1;
   return first <= last;
+}
+
+// The columns of one destination row that map into the picture.
+struct RowSpan {
+  int first = 0, last = -1;  // none when last < first
+};
+
+// NarrowByAxis for eight rows, given (lo - 1 + off) and (hi + off).
+MORVA_WIDE_TARGET inline void NarrowByAxisWide(__m512d k_inv, __m512d lo_1_off, __m512d hi_off, __m512d& dx_min,
+                                               __m512d& dx_max) {
+  __m512d e0 = _mm512_mul_pd(lo_1_off, k_inv), e1 = _mm512_mul_pd(hi_off, k_inv);
+  const __mmask8 swap = _mm512_cmp_pd_mask(e0, e1, _CMP_GT_OQ);
+  const __m512d t = e0;
+  e0 = _mm512_mask_mov_pd(e0, swap, e1);
+  e1 = _mm512_mask_mov_pd(e1, swap, t);
+  // std::max(dx_min, e0) and std::min(dx_max, e1), ties and NaNs included.
+  dx_min = _mm512_max_pd(e0, dx_min);
+  dx_max = _mm512_min_pd(e1, dx_max);
+}
+
+// EstimateSpan for every row of `area` (rows y with R = dst_y - 1 - y),
+// eight rows at a time with the same double steps, so the same estimates;
+// a row without one gets first > last. Returns the pixels of all
+// estimates.
+MORVA_WIDE_TARGET int64_t EstimateSpansWide(const Mapping& m, int src_w, int src_h, int dst_x, int dst_y,
+                                            const RECT& area, double a_inv, double d_inv, RowSpan* spans) {
+  const __m512d left = _mm512_set1_pd(area.left), right_1 = _mm512_set1_pd(area.right - 1);
+  const __m512d dx_min0 = _mm512_set1_pd(static_cast<double>(area.left - dst_x) - 1);
+  const __m512d dx_max0 = _mm512_set1_pd(static_cast<double>(area.right - dst_x));
+  const __m512d col_lo = _mm512_set1_pd(static_cast<double>(-m.p) - 1);
+  const __m512d col_hi = _mm512_set1_pd(static_cast<double>(src_w - m.p));
+  const __m512d row_lo = _mm512_set1_pd(static_cast<double>(-m.row_base) - 1);
+  const __m512d row_hi = _mm512_set1_pd(static_cast<double>(src_h - m.row_base));
+  const __m512d av = _mm512_set1_pd(a_inv), dv = _mm512_set1_pd(d_inv), b = _mm512_set1_pd(m.b),
+                c = _mm512_set1_pd(m.c);
+  const __m512d x0 = _mm512_set1_pd(dst_x), lo_skew = _mm512_set1_pd(g_estimate_skew),
+                hi_skew = _mm512_set1_pd(-g_estimate_skew);
+  const __m256i steps = _mm256_setr_epi32(0, -1, -2, -3, -4, -5, -6, -7);
+  int64_t pixels = 0;
+  const int rows = area.Height();
+  for (int i = 0; i < rows; i += 8) {
+    const int count = std::min(8, rows - i);
+    const __m512d r = _mm512_cvtepi32_pd(_mm256_add_epi32(_mm256_set1_epi32(dst_y - 1 - (area.top + i)), steps));
+    const __m512d rb = _mm512_mul_pd(r, b), rc = _mm512_mul_pd(r, c);
+    __m512d dx_min = dx_min0, dx_max = dx_max0;
+    if (a_inv != 0) NarrowByAxisWide(av, _mm512_add_pd(col_lo, rb), _mm512_add_pd(col_hi, rb), dx_min, dx_max);
+    if (d_inv != 0) {
+      const __m512d minus_rc = _mm512_castsi512_pd(
+          _mm512_xor_si512(_mm512_castpd_si512(rc), _mm512_set1_epi64(std::numeric_limits<int64_t>::min())));
+      NarrowByAxisWide(dv, _mm512_add_pd(row_lo, minus_rc), _mm512_add_pd(row_hi, minus_rc), dx_min, dx_max);
+    }
+    const __mmask8 some = _mm512_cmp_pd_mask(dx_min, dx_max, _CMP_LE_OQ);
+    const __m512d lo = _mm512_max_pd(
+        _mm512_add_pd(_mm512_add_pd(_mm512_roundscale_pd(dx_min, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), x0),
+                      lo_skew),
+        left);
+    const __m512d hi = _mm512_min_pd(
+        _mm512_add_pd(_mm512_add_pd(_mm512_roundscale_pd(dx_max, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC), x0),
+                      hi_skew),
+        right_1);
+    alignas(32) int32_t first[8], last[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(first),
+                       _mm256_mask_mov_epi32(_mm256_setzero_si256(), some, _mm512_cvttpd_epi32(lo)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(last),
+                       _mm256_mask_mov_epi32(_mm256_set1_epi32(-1), some, _mm512_cvttpd_epi32(hi)));
+    for (int k = 0; k < count; ++k) {
+      spans[i + k] = RowSpan{first[k], last[k]};
+      if (first[k] <= last[k]) pixels += last[k] - first[k] + 1;
+    }
+  }
+  return pixels;
 }
 #endif
 
@@ -809,17 +934,13 @@ void DrawRowsChecked(const Target& t, const Mapping& m, const Params& prm) {
   }
 }
 
-// The columns of one destination row that map into the picture.
-struct RowSpan {
-  int first = 0, last = -1;  // none when last < first
-};
-
 // Buffers of the row loops, kept by each thread from one draw to the next:
 // the stage draws many parts a frame.
 struct RowScratch {
-  std::vector<double> col_products, row_products;
+  std::vector<double> col_products, row_products, negated_col_products;
   std::vector<RowSpan> spans;
-  std::vector<uint32_t> words, word_at;
+  std::vector<uint32_t> words;
+  std::vector<uint64_t> word_at;
   std::vector<int32_t> src_at, mask_at;
 };
 
@@ -833,6 +954,11 @@ template <typename T>
 T* Room(std::vector<T>& v, size_t n) {
   if (v.size() < n) v.resize(n);
   return v.data();
+}
+
+// The first word of v at a 64-byte boundary; v has 15 words to spare.
+uint32_t* AlignedToLine(uint32_t* v) {
+  return reinterpret_cast<uint32_t*>((reinterpret_cast<uintptr_t>(v) + 63) & ~uintptr_t{63});
 }
 
 template <Blend kBlend, bool kTable, bool kMask, bool kCollect>
@@ -857,13 +983,20 @@ void DrawRows(const Target& t, const Mapping& m, const Params& prm) {
   const double a_inv = InverseForEstimate(m.a), d_inv = InverseForEstimate(m.d);
   RowSpan* const spans = Room(scratch.spans, static_cast<size_t>(area.Height()));
   int64_t drawn_pixels = 0;
-  for (int y = area.top; y < area.bottom; ++y) {
-    const double r = static_cast<double>(t.dst_y - 1 - y);
-    const RowMap rm{&m, t.src_w, t.src_h, t.dst_x, r * m.b, r * m.c};
-    RowSpan& span = spans[y - area.top];
-    span = RowSpan{};
-    if (EstimateSpan(rm, area, a_inv, d_inv, span.first, span.last) && span.first <= span.last) {
-      drawn_pixels += span.last - span.first + 1;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (HasAvx512()) {
+    drawn_pixels = EstimateSpansWide(m, t.src_w, t.src_h, t.dst_x, t.dst_y, area, a_inv, d_inv, spans);
+  } else
+#endif
+  {
+    for (int y = area.top; y < area.bottom; ++y) {
+      const double r = static_cast<double>(t.dst_y - 1 - y);
+      const RowMap rm{&m, t.src_w, t.src_h, t.dst_x, r * m.b, r * m.c};
+      RowSpan& span = spans[y - area.top];
+      span = RowSpan{};
+      if (EstimateSpan(rm, area, a_inv, d_inv, span.first, span.last) && span.first <= span.last) {
+        drawn_pixels += span.last - span.first + 1;
+      }
     }
   }
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -894,14 +1027,23 @@ void DrawRows(const Target& t, const Mapping& m, const Params& prm) {
   const int64_t words_w = col_max - col_min + 1, words_h = row_max - row_min + 1;
   if (vector_map && !g_narrow_vectors && HasAvx512() && words_w > 0 && words_h > 0 &&
       words_w * words_h <= drawn_pixels && words_w * words_h <= kMaxPixelWords) {
-    uint32_t* const words = Room(scratch.words, static_cast<size_t>(words_w * words_h));
+    // Rows of whole 64-byte lines, from a line's start: every store of
+    // sixteen words fills one line.
+    const int64_t words_stride = (words_w + 15) & ~int64_t{15};
+    uint32_t* const words = AlignedToLine(Room(scratch.words, static_cast<size_t>(words_stride * words_h + 15)));
     const WeightByte byte = kBlend == Blend::kMasked ? WeightByteFor(prm.weight_scale) : WeightByte::kMask;
     PreparePixelWords(t, kMask ? prm.mask : nullptr, kTable ? prm.tables : nullptr, byte == WeightByte::kWeight,
-                      prm.weight_scale, static_cast<int>(col_min),
-                      static_cast<int>(row_min), static_cast<int>(words_w), static_cast<int>(words_h), words);
-    const PixelWords pw{words, static_cast<int>(col_min), static_cast<int>(row_min),
-                        static_cast<int>(words_w)};
-    uint32_t* const word_at = Room(scratch.word_at, width + 16);
+                      prm.weight_scale, static_cast<int>(col_min), static_cast<int>(row_min), static_cast<int>(words_w),
+                      static_cast<int>(words_h), static_cast<int>(words_stride), words);
+    const PixelWords pw{words, static_cast<int>(col_min), static_cast<int>(row_min), static_cast<int>(words_stride)};
+    uint64_t* const word_at = Room(scratch.word_at, width + 16);
+    // The column products as the sixteen-pixel mapping takes them.
+    const double* span_col_products = col_products;
+    if (m.mirror) {
+      double* const negated = Room(scratch.negated_col_products, width);
+      for (size_t i = 0; i < width; ++i) negated[i] = -col_products[i];
+      span_col_products = negated;
+    }
     for (int y = area.top; y < area.bottom; ++y) {
       const RowSpan& estimate = spans[y - area.top];
       const double r = static_cast<double>(t.dst_y - 1 - y);
@@ -917,7 +1059,7 @@ void DrawRows(const Target& t, const Mapping& m, const Params& prm) {
       uint8_t* out = t.dst + t.dst_stride * static_cast<size_t>(t.dst_h - 1 - y) + 3 * static_cast<size_t>(span.first);
       const size_t at = static_cast<size_t>(span.first - area.left);
       const int n = span.last - span.first + 1;
-      const double* cp = col_products + at;
+      const double* cp = span_col_products + at;
       const double* rp = row_products + at;
       if (byte == WeightByte::kWeight) {
         DrawSpanFromWords<kBlend, WeightByte::kWeight, kCollect>(pw, sm, cp, rp, n, prm.weight_scale, key,

@@ -220,6 +220,69 @@ TEST(CPartBlitter, EveryMaskByteBlendsWithTheRoundedWeight) {
   }
 }
 
+// Every source byte over every destination byte (red s over d at (s, d),
+// green and blue the other way round and mixed), at weights from the
+// smallest to opaque, on each path: (s * Z + d * (256 - Z)) >> 8 per channel.
+TEST(CPartBlitter, EverySourceByteBlendsOverEveryDestinationByte) {
+  struct Case {
+    const char* name;
+    int mask;     // the one mask byte of the picture
+    int opacity;  // -1: DrawScaled (no opacity)
+  };
+  const Case cases[] = {
+      {"mask 1", 1, -1},
+      {"mask 128", 128, -1},
+      {"mask 254", 254, -1},
+      {"opaque", 255, -1},
+      {"opacity 200", 255, 200},
+      {"mask 100, opacity 200", 100, 200},
+      {"mask 77, opacity 130", 77, 130},
+      {"mask 200, opacity 64", 200, 64},
+  };
+  Dib src(256, 256), before(256, 256);
+  for (int y = 0; y < 256; ++y) {
+    for (int x = 0; x < 256; ++x) {
+      src.SetPixel(x, y, RGB(x, y, (x * 7 + y) & 0xFF));
+      before.SetPixel(x, y, RGB(y, x, (x + y * 13) & 0xFF));
+    }
+  }
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> mask(256 * 256, static_cast<uint8_t>(c.mask));
+    int z = c.mask == 255 ? 256 : MulDiv(c.mask, 256, 255);
+    if (c.opacity >= 0) z = c.mask == 255 ? c.opacity : MulDiv(z, c.opacity, 256);
+    auto blend = [z](uint8_t s, uint8_t d) { return static_cast<uint8_t>((s * z + d * (256 - z)) >> 8); };
+    // 0: the fastest path, 1: the eight-pixel vectors, 2: pixel by pixel.
+    for (int path : {0, 1, 2}) {
+      CPartBlitter::UseExhaustiveScanForTesting(path == 2);
+      CPartBlitter::UseNarrowVectorsForTesting(path == 1);
+      Dib dst = before;
+      CPartBlitter b;
+      // The pivot on the destination point at scale 1 and no turn: pixel (x, y) onto (x, y).
+      if (c.opacity < 0) {
+        b.DrawScaled(src.bits(), &src.header(), 128, 128, dst.bits(), &dst.header(), 128, 128, 0.0f, false, false, 1000,
+                     mask.data());
+      } else {
+        b.DrawScaledAlpha(src.bits(), &src.header(), 128, 128, dst.bits(), &dst.header(), 128, 128, 0.0f, false, false,
+                          1000, mask.data(), c.opacity);
+      }
+      CPartBlitter::UseExhaustiveScanForTesting(false);
+      CPartBlitter::UseNarrowVectorsForTesting(false);
+      int wrong = 0;
+      for (int y = 0; y < 256 && wrong < 5; ++y) {
+        for (int x = 0; x < 256 && wrong < 5; ++x) {
+          const COLORREF s = src.GetPixel(x, y), d = before.GetPixel(x, y);
+          const COLORREF expected = RGB(blend(GetRValue(s), GetRValue(d)), blend(GetGValue(s), GetGValue(d)),
+                                        blend(GetBValue(s), GetBValue(d)));
+          if (dst.GetPixel(x, y) != expected) {
+            ++wrong;
+            ADD_FAILURE() << c.name << " path " << path << " at (" << x << ", " << y << ")";
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(CPartBlitter, ColourKeyComparesBytesInPixelOrderAfterTheTables) {
   Dib src(3, 1);
   src.SetPixel(0, 0, RGB(255, 255, 255));
