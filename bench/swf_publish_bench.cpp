@@ -186,7 +186,7 @@ void BM_PublishAgainstBufferedWrites(benchmark::State& state) {
   std::printf(
       "publish %d frames x %d mascot layers: %zu bytes, %.3f ms (definitions alone %zu bytes, %.3f ms)\n"
       "frames alone: %zu bytes in %.3f ms; %zu bytes written ten times with fwrite (%zu calls each): %.3f ms\n"
-      "ratio publish / buffered writes: %.3f (must be 0.5 or less)\n",
+      "ratio publish / buffered writes: %.3f (must be 0.4 or less)\n",
       kFrames, kLayers, full.size(), fullMs / n, defs.size(), defsMs / n, frameBytes, frames, frameBytes,
       framePieces.size(), writes, ratio);
 }
