@@ -230,7 +230,7 @@ class ChunkedList {
       if (o == 0) SetFirst(c, keys[0]);
     }
     ++size_;
-    CountIn(c, 1);
+    CountIn(c, true);
     hint_.Set(c, at - o);
     if (chunk.items.size() >= kCap) Split(c);
   }
@@ -251,7 +251,7 @@ class ChunkedList {
       }
       return;
     }
-    CountIn(c, size_t{0} - 1);
+    CountIn(c, false);
     hint_.Set(c, at - o);
     if (key_of_) {
       SortKey* keys = chunk.keys.get();
@@ -287,6 +287,12 @@ class ChunkedList {
     return chunk;
   }
 
+  // All bits set when `b` holds, none otherwise: a choice made by masking,
+  // with no branch to mispredict.
+  static size_t AllIf(bool b) { return static_cast<size_t>(-static_cast<std::ptrdiff_t>(b)); }
+  // The lowest set bit of j > 0.
+  static size_t LowestBit(size_t j) { return j & (~j + 1); }
+
   // The number of keys below `k` in the ascending keys[0..n): halving
   // without branches on the comparisons, which a scattered search would
   // mispredict at every step (the mask keeps the compiler from making the
@@ -296,7 +302,7 @@ class ChunkedList {
     const SortKey* first = keys;
     while (n > 1) {
       const size_t half = n / 2;
-      first += half & (size_t{0} - static_cast<size_t>(first[half - 1] < k));
+      first += half & AllIf(first[half - 1] < k);
       n -= half;
     }
     return static_cast<size_t>(first - keys) + static_cast<size_t>(*first < k);
@@ -367,16 +373,13 @@ class ChunkedList {
   std::pair<size_t, size_t> Locate(size_t i) const {
     assert(i < size_);
     const auto [h, start] = hint_.Get();
-    if (h < chunks_.size()) {
-      const size_t o = i - start;  // wraps round below the chunk
-      if (o < chunks_[h].items.size()) return {h, o};
-    }
+    if (h < chunks_.size() && i >= start && i - start < chunks_[h].items.size()) return {h, i - start};
     // The most chunks whose sizes add up to no more than i: the tree's top
     // node (all of them) adds up to more, so the descent starts below it.
     size_t c = 0, o = i;
     for (size_t step = (counts_.size() - 1) / 2; step != 0; step /= 2) {
       const size_t n = counts_[c + step];
-      const size_t take = size_t{0} - static_cast<size_t>(n <= o);
+      const size_t take = AllIf(n <= o);
       c += step & take;
       o -= n & take;
     }
@@ -395,7 +398,7 @@ class ChunkedList {
     counts_.assign(nodes + 1, 0);
     for (size_t c = 0; c < chunks_.size(); ++c) counts_[c + 1] = chunks_[c].items.size();
     for (size_t j = 1; j <= nodes; ++j) {
-      const size_t up = j + (j & (size_t{0} - j));
+      const size_t up = j + LowestBit(j);
       if (up <= nodes) counts_[up] += counts_[j];
     }
   }
@@ -408,14 +411,20 @@ class ChunkedList {
     // do not wait for each other.
     size_t sum = 0;
     for (size_t bit = 1; bit < counts_.size() - 1; bit *= 2) {
-      sum += counts_[c & ~(bit - 1)] & (size_t{0} - static_cast<size_t>((c & bit) != 0));
+      sum += counts_[c & ~(bit - 1)] & AllIf((c & bit) != 0);
     }
     hint_.Set(c, sum);
     return sum;
   }
-  // Adds `delta` (wrapping, so size_t(-1) takes one) to chunk c's size.
-  void CountIn(size_t c, size_t delta) {
-    for (size_t j = c + 1; j < counts_.size(); j += j & (size_t{0} - j)) counts_[j] += delta;
+  // Adds one to chunk c's size, or takes one away.
+  void CountIn(size_t c, bool add) {
+    for (size_t j = c + 1; j < counts_.size(); j += LowestBit(j)) {
+      if (add) {
+        ++counts_[j];
+      } else {
+        --counts_[j];
+      }
+    }
   }
 
   void Split(size_t c) {
