@@ -30,10 +30,10 @@ uint8_t* PutSigned(int32_t value, int count, uint8_t* p, int& bitOffset) {
 
 int BytesForBits(int bits) { return (bits + 7) / 8; }
 
-// Writes the fields of one record through a 64-bit accumulator: a byte is
-// stored once it is complete instead of each field ORing into the bytes it
-// reaches. The same bits as SwfPutBits field by field; the record's first
-// byte may already hold bits before the cursor.
+// Writes the fields of one record through a 64-bit accumulator: bytes are
+// stored four at a time once complete instead of each field ORing into the
+// bytes it reaches. The same bits as SwfPutBits field by field; the record's
+// first byte may already hold bits before the cursor.
 class BitPacker {
  public:
   BitPacker(uint8_t* p, int bitOffset) : p_(p), acc_(bitOffset > 0 ? *p >> (8 - bitOffset) : 0u), n_(bitOffset) {}
@@ -42,22 +42,32 @@ class BitPacker {
     assert(count >= 0 && count <= 32);
     if (count == 0) return;
     const uint64_t field = count == 32 ? value : value & ((1u << count) - 1u);
-    // Only the bits not yet stored are kept (at most 7), so nothing is
-    // shifted out of the accumulator.
-    acc_ = ((acc_ & 0xFFu) << count) | field;
+    // Only the bits not yet stored are kept (at most 31), so a field of up
+    // to 32 bits fits beside them and nothing is shifted out.
+    acc_ = ((acc_ & ((uint64_t{1} << n_) - 1u)) << count) | field;
     n_ += count;
-    while (n_ >= 8) {
-      n_ -= 8;
-      *p_++ = static_cast<uint8_t>(acc_ >> n_);
+    if (n_ >= 32) {
+      n_ -= 32;
+      const uint32_t word = static_cast<uint32_t>(acc_ >> n_);
+      p_[0] = static_cast<uint8_t>(word >> 24);
+      p_[1] = static_cast<uint8_t>(word >> 16);
+      p_[2] = static_cast<uint8_t>(word >> 8);
+      p_[3] = static_cast<uint8_t>(word);
+      p_ += 4;
     }
   }
   void PutSigned(int32_t value, int count) {
     assert(SwfFitsSigned(value, count) && "value wider than its SWF bit field");
     Put(static_cast<uint32_t>(value), count);
   }
-  // Stores the last, partial byte; the cursor for what follows.
+  // Stores the complete bytes still held and the last, partial byte; the
+  // cursor for what follows.
   uint8_t* Finish(int& bitOffset) {
-    if (n_ > 0) *p_ = static_cast<uint8_t>(acc_ << (8 - n_));
+    while (n_ >= 8) {
+      n_ -= 8;
+      *p_++ = static_cast<uint8_t>(acc_ >> n_);
+    }
+    if (n_ > 0) *p_ = static_cast<uint8_t>((acc_ & 0xFFu) << (8 - n_));
     bitOffset = n_;
     return p_;
   }
