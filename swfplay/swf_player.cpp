@@ -75,6 +75,7 @@ void SwfPlayer::Unload() {
   loaded_movies_.clear();
   bitmap_cache_.clear();
   bitmap_cache_bytes_ = 0;
+  bitmap_index_.Clear();
   straight_pictures_.clear();
   straight_pictures_bytes_ = 0;
   scratch_picture_ = QImage();

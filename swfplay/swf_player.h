@@ -496,9 +496,30 @@ class SwfPlayer {
     uint64_t last_render = 0;  // the Render that last drew it
     PictureExtent extent;      // where it is not transparent
   };
+  // Where each cached picture is, by key and hash: a slot a cache line,
+  // probed in order, so a lookup reads one line where the map's chains read
+  // two or three nodes scattered in memory (each a wait for memory once a
+  // frame's hundreds of pictures have pushed them out of the cache).
+  class CachedImageIndex {
+   public:
+    CachedImage* Find(const CachedImageKey& key, size_t hash) const;
+    void Insert(const CachedImageKey& key, size_t hash, CachedImage* entry);
+    void Clear();
+
+   private:
+    struct alignas(64) Slot {
+      size_t hash = 0;
+      CachedImageKey key{};
+      CachedImage* entry = nullptr;  // nullptr: empty
+    };
+    std::vector<Slot> slots_;  // a power of two in size, at most half full
+    size_t used_ = 0;
+  };
   void TrimBitmapCache();
   const QImage* StraightPicture(const SwfBitmap& bmp);
   std::unordered_map<CachedImageKey, CachedImage, CachedImageKeyHash> bitmap_cache_;  // nodes never move
+  // The index of bitmap_cache_.
+  CachedImageIndex bitmap_index_;
   size_t bitmap_cache_bytes_ = 0;
   uint64_t render_count_ = 0;
   // Straight-colour copies of the small pictures that get colour-shifted

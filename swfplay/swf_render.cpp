@@ -256,6 +256,37 @@ MORVA_WRAPS_ON_PURPOSE size_t SwfPlayer::CachedImageKeyHash::operator()(const Ca
   return static_cast<size_t>(h);
 }
 
+SwfPlayer::CachedImage* SwfPlayer::CachedImageIndex::Find(const CachedImageKey& key, size_t hash) const {
+  if (slots_.empty()) return nullptr;
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.entry == nullptr) return nullptr;
+    if (slot.hash == hash && slot.key == key) return slot.entry;
+  }
+}
+
+void SwfPlayer::CachedImageIndex::Insert(const CachedImageKey& key, size_t hash, CachedImage* entry) {
+  if (2 * (used_ + 1) > slots_.size()) {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(std::max<size_t>(64, 2 * old.size()), Slot{});
+    used_ = 0;
+    for (const Slot& slot : old) {
+      if (slot.entry != nullptr) Insert(slot.key, slot.hash, slot.entry);
+    }
+  }
+  const size_t mask = slots_.size() - 1;
+  size_t i = hash & mask;
+  while (slots_[i].entry != nullptr) i = (i + 1) & mask;
+  slots_[i] = Slot{hash, key, entry};
+  ++used_;
+}
+
+void SwfPlayer::CachedImageIndex::Clear() {
+  slots_.clear();
+  used_ = 0;
+}
+
 // Pictures not drawn by the last frame are let go once the cache is large,
 // so tweening colours do not pile up transforms that will not come back.
 void SwfPlayer::TrimBitmapCache() {
@@ -263,11 +294,14 @@ void SwfPlayer::TrimBitmapCache() {
   std::swap(asked_this_frame_, asked_last_frame_);
   asked_this_frame_.clear();
   if (bitmap_cache_bytes_ <= (16u << 20)) return;
-  std::erase_if(bitmap_cache_, [&](const auto& entry) {
+  const size_t erased = std::erase_if(bitmap_cache_, [&](const auto& entry) {
     if (entry.second.last_render + 1 >= render_count_) return false;
     bitmap_cache_bytes_ -= static_cast<size_t>(entry.second.image.sizeInBytes());
     return true;
   });
+  if (erased == 0) return;
+  bitmap_index_.Clear();
+  for (auto& [key, entry] : bitmap_cache_) bitmap_index_.Insert(key, CachedImageKeyHash{}(key), &entry);
 }
 
 const QImage* SwfPlayer::StraightPicture(const SwfBitmap& bmp) {
@@ -283,12 +317,12 @@ const QImage* SwfPlayer::CachedBitmap(const SwfBitmap& bmp, const SwfCxform& cx,
   if (extent != nullptr) *extent = nullptr;
   if (cx.IsIdentity() && !padded) return &bmp.image;
   const CachedImageKey key{&bmp, cx, padded};
-  if (auto it = bitmap_cache_.find(key); it != bitmap_cache_.end()) {
-    it->second.last_render = render_count_;
-    if (extent != nullptr) *extent = &it->second.extent;
-    return &it->second.image;
-  }
   const size_t hash = CachedImageKeyHash{}(key);
+  if (CachedImage* found = bitmap_index_.Find(key, hash)) {
+    found->last_render = render_count_;
+    if (extent != nullptr) *extent = &found->extent;
+    return &found->image;
+  }
   if (transient && !asked_last_frame_.contains(hash) && asked_this_frame_.insert(hash).second) {
     ColourTransformPictureInto(bmp.image, cx, padded ? 1 : 0, StraightPicture(bmp), scratch_picture_);
     // Drawn once: measuring it would cost about what it saves.
@@ -297,11 +331,13 @@ const QImage* SwfPlayer::CachedBitmap(const SwfBitmap& bmp, const SwfCxform& cx,
   if (bitmap_cache_bytes_ + static_cast<size_t>(bmp.image.sizeInBytes()) > (64u << 20) ||
       bitmap_cache_.size() >= 4096) {
     bitmap_cache_.clear();
+    bitmap_index_.Clear();
     bitmap_cache_bytes_ = 0;
   }
   QImage image = ColourTransformedPicture(bmp.image, cx, padded ? 1 : 0, StraightPicture(bmp));
   bitmap_cache_bytes_ += static_cast<size_t>(image.sizeInBytes());
   auto& entry = bitmap_cache_[key];
+  bitmap_index_.Insert(key, hash, &entry);
   const PictureExtent measured = MeasurePictureExtent(image);
   entry = CachedImage{std::move(image), render_count_, measured};
   if (extent != nullptr) *extent = &entry.extent;

@@ -150,6 +150,55 @@ TEST(SwfRenderTest, ColourShiftedPicturesDrawTheSameFromScratchAndFromTheCache) 
   }
 }
 
+// Many objects, each colour-shifted picture shown for two frames running
+// (so the second keeps it), four sets of transforms in turn: the kept
+// pictures pass the size at which those not drawn by the last frame are let
+// go, and then the let-go transforms are asked for again. Every frame must
+// draw as a player drawing it first, from scratch.
+TEST(SwfRenderTest, PictureCacheLettingGoOfTransformsDrawsTheSameAsScratch) {
+  constexpr int kSide = 64, kObjects = 300, kFrames = 14;
+  std::vector<uint8_t> rgb, alpha;
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      const int a = (x + y) % 5 == 0 ? 0 : 255 - 3 * y;  // with holes, and translucent lower down
+      alpha.push_back(static_cast<uint8_t>(a));
+      rgb.push_back(static_cast<uint8_t>(x * 4 * a / 255));
+      rgb.push_back(static_cast<uint8_t>(y * 4 * a / 255));
+      rgb.push_back(static_cast<uint8_t>(128 * a / 255));
+    }
+  }
+  std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255),
+                                         DefineBitsJpeg(1, EncodeJpeg(kSide, kSide, rgb, 80), &alpha),
+                                         BitmapShape(2, 1, kSide, kSide, kSide / 2, kSide / 2)};
+  for (int f = 0; f < kFrames; ++f) {
+    for (int i = 0; i < kObjects; ++i) {
+      const int k = (f / 2 % 4) * kObjects + i;  // one transform for two frames
+      Place p{static_cast<uint16_t>(i + 1),
+              f > 0,
+              std::nullopt,
+              Matrix::Rotate(7.0 * i + f, 1.0, (i % 10) * 240 + 400, (i / 10 % 6) * 240 + 400),
+              Cxform{96 + k % 160, 256 - (k / 160) % 128, 200, 96 + (k * 7) % 160, 0, 0, k % 64, 0},
+              std::nullopt};
+      if (f == 0) p.id = 2;
+      tags.push_back(PlaceObject2(p));
+    }
+    tags.push_back(ShowFrame());
+  }
+  const std::vector<uint8_t> movie = Movie(120, 90, 12, tags);
+  SwfPlayer player;
+  ASSERT_TRUE(player.LoadMovie(movie)) << player.error();
+  player.Play();
+  for (int f = 0; f < kFrames; ++f) {
+    player.Tick();
+    const QImage drawn = player.RenderImage(120, 90);
+    SwfPlayer fresh;
+    ASSERT_TRUE(fresh.LoadMovie(movie));
+    fresh.Play();
+    for (int t = 0; t <= f; ++t) fresh.Tick();
+    EXPECT_EQ(ImageHash(drawn), ImageHash(fresh.RenderImage(120, 90))) << "frame " << f;
+  }
+}
+
 TEST(SwfRenderTest, DefineFont2TextSkipsMissingGlyphsAndTurnsVertically) {
   const QImage img = RenderMovie(TextMovie(), 120, 160);
   EXPECT_EQ(Pixel(img, 20, 50), 0x0000FFu);   // square glyph: x 10..30, y 40..60
