@@ -117,13 +117,32 @@ TEST(SwfBitCount, Table) {
 }
 
 TEST(SwfToFixed16, TruncatesTowardZeroAndSaturates) {
-  EXPECT_EQ(SwfToFixed16(1.0), 65536);
-  EXPECT_EQ(SwfToFixed16(-0.5), -32768);
-  EXPECT_EQ(SwfToFixed16(0.74999999999999), 49151);
-  EXPECT_EQ(SwfToFixed16(-0.74999999999999), -49151);
-  EXPECT_EQ(SwfToFixed16(1e12), INT32_MAX);
-  EXPECT_EQ(SwfToFixed16(-1e12), INT32_MIN);
-  EXPECT_EQ(SwfToFixed16(std::nan("")), 0);
+  // Factors are given as their 16.16 value / 65536 where the edge is what
+  // matters: the int32 ends, where a truncating conversion stops being exact.
+  struct Case {
+    const char* name;
+    double factor;
+    int32_t fixed;
+  };
+  const Case cases[] = {
+      {"one", 1.0, 65536},
+      {"minus a half", -0.5, -32768},
+      {"truncated, positive", 0.74999999999999, 49151},
+      {"truncated, negative", -0.74999999999999, -49151},
+      {"far above", 1e12, INT32_MAX},
+      {"far below", -1e12, INT32_MIN},
+      {"NaN", std::nan(""), 0},
+      {"plus infinity", HUGE_VAL, INT32_MAX},
+      {"minus infinity", -HUGE_VAL, INT32_MIN},
+      {"exactly INT32_MIN", -2147483648.0 / 65536, INT32_MIN},
+      {"half a step below INT32_MIN", -2147483648.5 / 65536, INT32_MIN},
+      {"one step above INT32_MIN", -2147483647.0 / 65536, -2147483647},
+      {"a fraction above INT32_MIN", -2147483647.75 / 65536, -2147483647},
+      {"exactly INT32_MAX", 2147483647.0 / 65536, INT32_MAX},
+      {"a fraction above INT32_MAX", 2147483647.5 / 65536, INT32_MAX},
+      {"2^31", 2147483648.0 / 65536, INT32_MAX},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SwfToFixed16(c.factor), c.fixed) << c.name;
 }
 
 TEST(SwfRect, GoldenBytes) {
