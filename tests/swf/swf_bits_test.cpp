@@ -184,6 +184,51 @@ TEST(SwfMatrix, GoldenBytes) {
   }
 }
 
+// The matrix writer packs neighbouring fields together; every field width,
+// with the extreme values of that width, must give the bits of writing each
+// field on its own.
+TEST(SwfMatrix, EveryWidthMatchesFieldByFieldWriting) {
+  auto reference = [](const SwfMatrix& m, int start) {
+    Bytes buf(32, 0);
+    int offset = start;
+    uint8_t* p = buf.data();
+    auto put = [&](int32_t v, int n) { p = SwfPutBits(static_cast<uint32_t>(v), n, p, offset); };
+    put(m.hasScale, 1);
+    if (m.hasScale) {
+      put(m.nScaleBits, 5);
+      put(SwfToFixed16(m.scaleX), m.nScaleBits);
+      put(SwfToFixed16(m.scaleY), m.nScaleBits);
+    }
+    put(m.hasRotate, 1);
+    if (m.hasRotate) {
+      put(m.nRotateBits, 5);
+      put(SwfToFixed16(m.rotateSkew0), m.nRotateBits);
+      put(SwfToFixed16(m.rotateSkew1), m.nRotateBits);
+    }
+    put(m.nTranslateBits, 5);
+    put(m.translateX, m.nTranslateBits);
+    put(m.translateY, m.nTranslateBits);
+    return buf;
+  };
+  for (int n = 0; n <= swf::kMatrixMaxFieldBits; ++n) {
+    // The most negative and the largest value of n signed bits.
+    const int32_t lo = n == 0 ? 0 : -(int32_t{1} << (n - 1));
+    const int32_t hi = n == 0 ? 0 : (int32_t{1} << (n - 1)) - 1;
+    const int m2 = n == 0 ? 1 : n;  // a partner width
+    for (int start = 0; start < 8; start += 3) {
+      SwfMatrix m;
+      m.hasScale = n % 2, m.nScaleBits = n, m.scaleX = lo / 65536.0, m.scaleY = hi / 65536.0;
+      m.hasRotate = 1, m.nRotateBits = m2, m.rotateSkew0 = -1 / 65536.0, m.rotateSkew1 = (n == 0 ? 0 : hi) / 65536.0;
+      if (m2 == 1) m.rotateSkew1 = 0;
+      m.nTranslateBits = n, m.translateX = hi, m.translateY = lo;
+      Bytes buf(32, 0);
+      int offset = start;
+      SwfWriteMatrix(m, buf.data(), offset);
+      EXPECT_EQ(buf, reference(m, start)) << "width " << n << " start " << start;
+    }
+  }
+}
+
 TEST(SwfMatrix, SizeCountsEveryField) {
   SwfMatrix m{1, 22, 1.0, 1.0, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(SwfMatrixSize(m), 7);  // 1 + 5 + 44 + 1 + 5 = 56 bits
