@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -266,7 +267,7 @@ void CSwfPlaceObject2Tag::Write(Archive& ar) {
   }
   if (flags & swf::kPlaceHasRatio) p = PutU16(p, ratio);
   if (flags & swf::kPlaceHasName) {
-    std::copy_n(name.data(), l.nameLength, p);
+    std::memcpy(p, name.data(), l.nameLength);
     p += l.nameLength + 1;  // and the NUL the zeroed bytes already hold
   }
   if (flags & swf::kPlaceHasClipDepth) PutU16(p, clipDepth);
