@@ -594,11 +594,9 @@ MORVA_WIDE_TARGET void PreparePixelWords(const Target& t, const uint8_t* mask, c
           word = _mm512_mask_blend_epi8(kGreenBytes, word, LookUp(tg, word, top));
           word = _mm512_mask_blend_epi8(kRedBytes, word, LookUp(tr, word, top));
         }
-        if (n == 16) {
-          _mm512_storeu_si512(row + j, word);
-        } else {
-          _mm512_mask_storeu_epi32(row + j, static_cast<__mmask16>((1u << n) - 1), word);
-        }
+        // Rows are padded to whole sixteens, so a partial one is stored
+        // whole too: a masked store costs several plain ones.
+        _mm512_storeu_si512(row + j, word);
       }
     }
   }
@@ -663,12 +661,20 @@ MORVA_WIDE_TARGET __attribute__((always_inline)) inline void MapSixteen(const Wi
   _mm512_storeu_si512(at + 8, at1);
 }
 
+// The 48 bytes of sixteen destination pixels, with plain loads.
+MORVA_WIDE_TARGET __attribute__((always_inline)) inline __m512i LoadSixteenPixels(const uint8_t* p) {
+  return _mm512_inserti32x4(_mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)), 2);
+}
+
 // Sixteen pixels (or the first `count` of them, when not kFull) of a span,
-// given their word indices: load, blend, store. Returns the pixels not
-// counted as drawn.
+// given their word indices and the destination bytes `packed_dst` they
+// blend over: blend, store. Returns the pixels not counted as drawn.
 template <Blend kBlend, WeightByte kByte, bool kFull>
-MORVA_WIDE_TARGET __attribute__((always_inline)) inline __mmask16 BlendSixteen(const WideSpan& c, const uint64_t* at,
-                                                                               int count, uint8_t* __restrict out) {
+MORVA_WIDE_TARGET __attribute__((always_inline)) inline __mmask16 BlendSixteenOver(const WideSpan& c,
+                                                                                   const uint64_t* at, int count,
+                                                                                   __m512i packed_dst,
+                                                                                   uint8_t* __restrict out) {
   __mmask16 lanes = 0xFFFF;
   __mmask64 bytes = PixelBytes(16);
   if constexpr (!kFull) {
@@ -681,13 +687,6 @@ MORVA_WIDE_TARGET __attribute__((always_inline)) inline __mmask16 BlendSixteen(c
   __m256i low = LoadEightWords(c.words, at);
   __asm__("" : "+v"(low));
   const __m512i sp = _mm512_inserti64x4(_mm512_castsi256_si512(low), LoadEightWords(c.words, at + 8), 1);
-  __m512i packed_dst;
-  if constexpr (kFull) {
-    packed_dst = _mm512_inserti32x4(_mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(out))),
-                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + 32)), 2);
-  } else {
-    packed_dst = _mm512_maskz_loadu_epi8(bytes, out);
-  }
   const __m512i dp = _mm512_permutexvar_epi8(c.spread, packed_dst);
   __mmask16 skipped = 0;
   __m512i blended;
@@ -739,6 +738,14 @@ MORVA_WIDE_TARGET __attribute__((always_inline)) inline __mmask16 BlendSixteen(c
   return skipped & lanes;
 }
 
+// The same, loading the destination bytes first.
+template <Blend kBlend, WeightByte kByte, bool kFull>
+MORVA_WIDE_TARGET __attribute__((always_inline)) inline __mmask16 BlendSixteen(const WideSpan& c, const uint64_t* at,
+                                                                               int count, uint8_t* __restrict out) {
+  const __m512i packed_dst = kFull ? LoadSixteenPixels(out) : _mm512_maskz_loadu_epi8(PixelBytes(count), out);
+  return BlendSixteenOver<kBlend, kByte, kFull>(c, at, count, packed_dst, out);
+}
+
 // One row's span of n pixels from the prepared words onto `out`; `at` has
 // room for n + 16 indices.
 // A mirrored draw passes its column products negated: truncate(-cp + rb)
@@ -773,7 +780,20 @@ MORVA_WIDE_TARGET void DrawSpanFromWords(const PixelWords& pw, const SpanMap& s,
   for (; i + 16 <= n; i += 16) {
     MapSixteen<true>(c, col_products + i, row_products + i, 16, at + i);
   }
-  if (i < n) MapSixteen<false>(c, col_products + i, row_products + i, n - i, at + i);
+  const int tail = n - i;  // pixels after the last whole sixteen
+  // A span of sixteen or more draws its tail as the span's last sixteen
+  // pixels, over the bytes they held before the span was drawn: the pixels
+  // it shares with the sixteen before it get the same bytes again, and the
+  // stores are plain ones (a masked store costs several times as much).
+  __m512i last_dst = _mm512_setzero_si512();
+  if (tail > 0) {
+    if (n >= 16) {
+      MapSixteen<true>(c, col_products + n - 16, row_products + n - 16, 16, at + n - 16);
+      last_dst = LoadSixteenPixels(out + 3 * static_cast<size_t>(n - 16));
+    } else {
+      MapSixteen<false>(c, col_products, row_products, n, at);
+    }
+  }
   for (i = 0; i + 16 <= n; i += 16, out += 48) {
     const __mmask16 skipped = BlendSixteen<kBlend, kByte, true>(c, at + i, 16, out);
     if constexpr (kCollect) {
@@ -781,12 +801,16 @@ MORVA_WIDE_TARGET void DrawSpanFromWords(const PixelWords& pw, const SpanMap& s,
       if (drawn != (runs.start < 0 ? 0u : 0xFFFFu)) runs.Pixels(first + i, drawn, 16);
     }
   }
-  if (i < n) {
-    const int count = n - i;
-    const __mmask16 skipped = BlendSixteen<kBlend, kByte, false>(c, at + i, count, out);
-    if constexpr (kCollect) {
-      runs.Pixels(first + i, ~static_cast<uint32_t>(skipped) & ((1u << count) - 1), count);
+  if (tail > 0) {
+    const uint32_t tail_lanes = (1u << tail) - 1;
+    uint32_t skipped;
+    if (n >= 16) {
+      skipped =
+          BlendSixteenOver<kBlend, kByte, true>(c, at + n - 16, 16, last_dst, out - 3 * (16 - tail)) >> (16 - tail);
+    } else {
+      skipped = BlendSixteen<kBlend, kByte, false>(c, at, tail, out);
     }
+    if constexpr (kCollect) runs.Pixels(first + i, ~skipped & tail_lanes, tail);
   }
 }
 
