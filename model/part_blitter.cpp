@@ -1068,17 +1068,23 @@ void DrawRows(const Target& t, const Mapping& m, const Params& prm) {
       for (size_t i = 0; i < width; ++i) negated[i] = -col_products[i];
       span_col_products = negated;
     }
+    // The exact span of every row first: the rows' searches then overlap
+    // one another instead of each waiting for the row drawn before it.
     for (int y = area.top; y < area.bottom; ++y) {
-      const RowSpan& estimate = spans[y - area.top];
+      RowSpan& span = spans[y - area.top];  // the estimate, then the span
       const double r = static_cast<double>(t.dst_y - 1 - y);
       const SpanMap sm{m.a, m.d, r * m.b, r * m.c, m.p, m.row_base, t.src_w, static_cast<int>(t.src_stride), m.mirror};
-      RowSpan span;
-      if (estimate.first > estimate.last ||
-          !FindSpanEnds(sm, t.src_h, col_products, row_products, area, estimate.first, estimate.last, span.first,
-                        span.last)) {
+      if (span.first > span.last ||
+          !FindSpanEnds(sm, t.src_h, col_products, row_products, area, span.first, span.last, span.first, span.last)) {
         const RowMap rm{&m, t.src_w, t.src_h, t.dst_x, r * m.b, r * m.c};
-        if (!InsideSpan(rm, area, a_inv, d_inv, span.first, span.last)) continue;
+        if (!InsideSpan(rm, area, a_inv, d_inv, span.first, span.last)) span = RowSpan{};
       }
+    }
+    for (int y = area.top; y < area.bottom; ++y) {
+      const RowSpan& span = spans[y - area.top];
+      if (span.first > span.last) continue;
+      const double r = static_cast<double>(t.dst_y - 1 - y);
+      const SpanMap sm{m.a, m.d, r * m.b, r * m.c, m.p, m.row_base, t.src_w, static_cast<int>(t.src_stride), m.mirror};
       RunTracker runs{prm.region, y};
       uint8_t* out = t.dst + t.dst_stride * static_cast<size_t>(t.dst_h - 1 - y) + 3 * static_cast<size_t>(span.first);
       const size_t at = static_cast<size_t>(span.first - area.left);
