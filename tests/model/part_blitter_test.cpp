@@ -220,6 +220,58 @@ TEST(CPartBlitter, EveryMaskByteBlendsWithTheRoundedWeight) {
   }
 }
 
+// Spans of every length around whole sixteens, in each blend: a span's
+// last pixels after its whole sixteens are drawn as its last sixteen, over
+// pixels the sixteen before has drawn already, so a pixel blended twice or
+// a byte written past the span shows here. Each picture row is one span
+// ending at the destination's last byte (the top row, last in memory, and
+// rows without padding), and every visited pixel is compared with the
+// pixel-by-pixel draw.
+TEST(CPartBlitter, SpansAroundWholeSixteensDrawEachPixelOnce) {
+  for (int width : {1, 15, 16, 17, 31, 32, 33, 47, 48, 49}) {
+    Dib src(width, 3);
+    std::vector<uint8_t> mask(static_cast<size_t>(width) * 3);
+    for (int y = 0; y < 3; ++y) {
+      for (int x = 0; x < width; ++x) {
+        // Keyed and transparent pixels inside the rows only, so that each
+        // row's drawn pixels reach both ends.
+        const bool inner = x > 0 && x < width - 1;
+        src.SetPixel(x, y, inner && x % 5 == 3 ? RGB(0x80, 0x80, 0x80) : RGB(7 * x + y, 200 - 3 * x, 40 * y + x));
+        mask[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(inner && x % 7 == 2 ? 0 : 50 + 13 * x + 60 * y);
+      }
+    }
+    // 0: rotated and keyed, 1: masked with an opacity, 2: mirrored, masked.
+    for (int kind = 0; kind < 3; ++kind) {
+      auto draw = [&](bool exhaustive, Dib& dst) {
+        CPartBlitter::UseExhaustiveScanForTesting(exhaustive);
+        CPartBlitter b;
+        b.SetTransparentColor(0x808080);
+        dst.Fill(RGB(90, 160, 230));
+        // Pivot (0, 0) on destination point (0, 0): picture pixel (x, y) onto (x, y).
+        if (kind == 0) {
+          b.DrawRotated(src.bits(), &src.header(), 0, 0, dst.bits(), &dst.header(), 0, 0, 0.0f, false, true);
+        } else if (kind == 1) {
+          b.DrawScaledAlpha(src.bits(), &src.header(), 0, 0, dst.bits(), &dst.header(), 0, 0, 0.0f, false, true, 1000,
+                            mask.data(), 170);
+        } else {
+          b.DrawScaledAlpha(src.bits(), &src.header(), width - 1, 0, dst.bits(), &dst.header(), 0, 0, 0.0f, true, true,
+                            1000, mask.data(), 256);
+        }
+        CPartBlitter::UseExhaustiveScanForTesting(false);
+        return b.drawnRegion();
+      };
+      Dib fast(width, 3), slow(width, 3);
+      const Region fast_region = draw(false, fast), slow_region = draw(true, slow);
+      EXPECT_EQ(fast, slow) << "width " << width << " kind " << kind;
+      EXPECT_EQ(fast_region, slow_region) << "width " << width << " kind " << kind;
+      // Every row is one span of the whole width.
+      const RECT box = slow_region.BoundingBox();
+      EXPECT_EQ(box.Width(), width) << "width " << width << " kind " << kind;
+      EXPECT_EQ(box.Height(), 3) << "width " << width << " kind " << kind;
+    }
+  }
+}
+
 // Every source byte over every destination byte (red s over d at (s, d),
 // green and blue the other way round and mixed), at weights from the
 // smallest to opaque, on each path: (s * Z + d * (256 - Z)) >> 8 per channel.
