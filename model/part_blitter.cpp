@@ -538,16 +538,37 @@ WeightByte WeightByteFor(int weight_scale) {
   return weight_scale >= 128 ? WeightByte::kWeight : WeightByte::kMask;
 }
 
+// Where a mask is not fully transparent: every source pixel (column c, row
+// r) with a mask byte other than 0 has c, r, c + r and c - r within these
+// bounds, an octagon around the pixels that can change the destination.
+// Empty when c_min > c_max.
+struct MaskExtent {
+  int c_min = std::numeric_limits<int>::max(), c_max = std::numeric_limits<int>::min();
+  int r_min = std::numeric_limits<int>::max(), r_max = std::numeric_limits<int>::min();
+  int s_min = std::numeric_limits<int>::max(), s_max = std::numeric_limits<int>::min();
+  int d_min = std::numeric_limits<int>::max(), d_max = std::numeric_limits<int>::min();
+
+  bool Empty() const { return c_min > c_max; }
+  // Source row r has mask bytes other than 0 from column first to column last.
+  void AddRow(int r, int first, int last) {
+    c_min = std::min(c_min, first), c_max = std::max(c_max, last);
+    r_min = std::min(r_min, r), r_max = std::max(r_max, r);
+    s_min = std::min(s_min, first + r), s_max = std::max(s_max, last + r);
+    d_min = std::min(d_min, first - r), d_max = std::max(d_max, last - r);
+  }
+};
+
 // Fills `out` (w x h words, rows `stride` words apart) from the picture's
 // rectangle at column c0, row r0: B, G, R through the tables when there
 // are any, and the mask byte (255 without a mask), or the weight
 // WeightOf(mask byte, weight_scale) when `weight` is true. The fourth
 // bytes of 64 words at a time are one load (and, for weights, one table
 // lookup); each sixteen words are then one two-table byte permute of the
-// packed pixels and those bytes.
+// packed pixels and those bytes. With a mask, `extent` gets the octagon
+// around the rectangle's mask bytes other than 0, found from the same loads.
 MORVA_WIDE_TARGET void PreparePixelWords(const Target& t, const uint8_t* mask, const uint8_t* tables, bool weight,
                                          int weight_scale, int c0, int r0, int w, int h, int stride,
-                                         uint32_t* __restrict out) {
+                                         uint32_t* __restrict out, MaskExtent& extent) {
   __m512i word_index[4];
   for (int q = 0; q < 4; ++q) word_index[q] = _mm512_loadu_si512(kWordIndex[static_cast<size_t>(q)].data());
   __m512i tr[4], tg[4], tb[4];
@@ -571,12 +592,18 @@ MORVA_WIDE_TARGET void PreparePixelWords(const Target& t, const uint8_t* mask, c
     const uint8_t* in_mask =
         mask != nullptr ? mask + static_cast<size_t>(r0 + r) * static_cast<size_t>(t.src_w) + c0 : nullptr;
     uint32_t* row = out + static_cast<size_t>(r) * static_cast<size_t>(stride);
+    int first = -1, last = -1;  // of the row's mask bytes other than 0
     for (int j0 = 0; j0 < w; j0 += 64) {
       __m512i fourth = opaque;
       if (in_mask != nullptr) {
         const int bytes = std::min(64, w - j0);
         fourth = bytes == 64 ? _mm512_loadu_si512(in_mask + j0)
                              : _mm512_maskz_loadu_epi8((uint64_t{1} << bytes) - 1, in_mask + j0);
+        const uint64_t some = _mm512_test_epi8_mask(fourth, fourth);
+        if (some != 0) {
+          if (first < 0) first = j0 + __builtin_ctzll(some);
+          last = j0 + 63 - __builtin_clzll(some);
+        }
         if (weight) fourth = LookUp(tw, fourth, _mm512_movepi8_mask(fourth));
       }
       for (int q = 0; q < 4 && j0 + 16 * q < w; ++q) {
@@ -594,13 +621,12 @@ MORVA_WIDE_TARGET void PreparePixelWords(const Target& t, const uint8_t* mask, c
           word = _mm512_mask_blend_epi8(kGreenBytes, word, LookUp(tg, word, top));
           word = _mm512_mask_blend_epi8(kRedBytes, word, LookUp(tr, word, top));
         }
-        if (n == 16) {
-          _mm512_storeu_si512(row + j, word);
-        } else {
-          _mm512_mask_storeu_epi32(row + j, static_cast<__mmask16>((1u << n) - 1), word);
-        }
+        // Rows are padded to whole sixteens, so a partial one is stored
+        // whole too: a masked store costs several plain ones.
+        _mm512_storeu_si512(row + j, word);
       }
     }
+    if (first >= 0) extent.AddRow(r0 + r, c0 + first, c0 + last);
   }
 }
 
@@ -663,12 +689,20 @@ MORVA_WIDE_TARGET __attribute__((always_inline)) inline void MapSixteen(const Wi
   _mm512_storeu_si512(at + 8, at1);
 }
 
+// The 48 bytes of sixteen destination pixels, with plain loads.
+MORVA_WIDE_TARGET __attribute__((always_inline)) inline __m512i LoadSixteenPixels(const uint8_t* p) {
+  return _mm512_inserti32x4(_mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)), 2);
+}
+
 // Sixteen pixels (or the first `count` of them, when not kFull) of a span,
-// given their word indices: load, blend, store. Returns the pixels not
-// counted as drawn.
+// given their word indices and the destination bytes `packed_dst` they
+// blend over: blend, store. Returns the pixels not counted as drawn.
 template <Blend kBlend, WeightByte kByte, bool kFull>
-MORVA_WIDE_TARGET __attribute__((always_inline)) inline __mmask16 BlendSixteen(const WideSpan& c, const uint64_t* at,
-                                                                               int count, uint8_t* __restrict out) {
+MORVA_WIDE_TARGET __attribute__((always_inline)) inline __mmask16 BlendSixteenOver(const WideSpan& c,
+                                                                                   const uint64_t* at, int count,
+                                                                                   __m512i packed_dst,
+                                                                                   uint8_t* __restrict out) {
   __mmask16 lanes = 0xFFFF;
   __mmask64 bytes = PixelBytes(16);
   if constexpr (!kFull) {
@@ -681,13 +715,6 @@ MORVA_WIDE_TARGET __attribute__((always_inline)) inline __mmask16 BlendSixteen(c
   __m256i low = LoadEightWords(c.words, at);
   __asm__("" : "+v"(low));
   const __m512i sp = _mm512_inserti64x4(_mm512_castsi256_si512(low), LoadEightWords(c.words, at + 8), 1);
-  __m512i packed_dst;
-  if constexpr (kFull) {
-    packed_dst = _mm512_inserti32x4(_mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(out))),
-                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + 32)), 2);
-  } else {
-    packed_dst = _mm512_maskz_loadu_epi8(bytes, out);
-  }
   const __m512i dp = _mm512_permutexvar_epi8(c.spread, packed_dst);
   __mmask16 skipped = 0;
   __m512i blended;
@@ -739,6 +766,14 @@ MORVA_WIDE_TARGET __attribute__((always_inline)) inline __mmask16 BlendSixteen(c
   return skipped & lanes;
 }
 
+// The same, loading the destination bytes first.
+template <Blend kBlend, WeightByte kByte, bool kFull>
+MORVA_WIDE_TARGET __attribute__((always_inline)) inline __mmask16 BlendSixteen(const WideSpan& c, const uint64_t* at,
+                                                                               int count, uint8_t* __restrict out) {
+  const __m512i packed_dst = kFull ? LoadSixteenPixels(out) : _mm512_maskz_loadu_epi8(PixelBytes(count), out);
+  return BlendSixteenOver<kBlend, kByte, kFull>(c, at, count, packed_dst, out);
+}
+
 // One row's span of n pixels from the prepared words onto `out`; `at` has
 // room for n + 16 indices.
 // A mirrored draw passes its column products negated: truncate(-cp + rb)
@@ -773,7 +808,20 @@ MORVA_WIDE_TARGET void DrawSpanFromWords(const PixelWords& pw, const SpanMap& s,
   for (; i + 16 <= n; i += 16) {
     MapSixteen<true>(c, col_products + i, row_products + i, 16, at + i);
   }
-  if (i < n) MapSixteen<false>(c, col_products + i, row_products + i, n - i, at + i);
+  const int tail = n - i;  // pixels after the last whole sixteen
+  // A span of sixteen or more draws its tail as the span's last sixteen
+  // pixels, over the bytes they held before the span was drawn: the pixels
+  // it shares with the sixteen before it get the same bytes again, and the
+  // stores are plain ones (a masked store costs several times as much).
+  __m512i last_dst = _mm512_setzero_si512();
+  if (tail > 0) {
+    if (n >= 16) {
+      MapSixteen<true>(c, col_products + n - 16, row_products + n - 16, 16, at + n - 16);
+      last_dst = LoadSixteenPixels(out + 3 * static_cast<size_t>(n - 16));
+    } else {
+      MapSixteen<false>(c, col_products, row_products, n, at);
+    }
+  }
   for (i = 0; i + 16 <= n; i += 16, out += 48) {
     const __mmask16 skipped = BlendSixteen<kBlend, kByte, true>(c, at + i, 16, out);
     if constexpr (kCollect) {
@@ -781,12 +829,16 @@ MORVA_WIDE_TARGET void DrawSpanFromWords(const PixelWords& pw, const SpanMap& s,
       if (drawn != (runs.start < 0 ? 0u : 0xFFFFu)) runs.Pixels(first + i, drawn, 16);
     }
   }
-  if (i < n) {
-    const int count = n - i;
-    const __mmask16 skipped = BlendSixteen<kBlend, kByte, false>(c, at + i, count, out);
-    if constexpr (kCollect) {
-      runs.Pixels(first + i, ~static_cast<uint32_t>(skipped) & ((1u << count) - 1), count);
+  if (tail > 0) {
+    const uint32_t tail_lanes = (1u << tail) - 1;
+    uint32_t skipped;
+    if (n >= 16) {
+      skipped =
+          BlendSixteenOver<kBlend, kByte, true>(c, at + n - 16, 16, last_dst, out - 3 * (16 - tail)) >> (16 - tail);
+    } else {
+      skipped = BlendSixteen<kBlend, kByte, false>(c, at, tail, out);
     }
+    if constexpr (kCollect) runs.Pixels(first + i, ~skipped & tail_lanes, tail);
   }
 }
 
@@ -842,6 +894,110 @@ MORVA_WIDE_TARGET bool FindSpanEnds(const SpanMap& s, int src_h, const double* c
 struct RowSpan {
   int first = 0, last = -1;  // none when last < first
 };
+
+// How far a drawn pixel's column (or row) can lie from the unrounded source
+// position along its destination row: truncation moves it by less than one.
+constexpr double kTruncationReach = 1.0;
+
+// Narrows the span of each destination row of one draw to the columns whose
+// source pixel can lie inside a mask's extent: the rest have mask byte 0,
+// so they leave the destination as it is (weight 0) and out of the drawn
+// region, and the cut changes no byte. Along a row the unrounded source
+// position is linear in dx = x - dst_x: column u0 + u1 * dx (after
+// mirroring), row v0 + v1 * dx, with u1 and v1 the same on every row. Each
+// pair of the octagon's bounds, widened by the truncation's reach and a
+// rounding allowance, holds on an interval of dx; the columns are rounded
+// outwards.
+class SpanCut {
+ public:
+  SpanCut(const MaskExtent& e, double u1, double v1, double reach, int dst_x) : dst_x_(dst_x) {
+    const double f1[4] = {u1, v1, u1 + v1, u1 - v1};
+    const double f_min[4] = {static_cast<double>(e.c_min), static_cast<double>(e.r_min), static_cast<double>(e.s_min),
+                             static_cast<double>(e.d_min)};
+    const double f_max[4] = {static_cast<double>(e.c_max), static_cast<double>(e.r_max), static_cast<double>(e.s_max),
+                             static_cast<double>(e.d_max)};
+    for (int k = 0; k < 4; ++k) {
+      const double w = k < 2 ? reach : 2 * reach;  // the diagonals add two reaches
+      f_min_[k] = f_min[k] - w;
+      f_max_[k] = f_max[k] + w;
+      // A line too close to flat for a finite reciprocal is tested as flat.
+      const double inv = 1 / f1[k];
+      inv_[k] = std::isfinite(inv) ? inv : 0.0;
+      if (!std::isfinite(inv)) flat_ |= 1u << k;
+    }
+  }
+
+  // The span of a row whose unrounded source position at dx = 0 is (u0,
+  // v0); the four lines at once.
+  MORVA_WIDE_TARGET __attribute__((always_inline)) inline void Cut(double u0, double v0, RowSpan& span) const {
+    const __m256d f0 = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(u0), _mm256_setr_pd(1, 0, 1, 1)),
+                                     _mm256_mul_pd(_mm256_set1_pd(v0), _mm256_setr_pd(0, 1, 1, -1)));
+    const __m256d f_min = _mm256_loadu_pd(f_min_), f_max = _mm256_loadu_pd(f_max_), inv = _mm256_loadu_pd(inv_);
+    // The reciprocal's rounding is far inside the column rounded outwards.
+    const __m256d t0 = _mm256_mul_pd(_mm256_sub_pd(f_min, f0), inv);
+    const __m256d t1 = _mm256_mul_pd(_mm256_sub_pd(f_max, f0), inv);
+    __m256d from = _mm256_roundscale_pd(_mm256_min_pd(t0, t1), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    __m256d to = _mm256_roundscale_pd(_mm256_max_pd(t0, t1), _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
+    if (flat_ != 0) {
+      // A flat line keeps the whole row or none of it.
+      const unsigned in = static_cast<unsigned>(_mm256_cmp_pd_mask(f0, f_min, _CMP_GT_OQ)) &
+                          static_cast<unsigned>(_mm256_cmp_pd_mask(f0, f_max, _CMP_LT_OQ));
+      const __m256d big = _mm256_set1_pd(std::numeric_limits<double>::infinity());
+      const __m256d neg_big = _mm256_set1_pd(-std::numeric_limits<double>::infinity());
+      from = _mm256_mask_mov_pd(from, static_cast<__mmask8>(flat_ & in), neg_big);
+      from = _mm256_mask_mov_pd(from, static_cast<__mmask8>(flat_ & ~in), big);
+      to = _mm256_mask_mov_pd(to, static_cast<__mmask8>(flat_ & in), big);
+      to = _mm256_mask_mov_pd(to, static_cast<__mmask8>(flat_ & ~in), neg_big);
+    }
+    // The largest start and the least end of the four.
+    from = _mm256_max_pd(from, _mm256_permute4x64_pd(from, 0x4E));
+    from = _mm256_max_pd(from, _mm256_permute_pd(from, 0x5));
+    to = _mm256_min_pd(to, _mm256_permute4x64_pd(to, 0x4E));
+    to = _mm256_min_pd(to, _mm256_permute_pd(to, 0x5));
+    const double lo = std::max(static_cast<double>(span.first) - dst_x_, _mm256_cvtsd_f64(from));
+    const double hi = std::min(static_cast<double>(span.last) - dst_x_, _mm256_cvtsd_f64(to));
+    if (!(lo <= hi)) {
+      span = RowSpan{};
+      return;
+    }
+    // lo and hi are whole numbers within the span's own columns.
+    span.first = static_cast<int>(lo + dst_x_);
+    span.last = static_cast<int>(hi + dst_x_);
+  }
+
+ private:
+  double f_min_[4], f_max_[4], inv_[4];
+  unsigned flat_ = 0;  // bit k: line k is flat
+  int dst_x_;
+};
+
+// The exact span of every row from its estimate in `spans`, cut by `cut`
+// when there is one (with `no_pixels`, every span is cut to nothing). The
+// unrounded source column along a row is col_origin - R * b + dx * a, or
+// col_origin + R * b - dx * a when mirrored.
+MORVA_WIDE_TARGET void ExactSpans(const Target& t, const Mapping& m, const double* col_products,
+                                  const double* row_products, double a_inv, double d_inv, const SpanCut* cut,
+                                  bool no_pixels, double col_origin, RowSpan* spans) {
+  const RECT& area = m.area;
+  // All the searches first: the rows then overlap one another instead of
+  // each waiting for the row drawn before it.
+  for (int y = area.top; y < area.bottom; ++y) {
+    RowSpan& span = spans[y - area.top];  // the estimate, then the span
+    const double r = static_cast<double>(t.dst_y - 1 - y);
+    const SpanMap sm{m.a, m.d, r * m.b, r * m.c, m.p, m.row_base, t.src_w, static_cast<int>(t.src_stride), m.mirror};
+    if (span.first > span.last ||
+        !FindSpanEnds(sm, t.src_h, col_products, row_products, area, span.first, span.last, span.first, span.last)) {
+      const RowMap rm{&m, t.src_w, t.src_h, t.dst_x, r * m.b, r * m.c};
+      if (!InsideSpan(rm, area, a_inv, d_inv, span.first, span.last)) span = RowSpan{};
+    }
+    if (no_pixels) {
+      span = RowSpan{};
+    } else if (cut != nullptr && span.first <= span.last) {
+      const double u0 = m.mirror ? col_origin + sm.rb : col_origin - sm.rb;
+      cut->Cut(u0, static_cast<double>(m.row_base) + sm.rc, span);
+    }
+  }
+}
 
 // NarrowByAxis for eight rows, given (lo - 1 + off) and (hi + off).
 MORVA_WIDE_TARGET inline void NarrowByAxisWide(__m512d k_inv, __m512d lo_1_off, __m512d hi_off, __m512d& dx_min,
@@ -1032,9 +1188,13 @@ void DrawRows(const Target& t, const Mapping& m, const Params& prm) {
     const int64_t words_stride = (words_w + 15) & ~int64_t{15};
     uint32_t* const words = AlignedToLine(Room(scratch.words, static_cast<size_t>(words_stride * words_h + 15)));
     const WeightByte byte = kBlend == Blend::kMasked ? WeightByteFor(prm.weight_scale) : WeightByte::kMask;
+    // Masked draws skip the columns whose source can only be fully
+    // transparent: about a sixth of the square of a disc-shaped part.
+    constexpr bool kCut = kBlend == Blend::kMasked && kMask;
+    MaskExtent extent;
     PreparePixelWords(t, kMask ? prm.mask : nullptr, kTable ? prm.tables : nullptr, byte == WeightByte::kWeight,
                       prm.weight_scale, static_cast<int>(col_min), static_cast<int>(row_min), static_cast<int>(words_w),
-                      static_cast<int>(words_h), static_cast<int>(words_stride), words);
+                      static_cast<int>(words_h), static_cast<int>(words_stride), words, extent);
     const PixelWords pw{words, static_cast<int>(col_min), static_cast<int>(row_min), static_cast<int>(words_stride)};
     uint64_t* const word_at = Room(scratch.word_at, width + 16);
     // The column products as the sixteen-pixel mapping takes them.
@@ -1044,17 +1204,26 @@ void DrawRows(const Target& t, const Mapping& m, const Params& prm) {
       for (size_t i = 0; i < width; ++i) negated[i] = -col_products[i];
       span_col_products = negated;
     }
+    // The unrounded source column along a row is col_origin -/+ R * b + dx * col_step.
+    const double col_origin = static_cast<double>(m.mirror ? t.src_w - 1 - m.p : m.p);
+    const double col_step = m.mirror ? -m.a : m.a;
+    // The cut's positions are not formed as the sampling's are: allow for
+    // their rounding, far below a pixel for any position inside a picture.
+    const double dx_far = std::max(std::fabs(static_cast<double>(area.left) - t.dst_x),
+                                   std::fabs(static_cast<double>(area.right) - t.dst_x));
+    const double r_far = std::max(std::fabs(static_cast<double>(t.dst_y) - 1 - area.top),
+                                  std::fabs(static_cast<double>(t.dst_y) - area.bottom));
+    const double rounding =
+        1e-9 * (1 + std::fabs(col_origin) + std::fabs(static_cast<double>(m.row_base)) +
+                (std::fabs(m.b) + std::fabs(m.c)) * r_far + (std::fabs(m.a) + std::fabs(m.d)) * dx_far);
+    const SpanCut cut(extent, col_step, m.d, kTruncationReach + rounding, t.dst_x);
+    ExactSpans(t, m, col_products, row_products, a_inv, d_inv, kCut ? &cut : nullptr, kCut && extent.Empty(),
+               col_origin, spans);
     for (int y = area.top; y < area.bottom; ++y) {
-      const RowSpan& estimate = spans[y - area.top];
+      const RowSpan& span = spans[y - area.top];
+      if (span.first > span.last) continue;
       const double r = static_cast<double>(t.dst_y - 1 - y);
       const SpanMap sm{m.a, m.d, r * m.b, r * m.c, m.p, m.row_base, t.src_w, static_cast<int>(t.src_stride), m.mirror};
-      RowSpan span;
-      if (estimate.first > estimate.last ||
-          !FindSpanEnds(sm, t.src_h, col_products, row_products, area, estimate.first, estimate.last, span.first,
-                        span.last)) {
-        const RowMap rm{&m, t.src_w, t.src_h, t.dst_x, r * m.b, r * m.c};
-        if (!InsideSpan(rm, area, a_inv, d_inv, span.first, span.last)) continue;
-      }
       RunTracker runs{prm.region, y};
       uint8_t* out = t.dst + t.dst_stride * static_cast<size_t>(t.dst_h - 1 - y) + 3 * static_cast<size_t>(span.first);
       const size_t at = static_cast<size_t>(span.first - area.left);
@@ -1186,7 +1355,10 @@ int CPartBlitter::Draw(const Target& t, const Mapping& m, Blend blend, bool coll
              static_cast<uint8_t>(transparentColor_ >> 8),
              static_cast<uint8_t>(transparentColor_ >> 16),
              &region};
-  if (!m.area.IsEmpty()) {
+  // An opacity of 0 blends every pixel with weight 0, which leaves the
+  // destination as it is: only a draw that collects its region has work.
+  const bool changes_nothing = blend == Blend::kMasked && with_opacity && a == 0 && !collect;
+  if (!m.area.IsEmpty() && !changes_nothing) {
     switch (blend) {
       case Blend::kCopy:
         DispatchTableMask<Blend::kCopy>(false, t, m, prm);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <random>
 #include <string>
@@ -216,6 +217,58 @@ TEST(CPartBlitter, EveryMaskByteBlendsWithTheRoundedWeight) {
         const auto v = static_cast<uint8_t>((255 * z) >> 8);
         ASSERT_EQ(dst.GetPixel(m, 0), RGB(v, v, v)) << "mask " << m << " opacity " << opacity << " narrow " << narrow;
       }
+    }
+  }
+}
+
+// Spans of every length around whole sixteens, in each blend: a span's
+// last pixels after its whole sixteens are drawn as its last sixteen, over
+// pixels the sixteen before has drawn already, so a pixel blended twice or
+// a byte written past the span shows here. Each picture row is one span
+// ending at the destination's last byte (the top row, last in memory, and
+// rows without padding), and every visited pixel is compared with the
+// pixel-by-pixel draw.
+TEST(CPartBlitter, SpansAroundWholeSixteensDrawEachPixelOnce) {
+  for (int width : {1, 15, 16, 17, 31, 32, 33, 47, 48, 49}) {
+    Dib src(width, 3);
+    std::vector<uint8_t> mask(static_cast<size_t>(width) * 3);
+    for (int y = 0; y < 3; ++y) {
+      for (int x = 0; x < width; ++x) {
+        // Keyed and transparent pixels inside the rows only, so that each
+        // row's drawn pixels reach both ends.
+        const bool inner = x > 0 && x < width - 1;
+        src.SetPixel(x, y, inner && x % 5 == 3 ? RGB(0x80, 0x80, 0x80) : RGB(7 * x + y, 200 - 3 * x, 40 * y + x));
+        mask[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(inner && x % 7 == 2 ? 0 : 50 + 13 * x + 60 * y);
+      }
+    }
+    // 0: rotated and keyed, 1: masked with an opacity, 2: mirrored, masked.
+    for (int kind = 0; kind < 3; ++kind) {
+      auto draw = [&](bool exhaustive, Dib& dst) {
+        CPartBlitter::UseExhaustiveScanForTesting(exhaustive);
+        CPartBlitter b;
+        b.SetTransparentColor(0x808080);
+        dst.Fill(RGB(90, 160, 230));
+        // Pivot (0, 0) on destination point (0, 0): picture pixel (x, y) onto (x, y).
+        if (kind == 0) {
+          b.DrawRotated(src.bits(), &src.header(), 0, 0, dst.bits(), &dst.header(), 0, 0, 0.0f, false, true);
+        } else if (kind == 1) {
+          b.DrawScaledAlpha(src.bits(), &src.header(), 0, 0, dst.bits(), &dst.header(), 0, 0, 0.0f, false, true, 1000,
+                            mask.data(), 170);
+        } else {
+          b.DrawScaledAlpha(src.bits(), &src.header(), width - 1, 0, dst.bits(), &dst.header(), 0, 0, 0.0f, true, true,
+                            1000, mask.data(), 256);
+        }
+        CPartBlitter::UseExhaustiveScanForTesting(false);
+        return b.drawnRegion();
+      };
+      Dib fast(width, 3), slow(width, 3);
+      const Region fast_region = draw(false, fast), slow_region = draw(true, slow);
+      EXPECT_EQ(fast, slow) << "width " << width << " kind " << kind;
+      EXPECT_EQ(fast_region, slow_region) << "width " << width << " kind " << kind;
+      // Every row is one span of the whole width.
+      const RECT box = slow_region.BoundingBox();
+      EXPECT_EQ(box.Width(), width) << "width " << width << " kind " << kind;
+      EXPECT_EQ(box.Height(), 3) << "width " << width << " kind " << kind;
     }
   }
 }
@@ -599,6 +652,115 @@ TEST(CPartBlitter, ColourTablesOnWideSpansMatchThePixelByPixelDraw) {
       }
     }
   }
+}
+
+// Masked draws leave out the columns whose source pixels are all fully
+// transparent. Masks with transparent borders and corners of many shapes,
+// at many angles, scales and mirrorings, must still give the bytes and the
+// region of the pixel-by-pixel draw, down to a single opaque corner pixel.
+TEST(CPartBlitter, TransparentBordersAndCornersDrawAsThePixelByPixelDraw) {
+  std::mt19937 rng(2718);
+  auto uni = [&](int lo, int hi) { return lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1)); };
+  enum Shape { kDisc, kCutCorners, kInsetRectangle, kOneCornerPixel, kAllZero, kAllOpaque, kShapes };
+  for (int round = 0; round < 600; ++round) {
+    const int sw = uni(1, 90), sh = uni(1, 70);
+    Dib src(sw, sh);
+    for (int y = 0; y < sh; ++y) {
+      for (int x = 0; x < sw; ++x) src.SetPixel(x, y, RGB(uni(0, 255), uni(0, 255), uni(0, 255)));
+    }
+    // Mask rows are bottom-up, like the picture's.
+    const Shape shape = static_cast<Shape>(round % kShapes);
+    const double cx = uni(0, 10 * sw) / 10.0, cy = uni(0, 10 * sh) / 10.0, radius = uni(5, 6 * (sw + sh)) / 10.0;
+    const int cut = uni(0, (sw + sh) / 2), ix0 = uni(0, sw - 1), ix1 = uni(ix0, sw - 1), iy0 = uni(0, sh - 1),
+              iy1 = uni(iy0, sh - 1), corner = uni(0, 3);
+    std::vector<uint8_t> mask(static_cast<size_t>(sw) * sh);
+    for (int y = 0; y < sh; ++y) {
+      for (int x = 0; x < sw; ++x) {
+        bool inside = true;
+        switch (shape) {
+          case kDisc: inside = std::hypot(x - cx, y - cy) < radius; break;
+          case kCutCorners:
+            inside = x + y >= cut && (sw - 1 - x) + y >= cut && x + (sh - 1 - y) >= cut &&
+                     (sw - 1 - x) + (sh - 1 - y) >= cut;
+            break;
+          case kInsetRectangle: inside = x >= ix0 && x <= ix1 && y >= iy0 && y <= iy1; break;
+          case kOneCornerPixel: inside = x == (corner & 1 ? sw - 1 : 0) && y == (corner & 2 ? sh - 1 : 0); break;
+          case kAllZero: inside = false; break;
+          default: break;
+        }
+        // Inside: mostly opaque, some soft bytes, a few holes.
+        const int k = uni(0, 9);
+        mask[static_cast<size_t>(y) * sw + x] =
+            !inside ? 0 : (shape == kAllOpaque || k < 6 ? 255 : (k < 9 ? uni(1, 254) : 0));
+      }
+    }
+    if (shape == kOneCornerPixel)
+      mask[static_cast<size_t>(corner & 2 ? sh - 1 : 0) * sw + (corner & 1 ? sw - 1 : 0)] = 255;
+    const int variant = uni(0, 4);
+    const float angle =
+        uni(0, 3) == 0 ? static_cast<float>(90 * uni(-4, 4)) : static_cast<float>(uni(-3600, 3600)) / 10;
+    const float angle2 = uni(0, 2) == 0 ? 0.0f : static_cast<float>(uni(-400, 400)) / 10;
+    const bool mirror = uni(0, 1) == 1, collect = uni(0, 2) != 0;
+    const int scale = uni(600, 3500), scale2 = uni(600, 3500), opacity = uni(0, 3) == 0 ? 256 : uni(1, 255);
+    const int px = uni(0, sw), py = uni(0, sh), dx = uni(30, 170), dy = uni(30, 130);
+    auto run = [&](bool exhaustive, Dib& dst, Region& region) {
+      CPartBlitter::UseExhaustiveScanForTesting(exhaustive);
+      CPartBlitter b;
+      switch (variant) {
+        case 0:
+          b.DrawMasked(src.bits(), &src.header(), px, py, dst.bits(), &dst.header(), dx, dy, angle, mirror, collect,
+                       mask.data());
+          break;
+        case 1:
+          b.DrawScaled(src.bits(), &src.header(), px, py, dst.bits(), &dst.header(), dx, dy, angle, mirror, collect,
+                       scale, mask.data());
+          break;
+        case 2:
+          b.DrawScaledAlpha(src.bits(), &src.header(), px, py, dst.bits(), &dst.header(), dx, dy, angle, mirror,
+                            collect, scale, mask.data(), opacity);
+          break;
+        case 3:
+          b.DrawSkewed(src.bits(), &src.header(), px, py, dst.bits(), &dst.header(), dx, dy, angle, angle2, mirror,
+                       collect, scale, scale2, mask.data());
+          break;
+        default:
+          b.DrawSkewedAlpha(src.bits(), &src.header(), px, py, dst.bits(), &dst.header(), dx, dy, angle, angle2, mirror,
+                            collect, scale, scale2, mask.data(), opacity);
+          break;
+      }
+      CPartBlitter::UseExhaustiveScanForTesting(false);
+      region = b.drawnRegion();
+    };
+    Dib slow(200, 160), fast(200, 160);
+    slow.Fill(RGB(5, 6, 7));
+    fast.Fill(RGB(5, 6, 7));
+    Region slow_region, fast_region;
+    run(true, slow, slow_region);
+    run(false, fast, fast_region);
+    ASSERT_EQ(fast, slow) << "round " << round << " shape " << shape << " variant " << variant;
+    ASSERT_EQ(fast_region, slow_region) << "round " << round << " shape " << shape << " variant " << variant;
+  }
+}
+
+// An opacity of 0 changes no pixel, yet a collecting draw still reports the
+// pixels its mask covers.
+TEST(CPartBlitter, ZeroOpacityChangesNothingButStillCollects) {
+  const Dib src = Picture3x2();
+  const uint8_t mask[6] = {0, 255, 9, 255, 0, 255};
+  Dib dst(8, 6);
+  dst.Fill(kBackground);
+  const Dib before = dst;
+  CPartBlitter b;
+  EXPECT_EQ(b.DrawScaledAlpha(src.bits(), &src.header(), 0, 0, dst.bits(), &dst.header(), 2, 2, 0.0f, false, true, 1000,
+                              mask, 0),
+            1);
+  EXPECT_EQ(dst, before);
+  EXPECT_EQ(b.drawnRegion().PixelCount(), 4);
+  EXPECT_EQ(b.DrawScaledAlpha(src.bits(), &src.header(), 0, 0, dst.bits(), &dst.header(), 2, 2, 0.0f, false, false,
+                              1000, mask, 0),
+            1);
+  EXPECT_EQ(dst, before);
+  EXPECT_EQ(b.drawnRegion().PixelCount(), 4);  // kept from the collecting draw
 }
 
 }  // namespace
