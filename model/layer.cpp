@@ -47,7 +47,8 @@ CLayer::~CLayer() = default;
 // made and freed with each edit; taken from the general heap, a layer of
 // thousands of keys leaves that heap so fragmented that each new block cost
 // more than the rest of the edit. Freed blocks go back to the pool, which
-// keeps as many as a session had keyframes at most. Builds with the address
+// keeps the slabs (2 MB each) that the most keyframes of the session
+// needed. Builds with the address
 // sanitizer use the heap, so that it still sees every block.
 #if defined(__SANITIZE_ADDRESS__)
 #define MORVA_KEY_POOL 0
