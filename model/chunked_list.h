@@ -132,14 +132,14 @@ class ChunkedList {
   void Refresh(size_t i) {
     if (!key_of_) return;
     const auto [c, o] = Locate(i);
-    Chunk& chunk = *chunks_[c];
+    Chunk& chunk = chunks_[c];
     chunk.keys[o] = key_of_(chunk.items[o]);
     if (o == 0) SetFirst(c, chunk.keys[0]);
   }
   void RefreshAll() {
     if (!key_of_) return;
     for (size_t c = 0; c < chunks_.size(); ++c) {
-      Chunk& chunk = *chunks_[c];
+      Chunk& chunk = chunks_[c];
       for (size_t o = 0; o < chunk.items.size(); ++o) chunk.keys[o] = key_of_(chunk.items[o]);
       firsts_[c] = chunk.keys[0];
     }
@@ -152,16 +152,16 @@ class ChunkedList {
   SortKey SortKeyAt(size_t i) const {
     assert(key_of_);
     const auto [c, o] = Locate(i);
-    return chunks_[c]->keys[o];
+    return chunks_[c].keys[o];
   }
 
   T& operator[](size_t i) {
     const auto [c, o] = Locate(i);
-    return chunks_[c]->items[o];
+    return chunks_[c].items[o];
   }
   const T& operator[](size_t i) const {
     const auto [c, o] = Locate(i);
-    return chunks_[c]->items[o];
+    return chunks_[c].items[o];
   }
   T& at(size_t i) {
     if (i >= size_) throw std::out_of_range("ChunkedList::at");
@@ -171,10 +171,10 @@ class ChunkedList {
     if (i >= size_) throw std::out_of_range("ChunkedList::at");
     return (*this)[i];
   }
-  T& front() { return chunks_.front()->items.front(); }
-  const T& front() const { return chunks_.front()->items.front(); }
-  T& back() { return chunks_.back()->items.back(); }
-  const T& back() const { return chunks_.back()->items.back(); }
+  T& front() { return chunks_.front().items.front(); }
+  const T& front() const { return chunks_.front().items.front(); }
+  T& back() { return chunks_.back().items.back(); }
+  const T& back() const { return chunks_.back().items.back(); }
 
   iterator begin() { return iterator(this, 0); }
   iterator end() { return iterator(this, size_); }
@@ -198,15 +198,14 @@ class ChunkedList {
       c = (top - 1) * kBlock + CountBelowPadded(firsts_.data() + (top - 1) * kBlock, 1, k);
       if (c == 0) return 0;
       --c;
-      assert(key_of_(chunks_[c]->items.front()) == firsts_[c]);
-      return StartOf(c) + CountBelowInChunk(*chunks_[c], k);
+      assert(key_of_(chunks_[c].items.front()) == firsts_[c]);
+      return StartOf(c) + CountBelowInChunk(chunks_[c], k);
     }
-    c = static_cast<size_t>(
-        std::partition_point(chunks_.begin(), chunks_.end(),
-                             [&](const std::unique_ptr<Chunk>& chunk) { return less(chunk->items.back(), key); }) -
-        chunks_.begin());
+    c = static_cast<size_t>(std::partition_point(chunks_.begin(), chunks_.end(),
+                                                 [&](const Chunk& chunk) { return less(chunk.items.back(), key); }) -
+                            chunks_.begin());
     if (c == chunks_.size()) return size_;
-    return StartOf(c) + InChunk(chunks_[c]->items, key, less);
+    return StartOf(c) + InChunk(chunks_[c].items, key, less);
   }
 
   void push_back(T&& item) { insert(size_, std::move(item)); }
@@ -225,16 +224,16 @@ class ChunkedList {
     size_t c = 0, o = 0;
     if (at == size_) {
       c = chunks_.size() - 1;
-      o = chunks_[c]->items.size();
+      o = chunks_[c].items.size();
     } else {
       std::tie(c, o) = Locate(at);
     }
-    Chunk& chunk = *chunks_[c];
+    Chunk& chunk = chunks_[c];
     chunk.items.insert(chunk.items.begin() + static_cast<std::ptrdiff_t>(o), std::move(item));
     if (key_of_) {
       // The chunk never holds more than kCap elements (it is split when it
       // reaches that), so the shifted keys stay inside the array.
-      SortKey* keys = chunk.keys;
+      SortKey* keys = chunk.keys.get();
       std::memmove(keys + o + 1, keys + o, (chunk.items.size() - 1 - o) * sizeof(SortKey));
       keys[o] = key_of_(chunk.items[o]);
       if (o == 0) SetFirst(c, keys[0]);
@@ -248,7 +247,7 @@ class ChunkedList {
   void erase(size_t at) {
     assert(at < size_);
     const auto [c, o] = Locate(at);
-    Chunk& chunk = *chunks_[c];
+    Chunk& chunk = chunks_[c];
     chunk.items.erase(chunk.items.begin() + static_cast<std::ptrdiff_t>(o));
     --size_;
     if (chunk.items.empty()) {
@@ -264,7 +263,7 @@ class ChunkedList {
     CountIn(c, false);
     hint_.Set(c, at - o);
     if (key_of_) {
-      SortKey* keys = chunk.keys;
+      SortKey* keys = chunk.keys.get();
       const size_t n = chunk.items.size();
       std::memmove(keys + o, keys + o + 1, (n - o) * sizeof(SortKey));
       keys[n] = kNoKey;
@@ -282,18 +281,18 @@ class ChunkedList {
   static constexpr size_t kBlock = 16;
   static_assert(kCap % kBlock == 0);
 
-  // Each chunk in a block of its own, its keys beside its header, so that
-  // a split moves pointers only, and a search reaches the keys from the
-  // chunk's pointer.
   struct Chunk {
     std::vector<T> items;
-    SortKey keys[kCap];  // used with a sort key
+    std::unique_ptr<SortKey[]> keys;  // kCap slots, with a sort key
   };
 
-  static std::unique_ptr<Chunk> MakeChunk() {
-    auto chunk = std::make_unique<Chunk>();
-    chunk->items.reserve(kCap);
-    std::fill_n(chunk->keys, kCap, kNoKey);
+  Chunk MakeChunk() const {
+    Chunk chunk;
+    chunk.items.reserve(kCap);
+    if (key_of_) {
+      chunk.keys = std::make_unique<SortKey[]>(kCap);
+      std::fill_n(chunk.keys.get(), kCap, kNoKey);
+    }
     return chunk;
   }
 
@@ -344,7 +343,7 @@ class ChunkedList {
     return CountBelow(keys, blocks * kBlock, k);
   }
   static size_t CountBelowInChunk(const Chunk& chunk, SortKey k) {
-    return CountBelowPadded(chunk.keys, (chunk.items.size() + kBlock - 1) / kBlock, k);
+    return CountBelowPadded(chunk.keys.get(), (chunk.items.size() + kBlock - 1) / kBlock, k);
   }
   // The chunks' first keys are padded the same way, and indexed by the first
   // key of each block of them, so that finding a chunk compares a block or
@@ -383,7 +382,7 @@ class ChunkedList {
   std::pair<size_t, size_t> Locate(size_t i) const {
     assert(i < size_);
     const auto [h, start] = hint_.Get();
-    if (h < chunks_.size() && i >= start && i - start < chunks_[h]->items.size()) return {h, i - start};
+    if (h < chunks_.size() && i >= start && i - start < chunks_[h].items.size()) return {h, i - start};
     // The most chunks whose sizes add up to no more than i: the tree's top
     // node (all of them) adds up to more, so the descent starts below it.
     size_t c = 0, o = i;
@@ -406,26 +405,10 @@ class ChunkedList {
     size_t nodes = 1;
     while (nodes < chunks_.size()) nodes *= 2;
     counts_.assign(nodes + 1, 0);
-    for (size_t c = 0; c < chunks_.size(); ++c) counts_[c + 1] = chunks_[c]->items.size();
+    for (size_t c = 0; c < chunks_.size(); ++c) counts_[c + 1] = chunks_[c].items.size();
     for (size_t j = 1; j <= nodes; ++j) {
       const size_t up = j + LowestBit(j);
       if (up <= nodes) counts_[up] += counts_[j];
-    }
-  }
-  // The same after chunk c changed size and a chunk was put after it: the
-  // nodes that add up chunks before c only keep their sums, so only the
-  // later ones are made again, each from its own chunk and the nodes below
-  // it (which come before it, so are made already).
-  void IndexStartsFrom(size_t c) {
-    const size_t nodes = counts_.size() - 1;
-    if (nodes < chunks_.size()) {
-      IndexStarts();  // the tree grows
-      return;
-    }
-    for (size_t j = c + 1; j <= nodes; ++j) {
-      size_t sum = j <= chunks_.size() ? chunks_[j - 1]->items.size() : 0;
-      for (size_t below = 1; below < LowestBit(j); below *= 2) sum += counts_[j - below];
-      counts_[j] = sum;
     }
   }
   // Position of chunk c's first element.
@@ -454,19 +437,19 @@ class ChunkedList {
   }
 
   void Split(size_t c) {
-    std::unique_ptr<Chunk> tail = MakeChunk();
-    Chunk& chunk = *chunks_[c];
+    Chunk tail = MakeChunk();
+    Chunk& chunk = chunks_[c];
     const auto half = chunk.items.begin() + static_cast<std::ptrdiff_t>(kChunk);
-    tail->items.insert(tail->items.end(), std::make_move_iterator(half), std::make_move_iterator(chunk.items.end()));
+    tail.items.insert(tail.items.end(), std::make_move_iterator(half), std::make_move_iterator(chunk.items.end()));
     chunk.items.erase(half, chunk.items.end());
     if (key_of_) {
-      std::copy_n(chunk.keys + kChunk, kCap - kChunk, tail->keys);
-      std::fill_n(chunk.keys + kChunk, kCap - kChunk, kNoKey);
-      firsts_.insert(firsts_.begin() + static_cast<std::ptrdiff_t>(c) + 1, tail->keys[0]);
+      std::copy_n(chunk.keys.get() + kChunk, kCap - kChunk, tail.keys.get());
+      std::fill_n(chunk.keys.get() + kChunk, kCap - kChunk, kNoKey);
+      firsts_.insert(firsts_.begin() + static_cast<std::ptrdiff_t>(c) + 1, tail.keys[0]);
     }
     chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(c) + 1, std::move(tail));
     if (key_of_) IndexFirsts();
-    IndexStartsFrom(c);
+    IndexStarts();
     // Chunk c keeps its start; the chunks after it moved up one place.
     const auto [h, start] = hint_.Get();
     if (h > c && h < chunks_.size() - 1) hint_.Set(h + 1, start);
@@ -505,7 +488,7 @@ class ChunkedList {
     mutable std::atomic<uint64_t> word_{kNone};
   };
 
-  std::vector<std::unique_ptr<Chunk>> chunks_;
+  std::vector<Chunk> chunks_;
   std::vector<size_t> counts_;   // the tree of chunk sizes (IndexStarts)
   std::vector<SortKey> firsts_;  // each chunk's first key, with a sort key (padded)
   std::vector<SortKey> tops_;    // the first key of each block of firsts_ (padded)

@@ -132,7 +132,6 @@ void CLayer::KeyData::operator delete(void* p, size_t) noexcept { ::operator del
 #endif
 
 CLayer::Key CLayer::MakeKey(int32_t frame, GuideParam guide, const CFrameXForm* xform) {
-  static_assert(sizeof(KeyData) == 128 && alignof(KeyData) == alignof(void*), "a key's block is two cache lines");
   Key k;
   k.frame = frame;
   k.guide = guide;

@@ -8,7 +8,6 @@
 // Every per-kind decision dispatches on GetKind(): the character's type code,
 // 5 for an action layer, 0 when the character is no longer in the library.
 
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -259,28 +258,13 @@ class CLayer {
                          uint16_t depth);
 
  private:
-  // The bytes of a KeyData before its padding (the sound and the actions),
-  // and the padding that puts the transform's table pointer in the last 8
-  // bytes of the first 64-byte line.
-  static constexpr size_t kKeyDataHead =
-      (sizeof(CKeyframeSoundInfo) + alignof(CActionRecList) - 1) / alignof(CActionRecList) * alignof(CActionRecList) +
-      sizeof(CActionRecList);
-  static constexpr size_t kKeyDataPadding = 64 - sizeof(void*) - kKeyDataHead;
   // A key's settings live in a block of their own: the list of keys stays
   // small to search and to move, and a pointer to a key's settings stays
   // valid while other keys come and go.
   struct KeyData {
-    // The pool's blocks are two cache lines, line-aligned. Every new key
-    // reads the transforms of both its neighbours, and those blocks are
-    // seldom in the cache once a layer has thousands of keys: the padding
-    // puts all the transform's values in the block's second line (only its
-    // table pointer, which no tween reads, stays in the first), so a
-    // neighbour costs one line, not two. The sound and the actions fill
-    // the first line.
+    CFrameXForm xform;
     CKeyframeSoundInfo sound;
     CActionRecList actions;
-    std::byte padding[kKeyDataPadding];
-    CFrameXForm xform;
     // From a pool of their own (layer.cpp).
     static void* operator new(size_t size);
     static void operator delete(void* p, size_t size) noexcept;
