@@ -30,8 +30,7 @@ void SwfWritePlaceObject(const CFrameXForm& xform, uint32_t mask, uint16_t chara
   CSwfPlaceObject2Tag tag;
   if (mask & kColourGroups) {
     tag.flags |= swf::kPlaceHasColorTransform;
-    SwfMatrix unused;
-    SwfFillPlaceXForm(unused, tag.cxform, xform);
+    SwfFillPlaceCxform(tag.cxform, xform);
   }
   if (move) {
     tag.flags |= swf::kPlaceMove;

@@ -280,6 +280,10 @@ void SwfFillPlaceXForm(SwfMatrix& matrix, SwfCxformWithAlpha& cxform, const CFra
   matrix.nRotateBits = widthFor({SwfToFixed16(matrix.rotateSkew0), SwfToFixed16(matrix.rotateSkew1)});
   matrix.nTranslateBits = widthFor({matrix.translateX, matrix.translateY});
 
+  SwfFillPlaceCxform(cxform, xf);
+}
+
+void SwfFillPlaceCxform(SwfCxformWithAlpha& cxform, const CFrameXForm& xf) {
   cxform = SwfCxformWithAlpha{};
   cxform.hasAdd = 1;
   cxform.hasMult = 1;

@@ -95,5 +95,7 @@ int ColorAddToLevel(float mul, int add);
 // Fills the PlaceObject2 MATRIX (22-bit fields, wider only where a value
 // needs it) and CXFORMWITHALPHA (both term groups, alpha add 0).
 void SwfFillPlaceXForm(SwfMatrix& matrix, SwfCxformWithAlpha& cxform, const CFrameXForm& xform);
+// The CXFORMWITHALPHA alone, as SwfFillPlaceXForm fills it.
+void SwfFillPlaceCxform(SwfCxformWithAlpha& cxform, const CFrameXForm& xform);
 
 }  // namespace morva

@@ -77,6 +77,18 @@ bool CMascotCharacter::IsPartPresent(int slot) const {
   return slot >= 0 && slot < kPartCount;
 }
 
+uint32_t CMascotCharacter::PresentParts() const {
+  // Slots are numbered so that every parent comes before its children: a
+  // part is present when it has a picture and its parent is present.
+  uint32_t present = 0;
+  for (int slot = 0; slot < kPartCount; ++slot) {
+    const CImageCharacter* part = GetPart(slot);
+    if (!part || !part->HasBitmap()) continue;
+    if (kParent[slot] < 0 || (present >> kParent[slot] & 1u)) present |= 1u << slot;
+  }
+  return present;
+}
+
 int CMascotCharacter::CountParts() const {
   int count = 0;
   for (int slot = 0; slot < kPartCount; ++slot) count += IsPartPresent(slot) ? 1 : 0;

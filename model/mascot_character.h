@@ -132,10 +132,13 @@ class CMascotCharacter : public CCharacter {
   // Walks the present parts in paint order, placing their joints as the
   // SWF placement does, and hands each part's placement, definition id,
   // depth and index to `visit`.
-  void WalkSwfPlacements(
-      const CMascotPose& pose, const CFrameXForm& xform, uint16_t firstId, uint16_t firstDepth,
-      const std::function<void(CImageCharacter& part, const CFrameXForm& placement, uint16_t id, uint16_t depth,
-                               size_t index)>& visit);
+  // `visit` is called as visit(CImageCharacter& part, const CFrameXForm&
+  // placement, uint16_t id, uint16_t depth, size_t index).
+  template <typename Visit>
+  void WalkSwfPlacements(const CMascotPose& pose, const CFrameXForm& xform, uint16_t firstId, uint16_t firstDepth,
+                         Visit&& visit);
+  // Bit `slot` set for each part IsPartPresent finds present.
+  uint32_t PresentParts() const;
 
   // The pose the parts take: the given one with the adjustment folded in.
   CMascotPose AdjustedPose(const CMascotPose& pose) const;

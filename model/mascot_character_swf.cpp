@@ -49,11 +49,11 @@ int CMascotCharacter::WriteSwfDefinition(uint16_t firstId, Archive& ar, const Sw
   return static_cast<int>(2 * prepared.size());
 }
 
-void CMascotCharacter::WalkSwfPlacements(
-    const CMascotPose& pose, const CFrameXForm& xform, uint16_t firstId, uint16_t firstDepth,
-    const std::function<void(CImageCharacter& part, const CFrameXForm& placement, uint16_t id, uint16_t depth,
-                             size_t index)>& visit) {
-  if (!IsPartPresent(kBody)) return;
+template <typename Visit>
+void CMascotCharacter::WalkSwfPlacements(const CMascotPose& pose, const CFrameXForm& xform, uint16_t firstId,
+                                         uint16_t firstDepth, Visit&& visit) {
+  const uint32_t present = PresentParts();
+  if (!(present >> kBody & 1u)) return;
   const CMascotPose p = AdjustedPose(pose);
   const std::array<float, kPartCount> absolute = AbsoluteAngles(p);
 
@@ -81,16 +81,18 @@ void CMascotCharacter::WalkSwfPlacements(
   uint16_t depth = firstDepth;
   size_t index = 0;
   for (int slot : kPaintOrder) {
-    if (!IsPartPresent(slot)) continue;
+    if (!(present >> slot & 1u)) continue;
+    const int parent = GetParentSlot(slot);
     POINT at{bodyX, bodyY};
-    if (GetParentSlot(slot) >= 0) at = parts_[GetParentSlot(slot)]->GetTransformedPoint(GetParentJoint(slot));
+    if (parent >= 0) at = parts_[parent]->GetTransformedPoint(GetParentJoint(slot));
     q.x = at.x;
     q.y = at.y;
     q.rotation = absolute[slot];
     CImageCharacter& part = *parts_[slot];
     visit(part, q, id, depth, index);
-    // The part's own joints, for the parts hanging on it.
-    part.PlaceJointsScaled(q.x, q.y, q.rotation, q.scaleX, q.flip);
+    // The part's own joints, for the parts hanging on it; the body's are
+    // down already, from the same position, angle and scale.
+    if (slot != kBody) part.PlaceJointsScaled(q.x, q.y, q.rotation, q.scaleX, q.flip);
     id = static_cast<uint16_t>(id + 2);
     depth = static_cast<uint16_t>(depth + 1);
     ++index;
@@ -100,13 +102,14 @@ void CMascotCharacter::WalkSwfPlacements(
 void CMascotCharacter::WriteSwfPlaceObject(const CMascotPose& pose, const CFrameXForm& xform, uint16_t firstId,
                                            uint16_t firstDepth, int move, Archive& ar,
                                            std::vector<CFrameXForm>& lastPlaced) {
-  const size_t count = static_cast<size_t>(CountParts());
-  if (lastPlaced.size() < count) lastPlaced.resize(count);
   WalkSwfPlacements(pose, xform, firstId, firstDepth,
                     [&](CImageCharacter& /*part*/, const CFrameXForm& q, uint16_t id, uint16_t depth, size_t index) {
+                      // One entry per present part, grown as the walk
+                      // reaches it; a new entry is the identity.
+                      if (index >= lastPlaced.size()) lastPlaced.resize(index + 1);
                       CFrameXForm& last = lastPlaced[index];
-                      if (move && q.IsEqual(last)) return;
                       const uint32_t mask = move ? q.DiffMask(last) : 0xFFu;
+                      if (mask == 0) return;
                       // The part's picture is its shape, one id after the
                       // bitmap; the walk puts the part's joints down once
                       // the visit returns, so the part's own placement

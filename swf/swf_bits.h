@@ -13,6 +13,10 @@
 #include <cstdint>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/byte_io.h"
 #include "swf/swf_format.h"
 
@@ -89,10 +93,18 @@ bool SwfFitsSigned(int64_t value, int count);
 // 16.16 fixed point of a factor, truncated toward zero; saturates at the
 // int32 range (a NaN gives 0).
 inline int32_t SwfToFixed16(double value) {
+  const double scaled = value * swf::kFixed16Dot16One;
+#if defined(__SSE2__)
+  // Every placement converts several factors. The processor's truncating
+  // conversion gives INT32_MIN for a NaN or a value outside the range and
+  // the exact truncation otherwise, so any other answer is final; INT32_MIN
+  // itself is settled by the checks below.
+  const int32_t fast = _mm_cvttsd_si32(_mm_set_sd(scaled));
+  if (fast != std::numeric_limits<int32_t>::min()) return fast;
+#endif
   // Compared before the cut: the bounds are whole numbers, so the scaled
   // value passes one exactly when its truncation does, and the conversion
   // itself truncates toward zero.
-  const double scaled = value * swf::kFixed16Dot16One;
   if (std::isnan(scaled)) return 0;
   if (scaled >= static_cast<double>(std::numeric_limits<int32_t>::max())) {
     return std::numeric_limits<int32_t>::max();

@@ -1,8 +1,10 @@
 #include "swf/swf_tags.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -36,15 +38,30 @@ size_t SwfTagHeaderSize(size_t length, bool alwaysLong) {
   return (!alwaysLong && length <= swf::kTagMaxShortLength) ? 2 : 6;
 }
 
-void SwfWriteTagHeader(ByteWriter& w, uint16_t code, size_t length, bool alwaysLong) {
+namespace {
+
+uint8_t* PutU16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+  return p + 2;
+}
+
+// Stores a header of SwfTagHeaderSize bytes at p; the caller has checked
+// that a long length fits its 32 bits.
+uint8_t* PutTagHeader(uint8_t* p, uint16_t code, size_t length, bool alwaysLong) {
   const uint16_t word = static_cast<uint16_t>(code << swf::kTagCodeShift);
-  if (!alwaysLong && length <= swf::kTagMaxShortLength) {
-    w.WriteU16(static_cast<uint16_t>(word | length));
-    return;
-  }
+  if (!alwaysLong && length <= swf::kTagMaxShortLength) return PutU16(p, static_cast<uint16_t>(word | length));
+  p = PutU16(p, static_cast<uint16_t>(word | swf::kTagLongLength));
+  const auto n = static_cast<uint32_t>(length);
+  p = PutU16(p, static_cast<uint16_t>(n & 0xFFFFu));
+  return PutU16(p, static_cast<uint16_t>(n >> 16));
+}
+
+}  // namespace
+
+void SwfWriteTagHeader(ByteWriter& w, uint16_t code, size_t length, bool alwaysLong) {
   if (length > std::numeric_limits<uint32_t>::max()) throw SwfOutputError(kMsgSwfRecordTooLarge);
-  w.WriteU16(static_cast<uint16_t>(word | swf::kTagLongLength));
-  w.WriteU32(static_cast<uint32_t>(length));
+  PutTagHeader(w.AppendZeros(SwfTagHeaderSize(length, alwaysLong)), code, length, alwaysLong);
 }
 
 // ---- File header -----------------------------------------------------------
@@ -133,9 +150,23 @@ namespace {
 constexpr int kMinScaleBits = 18;
 constexpr double kMaxFixedFactor = 16383.99998;  // |value| * 65536 stays within 31 signed bits
 
-int ScaleBits(double value) {
-  return std::clamp(SwfBitCount(SwfToFixed16(value), true), kMinScaleBits, swf::kMatrixMaxFieldBits);
+// The width of the four scale and skew fields: the widest value's signed
+// width (one bit above the highest bit that differs from its sign), within
+// the limits above. ORing the values' magnitudes (a negative value's
+// complement) gives the widest one's highest bit in one measure.
+int ScaleBits(const SwfMatrix& m) {
+  uint32_t spread = 0;
+  for (double v : {m.scaleX, m.scaleY, m.rotateSkew0, m.rotateSkew1}) {
+    const int32_t fixed = SwfToFixed16(v);
+    spread |= static_cast<uint32_t>(fixed < 0 ? ~fixed : fixed);
+  }
+  const int bits = static_cast<int>(std::bit_width(spread)) + 1;
+  return std::clamp(bits, kMinScaleBits, swf::kMatrixMaxFieldBits);
 }
+
+// The angle in (-360, 360) that fmod gives; an angle already inside is its
+// own remainder, and most are, so the division is skipped for them.
+double ReduceDegrees(double angle) { return std::fabs(angle) < 360.0 ? angle : std::fmod(angle, 360.0); }
 
 int ClampTwips(int v) {
   constexpr int kLimit = (1 << 30) - 1;  // signed 31 bits
@@ -146,8 +177,8 @@ int ClampTwips(int v) {
 
 void CSwfPlaceObject2Tag::SetMatrix(int translateX, int translateY, double angle, double skewAngle,
                                     double scaleXPercent, double scaleYPercent, int mirror) {
-  const double theta = std::fmod(angle, 360.0);
-  const double theta2 = std::fmod(theta + skewAngle, 360.0);
+  const double theta = ReduceDegrees(angle);
+  const double theta2 = ReduceDegrees(theta + skewAngle);
   const double sx = scaleXPercent * 0.01;
   const double sy = scaleYPercent * 0.01;
   const double r1 = theta * kDegreesToRadians;
@@ -177,8 +208,7 @@ void CSwfPlaceObject2Tag::SetMatrix(int translateX, int translateY, double angle
   matrix.hasRotate = 1;
   matrix.rotateSkew0 = limit(skew0);
   matrix.rotateSkew1 = limit(skew1);
-  const int bits = std::max({ScaleBits(matrix.scaleX), ScaleBits(matrix.scaleY), ScaleBits(matrix.rotateSkew0),
-                             ScaleBits(matrix.rotateSkew1)});
+  const int bits = ScaleBits(matrix);
   matrix.nScaleBits = bits;
   matrix.nRotateBits = bits;
 
@@ -194,36 +224,53 @@ void CSwfPlaceObject2Tag::SetName(std::string instanceName) {
   flags |= swf::kPlaceHasName;
 }
 
-size_t CSwfPlaceObject2Tag::GetBodySize() const {
-  size_t n = 3;
-  if (flags & swf::kPlaceHasCharacter) n += 2;
-  if (flags & swf::kPlaceHasMatrix) n += static_cast<size_t>(SwfMatrixSize(matrix));
-  if (flags & swf::kPlaceHasColorTransform) n += static_cast<size_t>(SwfCxformSize(cxform));
-  if (flags & swf::kPlaceHasRatio) n += 2;
-  if (flags & swf::kPlaceHasName) n += std::min(name.size(), name.find('\0')) + 1;
-  if (flags & swf::kPlaceHasClipDepth) n += 2;
-  return n;
+CSwfPlaceObject2Tag::Layout CSwfPlaceObject2Tag::Measure() const {
+  Layout l;
+  if (flags & swf::kPlaceHasMatrix) l.matrixSize = static_cast<size_t>(SwfMatrixSize(matrix));
+  if (flags & swf::kPlaceHasColorTransform) l.cxformSize = static_cast<size_t>(SwfCxformSize(cxform));
+  // The name is a C string in the file: an embedded NUL would end it early.
+  if (flags & swf::kPlaceHasName) l.nameLength = std::min(name.size(), name.find('\0'));
+  l.body = 3 + l.matrixSize + l.cxformSize;
+  if (flags & swf::kPlaceHasCharacter) l.body += 2;
+  if (flags & swf::kPlaceHasName) l.body += l.nameLength + 1;
+  if (flags & swf::kPlaceHasRatio) l.body += 2;
+  if (flags & swf::kPlaceHasClipDepth) l.body += 2;
+  return l;
 }
+
+size_t CSwfPlaceObject2Tag::GetBodySize() const { return Measure().body; }
 
 void CSwfPlaceObject2Tag::Write(Archive& ar) {
   if (ar.IsLoading()) return;
   // Clip actions would need a record list this tag does not hold; a set
   // flag would make players read the next tag as one.
   flags = static_cast<uint8_t>(flags & ~swf::kPlaceHasClipActions);
-  length_ = GetBodySize();
-  ByteWriter& w = ar.writer();
-  SwfWriteTagHeader(w, code_, length_, false);
-  w.WriteU8(flags);
-  w.WriteU16(depth);
-  if (flags & swf::kPlaceHasCharacter) w.WriteU16(characterId);
-  if (flags & swf::kPlaceHasMatrix) WriteMatrix(w, matrix);
-  if (flags & swf::kPlaceHasColorTransform) WriteCxform(w, cxform);
-  if (flags & swf::kPlaceHasRatio) w.WriteU16(ratio);
-  if (flags & swf::kPlaceHasName) {
-    w.WriteBytes(std::string_view(name.data(), std::min(name.size(), name.find('\0'))));
-    w.WriteU8(0);
+  const Layout l = Measure();
+  length_ = l.body;
+  if (length_ > std::numeric_limits<uint32_t>::max()) throw SwfOutputError(kMsgSwfRecordTooLarge);
+  // Every placement of every frame is one of these: the whole tag is
+  // reserved at once, zeroed for the bit records, and filled in place.
+  const size_t headerSize = SwfTagHeaderSize(length_, false);
+  uint8_t* p = PutTagHeader(ar.writer().AppendZeros(headerSize + length_), code_, length_, false);
+  *p++ = flags;
+  p = PutU16(p, depth);
+  if (flags & swf::kPlaceHasCharacter) p = PutU16(p, characterId);
+  int bitOffset = 0;
+  if (flags & swf::kPlaceHasMatrix) {
+    SwfWriteMatrix(matrix, p, bitOffset);
+    p += l.matrixSize;
   }
-  if (flags & swf::kPlaceHasClipDepth) w.WriteU16(clipDepth);
+  if (flags & swf::kPlaceHasColorTransform) {
+    bitOffset = 0;
+    SwfWriteCxformWithAlpha(cxform, p, bitOffset);
+    p += l.cxformSize;
+  }
+  if (flags & swf::kPlaceHasRatio) p = PutU16(p, ratio);
+  if (flags & swf::kPlaceHasName) {
+    std::memcpy(p, name.data(), l.nameLength);
+    p += l.nameLength + 1;  // and the NUL the zeroed bytes already hold
+  }
+  if (flags & swf::kPlaceHasClipDepth) PutU16(p, clipDepth);
 }
 
 // ---- DoAction --------------------------------------------------------------

@@ -142,6 +142,17 @@ class CSwfPlaceObject2Tag : public CSwfTag {
   uint16_t ratio = 0;
   std::string name;
   uint16_t clipDepth = 0;
+
+ private:
+  // Byte counts of the variable parts, measured once for both the length
+  // and the writing.
+  struct Layout {
+    size_t matrixSize = 0;
+    size_t cxformSize = 0;
+    size_t nameLength = 0;
+    size_t body = 0;
+  };
+  Layout Measure() const;
 };
 
 // ---- DoAction --------------------------------------------------------------

@@ -117,13 +117,32 @@ TEST(SwfBitCount, Table) {
 }
 
 TEST(SwfToFixed16, TruncatesTowardZeroAndSaturates) {
-  EXPECT_EQ(SwfToFixed16(1.0), 65536);
-  EXPECT_EQ(SwfToFixed16(-0.5), -32768);
-  EXPECT_EQ(SwfToFixed16(0.74999999999999), 49151);
-  EXPECT_EQ(SwfToFixed16(-0.74999999999999), -49151);
-  EXPECT_EQ(SwfToFixed16(1e12), INT32_MAX);
-  EXPECT_EQ(SwfToFixed16(-1e12), INT32_MIN);
-  EXPECT_EQ(SwfToFixed16(std::nan("")), 0);
+  // Factors are given as their 16.16 value / 65536 where the edge is what
+  // matters: the int32 ends, where a truncating conversion stops being exact.
+  struct Case {
+    const char* name;
+    double factor;
+    int32_t fixed;
+  };
+  const Case cases[] = {
+      {"one", 1.0, 65536},
+      {"minus a half", -0.5, -32768},
+      {"truncated, positive", 0.74999999999999, 49151},
+      {"truncated, negative", -0.74999999999999, -49151},
+      {"far above", 1e12, INT32_MAX},
+      {"far below", -1e12, INT32_MIN},
+      {"NaN", std::nan(""), 0},
+      {"plus infinity", HUGE_VAL, INT32_MAX},
+      {"minus infinity", -HUGE_VAL, INT32_MIN},
+      {"exactly INT32_MIN", -2147483648.0 / 65536, INT32_MIN},
+      {"half a step below INT32_MIN", -2147483648.5 / 65536, INT32_MIN},
+      {"one step above INT32_MIN", -2147483647.0 / 65536, -2147483647},
+      {"a fraction above INT32_MIN", -2147483647.75 / 65536, -2147483647},
+      {"exactly INT32_MAX", 2147483647.0 / 65536, INT32_MAX},
+      {"a fraction above INT32_MAX", 2147483647.5 / 65536, INT32_MAX},
+      {"2^31", 2147483648.0 / 65536, INT32_MAX},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SwfToFixed16(c.factor), c.fixed) << c.name;
 }
 
 TEST(SwfRect, GoldenBytes) {
@@ -162,6 +181,51 @@ TEST(SwfMatrix, GoldenBytes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(EncodeMatrix(c.m), c.bytes);
+  }
+}
+
+// The matrix writer packs neighbouring fields together; every field width,
+// with the extreme values of that width, must give the bits of writing each
+// field on its own.
+TEST(SwfMatrix, EveryWidthMatchesFieldByFieldWriting) {
+  auto reference = [](const SwfMatrix& m, int start) {
+    Bytes buf(32, 0);
+    int offset = start;
+    uint8_t* p = buf.data();
+    auto put = [&](int32_t v, int n) { p = SwfPutBits(static_cast<uint32_t>(v), n, p, offset); };
+    put(m.hasScale, 1);
+    if (m.hasScale) {
+      put(m.nScaleBits, 5);
+      put(SwfToFixed16(m.scaleX), m.nScaleBits);
+      put(SwfToFixed16(m.scaleY), m.nScaleBits);
+    }
+    put(m.hasRotate, 1);
+    if (m.hasRotate) {
+      put(m.nRotateBits, 5);
+      put(SwfToFixed16(m.rotateSkew0), m.nRotateBits);
+      put(SwfToFixed16(m.rotateSkew1), m.nRotateBits);
+    }
+    put(m.nTranslateBits, 5);
+    put(m.translateX, m.nTranslateBits);
+    put(m.translateY, m.nTranslateBits);
+    return buf;
+  };
+  for (int n = 0; n <= swf::kMatrixMaxFieldBits; ++n) {
+    // The most negative and the largest value of n signed bits.
+    const int32_t lo = n == 0 ? 0 : -(int32_t{1} << (n - 1));
+    const int32_t hi = n == 0 ? 0 : (int32_t{1} << (n - 1)) - 1;
+    const int m2 = n == 0 ? 1 : n;  // a partner width
+    for (int start = 0; start < 8; start += 3) {
+      SwfMatrix m;
+      m.hasScale = n % 2, m.nScaleBits = n, m.scaleX = lo / 65536.0, m.scaleY = hi / 65536.0;
+      m.hasRotate = 1, m.nRotateBits = m2, m.rotateSkew0 = -1 / 65536.0, m.rotateSkew1 = (n == 0 ? 0 : hi) / 65536.0;
+      if (m2 == 1) m.rotateSkew1 = 0;
+      m.nTranslateBits = n, m.translateX = hi, m.translateY = lo;
+      Bytes buf(32, 0);
+      int offset = start;
+      SwfWriteMatrix(m, buf.data(), offset);
+      EXPECT_EQ(buf, reference(m, start)) << "width " << n << " start " << start;
+    }
   }
 }
 

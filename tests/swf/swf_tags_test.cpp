@@ -430,6 +430,33 @@ TEST(SwfPlaceObject2, LargeScaleAndFarPositionsUseTheirRealWidth) {
   }
 }
 
+TEST(SwfPlaceObject2, NegativeFactorsTakeTheirSignedWidth) {
+  // A half turn makes both scale factors negative: -2^k fits k + 1 signed
+  // bits, one step further out needs k + 2, and +2^k needs k + 2 as well.
+  struct Case {
+    const char* name;
+    double angle, scalePercent;
+    int scaleBits;
+  };
+  const Case cases[] = {
+      {"-4.0 fits 19 bits", 180, 400, 19},
+      {"just beyond -4.0 needs 20 bits", 180, 400.002, 20},
+      {"+4.0 needs 20 bits", 0, 400, 20},
+      {"-8.0 fits 20 bits", 180, 800, 20},
+      {"small negative factors keep the 18-bit floor", 180, 50, 18},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CSwfPlaceObject2Tag t;
+    t.SetMatrix(0, 0, c.angle, 0, c.scalePercent, c.scalePercent, 0);
+    EXPECT_EQ(t.matrix.nScaleBits, c.scaleBits);
+    EXPECT_EQ(t.matrix.nRotateBits, c.scaleBits);
+    const DecodedMatrix m = DecodePlacedMatrix(t);
+    EXPECT_EQ(m.scaleX, SwfToFixed16(t.matrix.scaleX));
+    EXPECT_EQ(m.scaleY, SwfToFixed16(t.matrix.scaleY));
+  }
+}
+
 // ---- Sounds -----------------------------------------------------------------
 
 TEST(SwfDefineButtonSound, FirstSoundPerSlotWinsAndPointsMoveTo44100) {
