@@ -146,6 +146,15 @@ class ChunkedList {
     IndexFirsts();
   }
 
+  // The sort key of element i, from the key arrays (a list with a sort key
+  // only): a search has just read them, where the element itself may be a
+  // cache miss away.
+  SortKey SortKeyAt(size_t i) const {
+    assert(key_of_);
+    const auto [c, o] = Locate(i);
+    return chunks_[c].keys[o];
+  }
+
   T& operator[](size_t i) {
     const auto [c, o] = Locate(i);
     return chunks_[c].items[o];

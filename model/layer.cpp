@@ -12,6 +12,7 @@
 #include "model/float_rules.h"
 #include "model/mascot_motion.h"
 #include "platform/flat_io.h"
+#include "platform/large_pages.h"
 
 namespace morva {
 
@@ -46,7 +47,8 @@ CLayer::~CLayer() = default;
 // made and freed with each edit; taken from the general heap, a layer of
 // thousands of keys leaves that heap so fragmented that each new block cost
 // more than the rest of the edit. Freed blocks go back to the pool, which
-// keeps as many as a session had keyframes at most. Builds with the address
+// keeps the slabs (2 MB each) that the most keyframes of the session
+// needed. Builds with the address
 // sanitizer use the heap, so that it still sees every block.
 #if defined(__SANITIZE_ADDRESS__)
 #define MORVA_KEY_POOL 0
@@ -66,37 +68,52 @@ class KeyDataPool {
  public:
   void* Take(size_t size) {
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (free_ == nullptr) Grow(size);
-    Block* b = free_;
-    free_ = b->next;
+    if (!free_.empty()) {
+      void* b = free_.back();
+      free_.pop_back();
+      return b;
+    }
+    const size_t block = BlockBytes(size);
+    if (static_cast<size_t>(end_ - fresh_) < block) Grow(block);
+    void* b = fresh_;
+    fresh_ += block;
     return b;
   }
   void Give(void* p) noexcept {
     const std::lock_guard<std::mutex> lock(mutex_);
-    auto* b = static_cast<Block*>(p);
-    b->next = free_;
-    free_ = b;
+    // Never grows: room for every block of every slab is kept (Grow).
+    free_.push_back(p);
   }
 
  private:
-  struct Block {
-    Block* next;
-  };
-  static constexpr size_t kBlocksPerSlab = 64;
-  void Grow(size_t size) {
+  static size_t BlockBytes(size_t size) {
     constexpr size_t kAlign = alignof(std::max_align_t);
-    const size_t block = (std::max(size, sizeof(Block)) + kAlign - 1) / kAlign * kAlign;
-    slabs_.push_back(std::make_unique<std::byte[]>(block * kBlocksPerSlab));
-    std::byte* slab = slabs_.back().get();
-    for (size_t i = kBlocksPerSlab; i-- > 0;) {
-      auto* b = reinterpret_cast<Block*>(slab + i * block);
-      b->next = free_;
-      free_ = b;
+    return (size + kAlign - 1) / kAlign * kAlign;
+  }
+  // Blocks are cut from slabs of large pages, in turn, so that the blocks
+  // of a layer of thousands of keys, read at scattered places by every
+  // edit, lie in a few pages. A slab is only touched where blocks are cut,
+  // so a session of few keys keeps few pages. Free blocks are kept in a
+  // list of their own, not linked through the blocks: taking one then
+  // reads nothing from a block that has long left the cache, and freeing
+  // one writes nothing into it.
+  void Grow(size_t block) {
+    std::byte* slab = static_cast<std::byte*>(AllocateLargePages(kLargePageBytes));
+    try {
+      free_.reserve(free_.capacity() + kLargePageBytes / block);
+      slabs_.push_back(slab);
+    } catch (...) {
+      FreeLargePages(slab, kLargePageBytes);
+      throw;
     }
+    fresh_ = slab;
+    end_ = slab + kLargePageBytes;
   }
   std::mutex mutex_;
-  Block* free_ = nullptr;
-  std::vector<std::unique_ptr<std::byte[]>> slabs_;
+  std::vector<void*> free_;
+  std::byte* fresh_ = nullptr;  // the uncut rest of the newest slab
+  std::byte* end_ = nullptr;
+  std::vector<std::byte*> slabs_;  // kept for the life of the program
 };
 
 // Never destroyed: layers of static objects may outlive any other static.
@@ -345,7 +362,7 @@ size_t CLayer::LowerKey(int32_t frame) const {
 
 int CLayer::FindKey(int32_t frame) const {
   const size_t i = LowerKey(frame);
-  return i < keys_.size() && keys_[i].frame == frame ? static_cast<int>(i) : -1;
+  return i < keys_.size() && keys_.SortKeyAt(i) == frame ? static_cast<int>(i) : -1;
 }
 
 int32_t CLayer::GetLastFrame(bool withRows) const {
@@ -379,7 +396,7 @@ CFrameXForm* CLayer::GetKeyXForm(int32_t frame) {
 int CLayer::AddKeyFrame(const CFrameXForm* xform, int32_t frame, GuideParam guide) {
   if (frame < 0) return 0;
   const size_t at = LowerKey(frame);
-  if (at < keys_.size() && keys_[at].frame == frame) return 0;
+  if (at < keys_.size() && keys_.SortKeyAt(at) == frame) return 0;
   AddKeyAt(at, xform, frame, guide);
   return 1;
 }
@@ -394,7 +411,7 @@ int CLayer::InsertKeyFrame(int32_t frame) {
   if (keys_.empty() || frame < 0) return 0;
   // One search finds both the place and the neighbours to tween between.
   const size_t b = LowerKey(frame);
-  if (b < keys_.size() && keys_[b].frame == frame) return 0;
+  if (b < keys_.size() && keys_.SortKeyAt(b) == frame) return 0;
   if (frame < keys_.front().frame) {
     const CFrameXForm copy = keys_.front().data->xform;
     return AddKeyFrame(&copy, frame, keys_.front().guide);
@@ -459,8 +476,8 @@ int32_t CLayer::MoveKeyFrame(int32_t frame, int32_t target) {
   }
   const int i = FindKey(frame);
   if (i < 0) return target;
-  const int32_t lo = i == 0 ? 0 : keys_[i - 1].frame + 1;
-  const int32_t hi = i + 1 == GetKeyCount() ? kLastPossibleFrame : keys_[i + 1].frame - 1;
+  const int32_t lo = i == 0 ? 0 : keys_.SortKeyAt(i - 1) + 1;
+  const int32_t hi = i + 1 == GetKeyCount() ? kLastPossibleFrame : keys_.SortKeyAt(i + 1) - 1;
   const int32_t used = std::clamp(target, lo, hi);
   keys_[i].frame = used;
   keys_.Refresh(static_cast<size_t>(i));

@@ -128,6 +128,7 @@ TYPED_TEST(KeyedChunkedList, SearchFollowsEveryEdit) {
           << "step " << step << " key " << key;
       if (at < expected.size()) {
         ASSERT_EQ(list[at], expected[at]) << "step " << step << " key " << key;
+        ASSERT_EQ(list.SortKeyAt(at), static_cast<TypeParam>(expected[at])) << "step " << step << " key " << key;
       }
       if (at > 0) {
         ASSERT_EQ(list[at - 1], expected[at - 1]) << "step " << step << " key " << key;
