@@ -19,6 +19,7 @@
 
 #include "model/color_lookup_table.h"
 #include "platform/muldiv.h"
+#include "platform/pixel_octagon.h"
 #include "platform/wraps_on_purpose.h"
 
 namespace morva {
@@ -538,25 +539,10 @@ WeightByte WeightByteFor(int weight_scale) {
   return weight_scale >= 128 ? WeightByte::kWeight : WeightByte::kMask;
 }
 
-// Where a mask is not fully transparent: every source pixel (column c, row
-// r) with a mask byte other than 0 has c, r, c + r and c - r within these
-// bounds, an octagon around the pixels that can change the destination.
-// Empty when c_min > c_max.
-struct MaskExtent {
-  int c_min = std::numeric_limits<int>::max(), c_max = std::numeric_limits<int>::min();
-  int r_min = std::numeric_limits<int>::max(), r_max = std::numeric_limits<int>::min();
-  int s_min = std::numeric_limits<int>::max(), s_max = std::numeric_limits<int>::min();
-  int d_min = std::numeric_limits<int>::max(), d_max = std::numeric_limits<int>::min();
-
-  bool Empty() const { return c_min > c_max; }
-  // Source row r has mask bytes other than 0 from column first to column last.
-  void AddRow(int r, int first, int last) {
-    c_min = std::min(c_min, first), c_max = std::max(c_max, last);
-    r_min = std::min(r_min, r), r_max = std::max(r_max, r);
-    s_min = std::min(s_min, first + r), s_max = std::max(s_max, last + r);
-    d_min = std::min(d_min, first - r), d_max = std::max(d_max, last - r);
-  }
-};
+// Where a mask is not fully transparent: every source pixel (column x, row
+// y) with a mask byte other than 0 lies in it, so the pixels outside leave
+// the destination as it is.
+using MaskExtent = PixelOctagon;
 
 // Fills `out` (w x h words, rows `stride` words apart) from the picture's
 // rectangle at column c0, row r0: B, G, R through the tables when there
@@ -912,10 +898,10 @@ class SpanCut {
  public:
   SpanCut(const MaskExtent& e, double u1, double v1, double reach, int dst_x) : dst_x_(dst_x) {
     const double f1[4] = {u1, v1, u1 + v1, u1 - v1};
-    const double f_min[4] = {static_cast<double>(e.c_min), static_cast<double>(e.r_min), static_cast<double>(e.s_min),
-                             static_cast<double>(e.d_min)};
-    const double f_max[4] = {static_cast<double>(e.c_max), static_cast<double>(e.r_max), static_cast<double>(e.s_max),
-                             static_cast<double>(e.d_max)};
+    const double f_min[4] = {static_cast<double>(e.x0), static_cast<double>(e.y0), static_cast<double>(e.sum0),
+                             static_cast<double>(e.diff0)};
+    const double f_max[4] = {static_cast<double>(e.x1), static_cast<double>(e.y1), static_cast<double>(e.sum1),
+                             static_cast<double>(e.diff1)};
     for (int k = 0; k < 4; ++k) {
       const double w = k < 2 ? reach : 2 * reach;  // the diagonals add two reaches
       f_min_[k] = f_min[k] - w;

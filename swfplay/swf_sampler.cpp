@@ -640,7 +640,6 @@ PictureExtent MeasurePictureExtent(const QImage& picture) {
                          picture.width() - 1};
   }
   const int w = picture.width();
-  bool any = false;
   for (int y = 0; y < picture.height(); ++y) {
     // Only a pixel that is all 0 leaves the target as it is (one with
     // colour but no alpha adds its colour).
@@ -649,18 +648,7 @@ PictureExtent MeasurePictureExtent(const QImage& picture) {
     while (first < w && row[first] == 0) ++first;
     if (first == w) continue;
     while (row[last] == 0) --last;
-    if (!any) {
-      e = PictureExtent{first, last, y, y, first + y, last + y, first - y, last - y};
-      any = true;
-      continue;
-    }
-    e.x0 = std::min(e.x0, first);
-    e.x1 = std::max(e.x1, last);
-    e.y1 = y;
-    e.sum0 = std::min(e.sum0, first + y);
-    e.sum1 = std::max(e.sum1, last + y);
-    e.diff0 = std::min(e.diff0, first - y);
-    e.diff1 = std::max(e.diff1, last - y);
+    e.AddRow(y, first, last);
   }
   return e;
 }

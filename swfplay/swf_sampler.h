@@ -20,20 +20,17 @@
 #include <QRect>
 #include <QTransform>
 
+#include "platform/pixel_octagon.h"
+
 namespace morva::swfplay {
 
 enum class SamplerKernel { kScalar, kAvx2, kAvx512 };
 
-// Bounds on where a picture is not fully transparent: on x, y, x + y and
-// x - y over those pixels, an octagon around them. A target pixel whose four
+// Where a picture is not fully transparent. A target pixel whose four
 // neighbours in the picture all lie outside it is left as it is by the
 // blend, so the sampler need not read it; a picture drawn many times
 // measures this once.
-struct PictureExtent {
-  int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
-  int sum0 = 0, sum1 = -1, diff0 = 0, diff1 = -1;
-  bool Empty() const { return x1 < x0; }
-};
+using PictureExtent = PixelOctagon;
 PictureExtent MeasurePictureExtent(const QImage& picture);
 
 // The widest kernel this processor runs.
