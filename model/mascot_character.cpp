@@ -1,6 +1,7 @@
 #include "model/mascot_character.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 
 #include "platform/cp932.h"
@@ -78,22 +79,14 @@ bool CMascotCharacter::IsPartPresent(int slot) const {
 }
 
 uint32_t CMascotCharacter::PresentParts() const {
-  // Slots are numbered so that every parent comes before its children: a
-  // part is present when it has a picture and its parent is present.
   uint32_t present = 0;
   for (int slot = 0; slot < kPartCount; ++slot) {
-    const CImageCharacter* part = GetPart(slot);
-    if (!part || !part->HasBitmap()) continue;
-    if (kParent[slot] < 0 || (present >> kParent[slot] & 1u)) present |= 1u << slot;
+    if (IsPartPresent(slot)) present |= 1u << slot;
   }
   return present;
 }
 
-int CMascotCharacter::CountParts() const {
-  int count = 0;
-  for (int slot = 0; slot < kPartCount; ++slot) count += IsPartPresent(slot) ? 1 : 0;
-  return count;
-}
+int CMascotCharacter::CountParts() const { return std::popcount(PresentParts()); }
 
 CMascotPose CMascotCharacter::AdjustedPose(const CMascotPose& pose) const { return pose.Combine(adjustment_); }
 
