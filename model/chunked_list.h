@@ -1,11 +1,11 @@
 #pragma once
-// A sequence kept in short chunks: reading by position costs a descent of a
-// tree of chunk sizes (or nothing, next to the last read), and inserting or
-// erasing anywhere moves at most one chunk's elements and changes a few
-// nodes of that tree, so a layer of many thousand keyframes edits in time
-// that grows with the number of edits, not with the square of the keyframes
-// (a single vector moves half of them per insert), and hardly with the
-// logarithm.
+// A sequence kept in short chunks: reading by position costs a search of the
+// starts of groups of chunks (or nothing, next to the last read), and
+// inserting or erasing anywhere moves at most one chunk's elements and
+// changes one chunk's size and the starts of the groups after it, so a layer
+// of many thousand keyframes edits in time that grows with the number of
+// edits, not with the square of the keyframes (a single vector moves half of
+// them per insert).
 
 #include <algorithm>
 #include <atomic>
@@ -90,7 +90,8 @@ class ChunkedList {
   // the members would leave behind).
   ChunkedList(ChunkedList&& other) noexcept
       : chunks_(std::move(other.chunks_)),
-        counts_(std::move(other.counts_)),
+        sizes_(std::move(other.sizes_)),
+        groupStarts_(std::move(other.groupStarts_)),
         firsts_(std::move(other.firsts_)),
         tops_(std::move(other.tops_)),
         key_of_(other.key_of_),
@@ -101,7 +102,8 @@ class ChunkedList {
   ChunkedList& operator=(ChunkedList&& other) noexcept {
     if (this != &other) {
       chunks_ = std::move(other.chunks_);
-      counts_ = std::move(other.counts_);
+      sizes_ = std::move(other.sizes_);
+      groupStarts_ = std::move(other.groupStarts_);
       firsts_ = std::move(other.firsts_);
       tops_ = std::move(other.tops_);
       key_of_ = other.key_of_;
@@ -121,7 +123,8 @@ class ChunkedList {
   bool empty() const { return size_ == 0; }
   void clear() {
     chunks_.clear();
-    counts_.clear();
+    sizes_.clear();
+    groupStarts_.clear();
     hint_.Forget();
     firsts_.clear();
     tops_.clear();
@@ -134,6 +137,7 @@ class ChunkedList {
     const auto [c, o] = Locate(i);
     Chunk& chunk = chunks_[c];
     chunk.keys[o] = key_of_(chunk.items[o]);
+    if (o % kBlock == 0) chunk.heads[o / kBlock] = chunk.keys[o];
     if (o == 0) SetFirst(c, chunk.keys[0]);
   }
   void RefreshAll() {
@@ -141,6 +145,7 @@ class ChunkedList {
     for (size_t c = 0; c < chunks_.size(); ++c) {
       Chunk& chunk = chunks_[c];
       for (size_t o = 0; o < chunk.items.size(); ++o) chunk.keys[o] = key_of_(chunk.items[o]);
+      chunk.IndexHeads(0, true);
       firsts_[c] = chunk.keys[0];
     }
     IndexFirsts();
@@ -215,7 +220,7 @@ class ChunkedList {
     assert(at <= size_);
     if (chunks_.empty()) {
       chunks_.push_back(MakeChunk());
-      IndexStarts();
+      IndexAllStarts();
       if (key_of_) {
         firsts_.push_back(0);
         IndexFirsts();
@@ -236,6 +241,7 @@ class ChunkedList {
       SortKey* keys = chunk.keys.get();
       std::memmove(keys + o + 1, keys + o, (chunk.items.size() - 1 - o) * sizeof(SortKey));
       keys[o] = key_of_(chunk.items[o]);
+      chunk.IndexHeads(o);
       if (o == 0) SetFirst(c, keys[0]);
     }
     ++size_;
@@ -252,7 +258,7 @@ class ChunkedList {
     --size_;
     if (chunk.items.empty()) {
       chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(c));
-      IndexStarts();
+      ChunksMovedAt(c, false);
       hint_.Forget();
       if (key_of_) {
         firsts_.erase(firsts_.begin() + static_cast<std::ptrdiff_t>(c));
@@ -267,6 +273,7 @@ class ChunkedList {
       const size_t n = chunk.items.size();
       std::memmove(keys + o, keys + o + 1, (n - o) * sizeof(SortKey));
       keys[n] = kNoKey;
+      chunk.IndexHeads(o);
       if (o == 0) SetFirst(c, keys[0]);
     }
   }
@@ -280,10 +287,23 @@ class ChunkedList {
   // Keys counted per step of a chunk search; kCap is a multiple of it.
   static constexpr size_t kBlock = 16;
   static_assert(kCap % kBlock == 0);
+  static_assert(kCap <= 255, "a chunk's size is kept in a byte");
+
+  // Blocks of kBlock keys in a chunk.
+  static constexpr size_t kHeads = kCap / kBlock;
 
   struct Chunk {
     std::vector<T> items;
     std::unique_ptr<SortKey[]> keys;  // kCap slots, with a sort key
+    SortKey heads[kHeads] = {};       // the first key of each block of keys
+
+    // After the keys from position `from` on changed: the heads of their
+    // blocks, up to the block that holds the first unused slot (those after
+    // it hold kNoKey already), or all of them.
+    void IndexHeads(size_t from, bool all = false) {
+      const size_t last = all ? kHeads - 1 : std::min(items.size() / kBlock, kHeads - 1);
+      for (size_t j = from / kBlock; j <= last; ++j) heads[j] = keys[j * kBlock];
+    }
   };
 
   Chunk MakeChunk() const {
@@ -292,6 +312,7 @@ class ChunkedList {
     if (key_of_) {
       chunk.keys = std::make_unique<SortKey[]>(kCap);
       std::fill_n(chunk.keys.get(), kCap, kNoKey);
+      std::fill_n(chunk.heads, kHeads, kNoKey);
     }
     return chunk;
   }
@@ -299,8 +320,6 @@ class ChunkedList {
   // All bits set when `b` holds, none otherwise: a choice made by masking,
   // with no branch to mispredict.
   static size_t AllIf(bool b) { return static_cast<size_t>(-static_cast<std::ptrdiff_t>(b)); }
-  // The lowest set bit of j > 0.
-  static size_t LowestBit(size_t j) { return j & (~j + 1); }
 
   // The number of keys below `k` in the ascending keys[0..n): halving
   // without branches on the comparisons, which a scattered search would
@@ -342,8 +361,12 @@ class ChunkedList {
 #endif
     return CountBelow(keys, blocks * kBlock, k);
   }
+  // The blocks' first keys tell the one block to count in: one line of the
+  // key array read, not all of them.
   static size_t CountBelowInChunk(const Chunk& chunk, SortKey k) {
-    return CountBelowPadded(chunk.keys.get(), (chunk.items.size() + kBlock - 1) / kBlock, k);
+    size_t b = 0;
+    for (size_t j = 1; j < kHeads; ++j) b += static_cast<size_t>(chunk.heads[j] < k);
+    return b * kBlock + CountBelowPadded(chunk.keys.get() + b * kBlock, 1, k);
   }
   // The chunks' first keys are padded the same way, and indexed by the first
   // key of each block of them, so that finding a chunk compares a block or
@@ -376,63 +399,92 @@ class ChunkedList {
   // The chunk holding position i and the position inside it. An edit reads
   // the same few neighbouring positions several times, and a walk over the
   // list reads them in turn, so the chunk found last is tried first; else
-  // a descent of the tree of chunk sizes, without branches: with a few
-  // hundred chunks a branching search mispredicts at most of its steps, and
-  // every read by position goes through here.
+  // the group of chunks by halving their starts, then the chunk by its size.
   std::pair<size_t, size_t> Locate(size_t i) const {
     assert(i < size_);
     const auto [h, start] = hint_.Get();
     if (h < chunks_.size() && i >= start && i - start < chunks_[h].items.size()) return {h, i - start};
-    // The most chunks whose sizes add up to no more than i: the tree's top
-    // node (all of them) adds up to more, so the descent starts below it.
-    size_t c = 0, o = i;
-    for (size_t step = (counts_.size() - 1) / 2; step != 0; step /= 2) {
-      const size_t n = counts_[c + step];
-      const size_t take = AllIf(n <= o);
-      c += step & take;
-      o -= n & take;
-    }
+    return Find(i);
+  }
+  // Locate without the hint.
+  [[gnu::noinline]] std::pair<size_t, size_t> Find(size_t i) const {
+    const size_t g =
+        static_cast<size_t>(std::upper_bound(groupStarts_.begin(), groupStarts_.end(), i) - groupStarts_.begin()) - 1;
+    size_t c = g * kBlock, o = i - groupStarts_[g];
+    while (o >= sizes_[c]) o -= sizes_[c++];
     hint_.Set(c, i - o);
     return {c, o};
   }
 
-  // Chunk starts, as a tree of chunk sizes (each node the sum of a run of
-  // chunks ending at it): an insert or erase changes a few nodes, not the
-  // start of every later chunk, and finding a chunk's start adds a few.
-  // counts_[0] stays 0 and the node count is a power of two, so both walks
-  // take the same number of steps every time.
-  void IndexStarts() {
-    size_t nodes = 1;
-    while (nodes < chunks_.size()) nodes *= 2;
-    counts_.assign(nodes + 1, 0);
-    for (size_t c = 0; c < chunks_.size(); ++c) counts_[c + 1] = chunks_[c].items.size();
-    for (size_t j = 1; j <= nodes; ++j) {
-      const size_t up = j + LowestBit(j);
-      if (up <= nodes) counts_[up] += counts_[j];
+  // Chunk starts, kept in two levels: the start of each group of kBlock
+  // chunks, and each chunk's size, a byte each. A chunk's start is its
+  // group's start and the sizes before it in the group, added in one step;
+  // an insert or erase changes one size and the starts of the later groups,
+  // a few dozen even with tens of thousands of elements. (A tree of sizes
+  // would change fewer, but it costs a descent of its depth at every edit.)
+  // The sizes are padded with zeros to whole groups.
+  void IndexStarts(size_t from_group = 0) {
+    const size_t groups = (chunks_.size() + kBlock - 1) / kBlock;
+    groupStarts_.resize(groups);
+    size_t start = 0;
+    if (from_group > 0 && from_group <= groups) {
+      start = groupStarts_[from_group - 1] + GroupSize(from_group - 1);
+    } else {
+      from_group = 0;
     }
+    for (size_t g = from_group; g < groups; ++g) {
+      groupStarts_[g] = start;
+      start += GroupSize(g);
+    }
+  }
+  // Rebuilds the sizes from the chunks (a new or emptied-out list).
+  void IndexAllStarts() {
+    sizes_.assign((chunks_.size() + kBlock - 1) / kBlock * kBlock, 0);
+    for (size_t c = 0; c < chunks_.size(); ++c) sizes_[c] = static_cast<uint8_t>(chunks_[c].items.size());
+    IndexStarts();
+  }
+  // After a chunk was put in at c or taken out there.
+  void ChunksMovedAt(size_t c, bool added) {
+    if (added) {
+      sizes_.insert(sizes_.begin() + static_cast<std::ptrdiff_t>(c), static_cast<uint8_t>(chunks_[c].items.size()));
+    } else {
+      sizes_.erase(sizes_.begin() + static_cast<std::ptrdiff_t>(c));
+    }
+    sizes_.resize((chunks_.size() + kBlock - 1) / kBlock * kBlock, 0);
+    IndexStarts(c / kBlock);
+  }
+  // The sum of the first n sizes of group g (all of them by default).
+  size_t GroupSize(size_t g, size_t n = kBlock) const {
+    const uint8_t* sizes = sizes_.data() + g * kBlock;
+#if defined(__SSE2__)
+    static_assert(kBlock == 16);
+    const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i keep = _mm_cmplt_epi8(lanes, _mm_set1_epi8(static_cast<char>(n)));
+    const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sizes)), keep);
+    const __m128i sums = _mm_sad_epu8(v, _mm_setzero_si128());
+    return static_cast<size_t>(_mm_cvtsi128_si32(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
+#else
+    size_t sum = 0;
+    for (size_t j = 0; j < n; ++j) sum += sizes[j];
+    return sum;
+#endif
   }
   // Position of chunk c's first element.
   size_t StartOf(size_t c) const {
     const auto [h, start] = hint_.Get();
     if (h == c) return start;
-    // The nodes to add are c with its lowest set bits cleared one by one:
-    // one for each set bit of c, each found from c alone, so that the loads
-    // do not wait for each other.
-    size_t sum = 0;
-    for (size_t bit = 1; bit < counts_.size() - 1; bit *= 2) {
-      sum += counts_[c & ~(bit - 1)] & AllIf((c & bit) != 0);
-    }
+    const size_t g = c / kBlock;
+    const size_t sum = groupStarts_[g] + GroupSize(g, c % kBlock);
     hint_.Set(c, sum);
     return sum;
   }
   // Adds one to chunk c's size, or takes one away.
   void CountIn(size_t c, bool add) {
-    for (size_t j = c + 1; j < counts_.size(); j += LowestBit(j)) {
-      if (add) {
-        ++counts_[j];
-      } else {
-        --counts_[j];
-      }
+    sizes_[c] = static_cast<uint8_t>(sizes_[c] + (add ? 1 : -1));
+    if (add) {
+      for (size_t g = c / kBlock + 1; g < groupStarts_.size(); ++g) ++groupStarts_[g];
+    } else {
+      for (size_t g = c / kBlock + 1; g < groupStarts_.size(); ++g) --groupStarts_[g];
     }
   }
 
@@ -445,11 +497,14 @@ class ChunkedList {
     if (key_of_) {
       std::copy_n(chunk.keys.get() + kChunk, kCap - kChunk, tail.keys.get());
       std::fill_n(chunk.keys.get() + kChunk, kCap - kChunk, kNoKey);
+      chunk.IndexHeads(0, true);
+      tail.IndexHeads(0, true);
       firsts_.insert(firsts_.begin() + static_cast<std::ptrdiff_t>(c) + 1, tail.keys[0]);
     }
     chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(c) + 1, std::move(tail));
     if (key_of_) IndexFirsts();
-    IndexStarts();
+    sizes_[c] = static_cast<uint8_t>(kChunk);
+    ChunksMovedAt(c + 1, true);
     // Chunk c keeps its start; the chunks after it moved up one place.
     const auto [h, start] = hint_.Get();
     if (h > c && h < chunks_.size() - 1) hint_.Set(h + 1, start);
@@ -489,7 +544,8 @@ class ChunkedList {
   };
 
   std::vector<Chunk> chunks_;
-  std::vector<size_t> counts_;   // the tree of chunk sizes (IndexStarts)
+  std::vector<uint8_t> sizes_;       // each chunk's size, padded to whole groups (IndexStarts)
+  std::vector<size_t> groupStarts_;  // the start of each group of kBlock chunks
   std::vector<SortKey> firsts_;  // each chunk's first key, with a sort key (padded)
   std::vector<SortKey> tops_;    // the first key of each block of firsts_ (padded)
   KeyOf key_of_ = nullptr;

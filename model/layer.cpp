@@ -71,6 +71,13 @@ class KeyDataPool {
     if (!free_.empty()) {
       void* b = free_.back();
       free_.pop_back();
+      // The next block to hand out has usually left the cache since it was
+      // freed: fetch it now, so that filling it in does not wait.
+      if (!free_.empty()) {
+        auto* next = static_cast<const std::byte*>(free_.back());
+        __builtin_prefetch(next, 1);
+        __builtin_prefetch(next + size - 1, 1);
+      }
       return b;
     }
     const size_t block = BlockBytes(size);
@@ -420,27 +427,38 @@ int CLayer::InsertKeyFrame(int32_t frame) {
     const CFrameXForm copy = keys_.back().data->xform;
     return AddKeyFrame(&copy, frame, keys_.back().guide);
   }
+  // The neighbours' settings are far apart in memory once a layer has
+  // thousands of keys: they are fetched while the new key takes its place,
+  // and read after.
   const Key& ka = keys_[b - 1];
   const Key& kb = keys_[b];
+  const KeyData* da = ka.data.get();
+  const KeyData* db = kb.data.get();
+  __builtin_prefetch(&da->xform);
+  __builtin_prefetch(&db->xform);
+  const GuideParam ga = ka.guide;
+  const GuideParam gb = kb.guide;
   const float t = static_cast<float>(frame - ka.frame) / static_cast<float>(kb.frame - ka.frame);
-  CFrameXForm x;
-  CFrameXForm::Interpolate(ka.data->xform, kb.data->xform, t, x);
-  GuideParam g = kNoGuideParam;
-  if (hasGuide_ && guide_.IsValid() && ka.guide != kNoGuideParam && kb.guide != kNoGuideParam) {
-    const uint32_t l0 = guide_.GetLengthAtParam(ka.guide);
-    const uint32_t l1 = guide_.GetLengthAtParam(kb.guide);
+  keys_.insert(b, MakeKey(frame, kNoGuideParam, nullptr));
+  Key& k = keys_[b];
+  CFrameXForm& x = k.data->xform;
+  CFrameXForm::Interpolate(da->xform, db->xform, t, x);
+  if (hasGuide_ && guide_.IsValid() && ga != kNoGuideParam && gb != kNoGuideParam) {
+    const uint32_t l0 = guide_.GetLengthAtParam(ga);
+    const uint32_t l1 = guide_.GetLengthAtParam(gb);
     const uint32_t l =
         static_cast<uint32_t>(int64_t{l0} + TruncToInt(static_cast<double>(l1) * t - static_cast<double>(l0) * t));
     const POINT p = guide_.GetPointAtLength(l);
     x.x = p.x;
     x.y = p.y;
-    g = guide_.GetParamAtLength(l);
-    const double o = static_cast<double>(ka.data->xform.rotation) - guide_.GetAngleAtLength(l0);
-    const double turn = WrapHalfTurn(std::fmod((kb.data->xform.rotation - guide_.GetAngleAtLength(l1)) - o, 360.0));
+    k.guide = guide_.GetParamAtLength(l);
+    const double o = static_cast<double>(da->xform.rotation) - guide_.GetAngleAtLength(l0);
+    const double turn = WrapHalfTurn(std::fmod((db->xform.rotation - guide_.GetAngleAtLength(l1)) - o, 360.0));
     const double r = WrapHalfTurn(std::fmod(guide_.GetAngleAtLength(l) + turn * t + o, 360.0));
     x.rotation = static_cast<float>(r);
   }
-  AddKeyAt(b, &x, frame, g);
+  // Only the new key can be off the guide: the others stay where they are.
+  if (hasGuide_) SnapKey(k);
   return 1;
 }
 

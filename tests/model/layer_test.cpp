@@ -172,6 +172,62 @@ TEST(LayerKeys, InsertKeyFrameHoldsWhatTheLayerShows) {
   EXPECT_EQ(layer->InsertKeyFrame(9), 0);
 }
 
+// A key inserted between two others takes its settings from those two
+// alone: in a layer of hundreds of keys, at every place (among them the
+// inserts that make the layer's storage split), on a guide and off it, the
+// new key is the one a layer of just the two neighbours makes.
+TEST(LayerKeys, InsertedKeyDependsOnlyOnItsNeighbours) {
+  const auto key_at = [](int i) {
+    CFrameXForm t;
+    t.x = (i * 37) % 300;
+    t.y = (i * 11) % 50;
+    t.rotation = static_cast<float>((i * 53) % 360);
+    t.scaleX = 600 + (i * 29) % 700;
+    t.alpha = 60 + (i * 7) % 190;
+    t.addRed = (i * 13) % 100 - 50;
+    return t;
+  };
+  const auto guided = [](CLayer& l) {
+    l.SetGuide(1);
+    l.GetGuide().SetPoints({{0, 0}, {100, 50}, {200, 0}, {300, 100}});
+    l.SnapKeysToGuide();
+  };
+  for (const bool on_guide : {false, true}) {
+    constexpr int kKeys = 400;
+    CLayer big;
+    for (int i = 0; i < kKeys; ++i) {
+      const CFrameXForm t = key_at(i);
+      big.AddKeyFrame(&t, 10 * i, kNoGuideParam);
+    }
+    if (on_guide) guided(big);
+    for (int i = 0; i + 1 < kKeys; i += (i < 140 ? 1 : 7)) {
+      const int32_t frame = 10 * i + 3;
+      CLayer pair;
+      const CFrameXForm a = key_at(i), b = key_at(i + 1);
+      pair.AddKeyFrame(&a, 10 * i, kNoGuideParam);
+      pair.AddKeyFrame(&b, 10 * i + 10, kNoGuideParam);
+      if (on_guide) guided(pair);
+      ASSERT_EQ(pair.InsertKeyFrame(frame), 1);
+      ASSERT_EQ(big.InsertKeyFrame(frame), 1) << i;
+      const CFrameXForm* want = pair.GetKeyXForm(frame);
+      const CFrameXForm* got = big.GetKeyXForm(frame);
+      ASSERT_TRUE(want && got);
+      EXPECT_EQ(got->x, want->x) << "guide " << on_guide << " key " << i;
+      EXPECT_EQ(got->y, want->y) << "guide " << on_guide << " key " << i;
+      EXPECT_EQ(got->rotation, want->rotation) << "guide " << on_guide << " key " << i;
+      EXPECT_EQ(got->scaleX, want->scaleX) << "guide " << on_guide << " key " << i;
+      EXPECT_EQ(got->alpha, want->alpha) << "guide " << on_guide << " key " << i;
+      EXPECT_EQ(got->addRed, want->addRed) << "guide " << on_guide << " key " << i;
+      const std::vector<int32_t> frames = Frames(big);
+      const auto at = std::find(frames.begin(), frames.end(), frame) - frames.begin();
+      EXPECT_EQ(big.GetKeyGuideParamAt(static_cast<int>(at)), pair.GetKeyGuideParamAt(1)) << i;
+      // The neighbours themselves are untouched.
+      EXPECT_EQ(big.GetKeyXForm(10 * i)->rotation, pair.GetKeyXForm(10 * i)->rotation) << i;
+      EXPECT_EQ(big.GetKeyXForm(10 * i + 10)->x, pair.GetKeyXForm(10 * i + 10)->x) << i;
+    }
+  }
+}
+
 TEST(LayerGuide, AttachDetachAndSnap) {
   CLayer empty;
   empty.SetGuide(1);  // nothing to attach to: nothing happens
