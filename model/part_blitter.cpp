@@ -1181,7 +1181,8 @@ class SpanMemo {
   }
 
  private:
-  static constexpr size_t kEntries = 16;  // parts of a stage frame
+  // The parts of a stage frame: a few mascots of a few dozen parts each.
+  static constexpr size_t kEntries = 64;
   struct Slot {
     bool used = false;
     Entry entry;
