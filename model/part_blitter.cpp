@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -497,7 +498,17 @@ constexpr std::array<int8_t, 64> WordIndex(int q) {
   }
   return a;
 }
+// 48 packed B, G, R bytes to the green byte of each of sixteen pixels,
+// at the first byte of its word.
+constexpr std::array<int8_t, 64> GreenIndex() {
+  std::array<int8_t, 64> a{};
+  for (int k = 0; k < 16; ++k) {
+    for (int c = 0; c < 4; ++c) a[static_cast<size_t>(4 * k + c)] = static_cast<int8_t>(3 * k + 1);
+  }
+  return a;
+}
 constexpr std::array<int8_t, 64> kSpreadIndex = SpreadIndex();
+constexpr std::array<int8_t, 64> kGreenIndex = GreenIndex();
 constexpr std::array<std::array<int8_t, 64>, 4> kWordIndex = {WordIndex(0), WordIndex(1), WordIndex(2), WordIndex(3)};
 constexpr std::array<int8_t, 64> kPackIndex = PackIndex();
 // The blend's products of sixteen words, in 16-bit halves of the words,
@@ -552,13 +563,16 @@ using MaskExtent = PixelOctagon;
 // lookup); each sixteen words are then one two-table byte permute of the
 // packed pixels and those bytes. With a mask, `extent` gets the octagon
 // around the rectangle's mask bytes other than 0, found from the same loads.
-MORVA_WIDE_TARGET void PreparePixelWords(const Target& t, const uint8_t* mask, const uint8_t* tables, bool weight,
-                                         int weight_scale, int c0, int r0, int w, int h, int stride,
-                                         uint32_t* __restrict out, MaskExtent& extent) {
+// One version for each kind of draw, so that each keeps in registers only
+// the tables it uses.
+template <bool kTables, bool kMask, bool kWeight>
+MORVA_WIDE_TARGET void PreparePixelWords(const Target& t, const uint8_t* mask, const uint8_t* tables, int weight_scale,
+                                         int c0, int r0, int w, int h, int stride, uint32_t* __restrict out,
+                                         MaskExtent& extent) {
   __m512i word_index[4];
   for (int q = 0; q < 4; ++q) word_index[q] = _mm512_loadu_si512(kWordIndex[static_cast<size_t>(q)].data());
   __m512i tr[4], tg[4], tb[4];
-  if (tables != nullptr) {
+  if constexpr (kTables) {
     for (int q = 0; q < 4; ++q) {
       tr[q] = _mm512_loadu_si512(tables + 64 * q);
       tg[q] = _mm512_loadu_si512(tables + 256 + 64 * q);
@@ -567,21 +581,20 @@ MORVA_WIDE_TARGET void PreparePixelWords(const Target& t, const uint8_t* mask, c
   }
   // The weight of every mask byte, for the draws that keep weights.
   __m512i tw[4];
-  if (weight) {
+  if constexpr (kWeight) {
     alignas(64) uint8_t weights[256];
     for (int b = 0; b < 256; ++b) weights[b] = static_cast<uint8_t>(WeightOf(b, weight_scale));
     for (int q = 0; q < 4; ++q) tw[q] = _mm512_load_si512(weights + 64 * q);
   }
-  const __m512i opaque = _mm512_set1_epi8(static_cast<char>(weight ? WeightOf(255, weight_scale) : 255));
+  const __m512i opaque = _mm512_set1_epi8(static_cast<char>(kWeight ? WeightOf(255, weight_scale) : 255));
   for (int r = 0; r < h; ++r) {
     const uint8_t* in = t.src + t.src_stride * static_cast<size_t>(r0 + r) + 3 * static_cast<size_t>(c0);
-    const uint8_t* in_mask =
-        mask != nullptr ? mask + static_cast<size_t>(r0 + r) * static_cast<size_t>(t.src_w) + c0 : nullptr;
+    const uint8_t* in_mask = kMask ? mask + static_cast<size_t>(r0 + r) * static_cast<size_t>(t.src_w) + c0 : nullptr;
     uint32_t* row = out + static_cast<size_t>(r) * static_cast<size_t>(stride);
     int first = -1, last = -1;  // of the row's mask bytes other than 0
     for (int j0 = 0; j0 < w; j0 += 64) {
       __m512i fourth = opaque;
-      if (in_mask != nullptr) {
+      if constexpr (kMask) {
         const int bytes = std::min(64, w - j0);
         fourth = bytes == 64 ? _mm512_loadu_si512(in_mask + j0)
                              : _mm512_maskz_loadu_epi8((uint64_t{1} << bytes) - 1, in_mask + j0);
@@ -590,7 +603,7 @@ MORVA_WIDE_TARGET void PreparePixelWords(const Target& t, const uint8_t* mask, c
           if (first < 0) first = j0 + __builtin_ctzll(some);
           last = j0 + 63 - __builtin_clzll(some);
         }
-        if (weight) fourth = LookUp(tw, fourth, _mm512_movepi8_mask(fourth));
+        if constexpr (kWeight) fourth = LookUp(tw, fourth, _mm512_movepi8_mask(fourth));
       }
       for (int q = 0; q < 4 && j0 + 16 * q < w; ++q) {
         const int j = j0 + 16 * q;
@@ -601,7 +614,7 @@ MORVA_WIDE_TARGET void PreparePixelWords(const Target& t, const uint8_t* mask, c
                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * j + 32)), 2)
                     : _mm512_maskz_loadu_epi8(PixelBytes(n), in + 3 * j);
         __m512i word = _mm512_permutex2var_epi8(packed, word_index[q], fourth);
-        if (tables != nullptr) {
+        if constexpr (kTables) {
           const __mmask64 top = _mm512_movepi8_mask(word);
           word = _mm512_mask_blend_epi8(kBlueBytes, word, LookUp(tb, word, top));
           word = _mm512_mask_blend_epi8(kGreenBytes, word, LookUp(tg, word, top));
@@ -631,9 +644,9 @@ MORVA_WIDE_TARGET inline __m256i LoadEightWords(const uint32_t* words, const uin
 
 // What the sixteen-pixel blend needs besides the span's own mapping.
 struct WideSpan {
-  __m512d rb, rc;
+  __m512d minus_rb, rc;  // -R * b (R * b when mirrored), R * c
   __m512i base, width;  // index of column 0, row 0; words per row
-  __m512i rgb, key, scale, half, zero, low_bytes, spread, pack;
+  __m512i rgb, key, scale, half, zero, low_bytes, spread, green, pack;
   __m512i weight_halves;  // byte 3 of each word to its bytes 0 and 2, zeros to 1 and 3
   __m512i pack_deltas;    // the high bytes of the blend's products to packed B, G, R
   const uint32_t* words;
@@ -643,7 +656,9 @@ struct WideSpan {
 // 64-bit lanes: the truncations convert without moving lanes, and rows and
 // widths fit the 32-bit multiply.
 MORVA_WIDE_TARGET __attribute__((always_inline)) inline __m512i MapEight(const WideSpan& c, __m512d cp, __m512d rp) {
-  const __m512i tu = _mm512_cvttpd_epi64(_mm512_sub_pd(cp, c.rb));
+  // cp + -rb is cp - rb exactly, and an add takes its products straight
+  // from memory.
+  const __m512i tu = _mm512_cvttpd_epi64(_mm512_add_pd(cp, c.minus_rb));
   const __m512i tv = _mm512_cvttpd_epi64(_mm512_add_pd(rp, c.rc));
   return _mm512_add_epi64(_mm512_add_epi64(_mm512_mul_epi32(tv, c.width), tu), c.base);
 }
@@ -735,9 +750,13 @@ MORVA_WIDE_TARGET __attribute__((always_inline)) inline __mmask16 BlendSixteenOv
     } else {
       zw = _mm512_or_si512(z, _mm512_slli_epi32(z, 16));
     }
-    const __m512i even =
-        _mm512_mullo_epi16(_mm512_sub_epi16(_mm512_and_si512(sp, c.low_bytes), _mm512_and_si512(dp, c.low_bytes)), zw);
-    const __m512i odd = _mm512_mullo_epi16(_mm512_sub_epi16(_mm512_srli_epi16(sp, 8), _mm512_srli_epi16(dp, 8)), zw);
+    // The destination's channels go straight from the packed bytes to
+    // the low bytes of the 16-bit halves, with zeros above them.
+    constexpr __mmask64 kLowBytes = 0x5555555555555555ull;
+    const __m512i dst_even = _mm512_maskz_permutexvar_epi8(kLowBytes, c.spread, packed_dst);
+    const __m512i dst_odd = _mm512_maskz_permutexvar_epi8(kLowBytes, c.green, packed_dst);
+    const __m512i even = _mm512_mullo_epi16(_mm512_sub_epi16(_mm512_and_si512(sp, c.low_bytes), dst_even), zw);
+    const __m512i odd = _mm512_mullo_epi16(_mm512_sub_epi16(_mm512_srli_epi16(sp, 8), dst_odd), zw);
     // Bits 8 to 15 of the products, picked straight into the packed B, G,
     // R order and added to the destination bytes as they were loaded.
     blended = _mm512_add_epi8(packed_dst, _mm512_permutex2var_epi8(even, c.pack_deltas, odd));
@@ -773,7 +792,7 @@ MORVA_WIDE_TARGET void DrawSpanFromWords(const PixelWords& pw, const SpanMap& s,
   // col_base + truncate(u) (u negated when mirrored) and row = row_base +
   // truncate(v).
   WideSpan c;
-  c.rb = _mm512_set1_pd(s.mirror ? -s.rb : s.rb), c.rc = _mm512_set1_pd(s.rc);
+  c.minus_rb = _mm512_set1_pd(s.mirror ? s.rb : -s.rb), c.rc = _mm512_set1_pd(s.rc);
   const int64_t col_base = static_cast<int>(s.mirror ? s.src_w - 1 - s.p : s.p) - pw.left;
   const int64_t row_base = static_cast<int>(s.row_base) - pw.bottom_row;
   c.base = _mm512_set1_epi64(row_base * pw.width + col_base);
@@ -783,6 +802,7 @@ MORVA_WIDE_TARGET void DrawSpanFromWords(const PixelWords& pw, const SpanMap& s,
   c.zero = _mm512_setzero_si512();
   c.low_bytes = _mm512_set1_epi16(0x00FF);
   c.spread = _mm512_loadu_si512(kSpreadIndex.data()), c.pack = _mm512_loadu_si512(kPackIndex.data());
+  c.green = _mm512_loadu_si512(kGreenIndex.data());
   c.pack_deltas = _mm512_loadu_si512(kPackDeltaIndex.data());
   c.words = pw.words;
   c.weight_halves =
@@ -1091,6 +1111,92 @@ RowScratch& Scratch() {
   return scratch;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// The rows' spans depend only on numbers: the mapping, the sizes and the
+// destination point, and for the cut spans also the mask's extent, which
+// every draw measures afresh from the mask. The stage draws the same part
+// at the same place again and again (every repaint of an unchanged frame),
+// so each thread keeps the spans of its last few draws, keyed by all of
+// those numbers compared bit for bit: a key cannot go stale, and a draw
+// that finds its key skips the span search.
+class SpanMemo {
+ public:
+  // Everything the estimates and the exact spans are computed from.
+  struct Key {
+    double a, b, c, d;
+    int64_t p, row_base;
+    RECT area;
+    int src_w, src_h, dst_x, dst_y;
+    int estimate_skew;
+    bool mirror;
+
+    static Key Of(const Target& t, const Mapping& m) {
+      return Key{m.a,     m.b, m.c, m.d, m.p, m.row_base, m.area, t.src_w, t.src_h, t.dst_x, t.dst_y, g_estimate_skew,
+                 m.mirror};
+    }
+    // Doubles compare by their bits: equal bits, equal results.
+    bool operator==(const Key& o) const {
+      auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
+      return bits(a) == bits(o.a) && bits(b) == bits(o.b) && bits(c) == bits(o.c) && bits(d) == bits(o.d) && p == o.p &&
+             row_base == o.row_base && area.left == o.area.left && area.top == o.area.top &&
+             area.right == o.area.right && area.bottom == o.area.bottom && src_w == o.src_w && src_h == o.src_h &&
+             dst_x == o.dst_x && dst_y == o.dst_y && estimate_skew == o.estimate_skew && mirror == o.mirror;
+    }
+  };
+  // What the exact spans were cut with.
+  struct Cut {
+    bool on;
+    MaskExtent extent;
+    bool operator==(const Cut& o) const {
+      return on == o.on &&
+             (!on || (extent.x0 == o.extent.x0 && extent.x1 == o.extent.x1 && extent.y0 == o.extent.y0 &&
+                      extent.y1 == o.extent.y1 && extent.sum0 == o.extent.sum0 && extent.sum1 == o.extent.sum1 &&
+                      extent.diff0 == o.extent.diff0 && extent.diff1 == o.extent.diff1));
+    }
+  };
+  struct Entry {
+    Key key;
+    int64_t estimated_pixels = 0;  // the estimates' sum, which chooses the path
+    bool has_spans = false;
+    Cut cut{};
+    std::vector<RowSpan> spans;  // exact, and cut when cut.on
+  };
+
+  // The entry of `key`, or nullptr.
+  Entry* Find(const Key& key) {
+    for (Slot& e : entries_) {
+      if (e.used && e.entry.key == key) return &e.entry;
+    }
+    return nullptr;
+  }
+  // A new entry for `key`, in place of the oldest.
+  Entry& Add(const Key& key, int64_t estimated_pixels) {
+    Slot& slot = entries_[next_];
+    next_ = (next_ + 1) % kEntries;
+    slot.used = true;
+    slot.entry.key = key;
+    slot.entry.estimated_pixels = estimated_pixels;
+    slot.entry.has_spans = false;
+    return slot.entry;
+  }
+
+ private:
+  // The parts of a stage frame: a few mascots of a few dozen parts each.
+  static constexpr size_t kEntries = 64;
+  struct Slot {
+    bool used = false;
+    Entry entry;
+  };
+  std::array<Slot, kEntries> entries_{};
+  size_t next_ = 0;
+};
+
+SpanMemo& Memo() {
+  thread_local SpanMemo memo;
+  return memo;
+}
+#endif
+
 // At least n elements of v (their values as left by an earlier draw).
 template <typename T>
 T* Room(std::vector<T>& v, size_t n) {
@@ -1126,8 +1232,20 @@ void DrawRows(const Target& t, const Mapping& m, const Params& prm) {
   RowSpan* const spans = Room(scratch.spans, static_cast<size_t>(area.Height()));
   int64_t drawn_pixels = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
+  // The wide path's spans may come from an earlier draw of the same
+  // numbers; then the estimates are formed only if the cut differs.
+  SpanMemo::Entry* memo = nullptr;
+  bool estimated = false;
   if (HasAvx512()) {
-    drawn_pixels = EstimateSpansWide(m, t.src_w, t.src_h, t.dst_x, t.dst_y, area, a_inv, d_inv, spans);
+    const SpanMemo::Key key = SpanMemo::Key::Of(t, m);
+    memo = Memo().Find(key);
+    if (memo != nullptr) {
+      drawn_pixels = memo->estimated_pixels;
+    } else {
+      drawn_pixels = EstimateSpansWide(m, t.src_w, t.src_h, t.dst_x, t.dst_y, area, a_inv, d_inv, spans);
+      estimated = true;
+      memo = &Memo().Add(key, drawn_pixels);
+    }
   } else
 #endif
   {
@@ -1178,9 +1296,15 @@ void DrawRows(const Target& t, const Mapping& m, const Params& prm) {
     // transparent: about a sixth of the square of a disc-shaped part.
     constexpr bool kCut = kBlend == Blend::kMasked && kMask;
     MaskExtent extent;
-    PreparePixelWords(t, kMask ? prm.mask : nullptr, kTable ? prm.tables : nullptr, byte == WeightByte::kWeight,
-                      prm.weight_scale, static_cast<int>(col_min), static_cast<int>(row_min), static_cast<int>(words_w),
-                      static_cast<int>(words_h), static_cast<int>(words_stride), words, extent);
+    const int prep_w = static_cast<int>(words_w), prep_h = static_cast<int>(words_h);
+    const int prep_stride = static_cast<int>(words_stride);
+    if (byte == WeightByte::kWeight) {
+      PreparePixelWords<kTable, kMask, true>(t, prm.mask, prm.tables, prm.weight_scale, static_cast<int>(col_min),
+                                             static_cast<int>(row_min), prep_w, prep_h, prep_stride, words, extent);
+    } else {
+      PreparePixelWords<kTable, kMask, false>(t, prm.mask, prm.tables, prm.weight_scale, static_cast<int>(col_min),
+                                              static_cast<int>(row_min), prep_w, prep_h, prep_stride, words, extent);
+    }
     const PixelWords pw{words, static_cast<int>(col_min), static_cast<int>(row_min), static_cast<int>(words_stride)};
     uint64_t* const word_at = Room(scratch.word_at, width + 16);
     // The column products as the sixteen-pixel mapping takes them.
@@ -1203,10 +1327,23 @@ void DrawRows(const Target& t, const Mapping& m, const Params& prm) {
         1e-9 * (1 + std::fabs(col_origin) + std::fabs(static_cast<double>(m.row_base)) +
                 (std::fabs(m.b) + std::fabs(m.c)) * r_far + (std::fabs(m.a) + std::fabs(m.d)) * dx_far);
     const SpanCut cut(extent, col_step, m.d, kTruncationReach + rounding, t.dst_x);
-    ExactSpans(t, m, col_products, row_products, a_inv, d_inv, kCut ? &cut : nullptr, kCut && extent.Empty(),
-               col_origin, spans);
+    const SpanMemo::Cut memo_cut{kCut, kCut ? extent : MaskExtent{}};
+    const RowSpan* exact = nullptr;
+    if (memo != nullptr && memo->has_spans && memo->cut == memo_cut) {
+      exact = memo->spans.data();
+    } else {
+      if (!estimated) EstimateSpansWide(m, t.src_w, t.src_h, t.dst_x, t.dst_y, area, a_inv, d_inv, spans);
+      ExactSpans(t, m, col_products, row_products, a_inv, d_inv, kCut ? &cut : nullptr, kCut && extent.Empty(),
+                 col_origin, spans);
+      exact = spans;
+      if (memo != nullptr) {
+        memo->spans.assign(spans, spans + area.Height());
+        memo->cut = memo_cut;
+        memo->has_spans = true;
+      }
+    }
     for (int y = area.top; y < area.bottom; ++y) {
-      const RowSpan& span = spans[y - area.top];
+      const RowSpan& span = exact[y - area.top];
       if (span.first > span.last) continue;
       const double r = static_cast<double>(t.dst_y - 1 - y);
       const SpanMap sm{m.a, m.d, r * m.b, r * m.c, m.p, m.row_base, t.src_w, static_cast<int>(t.src_stride), m.mirror};

@@ -742,6 +742,95 @@ TEST(CPartBlitter, TransparentBordersAndCornersDrawAsThePixelByPixelDraw) {
   }
 }
 
+// A draw may take its rows' spans from an earlier draw of the same
+// mapping. Draws that repeat a mapping while the mask, the picture's size,
+// the span estimates or the draw itself change, and mappings coming back
+// after many others, must each draw what the pixel-by-pixel draw does.
+TEST(CPartBlitter, RepeatedMappingsFollowTheirMaskAndPicture) {
+  std::mt19937 rng(1618);
+  auto uni = [&](int lo, int hi) { return lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1)); };
+  auto picture = [&](int w, int h) {
+    Dib d(w, h);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) d.SetPixel(x, y, RGB(uni(0, 255), uni(0, 255), uni(0, 255)));
+    }
+    return d;
+  };
+  // Masks of one 64 x 48 picture with different extents; rows bottom-up.
+  constexpr int kW = 64, kH = 48;
+  auto mask_of = [&](const std::function<bool(int, int)>& inside) {
+    std::vector<uint8_t> m(kW * kH);
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) m[static_cast<size_t>(y) * kW + x] = inside(x, y) ? (uni(0, 4) == 0 ? 90 : 255) : 0;
+    }
+    return m;
+  };
+  // From the narrowest extent to the widest: spans kept from a narrower
+  // one would leave pixels out.
+  const std::vector<std::vector<uint8_t>> masks = {
+      mask_of([](int, int) { return false; }),
+      mask_of([](int x, int y) { return x == 0 && y == kH - 1; }),
+      mask_of([](int x, int y) { return x >= 40 && y <= 10; }),
+      mask_of([](int x, int y) { return std::hypot(x - 31.5, y - 23.5) < 24; }),
+      mask_of([](int, int) { return true; }),
+  };
+  const Dib src = picture(kW, kH), wider = picture(kW + 7, kH);
+  const std::vector<uint8_t> wider_mask(static_cast<size_t>(kW + 7) * kH, 255);
+  struct Placement {
+    float angle;
+    bool mirror;
+    int scale, opacity;  // opacity -1: none
+  };
+  const Placement placements[] = {
+      {30, false, 1300, 200}, {-117.5f, true, 2100, -1}, {0, false, 1000, 90}, {45, true, 1700, 256}};
+  auto draw = [&](const Placement& pl, const Dib& pic, const uint8_t* mask, bool exhaustive, int misjudge, Dib& dst) {
+    CPartBlitter::UseExhaustiveScanForTesting(exhaustive);
+    CPartBlitter::MisjudgeSpansForTesting(misjudge);
+    CPartBlitter b;
+    if (pl.opacity < 0) {
+      b.DrawScaled(pic.bits(), &pic.header(), 20, 30, dst.bits(), &dst.header(), 95, 80, pl.angle, pl.mirror, true,
+                   pl.scale, mask);
+    } else {
+      b.DrawScaledAlpha(pic.bits(), &pic.header(), 20, 30, dst.bits(), &dst.header(), 95, 80, pl.angle, pl.mirror, true,
+                        pl.scale, mask, pl.opacity);
+    }
+    CPartBlitter::UseExhaustiveScanForTesting(false);
+    CPartBlitter::MisjudgeSpansForTesting(0);
+    return b.TakeDrawnRegion();
+  };
+  auto check = [&](const Placement& pl, const Dib& pic, const uint8_t* mask, int misjudge, const std::string& what) {
+    Dib slow(190, 160), fast(190, 160);
+    slow.Fill(kBackground);
+    fast.Fill(kBackground);
+    const Region slow_region = draw(pl, pic, mask, true, 0, slow);
+    const Region fast_region = draw(pl, pic, mask, false, misjudge, fast);
+    ASSERT_EQ(fast, slow) << what;
+    ASSERT_EQ(fast_region, slow_region) << what;
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (size_t p = 0; p < std::size(placements); ++p) {
+      const Placement& pl = placements[p];
+      const std::string at = "round " + std::to_string(round) + " placement " + std::to_string(p);
+      // The same mapping with each mask twice, without one, over a wider
+      // picture, and with misjudged estimates.
+      for (size_t k = 0; k < masks.size(); ++k) {
+        check(pl, src, masks[k].data(), 0, at + " mask " + std::to_string(k));
+        check(pl, src, masks[k].data(), 0, at + " mask " + std::to_string(k) + " again");
+      }
+      check(pl, src, nullptr, 0, at + " no mask");
+      check(pl, wider, nullptr, 0, at + " wider picture, no mask");
+      check(pl, wider, wider_mask.data(), 0, at + " wider picture");
+      check(pl, src, masks[1].data(), 7, at + " misjudged");
+      check(pl, src, masks[1].data(), 0, at + " after misjudged");
+    }
+    // Many other mappings, then the first again.
+    for (int k = 0; k < 40; ++k) {
+      check(Placement{static_cast<float>(uni(-1800, 1800)) / 10, uni(0, 1) == 1, uni(700, 2500), uni(1, 256)}, src,
+            masks[static_cast<size_t>(uni(1, 4))].data(), 0, "other " + std::to_string(k));
+    }
+  }
+}
+
 // An opacity of 0 changes no pixel, yet a collecting draw still reports the
 // pixels its mask covers.
 TEST(CPartBlitter, ZeroOpacityChangesNothingButStillCollects) {
