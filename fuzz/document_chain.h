@@ -2,6 +2,7 @@
 // The steps the document-level fuzz targets share: a document read from
 // bytes, its timelines drawn as the stage draws them, the movie published in
 // memory and handed to the engine, which must take every movie we write.
+#include <sanitizer/lsan_interface.h>
 #include <QImage>
 
 #include <algorithm>
@@ -20,10 +21,26 @@
 #include "model/timeline.h"
 #include "platform/damaged_error.h"
 #include "platform/dib.h"
+#include "platform/font_lookup.h"
 #include "swf/swf_tags.h"
 #include "swfplay/swf_player.h"
 
 namespace morva::fuzz {
+
+// Text drawn on the stage and by the engine finds its fonts through the
+// system's font library, which keeps what it sets up on first use for the
+// rest of the process and loses 288 bytes of its own while it parses its
+// configuration files (inside FcInitLoadConfigAndFonts; nothing it offers
+// frees them). Setting it up before the first input, with leak checking off
+// for this alone, keeps that out of the leak check of whichever input first
+// names a font. Each document-level target calls this from
+// LLVMFuzzerInitialize.
+inline void SetUpFontsOnce() {
+  __lsan::ScopedDisabler fontconfig_parses_its_configuration;
+  for (const char* face : {"", "no such face", "Arial", "MS Gothic"}) {
+    (void)ResolveFaceName(face, 400, false, /*allow_fallback=*/true);
+  }
+}
 
 // The document, or null when the reader refuses the bytes.
 inline std::unique_ptr<CMovie> ReadDocumentOrNull(std::span<const uint8_t> bytes) {
