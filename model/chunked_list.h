@@ -220,7 +220,7 @@ class ChunkedList {
     assert(at <= size_);
     if (chunks_.empty()) {
       chunks_.push_back(MakeChunk());
-      IndexAllStarts();
+      ChunksMovedAt(0, true);
       if (key_of_) {
         firsts_.push_back(0);
         IndexFirsts();
@@ -422,26 +422,17 @@ class ChunkedList {
   // an insert or erase changes one size and the starts of the later groups,
   // a few dozen even with tens of thousands of elements. (A tree of sizes
   // would change fewer, but it costs a descent of its depth at every edit.)
-  // The sizes are padded with zeros to whole groups.
-  void IndexStarts(size_t from_group = 0) {
+  // The sizes are padded with zeros to whole groups. The groups from
+  // `from_group` on are worked out again; those before it are as they were.
+  void IndexStarts(size_t from_group) {
     const size_t groups = (chunks_.size() + kBlock - 1) / kBlock;
     groupStarts_.resize(groups);
-    size_t start = 0;
-    if (from_group > 0 && from_group <= groups) {
-      start = groupStarts_[from_group - 1] + GroupSize(from_group - 1);
-    } else {
-      from_group = 0;
-    }
+    if (from_group >= groups) return;
+    size_t start = from_group == 0 ? 0 : groupStarts_[from_group - 1] + GroupSize(from_group - 1);
     for (size_t g = from_group; g < groups; ++g) {
       groupStarts_[g] = start;
       start += GroupSize(g);
     }
-  }
-  // Rebuilds the sizes from the chunks (a new or emptied-out list).
-  void IndexAllStarts() {
-    sizes_.assign((chunks_.size() + kBlock - 1) / kBlock * kBlock, 0);
-    for (size_t c = 0; c < chunks_.size(); ++c) sizes_[c] = static_cast<uint8_t>(chunks_[c].items.size());
-    IndexStarts();
   }
   // After a chunk was put in at c or taken out there.
   void ChunksMovedAt(size_t c, bool added) {

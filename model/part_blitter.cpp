@@ -1138,9 +1138,8 @@ class SpanMemo {
     bool operator==(const Key& o) const {
       auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
       return bits(a) == bits(o.a) && bits(b) == bits(o.b) && bits(c) == bits(o.c) && bits(d) == bits(o.d) && p == o.p &&
-             row_base == o.row_base && area.left == o.area.left && area.top == o.area.top &&
-             area.right == o.area.right && area.bottom == o.area.bottom && src_w == o.src_w && src_h == o.src_h &&
-             dst_x == o.dst_x && dst_y == o.dst_y && estimate_skew == o.estimate_skew && mirror == o.mirror;
+             row_base == o.row_base && area == o.area && src_w == o.src_w && src_h == o.src_h && dst_x == o.dst_x &&
+             dst_y == o.dst_y && estimate_skew == o.estimate_skew && mirror == o.mirror;
     }
   };
   // What the exact spans were cut with.
@@ -1148,10 +1147,7 @@ class SpanMemo {
     bool on;
     MaskExtent extent;
     bool operator==(const Cut& o) const {
-      return on == o.on &&
-             (!on || (extent.x0 == o.extent.x0 && extent.x1 == o.extent.x1 && extent.y0 == o.extent.y0 &&
-                      extent.y1 == o.extent.y1 && extent.sum0 == o.extent.sum0 && extent.sum1 == o.extent.sum1 &&
-                      extent.diff0 == o.extent.diff0 && extent.diff1 == o.extent.diff1));
+      return on == o.on && (!on || extent == o.extent);
     }
   };
   struct Entry {

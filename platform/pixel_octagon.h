@@ -15,6 +15,7 @@ struct PixelOctagon {
   int diff0 = std::numeric_limits<int>::max(), diff1 = std::numeric_limits<int>::min();
 
   bool Empty() const { return x1 < x0; }
+  bool operator==(const PixelOctagon&) const = default;
   // Row y has pixels of the set from column first to column last.
   void AddRow(int y, int first, int last) {
     x0 = std::min(x0, first), x1 = std::max(x1, last);
