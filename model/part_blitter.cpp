@@ -1569,7 +1569,7 @@ Mapping SkewingMapping(const Target& t, int pivot_x, int pivot_y, float y_angle,
   const double kx = scale_x / 1000.0, ky = scale_y / 1000.0;
   const double sin_diff = std::sin(diff);
   const double oxs[2] = {static_cast<double>(-p), static_cast<double>(t.src_w - p)};
-  const double oys[2] = {static_cast<double>(-pivot_y), static_cast<double>(static_cast<int64_t>(t.src_h) - pivot_y)};
+  const double oys[2] = {-static_cast<double>(pivot_y), static_cast<double>(static_cast<int64_t>(t.src_h) - pivot_y)};
   int64_t xs[4], ys[4];
   int i = 0;
   for (double ox : oxs) {

@@ -483,6 +483,24 @@ TEST(CPartBlitter, SkewNearNinetyDegreesAndHugeScalesStayBounded) {
   EXPECT_EQ(b.DrawScaled(src.bits(), &src.header(), 1, 1, dst.bits(), &dst.header(), 4, 4, 10.0f, false, true, 1,
                          nullptr),
             1);
+  // A registration point at the ends of int (a damaged document's part)
+  // puts the picture far off the target: nothing is drawn, and no offset
+  // from it overflows on the way.
+  for (const int pivot : {INT_MIN, INT_MAX}) {
+    Dib far(8, 8);
+    far.Fill(kBackground);
+    CPartBlitter fb;
+    EXPECT_EQ(fb.DrawSkewed(src.bits(), &src.header(), pivot, pivot, far.bits(), &far.header(), 4, 4, 20.0f, 5.0f,
+                            false, true, 1000, 1000, nullptr),
+              1)
+        << pivot;
+    EXPECT_EQ(fb.drawnRegion().PixelCount(), 0) << pivot;
+    EXPECT_EQ(fb.DrawScaled(src.bits(), &src.header(), pivot, pivot, far.bits(), &far.header(), 4, 4, 20.0f, true,
+                            true, 1000, nullptr),
+              1)
+        << pivot;
+    EXPECT_EQ(fb.drawnRegion().PixelCount(), 0) << pivot;
+  }
 }
 
 TEST(CPartBlitter, ManyRunsMakeOneRegionOfExactlyTheDrawnPixels) {
