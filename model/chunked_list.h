@@ -5,7 +5,10 @@
 // changes one chunk's size and the starts of the groups after it, so a layer
 // of many thousand keyframes edits in time that grows with the number of
 // edits, not with the square of the keyframes (a single vector moves half of
-// them per insert).
+// them per insert). A chunk's elements and sort keys share one block from a
+// pool of such blocks, and the list of chunks holds only the blocks'
+// addresses: splitting a chunk moves a few bytes per chunk, and the blocks
+// of a long list lie together in a few large pages.
 
 #include <algorithm>
 #include <atomic>
@@ -16,10 +19,13 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "model/block_pool.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -86,30 +92,16 @@ class ChunkedList {
 
   ChunkedList() = default;
   explicit ChunkedList(KeyOf key_of) : key_of_(key_of) {}
-  // A list moved from is left empty (its count too, which a plain move of
-  // the members would leave behind).
-  ChunkedList(ChunkedList&& other) noexcept
-      : chunks_(std::move(other.chunks_)),
-        sizes_(std::move(other.sizes_)),
-        groupStarts_(std::move(other.groupStarts_)),
-        firsts_(std::move(other.firsts_)),
-        tops_(std::move(other.tops_)),
-        key_of_(other.key_of_),
-        size_(std::exchange(other.size_, 0)),
-        hint_(std::move(other.hint_)) {
-    other.clear();
-  }
+  ~ChunkedList() { clear(); }
+  ChunkedList(const ChunkedList&) = delete;
+  ChunkedList& operator=(const ChunkedList&) = delete;
+  // A list moved from is left empty, and owns no block any more.
+  ChunkedList(ChunkedList&& other) noexcept : key_of_(other.key_of_) { TakeFrom(other); }
   ChunkedList& operator=(ChunkedList&& other) noexcept {
     if (this != &other) {
-      chunks_ = std::move(other.chunks_);
-      sizes_ = std::move(other.sizes_);
-      groupStarts_ = std::move(other.groupStarts_);
-      firsts_ = std::move(other.firsts_);
-      tops_ = std::move(other.tops_);
+      clear();
       key_of_ = other.key_of_;
-      size_ = std::exchange(other.size_, 0);
-      hint_ = std::move(other.hint_);
-      other.clear();
+      TakeFrom(other);
     }
     return *this;
   }
@@ -122,6 +114,7 @@ class ChunkedList {
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   void clear() {
+    for (size_t c = 0; c < chunks_.size(); ++c) FreeChunk(chunks_[c], sizes_[c]);
     chunks_.clear();
     sizes_.clear();
     groupStarts_.clear();
@@ -136,17 +129,17 @@ class ChunkedList {
     if (!key_of_) return;
     const auto [c, o] = Locate(i);
     Chunk& chunk = chunks_[c];
-    chunk.keys[o] = key_of_(chunk.items[o]);
-    if (o % kBlock == 0) chunk.heads[o / kBlock] = chunk.keys[o];
-    if (o == 0) SetFirst(c, chunk.keys[0]);
+    SortKey* keys = chunk.keys();
+    keys[o] = key_of_(chunk.items()[o]);
+    if (o == 0) SetFirst(c, keys[0]);
   }
   void RefreshAll() {
     if (!key_of_) return;
     for (size_t c = 0; c < chunks_.size(); ++c) {
       Chunk& chunk = chunks_[c];
-      for (size_t o = 0; o < chunk.items.size(); ++o) chunk.keys[o] = key_of_(chunk.items[o]);
-      chunk.IndexHeads(0, true);
-      firsts_[c] = chunk.keys[0];
+      const T* items = chunk.items();
+      for (size_t o = 0; o < sizes_[c]; ++o) chunk.keys()[o] = key_of_(items[o]);
+      firsts_[c] = chunk.keys()[0];
     }
     IndexFirsts();
   }
@@ -157,16 +150,16 @@ class ChunkedList {
   SortKey SortKeyAt(size_t i) const {
     assert(key_of_);
     const auto [c, o] = Locate(i);
-    return chunks_[c].keys[o];
+    return chunks_[c].keys()[o];
   }
 
   T& operator[](size_t i) {
     const auto [c, o] = Locate(i);
-    return chunks_[c].items[o];
+    return chunks_[c].items()[o];
   }
   const T& operator[](size_t i) const {
     const auto [c, o] = Locate(i);
-    return chunks_[c].items[o];
+    return chunks_[c].items()[o];
   }
   T& at(size_t i) {
     if (i >= size_) throw std::out_of_range("ChunkedList::at");
@@ -176,10 +169,10 @@ class ChunkedList {
     if (i >= size_) throw std::out_of_range("ChunkedList::at");
     return (*this)[i];
   }
-  T& front() { return chunks_.front().items.front(); }
-  const T& front() const { return chunks_.front().items.front(); }
-  T& back() { return chunks_.back().items.back(); }
-  const T& back() const { return chunks_.back().items.back(); }
+  T& front() { return chunks_.front().items()[0]; }
+  const T& front() const { return chunks_.front().items()[0]; }
+  T& back() { return chunks_.back().items()[sizes_[chunks_.size() - 1] - 1]; }
+  const T& back() const { return chunks_.back().items()[sizes_[chunks_.size() - 1] - 1]; }
 
   iterator begin() { return iterator(this, 0); }
   iterator end() { return iterator(this, size_); }
@@ -203,14 +196,21 @@ class ChunkedList {
       c = (top - 1) * kBlock + CountBelowPadded(firsts_.data() + (top - 1) * kBlock, 1, k);
       if (c == 0) return 0;
       --c;
-      assert(key_of_(chunks_[c].items.front()) == firsts_[c]);
-      return StartOf(c) + CountBelowInChunk(chunks_[c], k);
+      assert(key_of_(chunks_[c].items()[0]) == firsts_[c]);
+      return StartOf(c) + CountBelowInChunk(c, k);
     }
-    c = static_cast<size_t>(std::partition_point(chunks_.begin(), chunks_.end(),
-                                                 [&](const Chunk& chunk) { return less(chunk.items.back(), key); }) -
-                            chunks_.begin());
+    // The first chunk whose last element is not below `key`.
+    for (size_t n = chunks_.size(); n > 0;) {
+      const size_t half = n / 2;
+      if (less(chunks_[c + half].items()[sizes_[c + half] - 1], key)) {
+        c += half + 1;
+        n -= half + 1;
+      } else {
+        n = half;
+      }
+    }
     if (c == chunks_.size()) return size_;
-    return StartOf(c) + InChunk(chunks_[c].items, key, less);
+    return StartOf(c) + InChunk(chunks_[c].items(), sizes_[c], key, less);
   }
 
   void push_back(T&& item) { insert(size_, std::move(item)); }
@@ -219,8 +219,21 @@ class ChunkedList {
   void insert(size_t at, T&& item) {
     assert(at <= size_);
     if (chunks_.empty()) {
-      chunks_.push_back(MakeChunk());
-      ChunksMovedAt(0, true);
+      const Chunk first = MakeChunk();
+      try {
+        chunks_.push_back(first);
+        sizes_.reserve(kBlock);
+        groupStarts_.reserve(1);
+        if (key_of_) {
+          firsts_.reserve(kBlock);
+          tops_.reserve(kBlock);
+        }
+      } catch (...) {
+        chunks_.clear();
+        FreeChunk(first, 0);
+        throw;
+      }
+      ChunksMovedAt(0, true, 0);
       if (key_of_) {
         firsts_.push_back(0);
         IndexFirsts();
@@ -229,36 +242,54 @@ class ChunkedList {
     size_t c = 0, o = 0;
     if (at == size_) {
       c = chunks_.size() - 1;
-      o = chunks_[c].items.size();
+      o = sizes_[c];
     } else {
       std::tie(c, o) = Locate(at);
     }
+    // A chunk is split before it fills, so that its key array always ends
+    // in an unused slot, and before the insert, so that a split that finds
+    // no memory loses nothing.
+    if (sizes_[c] == kCap - 1) {
+      Split(c);
+      if (o > kChunk) {
+        ++c;
+        o -= kChunk;
+      }
+    }
     Chunk& chunk = chunks_[c];
-    chunk.items.insert(chunk.items.begin() + static_cast<std::ptrdiff_t>(o), std::move(item));
+    const size_t n = sizes_[c];
+    T* items = chunk.items();
+    if (o == n) {
+      ::new (static_cast<void*>(items + n)) T(std::move(item));
+    } else {
+      ::new (static_cast<void*>(items + n)) T(std::move(items[n - 1]));
+      std::move_backward(items + o, items + n - 1, items + n);
+      items[o] = std::move(item);
+    }
     if (key_of_) {
-      // The chunk never holds more than kCap elements (it is split when it
-      // reaches that), so the shifted keys stay inside the array.
-      SortKey* keys = chunk.keys.get();
-      std::memmove(keys + o + 1, keys + o, (chunk.items.size() - 1 - o) * sizeof(SortKey));
-      keys[o] = key_of_(chunk.items[o]);
-      chunk.IndexHeads(o);
+      SortKey* keys = chunk.keys();
+      std::memmove(keys + o + 1, keys + o, (n - o) * sizeof(SortKey));
+      keys[o] = key_of_(items[o]);
       if (o == 0) SetFirst(c, keys[0]);
     }
     ++size_;
     CountIn(c, true);
     hint_.Set(c, at - o);
-    if (chunk.items.size() >= kCap) Split(c);
   }
 
   void erase(size_t at) {
     assert(at < size_);
     const auto [c, o] = Locate(at);
     Chunk& chunk = chunks_[c];
-    chunk.items.erase(chunk.items.begin() + static_cast<std::ptrdiff_t>(o));
+    const size_t n = sizes_[c] - size_t{1};  // the size after
+    T* items = chunk.items();
+    std::move(items + o + 1, items + n + 1, items + o);
+    items[n].~T();
     --size_;
-    if (chunk.items.empty()) {
+    if (n == 0) {
+      FreeChunk(chunk, 0);
       chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(c));
-      ChunksMovedAt(c, false);
+      ChunksMovedAt(c, false, 0);
       hint_.Forget();
       if (key_of_) {
         firsts_.erase(firsts_.begin() + static_cast<std::ptrdiff_t>(c));
@@ -269,17 +300,15 @@ class ChunkedList {
     CountIn(c, false);
     hint_.Set(c, at - o);
     if (key_of_) {
-      SortKey* keys = chunk.keys.get();
-      const size_t n = chunk.items.size();
+      SortKey* keys = chunk.keys();
       std::memmove(keys + o, keys + o + 1, (n - o) * sizeof(SortKey));
       keys[n] = kNoKey;
-      chunk.IndexHeads(o);
       if (o == 0) SetFirst(c, keys[0]);
     }
   }
 
  private:
-  // A chunk is split when it reaches this size.
+  // Room in a chunk; a chunk is split into two halves before it fills.
   static constexpr size_t kCap = 2 * kChunk;
   // The key array's unused slots hold the largest key, which no search
   // counts as below its key, so a search may read whole blocks of slots.
@@ -288,33 +317,61 @@ class ChunkedList {
   static constexpr size_t kBlock = 16;
   static_assert(kCap % kBlock == 0);
   static_assert(kCap <= 255, "a chunk's size is kept in a byte");
+  // Elements move inside a block as in a vector that never grows; none of
+  // those moves may fail half way.
+  static_assert(std::is_nothrow_move_constructible_v<T> && std::is_nothrow_move_assignable_v<T>);
 
-  // Blocks of kBlock keys in a chunk.
-  static constexpr size_t kHeads = kCap / kBlock;
-
-  struct Chunk {
-    std::vector<T> items;
-    std::unique_ptr<SortKey[]> keys;  // kCap slots, with a sort key
-    SortKey heads[kHeads] = {};       // the first key of each block of keys
-
-    // After the keys from position `from` on changed: the heads of their
-    // blocks, up to the block that holds the first unused slot (those after
-    // it hold kNoKey already), or all of them.
-    void IndexHeads(size_t from, bool all = false) {
-      const size_t last = all ? kHeads - 1 : std::min(items.size() / kBlock, kHeads - 1);
-      for (size_t j = from / kBlock; j <= last; ++j) heads[j] = keys[j * kBlock];
-    }
+  // One chunk's memory: its sort keys (with a sort key; unused slots hold
+  // kNoKey) and room for kCap elements, of which the first sizes_[c] are
+  // alive.
+  struct Block {
+    SortKey keys[kCap];
+    alignas(T) unsigned char items[kCap * sizeof(T)];
   };
+  static_assert(alignof(Block) <= alignof(std::max_align_t));
+  // Never destroyed: lists in static objects may outlive any other static.
+  static BlockPool& Blocks() {
+    static auto* pool = new BlockPool(sizeof(Block));
+    return *pool;
+  }
+
+  // A plain record, so that the list of chunks moves as bytes.
+  struct Chunk {
+    Block* block;
+
+    T* items() const { return std::launder(reinterpret_cast<T*>(block->items)); }
+    SortKey* keys() const { return block->keys; }
+  };
+  static_assert(std::is_trivially_copyable_v<Chunk>);
 
   Chunk MakeChunk() const {
-    Chunk chunk;
-    chunk.items.reserve(kCap);
-    if (key_of_) {
-      chunk.keys = std::make_unique<SortKey[]>(kCap);
-      std::fill_n(chunk.keys.get(), kCap, kNoKey);
-      std::fill_n(chunk.heads, kHeads, kNoKey);
-    }
+    Chunk chunk{};
+    chunk.block = ::new (Blocks().Take()) Block;
+    if (key_of_) std::fill_n(chunk.block->keys, kCap, kNoKey);
     return chunk;
+  }
+  // Ends the `size` elements alive in the chunk and gives back its block.
+  static void FreeChunk(const Chunk& chunk, size_t size) noexcept {
+    std::destroy_n(chunk.items(), size);
+    chunk.block->~Block();
+    Blocks().Give(chunk.block);
+  }
+  // Room for `extra` more elements in `v`, growing it as push_back would.
+  template <class V>
+  static void MakeRoom(V& v, size_t extra) {
+    const size_t need = v.size() + extra;
+    if (v.capacity() < need) v.reserve(std::max(need, 2 * v.capacity()));
+  }
+  // Takes the chunks of `other`, which is left empty.
+  void TakeFrom(ChunkedList& other) noexcept {
+    chunks_.swap(other.chunks_);
+    sizes_.swap(other.sizes_);
+    groupStarts_.swap(other.groupStarts_);
+    firsts_.swap(other.firsts_);
+    tops_.swap(other.tops_);
+    size_ = std::exchange(other.size_, 0);
+    other.clear();
+    hint_.Forget();
   }
 
   // All bits set when `b` holds, none otherwise: a choice made by masking,
@@ -361,12 +418,17 @@ class ChunkedList {
 #endif
     return CountBelow(keys, blocks * kBlock, k);
   }
-  // The blocks' first keys tell the one block to count in: one line of the
-  // key array read, not all of them.
-  static size_t CountBelowInChunk(const Chunk& chunk, SortKey k) {
+  // The number of chunk c's keys below `k`. The first key of each block
+  // of keys tells the one block to count in; those first keys are read
+  // from the key array itself, all at once, so that on a long list, whose
+  // key arrays have left the nearest cache, the lines of keys are fetched
+  // side by side rather than one after the other.
+  size_t CountBelowInChunk(size_t c, SortKey k) const {
+    const SortKey* keys = chunks_[c].keys();
+    const size_t blocks = (sizes_[c] + kBlock - 1) / kBlock;
     size_t b = 0;
-    for (size_t j = 1; j < kHeads; ++j) b += static_cast<size_t>(chunk.heads[j] < k);
-    return b * kBlock + CountBelowPadded(chunk.keys.get() + b * kBlock, 1, k);
+    for (size_t j = 1; j < blocks; ++j) b += static_cast<size_t>(keys[j * kBlock] < k);
+    return b * kBlock + CountBelowPadded(keys + b * kBlock, 1, k);
   }
   // The chunks' first keys are padded the same way, and indexed by the first
   // key of each block of them, so that finding a chunk compares a block or
@@ -385,15 +447,14 @@ class ChunkedList {
   // Position in `chunk` of its first element not less than `key`, by the
   // same halving.
   template <class K, class Less>
-  static size_t InChunk(const std::vector<T>& chunk, const K& key, Less less) {
-    const T* first = chunk.data();
-    size_t n = chunk.size();
+  static size_t InChunk(const T* items, size_t n, const K& key, Less less) {
+    const T* first = items;
     while (n > 1) {
       const size_t half = n / 2;
       first = less(first[half - 1], key) ? first + half : first;
       n -= half;
     }
-    return static_cast<size_t>(first - chunk.data()) + (n == 1 && less(*first, key) ? 1 : 0);
+    return static_cast<size_t>(first - items) + (n == 1 && less(*first, key) ? 1 : 0);
   }
 
   // The chunk holding position i and the position inside it. An edit reads
@@ -403,7 +464,7 @@ class ChunkedList {
   std::pair<size_t, size_t> Locate(size_t i) const {
     assert(i < size_);
     const auto [h, start] = hint_.Get();
-    if (h < chunks_.size() && i >= start && i - start < chunks_[h].items.size()) return {h, i - start};
+    if (h < chunks_.size() && i >= start && i - start < sizes_[h]) return {h, i - start};
     return Find(i);
   }
   // Locate without the hint.
@@ -434,10 +495,10 @@ class ChunkedList {
       start += GroupSize(g);
     }
   }
-  // After a chunk was put in at c or taken out there.
-  void ChunksMovedAt(size_t c, bool added) {
+  // After a chunk (of `size` elements) was put in at c, or taken out there.
+  void ChunksMovedAt(size_t c, bool added, size_t size) {
     if (added) {
-      sizes_.insert(sizes_.begin() + static_cast<std::ptrdiff_t>(c), static_cast<uint8_t>(chunks_[c].items.size()));
+      sizes_.insert(sizes_.begin() + static_cast<std::ptrdiff_t>(c), static_cast<uint8_t>(size));
     } else {
       sizes_.erase(sizes_.begin() + static_cast<std::ptrdiff_t>(c));
     }
@@ -479,23 +540,36 @@ class ChunkedList {
     }
   }
 
+  // Splits chunk c into two halves. Everything that can fail is done
+  // before an element moves.
   void Split(size_t c) {
     Chunk tail = MakeChunk();
-    Chunk& chunk = chunks_[c];
-    const auto half = chunk.items.begin() + static_cast<std::ptrdiff_t>(kChunk);
-    tail.items.insert(tail.items.end(), std::make_move_iterator(half), std::make_move_iterator(chunk.items.end()));
-    chunk.items.erase(half, chunk.items.end());
-    if (key_of_) {
-      std::copy_n(chunk.keys.get() + kChunk, kCap - kChunk, tail.keys.get());
-      std::fill_n(chunk.keys.get() + kChunk, kCap - kChunk, kNoKey);
-      chunk.IndexHeads(0, true);
-      tail.IndexHeads(0, true);
-      firsts_.insert(firsts_.begin() + static_cast<std::ptrdiff_t>(c) + 1, tail.keys[0]);
+    try {
+      MakeRoom(chunks_, 1);
+      MakeRoom(sizes_, kBlock);
+      MakeRoom(groupStarts_, 1);
+      if (key_of_) {
+        MakeRoom(firsts_, kBlock);
+        MakeRoom(tops_, kBlock);
+      }
+    } catch (...) {
+      FreeChunk(tail, 0);
+      throw;
     }
-    chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(c) + 1, std::move(tail));
+    Chunk& chunk = chunks_[c];
+    const size_t n = sizes_[c];
+    T* items = chunk.items();
+    std::uninitialized_move(items + kChunk, items + n, tail.items());
+    std::destroy(items + kChunk, items + n);
+    if (key_of_) {
+      std::copy_n(chunk.keys() + kChunk, n - kChunk, tail.keys());
+      std::fill_n(chunk.keys() + kChunk, n - kChunk, kNoKey);
+      firsts_.insert(firsts_.begin() + static_cast<std::ptrdiff_t>(c) + 1, tail.keys()[0]);
+    }
+    chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(c) + 1, tail);
     if (key_of_) IndexFirsts();
     sizes_[c] = static_cast<uint8_t>(kChunk);
-    ChunksMovedAt(c + 1, true);
+    ChunksMovedAt(c + 1, true, n - kChunk);
     // Chunk c keeps its start; the chunks after it moved up one place.
     const auto [h, start] = hint_.Get();
     if (h > c && h < chunks_.size() - 1) hint_.Set(h + 1, start);

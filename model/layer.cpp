@@ -5,14 +5,14 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
-#include <mutex>
+#include <new>
 #include <vector>
 
+#include "model/block_pool.h"
 #include "model/character_library.h"
 #include "model/float_rules.h"
 #include "model/mascot_motion.h"
 #include "platform/flat_io.h"
-#include "platform/large_pages.h"
 
 namespace morva {
 
@@ -44,99 +44,21 @@ CLayer::CLayer() = default;
 CLayer::~CLayer() = default;
 
 // Keyframe data comes from a pool of its own. Every keyframe has a block,
-// made and freed with each edit; taken from the general heap, a layer of
-// thousands of keys leaves that heap so fragmented that each new block cost
-// more than the rest of the edit. Freed blocks go back to the pool, which
-// keeps the slabs (2 MB each) that the most keyframes of the session
-// needed. Builds with the address
-// sanitizer use the heap, so that it still sees every block.
-#if defined(__SANITIZE_ADDRESS__)
-#define MORVA_KEY_POOL 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MORVA_KEY_POOL 0
-#endif
-#endif
-#ifndef MORVA_KEY_POOL
-#define MORVA_KEY_POOL 1
-#endif
-
-#if MORVA_KEY_POOL
-namespace {
-
-class KeyDataPool {
- public:
-  void* Take(size_t size) {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    if (!free_.empty()) {
-      void* b = free_.back();
-      free_.pop_back();
-      // The next block to hand out has usually left the cache since it was
-      // freed: fetch it now, so that filling it in does not wait.
-      if (!free_.empty()) {
-        auto* next = static_cast<const std::byte*>(free_.back());
-        __builtin_prefetch(next, 1);
-        __builtin_prefetch(next + size - 1, 1);
-      }
-      return b;
-    }
-    const size_t block = BlockBytes(size);
-    if (static_cast<size_t>(end_ - fresh_) < block) Grow(block);
-    void* b = fresh_;
-    fresh_ += block;
-    return b;
-  }
-  void Give(void* p) noexcept {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    // Never grows: room for every block of every slab is kept (Grow).
-    free_.push_back(p);
-  }
-
- private:
-  static size_t BlockBytes(size_t size) {
-    constexpr size_t kAlign = alignof(std::max_align_t);
-    return (size + kAlign - 1) / kAlign * kAlign;
-  }
-  // Blocks are cut from slabs of large pages, in turn, so that the blocks
-  // of a layer of thousands of keys, read at scattered places by every
-  // edit, lie in a few pages. A slab is only touched where blocks are cut,
-  // so a session of few keys keeps few pages. Free blocks are kept in a
-  // list of their own, not linked through the blocks: taking one then
-  // reads nothing from a block that has long left the cache, and freeing
-  // one writes nothing into it.
-  void Grow(size_t block) {
-    std::byte* slab = static_cast<std::byte*>(AllocateLargePages(kLargePageBytes));
-    try {
-      free_.reserve(free_.capacity() + kLargePageBytes / block);
-      slabs_.push_back(slab);
-    } catch (...) {
-      FreeLargePages(slab, kLargePageBytes);
-      throw;
-    }
-    fresh_ = slab;
-    end_ = slab + kLargePageBytes;
-  }
-  std::mutex mutex_;
-  std::vector<void*> free_;
-  std::byte* fresh_ = nullptr;  // the uncut rest of the newest slab
-  std::byte* end_ = nullptr;
-  std::vector<std::byte*> slabs_;  // kept for the life of the program
-};
-
+// made and freed with each edit, and an edit reads its neighbours' blocks:
+// from the general heap, a layer of thousands of keys leaves that heap so
+// fragmented that each new block cost more than the rest of the edit.
 // Never destroyed: layers of static objects may outlive any other static.
-KeyDataPool& ThePool() {
-  static auto* pool = new KeyDataPool;
+BlockPool& CLayer::KeyData::Pool() {
+  static auto* pool = new BlockPool(sizeof(KeyData));
   return *pool;
 }
 
-}  // namespace
-
-void* CLayer::KeyData::operator new(size_t size) { return ThePool().Take(size); }
-void CLayer::KeyData::operator delete(void* p, size_t) noexcept { ThePool().Give(p); }
-#else
-void* CLayer::KeyData::operator new(size_t size) { return ::operator new(size); }
-void CLayer::KeyData::operator delete(void* p, size_t) noexcept { ::operator delete(p); }
-#endif
+void* CLayer::KeyData::operator new(size_t size) {
+  BlockPool& pool = Pool();
+  if (size > pool.BlockBytes()) throw std::bad_alloc();
+  return pool.Take();
+}
+void CLayer::KeyData::operator delete(void* p, size_t) noexcept { Pool().Give(p); }
 
 CLayer::Key CLayer::MakeKey(int32_t frame, GuideParam guide, const CFrameXForm* xform) {
   Key k;

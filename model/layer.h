@@ -32,6 +32,7 @@
 
 namespace morva {
 
+class BlockPool;
 class CCharacterLibrary;
 class ITimelineCanvas;
 class CSwfDefineButton2Tag;
@@ -268,6 +269,7 @@ class CLayer {
     // From a pool of their own (layer.cpp).
     static void* operator new(size_t size);
     static void operator delete(void* p, size_t size) noexcept;
+    static BlockPool& Pool();
   };
   struct Key {
     int32_t frame = 0;

@@ -49,6 +49,55 @@ TEST(ChunkedList, RandomEditsMatchAVector) {
   check(-1);
 }
 
+// The list keeps its elements alive by hand in blocks of its own: across
+// inserts, erases, splits, emptied chunks, moves of the whole list and
+// clearing, every element made is ended exactly once, and none is left
+// behind.
+struct Counted {
+  static inline int live = 0;
+  int value = 0;
+  explicit Counted(int v) : value(v) { ++live; }
+  Counted(Counted&& o) noexcept : value(o.value) { ++live; }
+  Counted& operator=(Counted&& o) noexcept {
+    value = o.value;
+    return *this;
+  }
+  ~Counted() { --live; }
+};
+
+TEST(ChunkedList, EveryElementEndsOnce) {
+  std::mt19937 rng(3);
+  {
+    ChunkedList<Counted> list;
+    size_t n = 0;
+    for (int step = 0; step < 6000; ++step) {
+      if (step < 3000 || step % 3 == 0 || n == 0) {
+        list.insert(rng() % (n + 1), Counted(step));
+        ++n;
+      } else {
+        list.erase(rng() % n);
+        --n;
+      }
+      if (step % 500 == 0) {
+        ASSERT_EQ(Counted::live, static_cast<int>(n)) << "step " << step;
+      }
+    }
+    ChunkedList<Counted> moved(std::move(list));
+    EXPECT_EQ(Counted::live, static_cast<int>(n));
+    ChunkedList<Counted> other;
+    for (int i = 0; i < 300; ++i) other.push_back(Counted(i));
+    other = std::move(moved);  // the 300 end here
+    EXPECT_EQ(Counted::live, static_cast<int>(n));
+    EXPECT_EQ(other.size(), n);
+    while (other.size() > 200) other.erase(0);
+    EXPECT_EQ(Counted::live, 200);
+    other.clear();
+    EXPECT_EQ(Counted::live, 0);
+    for (int i = 0; i < 500; ++i) other.push_back(Counted(i));
+  }
+  EXPECT_EQ(Counted::live, 0);
+}
+
 TEST(ChunkedList, AssignFromVectorAndBoundsChecks) {
   std::vector<int> items(1000);
   for (int i = 0; i < 1000; ++i) items[static_cast<size_t>(i)] = i * 3;
