@@ -426,8 +426,12 @@ class ChunkedList {
   size_t CountBelowInChunk(size_t c, SortKey k) const {
     const SortKey* keys = chunks_[c].keys();
     const size_t blocks = (sizes_[c] + kBlock - 1) / kBlock;
+    // The chunk's first key is below `k` (the chunk was chosen by it); it
+    // is compared all the same, so that its line too is asked for with the
+    // others.
     size_t b = 0;
-    for (size_t j = 1; j < blocks; ++j) b += static_cast<size_t>(keys[j * kBlock] < k);
+    for (size_t j = 0; j < blocks; ++j) b += static_cast<size_t>(keys[j * kBlock] < k);
+    b -= 1;
     return b * kBlock + CountBelowPadded(keys + b * kBlock, 1, k);
   }
   // The chunks' first keys are padded the same way, and indexed by the first
