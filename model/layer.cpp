@@ -356,8 +356,12 @@ int CLayer::InsertKeyFrame(int32_t frame) {
   const Key& kb = keys_[b];
   const KeyData* da = ka.data.get();
   const KeyData* db = kb.data.get();
-  __builtin_prefetch(&da->xform);
-  __builtin_prefetch(&db->xform);
+  // A placement spans two lines of memory.
+  for (const KeyData* d : {da, db}) {
+    const auto* x = reinterpret_cast<const char*>(&d->xform);
+    __builtin_prefetch(x);
+    __builtin_prefetch(x + sizeof(CFrameXForm) - 1);
+  }
   const GuideParam ga = ka.guide;
   const GuideParam gb = kb.guide;
   const float t = static_cast<float>(frame - ka.frame) / static_cast<float>(kb.frame - ka.frame);
