@@ -24,11 +24,6 @@ constexpr int kMaxFramesPublished = 2048;
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  morva::fuzz::SetUpFontsOnce();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<morva::CMovie> movie = morva::fuzz::ReadDocumentOrNull(std::span(data, size));
   if (!movie) return 0;

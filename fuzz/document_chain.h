@@ -33,8 +33,9 @@ namespace morva::fuzz {
 // configuration files (inside FcInitLoadConfigAndFonts; nothing it offers
 // frees them). Setting it up before the first input, with leak checking off
 // for this alone, keeps that out of the leak check of whichever input first
-// names a font. Each document-level target calls this from
-// LLVMFuzzerInitialize.
+// names a font. Every target that includes this header (each is one
+// source file) does it before its first input, through the
+// LLVMFuzzerInitialize at the end of this header.
 inline void SetUpFontsOnce() {
   __lsan::ScopedDisabler fontconfig_parses_its_configuration;
   for (const char* face : {"", "no such face", "Arial", "MS Gothic"}) {
@@ -133,3 +134,8 @@ inline void PlayPublished(const std::vector<uint8_t>& movie, int frames, const C
 }
 
 }  // namespace morva::fuzz
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  morva::fuzz::SetUpFontsOnce();
+  return 0;
+}

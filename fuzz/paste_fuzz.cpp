@@ -122,11 +122,6 @@ void Apply(morva::CMovie& movie, morva::MemoryClipboard& clipboard, uint8_t kind
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  morva::fuzz::SetUpFontsOnce();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<morva::CMovie> movie = morva::ReadDocumentBytes(RealDocument());
   morva::MemoryClipboard clipboard;

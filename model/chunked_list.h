@@ -219,20 +219,7 @@ class ChunkedList {
   void insert(size_t at, T&& item) {
     assert(at <= size_);
     if (chunks_.empty()) {
-      const Chunk first = MakeChunk();
-      try {
-        chunks_.push_back(first);
-        sizes_.reserve(kBlock);
-        groupStarts_.reserve(1);
-        if (key_of_) {
-          firsts_.reserve(kBlock);
-          tops_.reserve(kBlock);
-        }
-      } catch (...) {
-        chunks_.clear();
-        FreeChunk(first, 0);
-        throw;
-      }
+      chunks_.push_back(MakeChunk());
       ChunksMovedAt(0, true, 0);
       if (key_of_) {
         firsts_.push_back(0);
@@ -344,9 +331,24 @@ class ChunkedList {
   };
   static_assert(std::is_trivially_copyable_v<Chunk>);
 
-  Chunk MakeChunk() const {
+  // A new, empty chunk, with room made in the list's arrays for one more
+  // chunk, so that putting it in cannot fail; when this fails, nothing has
+  // changed.
+  Chunk MakeChunk() {
     Chunk chunk{};
     chunk.block = ::new (Blocks().Take()) Block;
+    try {
+      MakeRoom(chunks_, 1);
+      MakeRoom(sizes_, kBlock);
+      MakeRoom(groupStarts_, 1);
+      if (key_of_) {
+        MakeRoom(firsts_, kBlock);
+        MakeRoom(tops_, kBlock);
+      }
+    } catch (...) {
+      FreeChunk(chunk, 0);
+      throw;
+    }
     if (key_of_) std::fill_n(chunk.block->keys, kCap, kNoKey);
     return chunk;
   }
@@ -547,19 +549,7 @@ class ChunkedList {
   // Splits chunk c into two halves. Everything that can fail is done
   // before an element moves.
   void Split(size_t c) {
-    Chunk tail = MakeChunk();
-    try {
-      MakeRoom(chunks_, 1);
-      MakeRoom(sizes_, kBlock);
-      MakeRoom(groupStarts_, 1);
-      if (key_of_) {
-        MakeRoom(firsts_, kBlock);
-        MakeRoom(tops_, kBlock);
-      }
-    } catch (...) {
-      FreeChunk(tail, 0);
-      throw;
-    }
+    const Chunk tail = MakeChunk();
     Chunk& chunk = chunks_[c];
     const size_t n = sizes_[c];
     T* items = chunk.items();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -1292,14 +1293,15 @@ void DrawRows(const Target& t, const Mapping& m, const Params& prm) {
     // transparent: about a sixth of the square of a disc-shaped part.
     constexpr bool kCut = kBlend == Blend::kMasked && kMask;
     MaskExtent extent;
-    const int prep_w = static_cast<int>(words_w), prep_h = static_cast<int>(words_h);
-    const int prep_stride = static_cast<int>(words_stride);
+    const auto prepare = [&](auto weight) {
+      PreparePixelWords<kTable, kMask, decltype(weight)::value>(
+          t, prm.mask, prm.tables, prm.weight_scale, static_cast<int>(col_min), static_cast<int>(row_min),
+          static_cast<int>(words_w), static_cast<int>(words_h), static_cast<int>(words_stride), words, extent);
+    };
     if (byte == WeightByte::kWeight) {
-      PreparePixelWords<kTable, kMask, true>(t, prm.mask, prm.tables, prm.weight_scale, static_cast<int>(col_min),
-                                             static_cast<int>(row_min), prep_w, prep_h, prep_stride, words, extent);
+      prepare(std::true_type{});
     } else {
-      PreparePixelWords<kTable, kMask, false>(t, prm.mask, prm.tables, prm.weight_scale, static_cast<int>(col_min),
-                                              static_cast<int>(row_min), prep_w, prep_h, prep_stride, words, extent);
+      prepare(std::false_type{});
     }
     const PixelWords pw{words, static_cast<int>(col_min), static_cast<int>(row_min), static_cast<int>(words_stride)};
     uint64_t* const word_at = Room(scratch.word_at, width + 16);
