@@ -473,14 +473,25 @@ class ChunkedList {
     if (h < chunks_.size() && i >= start && i - start < sizes_[h]) return {h, i - start};
     return Find(i);
   }
-  // Locate without the hint.
+  // Locate without the hint. Every group start and every size of the
+  // group is compared, with no branch on the comparisons, for the same
+  // reason as in CountIn.
   [[gnu::noinline]] std::pair<size_t, size_t> Find(size_t i) const {
-    const size_t g =
-        static_cast<size_t>(std::upper_bound(groupStarts_.begin(), groupStarts_.end(), i) - groupStarts_.begin()) - 1;
-    size_t c = g * kBlock, o = i - groupStarts_[g];
-    while (o >= sizes_[c]) o -= sizes_[c++];
-    hint_.Set(c, i - o);
-    return {c, o};
+    size_t g = 0;
+    for (size_t x = 1; x < groupStarts_.size(); ++x) g += static_cast<size_t>(groupStarts_[x] <= i);
+    const size_t o = i - groupStarts_[g];
+    // The chunks of the group that end at or before o come before the one
+    // holding it (the zero sizes that pad the last group end after it).
+    const uint8_t* sizes = sizes_.data() + g * kBlock;
+    size_t c = g * kBlock, end = 0, start = 0;
+    for (size_t j = 0; j < kBlock; ++j) {
+      end += sizes[j];
+      const size_t before = AllIf(end <= o);
+      c += before & 1;
+      start = (end & before) | (start & ~before);
+    }
+    hint_.Set(c, i - (o - start));
+    return {c, o - start};
   }
 
   // Chunk starts, kept in two levels: the start of each group of kBlock
@@ -536,14 +547,18 @@ class ChunkedList {
     hint_.Set(c, sum);
     return sum;
   }
-  // Adds one to chunk c's size, or takes one away.
+  // Adds one to chunk c's size, or takes one away, and moves the starts of
+  // the later groups. Every group is visited, the earlier ones adding
+  // nothing: a loop that stopped at c's group would end at a different
+  // count at every scattered edit, and the processor would guess its end
+  // wrong each time, which costs more than the few adds of zero.
   void CountIn(size_t c, bool add) {
     sizes_[c] = static_cast<uint8_t>(sizes_[c] + (add ? 1 : -1));
-    if (add) {
-      for (size_t g = c / kBlock + 1; g < groupStarts_.size(); ++g) ++groupStarts_[g];
-    } else {
-      for (size_t g = c / kBlock + 1; g < groupStarts_.size(); ++g) --groupStarts_[g];
-    }
+    const size_t step = add ? size_t{1} : ~size_t{0};
+    const size_t group = c / kBlock;
+    size_t* starts = groupStarts_.data();
+    const size_t groups = groupStarts_.size();
+    for (size_t g = 0; g < groups; ++g) starts[g] += step & AllIf(g > group);
   }
 
   // Splits chunk c into two halves. Everything that can fail is done
