@@ -403,19 +403,23 @@ class ChunkedList {
   static size_t CountBelowPadded(const SortKey* keys, size_t blocks, SortKey k) {
 #if defined(__SSE2__)
     if constexpr (sizeof(SortKey) == 4) {
+      static_assert(kBlock == 16);
       const __m128i key = _mm_set1_epi32(static_cast<int32_t>(k));
-      __m128i below = _mm_setzero_si128();
+      size_t below = 0;
       for (size_t b = 0; b < blocks; ++b) {
         const auto* p = reinterpret_cast<const __m128i*>(keys + b * kBlock);
-        // Each lane that holds a key below adds -1.
-        below = _mm_add_epi32(below, _mm_cmplt_epi32(_mm_loadu_si128(p), key));
-        below = _mm_add_epi32(below, _mm_cmplt_epi32(_mm_loadu_si128(p + 1), key));
-        below = _mm_add_epi32(below, _mm_cmplt_epi32(_mm_loadu_si128(p + 2), key));
-        below = _mm_add_epi32(below, _mm_cmplt_epi32(_mm_loadu_si128(p + 3), key));
+        // One bit per key below, in the keys' order. The keys ascend, so
+        // those bits are the lowest ones, and their number is the count of
+        // trailing ones: a few steps, where adding the lanes up takes a
+        // chain of them, and every search waits for this one.
+        const __m128i lo = _mm_packs_epi32(_mm_cmplt_epi32(_mm_loadu_si128(p), key),
+                                           _mm_cmplt_epi32(_mm_loadu_si128(p + 1), key));
+        const __m128i hi = _mm_packs_epi32(_mm_cmplt_epi32(_mm_loadu_si128(p + 2), key),
+                                           _mm_cmplt_epi32(_mm_loadu_si128(p + 3), key));
+        const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(lo, hi)));
+        below += static_cast<size_t>(__builtin_ctz(~bits));
       }
-      below = _mm_add_epi32(below, _mm_shuffle_epi32(below, _MM_SHUFFLE(1, 0, 3, 2)));
-      below = _mm_add_epi32(below, _mm_shuffle_epi32(below, _MM_SHUFFLE(2, 3, 0, 1)));
-      return static_cast<size_t>(-_mm_cvtsi128_si32(below));
+      return below;
     }
 #endif
     return CountBelow(keys, blocks * kBlock, k);
