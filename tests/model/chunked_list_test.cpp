@@ -216,5 +216,44 @@ TYPED_TEST(KeyedChunkedList, SearchFollowsEveryEdit) {
   check(-1);
 }
 
+// A list of tens of thousands of elements has so many chunks that their
+// first keys are indexed in more than one block, and its positions in many
+// groups of chunks: searches by key and reads at scattered positions (no
+// chunk remembered from the read before) still match a plain vector,
+// before and after edits in every part of it.
+TYPED_TEST(KeyedChunkedList, LongListsSearchAndReadAnywhere) {
+  std::mt19937 rng(11);
+  ChunkedList<int, TypeParam> list([](const int& v) { return static_cast<TypeParam>(v); });
+  std::vector<int> expected;
+  for (int i = 0; i < 40000; ++i) {
+    list.push_back(int{i * 3});
+    expected.push_back(i * 3);
+  }
+  const auto less = [](int a, int b) { return a < b; };
+  auto check = [&](const char* when) {
+    ASSERT_EQ(list.size(), expected.size()) << when;
+    for (int n = 0; n < 3000; ++n) {
+      const int key = static_cast<int>(rng() % 120010u) - 5;
+      const size_t at = list.LowerBound(key, less);
+      ASSERT_EQ(at, static_cast<size_t>(std::lower_bound(expected.begin(), expected.end(), key) - expected.begin()))
+          << when << " key " << key;
+      const size_t i = rng() % expected.size();
+      ASSERT_EQ(list[i], expected[i]) << when << " position " << i;
+    }
+  };
+  check("built");
+  for (int n = 0; n < 6000; ++n) {
+    const size_t at = rng() % expected.size();
+    if (n % 2 == 0) {
+      list.erase(at);
+      expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(at));
+    } else if (at > 0 && expected[at] - expected[at - 1] > 1) {
+      list.insert(at, expected[at] - 1);
+      expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(at), expected[at] - 1);
+    }
+  }
+  check("edited");
+}
+
 }  // namespace
 }  // namespace morva
