@@ -41,7 +41,8 @@ void* BlockPool::Take() {
     void* b = free_.back();
     free_.pop_back();
     // The next block to hand out has usually left the cache since it was
-    // freed: fetch its first line now, so that filling it in does not wait.
+    // freed: fetch its first and last lines now, so that filling it in does
+    // not wait.
     if (!free_.empty()) {
       auto* next = static_cast<const std::byte*>(free_.back());
       __builtin_prefetch(next, 1);
@@ -71,7 +72,6 @@ void BlockPool::Grow() {
   auto* slab = static_cast<std::byte*>(AllocateLargePages(bytes));
   try {
     free_.reserve(free_.capacity() + bytes / block_);
-    slabs_.push_back(slab);
   } catch (...) {
     FreeLargePages(slab, bytes);
     throw;

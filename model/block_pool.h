@@ -22,6 +22,16 @@ class BlockPool {
   BlockPool(const BlockPool&) = delete;
   BlockPool& operator=(const BlockPool&) = delete;
 
+  // The program's one pool of blocks of `kBytes`, shared by every kind of
+  // structure of that size. Never destroyed: structures in static objects
+  // may outlive any other static. Kept out of line, so that the pool's
+  // one-time making stays out of the code of every edit that asks for it.
+  template <size_t kBytes>
+  [[gnu::noinline]] static BlockPool& OfSize() {
+    static auto* pool = new BlockPool(kBytes);
+    return *pool;
+  }
+
   // Throws std::bad_alloc when no memory is left.
   void* Take();
   void Give(void* block) noexcept;
@@ -35,7 +45,6 @@ class BlockPool {
   std::vector<void*> free_;
   std::byte* fresh_ = nullptr;  // the uncut rest of the newest slab
   std::byte* end_ = nullptr;
-  std::vector<std::byte*> slabs_;
 };
 
 }  // namespace morva

@@ -316,11 +316,7 @@ class ChunkedList {
     alignas(T) unsigned char items[kCap * sizeof(T)];
   };
   static_assert(alignof(Block) <= alignof(std::max_align_t));
-  // Never destroyed: lists in static objects may outlive any other static.
-  static BlockPool& Blocks() {
-    static auto* pool = new BlockPool(sizeof(Block));
-    return *pool;
-  }
+  static BlockPool& Blocks() { return BlockPool::OfSize<sizeof(Block)>(); }
 
   // A plain record, so that the list of chunks moves as bytes.
   struct Chunk {
@@ -412,10 +408,10 @@ class ChunkedList {
         // those bits are the lowest ones, and their number is the count of
         // trailing ones: a few steps, where adding the lanes up takes a
         // chain of them, and every search waits for this one.
-        const __m128i lo = _mm_packs_epi32(_mm_cmplt_epi32(_mm_loadu_si128(p), key),
-                                           _mm_cmplt_epi32(_mm_loadu_si128(p + 1), key));
-        const __m128i hi = _mm_packs_epi32(_mm_cmplt_epi32(_mm_loadu_si128(p + 2), key),
-                                           _mm_cmplt_epi32(_mm_loadu_si128(p + 3), key));
+        const __m128i lo =
+            _mm_packs_epi32(_mm_cmplt_epi32(_mm_loadu_si128(p), key), _mm_cmplt_epi32(_mm_loadu_si128(p + 1), key));
+        const __m128i hi =
+            _mm_packs_epi32(_mm_cmplt_epi32(_mm_loadu_si128(p + 2), key), _mm_cmplt_epi32(_mm_loadu_si128(p + 3), key));
         const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(lo, hi)));
         below += static_cast<size_t>(__builtin_ctz(~bits));
       }

@@ -43,22 +43,17 @@ void CheckKeyFrames(const std::vector<int32_t>& frames) {
 CLayer::CLayer() = default;
 CLayer::~CLayer() = default;
 
-// Keyframe data comes from a pool of its own. Every keyframe has a block,
-// made and freed with each edit, and an edit reads its neighbours' blocks:
+// Keyframe data comes from the pool of blocks of its size. Every keyframe
+// has a block, made and freed with each edit, and an edit reads its
+// neighbours' blocks:
 // from the general heap, a layer of thousands of keys leaves that heap so
 // fragmented that each new block cost more than the rest of the edit.
-// Never destroyed: layers of static objects may outlive any other static.
-BlockPool& CLayer::KeyData::Pool() {
-  static auto* pool = new BlockPool(sizeof(KeyData));
-  return *pool;
-}
-
 void* CLayer::KeyData::operator new(size_t size) {
-  BlockPool& pool = Pool();
+  BlockPool& pool = BlockPool::OfSize<sizeof(KeyData)>();
   if (size > pool.BlockBytes()) throw std::bad_alloc();
   return pool.Take();
 }
-void CLayer::KeyData::operator delete(void* p, size_t) noexcept { Pool().Give(p); }
+void CLayer::KeyData::operator delete(void* p, size_t) noexcept { BlockPool::OfSize<sizeof(KeyData)>().Give(p); }
 
 CLayer::Key CLayer::MakeKey(int32_t frame, GuideParam guide, const CFrameXForm* xform) {
   Key k;

@@ -32,7 +32,6 @@
 
 namespace morva {
 
-class BlockPool;
 class CCharacterLibrary;
 class ITimelineCanvas;
 class CSwfDefineButton2Tag;
@@ -266,10 +265,9 @@ class CLayer {
     CFrameXForm xform;
     CKeyframeSoundInfo sound;
     CActionRecList actions;
-    // From a pool of their own (layer.cpp).
+    // From the pool of blocks of their size (layer.cpp).
     static void* operator new(size_t size);
     static void operator delete(void* p, size_t size) noexcept;
-    static BlockPool& Pool();
   };
   struct Key {
     int32_t frame = 0;
