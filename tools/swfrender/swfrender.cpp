@@ -1,9 +1,12 @@
-// swfrender IN.swf OUT.png [--frame F] [--ticks N] [--width W --height H] [--trace FILE]
+// swfrender IN.swf OUT.png [--frame F] [--ticks N] [--play N] [--width W --height H] [--trace FILE]
 // Renders one frame of a movie headless (frames count from 0). The size
 // defaults to the movie's own; the picture fills it in show-all mode.
 // --ticks N advances the movie N frame ticks after going to the frame, as the
 // player does while it shows it: the main timeline stays stopped there, but
 // sprites keep playing, so the picture is what a person sees N frames later.
+// --play N plays the movie from its start as the player does, the root
+// timeline running on its own, and shows N frames in all, counting the first;
+// the picture is the last of them. It takes the place of --frame and --ticks.
 // --trace FILE writes each line the movie's scripts trace to FILE ("-" for
 // standard output), in the order they ran.
 // The PNG is written atomically: on any failure the exit code is 1 and a
@@ -28,7 +31,8 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: swfrender IN.swf OUT.png [--frame F] [--ticks N] [--width W --height H] [--trace FILE]\n");
+               "usage: swfrender IN.swf OUT.png [--frame F] [--ticks N] [--play N] [--width W --height H] "
+               "[--trace FILE]\n");
   return 2;
 }
 
@@ -58,7 +62,7 @@ class TraceWriter : public morva::swfplay::SwfPlayerHost {
 
 int main(int argc, char** argv) {
   if (argc < 3) return Usage();
-  int frame = 0, ticks = 0, width = 0, height = 0;
+  int frame = 0, ticks = 0, play = 0, width = 0, height = 0;
   std::string trace_path;
   for (int i = 3; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -69,6 +73,8 @@ int main(int argc, char** argv) {
       ok = ParseInt(value, 0, 65535, &frame);
     } else if (arg == "--ticks") {
       ok = ParseInt(value, 0, 1000000, &ticks);
+    } else if (arg == "--play") {
+      ok = ParseInt(value, 1, 1000000, &play);
     } else if (arg == "--width") {
       ok = ParseInt(value, 1, 16384, &width);
     } else if (arg == "--height") {
@@ -101,12 +107,16 @@ int main(int argc, char** argv) {
   const auto& rect = player.movie()->header().frame_rect;
   if (width == 0) width = std::clamp(rect.Width() / 20, 1, 16384);
   if (height == 0) height = std::clamp(rect.Height() / 20, 1, 16384);
-  if (frame >= player.TotalFrames()) {
+  if (play > 0) {
+    // Loading shows the first frame and runs its actions.
+    for (int i = 1; i < play; ++i) player.Tick();
+  } else if (frame >= player.TotalFrames()) {
     std::fprintf(stderr, "swfrender: the movie has %d frames\n", player.TotalFrames());
     return 1;
+  } else {
+    player.GotoFrame(frame);
+    for (int i = 0; i < ticks; ++i) player.Tick();
   }
-  player.GotoFrame(frame);
-  for (int i = 0; i < ticks; ++i) player.Tick();
   const QImage image = player.RenderImage(width, height);
   QByteArray png;
   QBuffer buffer(&png);
