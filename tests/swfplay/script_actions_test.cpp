@@ -13,7 +13,9 @@ using namespace morva::swftest;
 TEST(ScriptActionsTest, StackAndSwf4Operators) {
   RunCases({
       {"push kinds", "push \"a\", 1, 2.5, true, null, undefined; trace; trace; trace; trace; trace; trace",
-       "|null|true|2.5|1|a"},
+       "undefined|null|true|2.5|1|a"},
+      {"trace names undefined", "push \"nothing\"; getvariable; trace; push \"a\", undefined; add2; trace",
+       "undefined|a"},
       {"pool", "pool \"x\", \"y\"; push c:1, c:0; trace; trace", "x|y"},
       {"pool past its end", "pool \"x\"; push c:5; typeof; trace", "undefined"},
       {"registers", "push 7; store 2; pop; push r:2; trace", "7"},
