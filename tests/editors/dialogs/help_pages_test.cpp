@@ -9,10 +9,13 @@
 #include <memory>
 
 #include "editors/dialogs/character_property_dlg.h"
+#include "editors/dialogs/character_switch_dlg.h"
 #include "editors/dialogs/color_transform_dlg.h"
+#include "editors/dialogs/import_dialogs.h"
 #include "editors/dialogs/movie_size_dlg.h"
 #include "editors/dialogs/sound_frame_properties_dlg.h"
 #include "editors/dialogs/sound_properties_dlg.h"
+#include "editors/dialogs/text_color_transform_dlg.h"
 #include "editors/wizard/image_crop_dlg.h"
 #include "editors/wizard/movable_region1_dlg.h"
 #include "editors/wizard/movable_region2_dlg.h"
@@ -63,9 +66,12 @@ class HelpPagesTest : public QObject {
     const auto row = [](const char* name, int topic, DialogFactory make) { QTest::newRow(name) << topic << make; };
     row("movie size", 26, [] { return std::make_unique<CMovieSizeDlg>(); });
     row("character properties", 36, [] { return std::make_unique<CCharacterPropertyDlg>(); });
+    row("character import", 40, [] { return std::make_unique<CCharacterImportDlg>(); });
+    row("character switch", 68, [] { return std::make_unique<CCharacterSwitchDlg>(); });
     row("sound properties", 38, [] { return std::make_unique<CSoundPropertiesDlg>(); });
     row("sound keyframe", 78, [] { return std::make_unique<CSoundFramePropertiesDlg>(); });
     row("colour transform", 80, [] { return std::make_unique<CColorTransformDlg>(); });
+    row("text colour transform", 82, [] { return std::make_unique<CTextColorTransformDlg>(); });
     row("source image", 102, [] { return std::make_unique<CSourceImageDlg>(); });
     row("scale and tilt", 104, [] { return std::make_unique<CScaleTiltDlg>(); });
     row("image crop", 106, [] { return std::make_unique<CImageCropDlg>(); });
