@@ -90,7 +90,7 @@ TEST(ScriptActionsTest, FunctionsScopesAndCalls) {
       {"missing arguments are undefined",
        "function f a b; push \"b\"; getvariable; return; end; push 1, 1, \"f\"; "
        "callfunction; trace",
-       ""},
+       "undefined"},
       {"arguments object",
        "function f; push \"arguments\"; getvariable; push \"length\"; getmember; return; end; push 9, 8, 7, 3, \"f\"; "
        "callfunction; trace",
@@ -170,9 +170,9 @@ TEST(ScriptActionsTest, ObjectsArraysAndMembers) {
       {"delete member",
        "push \"o\", \"a\", 1, 1; initobject; setvariable; push \"o\"; getvariable; push \"a\"; "
        "delete; trace; push \"o\"; getvariable; push \"a\"; getmember; trace",
-       "true|"},
+       "true|undefined"},
       {"delete2 a variable", "push \"v\", 1; setvariable; push \"v\"; delete2; trace; push \"v\"; getvariable; trace",
-       "true|"},
+       "true|undefined"},
       {"define local 2", "push \"w\"; definelocal2; push \"w\"; getvariable; typeof; trace", "undefined"},
       {"enumerate newest first",
        "push \"o\", \"a\", 1, \"b\", 2, 2; initobject; setvariable\n"
