@@ -25,7 +25,7 @@ void SliderScrollEnd::OnAction(int action) {
   if (stepped_) stepped_();
   // A wheel turn has no release to wait for; the slider takes the step's
   // value only after this signal, so the end comes once it has.
-  if (!mouse_held_ && !key_held_) QTimer::singleShot(0, this, &SliderScrollEnd::End);
+  if (in_wheel_ || (!mouse_held_ && !key_held_)) QTimer::singleShot(0, this, &SliderScrollEnd::End);
 }
 
 void SliderScrollEnd::End() {
@@ -36,6 +36,7 @@ void SliderScrollEnd::End() {
 
 bool SliderScrollEnd::eventFilter(QObject* watched, QEvent* event) {
   if (watched != slider_) return false;
+  in_wheel_ = event->type() == QEvent::Wheel;
   switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: mouse_held_ = true; break;
@@ -43,6 +44,10 @@ bool SliderScrollEnd::eventFilter(QObject* watched, QEvent* event) {
       mouse_held_ = false;
       // A press that took the handle ends with sliderReleased instead.
       if (!slider_->isSliderDown()) End();
+      break;
+    case QEvent::ContextMenu:
+      // The menu takes the button's release.
+      mouse_held_ = false;
       break;
     case QEvent::KeyPress: key_held_ = true; break;
     case QEvent::KeyRelease:

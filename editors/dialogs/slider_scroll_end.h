@@ -35,6 +35,8 @@ class SliderScrollEnd : public QObject {
   bool pending_ = false;
   bool mouse_held_ = false;
   bool key_held_ = false;
+  // The event being handled is a wheel turn (it may come with a key held).
+  bool in_wheel_ = false;
 };
 
 }  // namespace morva

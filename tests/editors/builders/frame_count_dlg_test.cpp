@@ -9,24 +9,12 @@
 #include <functional>
 
 #include "editors/builders/frame_count_dlg.h"
-#include "model/editor_services.h"
+#include "editors/dialogs/dialog_test_support.h"
 #include "support/ui_test_main.h"
 
 using namespace morva;
 
 namespace {
-
-class MessageLog : public IEditorServices {
- public:
-  MessageLog() : scope_(this) {}
-  void ShowMessage(const std::string& text) override { messages.push_back(text); }
-  void ReportError(const std::string& text) override { messages.push_back(text); }
-  std::unique_ptr<IActionBuilder> CreateBuilder(int32_t, MsgHandle, int) override { return nullptr; }
-  std::vector<std::string> messages;
-
- private:
-  ScopedEditorServices scope_;
-};
 
 // Runs `answer` once the modal dialog is up, then DoModal's result.
 template <typename Dialog>
@@ -54,7 +42,7 @@ void TypeAndEnter(QLineEdit* edit, const QString& text) {
 class FrameCountDlgTest : public QObject {
   Q_OBJECT
 
-  MessageLog log_;
+  testing::MessageLog log_;
 
  private slots:
   void init() { log_.messages.clear(); }
