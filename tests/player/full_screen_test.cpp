@@ -133,6 +133,9 @@ class PlayerFullScreenTest : public testing::PlayerWindowFixture {
         frame_->OnCommand(ID_VIEW_FULLSCREEN);
       }
       QVERIFY2(frame_->is_full_screen(), c.name);
+      // Keys reach the window's shortcuts once it is active (at once
+      // offscreen, later on a real display).
+      QVERIFY(QTest::qWaitForWindowActive(frame_.get()));
       QTest::keyClick(frame_.get(), Qt::Key_Escape);
       if (c.command_line) {
         QVERIFY2(!frame_->isVisible(), c.name);  // the show, and the program, end

@@ -163,8 +163,8 @@ class PlayerHelpAndStatusTest : public testing::PlayerWindowFixture {
   void menusShowTheKeysInTheirOwnWords() {
     // The text after the tab is what the menu shows beside the command.
     const std::pair<int, const char*> keys[] = {
-        {ID_MOVIE_PAUSE, "Ctrl + C"}, {ID_MOVIE_PLAY, "Ctrl + Enter"},  {ID_MOVIE_REWIND, "Ctrl + ↑"},
-        {ID_MOVIE_FORWARD, "Ctrl + →"}, {ID_MOVIE_BACK, "Ctrl + ←"}, {ID_MOVIE_GOTO_END, "Ctrl + ↓"},
+        {ID_MOVIE_PAUSE, "Ctrl + C"},   {ID_MOVIE_PLAY, "Ctrl + Enter"}, {ID_MOVIE_REWIND, "Ctrl + ↑"},
+        {ID_MOVIE_FORWARD, "Ctrl + →"}, {ID_MOVIE_BACK, "Ctrl + ←"},     {ID_MOVIE_GOTO_END, "Ctrl + ↓"},
     };
     for (const auto& [id, key] : keys) {
       QCOMPARE(frame_->action(id)->text().section(QLatin1Char('\t'), 1), QString::fromUtf8(key));
