@@ -1,10 +1,14 @@
 // The shape library panel: reading the data files, running Glyfset when they
 // are missing or damaged, keyword lists and search, and the drag record.
 #include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -268,6 +272,59 @@ class ShapeLibraryBarTest : public QObject {
       for (int x = 0; x < kShapePreviewSide; ++x) ink += bar.preview().GetPixel(x, y) != RGB(0, 200, 0);
     }
     QVERIFY(ink > 50);
+  }
+
+  // The keyword text starts at the left of its band and stands in the
+  // band's middle: a long text loses only its end, never its beginning.
+  void keywordTextStartsAtTheLeftOfItsBand() {
+    const std::string store = NewStore();
+    QCOMPARE(WriteShapeLibraryFiles(store), 0);
+    CShapeLibraryBar bar;
+    bar.SetStoreFolder(store);
+    bar.SetFontPredicate(AllFonts);
+    bar.InitBar();
+    size_t shortest = 0;
+    size_t longest = 0;
+    const auto& shapes = bar.library().shapes;
+    for (size_t i = 0; i < shapes.size(); ++i) {
+      if (shapes[i].Keywords().size() < shapes[shortest].Keywords().size()) shortest = i;
+      if (shapes[i].Keywords().size() > shapes[longest].Keywords().size()) longest = i;
+    }
+    struct Case {
+      const char* name;
+      size_t record;
+      int width;
+    };
+    const Case cases[] = {
+        {"a short text in the panel's width", shortest, 260},
+        {"the longest text in the panel's width", longest, 260},
+        {"the longest text in a wide panel", longest, 3000},
+    };
+    constexpr int kTextLeft = 110;
+    for (const Case& c : cases) {
+      QImage item(c.width, kShapeItemHeight, QImage::Format_RGB32);
+      item.fill(Qt::white);
+      QPainter painter(&item);
+      bar.DrawShapeItem(&painter, item.rect(), static_cast<int>(c.record), false);
+      painter.end();
+      // The text's ink, left of the item's right-hand frame.
+      int left = c.width;
+      int top = kShapeItemHeight;
+      int bottom = -1;
+      for (int y = 5; y < kShapeItemHeight - 5; ++y) {
+        for (int x = kTextLeft; x < c.width - 4; ++x) {
+          if (qGray(item.pixel(x, y)) > 128) continue;
+          left = std::min(left, x);
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+      }
+      QVERIFY2(bottom >= 0, c.name);
+      QVERIFY2(left - kTextLeft <= 3, qPrintable(QStringLiteral("%1: text starts at %2").arg(c.name).arg(left)));
+      const int middle = (top + bottom) / 2;
+      QVERIFY2(std::abs(middle - kShapeItemHeight / 2) <= 4,
+               qPrintable(QStringLiteral("%1: text middle at %2").arg(c.name).arg(middle)));
+    }
   }
 
   void dragRecordBytes() {
