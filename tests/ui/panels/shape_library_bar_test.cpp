@@ -58,6 +58,16 @@ std::string NewStore() {
 
 bool AllFonts(const LogFont&) { return true; }
 
+// The panel over freshly written data files, every font taken as installed.
+bool InitWithWrittenFiles(CShapeLibraryBar& bar) {
+  const std::string store = NewStore();
+  if (WriteShapeLibraryFiles(store) != 0) return false;
+  bar.SetStoreFolder(store);
+  bar.SetFontPredicate(AllFonts);
+  bar.InitBar();
+  return true;
+}
+
 }  // namespace
 
 class ShapeLibraryBarTest : public QObject {
@@ -184,12 +194,8 @@ class ShapeLibraryBarTest : public QObject {
   }
 
   void searchNarrowsTheLists() {
-    const std::string store = NewStore();
-    QCOMPARE(WriteShapeLibraryFiles(store), 0);
     CShapeLibraryBar bar;
-    bar.SetStoreFolder(store);
-    bar.SetFontPredicate(AllFonts);
-    bar.InitBar();
+    QVERIFY(InitWithWrittenFiles(bar));
     const int all_keywords = bar.keyword_list()->count();
     // Take a keyword from the data and search for it.
     const std::string keywords = bar.library().shapes[0].Keywords();
@@ -258,12 +264,8 @@ class ShapeLibraryBarTest : public QObject {
   }
 
   void previewDrawsOnTheStageColour() {
-    const std::string store = NewStore();
-    QCOMPARE(WriteShapeLibraryFiles(store), 0);
     CShapeLibraryBar bar;
-    bar.SetStoreFolder(store);
-    bar.SetFontPredicate(AllFonts);
-    bar.InitBar();
+    QVERIFY(InitWithWrittenFiles(bar));
     QCOMPARE(bar.OnMessage(UWM_SET_STAGE_PROPERTIES, 0, static_cast<LPARAM>(RGB(0, 200, 0))), LRESULT{1});
     QVERIFY(bar.RenderPreview(bar.library().shapes[0]));
     QCOMPARE(bar.preview().GetPixel(0, 0), RGB(0, 200, 0));
@@ -277,12 +279,8 @@ class ShapeLibraryBarTest : public QObject {
   // The keyword text starts at the left of its band and stands in the
   // band's middle: a long text loses only its end, never its beginning.
   void keywordTextStartsAtTheLeftOfItsBand() {
-    const std::string store = NewStore();
-    QCOMPARE(WriteShapeLibraryFiles(store), 0);
     CShapeLibraryBar bar;
-    bar.SetStoreFolder(store);
-    bar.SetFontPredicate(AllFonts);
-    bar.InitBar();
+    QVERIFY(InitWithWrittenFiles(bar));
     size_t shortest = 0;
     size_t longest = 0;
     const auto& shapes = bar.library().shapes;
@@ -329,12 +327,8 @@ class ShapeLibraryBarTest : public QObject {
 
   void dragRecordBytes() {
     InitClipboardFormatSuffix();
-    const std::string store = NewStore();
-    QCOMPARE(WriteShapeLibraryFiles(store), 0);
     CShapeLibraryBar bar;
-    bar.SetStoreFolder(store);
-    bar.SetFontPredicate(AllFonts);
-    bar.InitBar();
+    QVERIFY(InitWithWrittenFiles(bar));
     QVERIFY(!bar.MakeShapeDragData().has_value());
     QCOMPARE(bar.OnMessage(UWM_BEGIN_SHAPE_DRAG, 0, 0), LRESULT{0});
     // The glyph of font 1 ("Wingdings") at code 0x4A.
