@@ -758,6 +758,7 @@ bool CMovieTimelineWnd::event(QEvent* e) {
   // The window's own tip follows the pointer (mouseMoveEvent); Qt's late
   // one would show a second tip.
   if (e->type() == QEvent::ToolTip) return true;
+  if (e->type() == QEvent::Hide || e->type() == QEvent::WindowDeactivate) tool_tip_.Hide();
   return QWidget::event(e);
 }
 
