@@ -8,7 +8,7 @@
 namespace morva {
 
 inline constexpr char kDocTemplateString[] =
-    "Morva Flash Builder\nUntitled\nMorva Flash Builder\nMorva Flash Builder(*.mrv)\n.mrv\n"
+    "Morva Flash Builder\n無題\nMorva Flash Builder\nMorva Flash Builder(*.mrv)\n.mrv\n"
     "MorvaFlashBuilder.Document\nMorva Flash Builder Document";
 
 class CDocTemplate {

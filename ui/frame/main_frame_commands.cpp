@@ -166,6 +166,7 @@ void CMainFrame::CreateToolBar() {
         std::pair{ID_TOOL_TEXT, "テキストツール"}}) {
     QAction* action = tool_bar_->addAction(QString::fromUtf8(text));
     action->setData(static_cast<uint>(id));
+    action->setStatusTip(CommandStatusText(id));
     action->setCheckable(true);
     connect(action, &QAction::triggered, this, [this, id = id] {
       OnCommand(id);

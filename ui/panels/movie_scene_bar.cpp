@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -128,6 +129,8 @@ CMovieSceneBar::CMovieSceneBar(QWidget* parent) : QWidget(parent) {
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   list_->viewport()->setAcceptDrops(true);
   list_->viewport()->installEventFilter(this);
+  list_->header()->viewport()->setAcceptDrops(true);
+  list_->header()->viewport()->installEventFilter(this);
   list_->installEventFilter(this);
 
   menu_ = new QMenu(this);
@@ -174,6 +177,9 @@ CMovieSceneBar::CMovieSceneBar(QWidget* parent) : QWidget(parent) {
   show_message_ = [this](const std::string& text) {
     QMessageBox::warning(this, MessageBoxTitle(), QString::fromStdString(text));
   };
+  drag_timer_ = new QTimer(this);
+  drag_timer_->setInterval(kRestProbeMs);
+  connect(drag_timer_, &QTimer::timeout, this, [this] { OnDragTimer(); });
   resize(180, 240);
 }
 
@@ -361,9 +367,9 @@ bool CMovieSceneBar::OnEndLabelEdit(int row, const QString& typed) {
   if (movie_ == nullptr || row < 0 || row >= movie_->GetSceneCount() || typed.isEmpty()) return false;
   const std::optional<std::string> cp932 = Utf8ToCp932(typed.toStdString());
   if (!cp932) return false;
+  // Only an empty edit is refused: blanks alone clean to an empty name,
+  // which scenes may have (nothing looks a scene up by its name).
   const std::string name = CleanCharacterName(*cp932);
-  // A name of blanks only would leave the scene without a name.
-  if (name.empty()) return false;
   for (int i = 0; i < movie_->GetSceneCount(); ++i) {
     if (i != row && movie_->GetScene(i)->GetName() == name) {
       ShowMessage(kMsgSceneNameTaken);
@@ -560,6 +566,16 @@ bool CMovieSceneBar::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::FocusOut) ReselectCurrentScene();
     return QWidget::eventFilter(watched, e);
   }
+  if (watched == list_->header()->viewport()) {
+    // The header above the rows takes drags too: resting there scrolls up.
+    switch (e->type()) {
+      case QEvent::DragEnter:
+      case QEvent::DragMove: DragMove(static_cast<QDragMoveEvent*>(e), list_->header()->viewport()); return true;
+      case QEvent::DragLeave: EndDragOver(); return true;
+      case QEvent::Drop: Drop(static_cast<QDropEvent*>(e), list_->header()->viewport()); return true;
+      default: return QWidget::eventFilter(watched, e);
+    }
+  }
   if (watched != list_->viewport()) return QWidget::eventFilter(watched, e);
   switch (e->type()) {
     case QEvent::MouseButtonPress: {
@@ -583,53 +599,75 @@ bool CMovieSceneBar::eventFilter(QObject* watched, QEvent* e) {
       return true;
     }
     case QEvent::DragEnter:
-    case QEvent::DragMove: {
-      auto* de = static_cast<QDragMoveEvent*>(e);
-      const QMimeData* mime = de->mimeData();
-      const QPoint p = list_->viewport()->mapTo(this, de->position().toPoint());
-      // The cursor rests when it stands where it stood at the last report.
-      const bool resting = p == last_drag_point_;
-      last_drag_point_ = p;
-      Qt::DropAction action = Qt::IgnoreAction;
-      if (mime->hasFormat(ScenesMimeType())) {
-        action = Qt::MoveAction;
-      } else if (const int32_t id = ReadCharacterId(mime);
-                 id != 0 && MessageCore::Instance().Send(handle_, UWM_IS_SPRITE_CHARACTER, static_cast<WPARAM>(id))) {
-        action = Qt::CopyAction;
-      }
-      if (action != Qt::IgnoreAction &&
-          MessageCore::Instance().Send(handle_, UWM_SCENE_LIST_DRAGOVER, MakePointParam(p.x(), p.y()), resting ? 1 : 0)) {
-        de->setDropAction(action);
-        de->accept();
-      } else {
-        de->ignore();
-      }
-      return true;
-    }
-    case QEvent::Drop: {
-      auto* de = static_cast<QDropEvent*>(e);
-      const QMimeData* mime = de->mimeData();
-      const QPoint p = list_->viewport()->mapTo(this, de->position().toPoint());
-      last_drag_point_ = QPoint(-1, -1);
-      LRESULT done = 0;
-      Qt::DropAction action = Qt::MoveAction;
-      if (mime->hasFormat(ScenesMimeType())) {
-        const int index = ReadDragIndex(mime);
-        if (index >= 0) done = MessageCore::Instance().Send(handle_, UWM_DROP_SCENE, MakePointParam(p.x(), p.y()), index);
-      } else if (const int32_t id = ReadCharacterId(mime); id != 0) {
-        action = Qt::CopyAction;
-        done = MessageCore::Instance().Send(handle_, UWM_DROP_CHARACTER_COPY, MakePointParam(p.x(), p.y()), id);
-      }
-      if (done != 0) {
-        de->setDropAction(action);
-        de->accept();
-      } else {
-        de->ignore();
-      }
-      return true;
-    }
+    case QEvent::DragMove: DragMove(static_cast<QDragMoveEvent*>(e), list_->viewport()); return true;
+    case QEvent::DragLeave: EndDragOver(); return true;
+    case QEvent::Drop: Drop(static_cast<QDropEvent*>(e), list_->viewport()); return true;
     default:
       return false;
+  }
+}
+
+void CMovieSceneBar::dragEnterEvent(QDragEnterEvent* e) { DragMove(e, this); }
+void CMovieSceneBar::dragMoveEvent(QDragMoveEvent* e) { DragMove(e, this); }
+void CMovieSceneBar::dragLeaveEvent(QDragLeaveEvent*) { EndDragOver(); }
+void CMovieSceneBar::dropEvent(QDropEvent* e) { Drop(e, this); }
+
+void CMovieSceneBar::DragMove(QDragMoveEvent* e, const QWidget* from) {
+  const QMimeData* mime = e->mimeData();
+  drag_point_ = from->mapTo(this, e->position().toPoint());
+  Qt::DropAction action = Qt::IgnoreAction;
+  if (mime->hasFormat(ScenesMimeType())) {
+    action = Qt::MoveAction;
+  } else if (const int32_t id = ReadCharacterId(mime);
+             id != 0 && MessageCore::Instance().Send(handle_, UWM_IS_SPRITE_CHARACTER, static_cast<WPARAM>(id))) {
+    action = Qt::CopyAction;
+  }
+  drag_acceptable_ = action != Qt::IgnoreAction;
+  // The desktop reports no moves while the pointer stands still, so the rest
+  // is noticed by the timer.
+  if (!drag_timer_->isActive()) drag_timer_->start();
+  if (drag_acceptable_ && MessageCore::Instance().Send(handle_, UWM_SCENE_LIST_DRAGOVER,
+                                                       MakePointParam(drag_point_.x(), drag_point_.y()), 0)) {
+    e->setDropAction(action);
+    e->accept();
+  } else {
+    e->ignore();
+  }
+}
+
+void CMovieSceneBar::Drop(QDropEvent* e, const QWidget* from) {
+  EndDragOver();
+  const QMimeData* mime = e->mimeData();
+  const QPoint p = from->mapTo(this, e->position().toPoint());
+  LRESULT done = 0;
+  Qt::DropAction action = Qt::MoveAction;
+  if (mime->hasFormat(ScenesMimeType())) {
+    const int index = ReadDragIndex(mime);
+    if (index >= 0) done = MessageCore::Instance().Send(handle_, UWM_DROP_SCENE, MakePointParam(p.x(), p.y()), index);
+  } else if (const int32_t id = ReadCharacterId(mime); id != 0) {
+    action = Qt::CopyAction;
+    done = MessageCore::Instance().Send(handle_, UWM_DROP_CHARACTER_COPY, MakePointParam(p.x(), p.y()), id);
+  }
+  if (done != 0) {
+    e->setDropAction(action);
+    e->accept();
+  } else {
+    e->ignore();
+  }
+}
+
+void CMovieSceneBar::EndDragOver() {
+  drag_timer_->stop();
+  drag_point_ = drag_tick_point_ = QPoint(-1, -1);
+  drag_acceptable_ = false;
+}
+
+void CMovieSceneBar::OnDragTimer() {
+  // The pointer stood at the same point for a whole tick: it rests there.
+  const bool resting = drag_point_ == drag_tick_point_;
+  drag_tick_point_ = drag_point_;
+  if (resting && drag_acceptable_) {
+    MessageCore::Instance().Send(handle_, UWM_SCENE_LIST_DRAGOVER, MakePointParam(drag_point_.x(), drag_point_.y()), 1);
   }
 }
 

@@ -18,7 +18,12 @@
 #include "platform/messages.h"
 #include "ui/frame/command_ids.h"
 
+class QDragEnterEvent;
+class QDragLeaveEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QMimeData;
+class QTimer;
 class QMenu;
 class QTreeWidgetItem;
 
@@ -116,6 +121,12 @@ class CMovieSceneBar : public QWidget, public IMessageTarget {
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  // Drags over the panel outside the list's rows: the header above them and
+  // the band under the list.
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dragMoveEvent(QDragMoveEvent* e) override;
+  void dragLeaveEvent(QDragLeaveEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
 
  private:
   friend class SceneNameDelegate;
@@ -132,6 +143,11 @@ class CMovieSceneBar : public QWidget, public IMessageTarget {
   // (when `below_is_end`, else the last row), -1 elsewhere.
   int DropRowAt(QPoint panel_point, bool below_is_end) const;
   LRESULT OnSceneListDragOver(LPARAM point, bool resting);
+  // A drag or a drop reported by `from` (the panel or the list's rows).
+  void DragMove(QDragMoveEvent* e, const QWidget* from);
+  void Drop(QDropEvent* e, const QWidget* from);
+  void EndDragOver();
+  void OnDragTimer();
   LRESULT OnDropScene(LPARAM point, int source);
   LRESULT OnDropSprite(LPARAM point, int32_t id);
   void StartDrag();
@@ -150,7 +166,12 @@ class CMovieSceneBar : public QWidget, public IMessageTarget {
   bool label_editing_ = false;
   bool pressed_ = false;
   QPoint press_pos_;
-  QPoint last_drag_point_{-1, -1};
+  // Drag hover: the pointer's last point, where it stood at the last tick,
+  // and whether the data over the panel is something it takes.
+  QTimer* drag_timer_ = nullptr;
+  QPoint drag_point_{-1, -1};
+  QPoint drag_tick_point_{-1, -1};
+  bool drag_acceptable_ = false;
 };
 
 }  // namespace morva

@@ -482,8 +482,8 @@ void CShapeLibraryBar::DrawShapeItem(QPainter* painter, const QRect& rect, int r
     painter->setPen(Qt::black);
     const QRect text_rect(rect.left() + 110, rect.top() + 5, rect.right() + 1 - (rect.left() + 110),
                           rect.height() - 10);
-    painter->drawText(text_rect, Qt::AlignVCenter | Qt::AlignHCenter | Qt::TextSingleLine,
-                      FromCp932(record.Keywords()));
+    // Left-aligned: a text longer than the band loses its end, not both ends.
+    painter->drawText(text_rect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, FromCp932(record.Keywords()));
   }
   QPen pen(selected ? QColor(0, 0, 255) : QColor(255, 255, 255));
   pen.setWidth(3);

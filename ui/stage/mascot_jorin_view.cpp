@@ -61,6 +61,9 @@ CMascotJorinView::CMascotJorinView(QWidget* parent)
     : QWidget(parent), target_(this), m_wndStage(this, target_.handle()) {
   MessageCore::Instance().SetActiveView(target_.handle());
   setMinimumSize(200, 150);
+  // A click on the stage or around it takes the keyboard from the panels,
+  // so keys (and F1's help) then go to the stage.
+  setFocusPolicy(Qt::ClickFocus);
   // The surround is painted around the stage; the stage paints itself.
   setAttribute(Qt::WA_OpaquePaintEvent);
   m_wndStage.setObjectName(QStringLiteral("stage"));

@@ -23,6 +23,7 @@
 #include "platform/messages.h"
 #include "platform/muldiv.h"
 #include "ui/controls/clipboard_adaptor.h"
+#include "ui/controls/command_status_texts.h"
 #include "ui/frame/command_ids.h"
 #include "ui/frame/main_frame.h"
 #include "ui/frame/mascot_jorin_doc.h"
@@ -347,6 +348,7 @@ void CMascotJorinView::OnStageContextMenu(QPoint p, QPoint global) {
   } else {
     return;
   }
+  SetMenuStatusTexts(&menu);
   if (run_menu) {
     run_menu(menu, global);
   } else {

@@ -12,6 +12,7 @@ namespace morva {
 
 CButtonTimelineWnd::CButtonTimelineWnd(QWidget* parent) : CMovieTimelineWnd(parent) {
   cell_width_ = 70;
+  tool_tip().SetAutoPopMs(CTimelineToolTip::kButtonAutoPopMs);
   setAccessibleName(QStringLiteral("ボタンタイムライン"));
 }
 

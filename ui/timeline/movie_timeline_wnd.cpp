@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
+#include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -17,7 +18,6 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolButton>
-#include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -29,6 +29,7 @@
 #include "platform/clipboard_formats.h"
 #include "platform/cp932.h"
 #include "platform/message_records.h"
+#include "ui/controls/command_status_texts.h"
 #include "ui/controls/drag_source.h"
 #include "ui/timeline/timeline_drop_target.h"
 #include "ui/timeline/timeline_painter.h"
@@ -94,6 +95,7 @@ CMovieTimelineWnd::CMovieTimelineWnd(QWidget* parent) : QWidget(parent), target_
     b->setFocusPolicy(Qt::NoFocus);
     const uint32_t id = kButtons[i].command;
     connect(b, &QToolButton::clicked, this, [this, id] { OnCommand(id); });
+    b->installEventFilter(this);
     buttons_[i] = b;
   }
   confirm_ = [this](const QString& text) {
@@ -462,6 +464,7 @@ void CMovieTimelineWnd::SelectAt(QPoint pt, bool allowDrag, bool select) {
 }
 
 void CMovieTimelineWnd::mousePressEvent(QMouseEvent* e) {
+  tool_tip_.Hide();
   if (e->button() != Qt::LeftButton) {
     QWidget::mousePressEvent(e);
     return;
@@ -482,6 +485,17 @@ void CMovieTimelineWnd::mousePressEvent(QMouseEvent* e) {
 
 void CMovieTimelineWnd::mouseMoveEvent(QMouseEvent* e) {
   const QPoint pt = e->position().toPoint();
+  if (e->buttons() == Qt::NoButton) {
+    // Moves over a bottom button reach the window too: there the button's
+    // tip applies.
+    QString tip = ToolTipTextAt(pt);
+    for (QToolButton* b : buttons_) {
+      if (b->geometry().contains(pt)) tip = b->toolTip();
+    }
+    tool_tip_.Track(e->globalPosition().toPoint(), tip);
+  } else {
+    tool_tip_.Hide();
+  }
   if (row_press_ && (e->buttons() & Qt::LeftButton)) {
     CDragSource source(row_press_->pos);
     if (source.OnBeginDrag(pt, static_cast<int>(row_press_->held.elapsed()))) {
@@ -741,18 +755,32 @@ QString CMovieTimelineWnd::ToolTipTextAt(QPoint p) {
 }
 
 bool CMovieTimelineWnd::event(QEvent* e) {
-  if (e->type() == QEvent::ToolTip) {
-    auto* he = static_cast<QHelpEvent*>(e);
-    const QString text = ToolTipTextAt(he->pos());
-    if (text.isEmpty()) {
-      QToolTip::hideText();
-    } else if (text != last_tip_ || !QToolTip::isVisible()) {
-      QToolTip::showText(he->globalPos(), text, this);
-    }
-    last_tip_ = text;
-    return true;
-  }
+  // The window's own tip follows the pointer (mouseMoveEvent); Qt's late
+  // one would show a second tip.
+  if (e->type() == QEvent::ToolTip) return true;
+  if (e->type() == QEvent::Hide || e->type() == QEvent::WindowDeactivate) tool_tip_.Hide();
   return QWidget::event(e);
+}
+
+bool CMovieTimelineWnd::eventFilter(QObject* watched, QEvent* e) {
+  auto* button = qobject_cast<QToolButton*>(watched);
+  if (button == nullptr || std::find(buttons_.begin(), buttons_.end(), button) == buttons_.end()) {
+    return QWidget::eventFilter(watched, e);
+  }
+  switch (e->type()) {
+    case QEvent::Enter:
+      tool_tip_.Track(static_cast<QEnterEvent*>(e)->globalPosition().toPoint(), button->toolTip());
+      return false;
+    case QEvent::Leave:
+    case QEvent::MouseButtonPress: tool_tip_.Hide(); return false;
+    case QEvent::ToolTip: return true;
+    default: return false;
+  }
+}
+
+void CMovieTimelineWnd::leaveEvent(QEvent* e) {
+  tool_tip_.Hide();
+  QWidget::leaveEvent(e);
 }
 
 // ---------------------------------------------------------------------------
@@ -856,6 +884,7 @@ std::unique_ptr<QMenu> CMovieTimelineWnd::CreateContextMenu(QPoint p) {
     default:
       break;
   }
+  SetMenuStatusTexts(menu.get());
   return menu;
 }
 

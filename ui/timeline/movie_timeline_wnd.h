@@ -25,6 +25,7 @@
 #include "platform/geometry.h"
 #include "platform/messages.h"
 #include "ui/controls/inplace_name_edit.h"
+#include "ui/timeline/timeline_tool_tip.h"
 
 class QMenu;
 class QScrollBar;
@@ -147,6 +148,8 @@ class CMovieTimelineWnd : public QWidget, public IMessageTarget {
   void SelectAt(QPoint p, bool allowDrag, bool select);
   int drag_mode() const { return drag_mode_; }
   QString ToolTipTextAt(QPoint p);
+  // The tip of the frame area and of the bottom buttons.
+  CTimelineToolTip& tool_tip() { return tool_tip_; }
   // Builds the context menu for a point (selecting as a right click does).
   std::unique_ptr<QMenu> CreateContextMenu(QPoint p);
 
@@ -191,6 +194,8 @@ class CMovieTimelineWnd : public QWidget, public IMessageTarget {
   void focusInEvent(QFocusEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
   bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  void leaveEvent(QEvent* e) override;
 
   // What the button timeline changes.
   virtual void DrawRuler(QPainter& p, const QRect& rect);
@@ -268,7 +273,7 @@ class CMovieTimelineWnd : public QWidget, public IMessageTarget {
   bool captured_ = false;
   int pending_layer_ = -1;
   int pending_row_ = -1;
-  QString last_tip_;
+  CTimelineToolTip tool_tip_{this};
   // A press on a row name waits for the pointer to move before it drags.
   struct RowPress {
     int code = 0;

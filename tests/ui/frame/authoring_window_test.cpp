@@ -232,7 +232,7 @@ class AuthoringWindowTest : public QObject, protected testing::MainFrameFixture 
     const fs::path documents = fs::path(std::getenv("HOME")) / "Documents";
     fs::remove_all(documents);
     Start();
-    const std::string expected = (documents / "Untitled.mrv").string();
+    const std::string expected = (documents / "無題.mrv").string();
     dialogs_->save_answers.push_back(expected);
     Command(ID_FILE_SAVE);
     QCOMPARE(dialogs_->save_proposals, std::vector<std::string>{expected});
@@ -252,7 +252,7 @@ class AuthoringWindowTest : public QObject, protected testing::MainFrameFixture 
     });
     QVERIFY(!real.AskSaveFileName(expected).has_value());
     QCOMPARE(folder, QString::fromStdString(documents.string()));
-    QCOMPARE(name, QStringLiteral("Untitled.mrv"));
+    QCOMPARE(name, QStringLiteral("無題.mrv"));
   }
 
   void qtDialogsSpeakJapanese() {

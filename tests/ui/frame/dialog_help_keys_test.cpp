@@ -46,10 +46,12 @@
 #include "ui/controls/help_context.h"
 #include "ui/frame/main_frame.h"
 #include "ui/frame/mascot_jorin_app.h"
+#include "ui/frame/splash_window.h"
 #include "ui/frame/version_info_dlg.h"
 #include "ui/output/flash_movie_output_dlg.h"
 #include "ui/output/projector_dlg.h"
 #include "ui/output/screen_saver_dlg.h"
+#include "ui/stage/mascot_jorin_view.h"
 
 using namespace morva;
 
@@ -226,6 +228,37 @@ class DialogHelpKeysTest : public QObject {
     QTest::keyClick(frame->centralWidget(), Qt::Key_F1);
     QCOMPARE(opener_.requests.size(), size_t{1});
     QCOMPARE(opener_.requests[0].context, kGeneralHelpContext);
+  }
+
+  // A click on the stage takes the keyboard from the panel that had it, so
+  // F1 then asks for the stage's topic.
+  void clickingTheStageTakesTheKeyboard() {
+    CMainFrame* frame = app_->m_pMainFrame;
+    frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frame));
+    frame->activateWindow();
+    QDockWidget* dock = frame->PanelDock(PanelId::MovieTimeline);
+    dock->show();
+    QWidget* timeline = dock->widget();
+    timeline->setFocusPolicy(Qt::StrongFocus);
+    timeline->setFocus();
+    QVERIFY(QApplication::focusWidget() != nullptr);
+    QWidget* stage = frame->view()->findChild<QWidget*>(QStringLiteral("stage"));
+    QVERIFY(stage != nullptr);
+    // The start-up picture takes the first press for itself.
+    if (CSplashWindow::IsShown()) QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(1, 1));
+    QVERIFY(!CSplashWindow::IsShown());
+    for (QWidget* place : {stage, static_cast<QWidget*>(frame->view())}) {
+      timeline->setFocus();
+      QTest::mouseClick(place, Qt::LeftButton, {}, QPoint(3, 3));
+      QWidget* focused = QApplication::focusWidget();
+      QVERIFY(focused != nullptr);
+      QVERIFY2(frame->view()->isAncestorOf(focused) || focused == frame->view(), focused->metaObject()->className());
+      opener_.requests.clear();
+      QTest::keyClick(focused, Qt::Key_F1);
+      QCOMPARE(opener_.requests.size(), size_t{1});
+      QCOMPARE(opener_.requests[0].context, kGeneralHelpContext);
+    }
   }
 
   void theAppOpensTheHelpAtTheTopic() {

@@ -71,7 +71,7 @@ class DocumentFlowTest : public QObject {
   }
 
   void newSaveOpenRoundTrip() {
-    QCOMPARE(Caption(), std::string("Untitled - Morva Flash Builder"));
+    QCOMPARE(Caption(), std::string("無題 - Morva Flash Builder"));
     movie().settings().width = 640;
     movie().settings().frame_rate = 24.5f;
     movie().settings().background = RGB(1, 2, 3);
@@ -82,7 +82,7 @@ class DocumentFlowTest : public QObject {
     dialogs_->save_answers.push_back(path);
     app_->m_pMainFrame->ActionFor(ID_FILE_SAVE)->trigger();
     QCOMPARE(dialogs_->save_proposals.size(), size_t{1});
-    QCOMPARE(dialogs_->save_proposals[0], GetDocumentsFolder() + "/Untitled.mrv");
+    QCOMPARE(dialogs_->save_proposals[0], GetDocumentsFolder() + "/無題.mrv");
     QVERIFY(!doc().IsModified());
     QCOMPARE(doc().GetPathName(), path);
     QCOMPARE(Caption(), std::string("a.mrv - Morva Flash Builder"));
@@ -95,7 +95,7 @@ class DocumentFlowTest : public QObject {
     app_->m_pMainFrame->ActionFor(ID_FILE_NEW)->trigger();
     QVERIFY(dialogs_->save_changes_asked.empty());
     QCOMPARE(movie().settings().width, 550);
-    QCOMPARE(Caption(), std::string("Untitled - Morva Flash Builder"));
+    QCOMPARE(Caption(), std::string("無題 - Morva Flash Builder"));
     QCOMPARE(app_->m_pMainFrame->view()->stage_width(), 550);
 
     // Open starts in the remembered folder and gives the saved movie back.
@@ -160,7 +160,7 @@ class DocumentFlowTest : public QObject {
     QCOMPARE(shown, messages);
     QVERIFY(doc().GetPathName().empty());
     QVERIFY(!doc().IsModified());
-    QCOMPARE(Caption(), std::string("Untitled - Morva Flash Builder"));
+    QCOMPARE(Caption(), std::string("無題 - Morva Flash Builder"));
     QCOMPARE(movie().settings().width, 550);
     QCOMPARE(DocumentDir(), std::string("/"));  // a failed open is not remembered
     QCOMPARE(ReadWholeFile(previous), previous_bytes);
@@ -232,7 +232,7 @@ class DocumentFlowTest : public QObject {
     // An existing one is used as it is, and the untitled proposal goes there.
     fs::create_directories(dir_ / "docs");
     profile_->WriteString("Settings", "DocumentDir", (dir_ / "docs").string());
-    QCOMPARE(doc().ProposedSaveName(), (dir_ / "docs" / "Untitled.mrv").string());
+    QCOMPARE(doc().ProposedSaveName(), (dir_ / "docs" / "無題.mrv").string());
   }
 
   void recentFileMenu() {

@@ -58,7 +58,7 @@ class MainWindowTest : public QObject {
     CMainFrame* frame = app->m_pMainFrame;
     QVERIFY(frame != nullptr);
     QVERIFY(QTest::qWaitForWindowExposed(frame));
-    QCOMPARE(frame->windowTitle(), QStringLiteral("Untitled - Morva Flash Builder"));
+    QCOMPARE(frame->windowTitle(), QStringLiteral("無題 - Morva Flash Builder"));
     QCOMPARE(frame->centralWidget(), static_cast<QWidget*>(frame->view()));
     // In-stage playback is offered from the movie menu and carried out by the view.
     QVERIFY(frame->ActionFor(ID_PLAY_IN_STAGE) != nullptr);
@@ -202,7 +202,7 @@ class MainWindowTest : public QObject {
   void templateStrings() {
     const CDocTemplate t;
     QCOMPARE(t.GetDocString(CDocTemplate::windowTitle), std::string("Morva Flash Builder"));
-    QCOMPARE(t.GetDocString(CDocTemplate::docName), std::string("Untitled"));
+    QCOMPARE(t.GetDocString(CDocTemplate::docName), std::string("無題"));
     QCOMPARE(t.GetDocString(CDocTemplate::regFileTypeName), std::string("Morva Flash Builder Document"));
     QCOMPARE(t.DefaultExtension(), std::string(".mrv"));
     QCOMPARE(t.OpenFilter(), std::string("Morva Flash Builder(*.mrv);;すべてのファイル (*)"));

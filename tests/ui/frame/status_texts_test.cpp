@@ -16,6 +16,7 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <filesystem>
@@ -76,6 +77,21 @@ std::string FakeXdgOpen(const std::string& name, int code) {
   return path.string();
 }
 
+// The items of `menu` and its submenus that show no status text.
+QStringList ItemsWithoutText(QMenu* menu) {
+  QStringList missing;
+  for (QAction* a : menu->actions()) {
+    // The recent files' heading is a greyed label, no command.
+    if (a->isSeparator() || (a->data().isNull() && !a->isEnabled())) continue;
+    if (a->menu() != nullptr) {
+      missing << ItemsWithoutText(a->menu());
+    } else if (a->statusTip().isEmpty()) {
+      missing << menu->title() + "/" + a->text();
+    }
+  }
+  return missing;
+}
+
 // The item under the mouse, as the menu takes it when the mouse moves onto
 // it (the offscreen platform moves no real mouse).
 void HoverMenuItem(QMenu* menu, QAction* action) { menu->setActiveAction(action); }
@@ -109,14 +125,35 @@ class StatusTextsTest : public QObject {
         {ID_IMPORT_MOTIONS,
          "他のMorva Flash Builder ドキュメントからマスコットモーションをインポートし、ライブラリーに追加します"},
         {ID_IMPORT_SCENES, "他のMorva Flash Builder ドキュメントからムービーシーンをインポートします"},
+        {ID_MOVIE_PROPERTIES, "ムービープロパティーの表示"},
     };
     for (const auto& [id, text] : cases) {
       QAction* action = app_->m_pMainFrame->ActionFor(id);
       QVERIFY2(action != nullptr, text);
       QCOMPARE(action->statusTip(), QString::fromUtf8(text));
     }
-    // Commands whose text nobody gave stay without one.
-    QCOMPARE(app_->m_pMainFrame->ActionFor(ID_FILE_NEW)->statusTip(), QString());
+  }
+
+  void everyCommandOfTheMenusAndTheToolbarHasAText() {
+    CMainFrame* frame = app_->m_pMainFrame;
+    QStringList missing;
+    for (QAction* top : frame->menuBar()->actions()) {
+      if (top->menu() != nullptr) missing << ItemsWithoutText(top->menu());
+    }
+    // The recent files, once there are some.
+    for (uint32_t i = 0; i < 4; ++i) {
+      if (frame->ActionFor(ID_FILE_MRU_FILE1 + i)->statusTip().isEmpty()) missing << QString::number(i + 1);
+    }
+    for (QAction* a : frame->findChild<QToolBar*>()->actions()) {
+      if (!a->isSeparator() && a->data().isValid() && a->statusTip().isEmpty()) missing << "toolbar/" + a->text();
+    }
+    CMovieSceneBar scenes;
+    missing << ItemsWithoutText(scenes.context_menu());
+    CCharacterLibraryBar characters;
+    missing << ItemsWithoutText(characters.CreateContextMenu().get());
+    CMotionLibraryBar motions;
+    missing << ItemsWithoutText(motions.PrepareContextMenu());
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(", ")));
   }
 
   void panelCommandsCarryTheirTexts() {

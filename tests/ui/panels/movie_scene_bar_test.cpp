@@ -3,8 +3,10 @@
 // document keeps after saving and reading it back.
 #include <QApplication>
 #include <QComboBox>
+#include <QDragEnterEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTest>
 
 #include <memory>
@@ -230,7 +232,9 @@ class MovieSceneBarTest : public QObject, protected testing::MainFrameFixture {
         {"cleaned", 2, " a/b.c ", "シーン1,シーン3,a_b_c", false},
         {"taken by another scene", 2, "シーン1", "シーン1,シーン3,a_b_c", true},
         {"its own name", 1, "シーン3", "シーン1,シーン3,a_b_c", false},
-        {"blanks only keep the old name", 0, "   ", "シーン1,シーン3,a_b_c", false},
+        // The emptiness test is on the text as typed: blanks give an empty name.
+        {"blanks only", 0, "   ", ",シーン3,a_b_c", false},
+        {"blanks again, on another scene", 1, " ", ",シーン3,a_b_c", true},
     };
     for (const Case& c : cases) {
       shown_.clear();
@@ -248,9 +252,62 @@ class MovieSceneBarTest : public QObject, protected testing::MainFrameFixture {
       QVERIFY2(Rows() == Names(movie()), c.name);
       QVERIFY2(shown_.size() == (c.refused ? 1u : 0u), c.name);
     }
-    QCOMPARE(shown_.size(), size_t{0});
-    QCOMPARE(frame().edit_target_list()->itemText(0), QStringLiteral("シーン1"));
-    CheckSaved(QStringLiteral("シーン1,シーン3,a_b_c"));
+    bar_->SelectRow(0);
+    QCOMPARE(frame().edit_target_list()->itemText(0), QString());
+    CheckSaved(QStringLiteral(",シーン3,a_b_c"));
+  }
+
+  // The desktop reports no drag moves while the pointer stands still: the
+  // panel itself notices the rest, moves the focus to the row under the
+  // pointer and, in the bands over and under the list, scrolls it.
+  void restingDragFocusesAndScrolls() {
+    for (int i = 0; i < 30; ++i) bar_->button(ID_SCENE_ADD)->click();
+    bar_->SelectRow(0);
+    CLockableListCtrl* list = bar_->list();
+    QScrollBar* scroll = list->verticalScrollBar();
+    QCOMPARE(scroll->value(), 0);
+    const std::unique_ptr<QMimeData> mime = bar_->CreateDragMimeData(0);
+    QWidget* viewport = list->viewport();
+    // The drag comes in over a row and stays there.
+    const QPoint on_row = viewport->mapFrom(bar_.get(), RowCentre(2));
+    QDragEnterEvent enter(on_row, Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &enter);
+    QVERIFY(enter.isAccepted());
+    QTRY_COMPARE(list->currentIndex().row(), 2);
+    QCOMPARE(bar_->SelectedRow(), 0);  // the focus moves, the choice stays
+
+    struct Band {
+      const char* name;
+      QPoint at;  // in panel coordinates
+      int direction;
+    };
+    const Band bands[] = {
+        {"under the list", QPoint(bar_->width() - 10, list->geometry().bottom() + 6), +1},
+        {"over the rows, on the header", QPoint(bar_->width() / 2, list->geometry().top() + 3), -1},
+    };
+    QWidget* target = viewport;
+    for (const Band& band : bands) {
+      const int before = scroll->value();
+      // As the desktop does when the pointer moves to another widget: the
+      // old one is left, and the one under the pointer that takes drops
+      // (the panel where no child does) is entered.
+      QDragLeaveEvent leave_old;
+      QApplication::sendEvent(target, &leave_old);
+      target = bar_->childAt(band.at);
+      while (target != nullptr && !target->acceptDrops()) target = target->parentWidget();
+      if (target == nullptr) target = bar_.get();
+      QDragEnterEvent move(target->mapFrom(bar_.get(), band.at), Qt::CopyAction | Qt::MoveAction, mime.get(),
+                           Qt::LeftButton, {});
+      QApplication::sendEvent(target, &move);
+      QVERIFY2(move.isAccepted(), band.name);
+      // Resting: the list moves step by step.
+      QTRY_VERIFY2((scroll->value() - before) * band.direction >= 3, band.name);
+    }
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(target, &leave);
+    const int stopped = scroll->value();
+    QTest::qWait(200);
+    QCOMPARE(scroll->value(), stopped);
   }
 
   void reorderByDrop() {

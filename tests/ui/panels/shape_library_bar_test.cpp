@@ -1,10 +1,14 @@
 // The shape library panel: reading the data files, running Glyfset when they
 // are missing or damaged, keyword lists and search, and the drag record.
 #include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -53,6 +57,16 @@ std::string NewStore() {
 }
 
 bool AllFonts(const LogFont&) { return true; }
+
+// The panel over freshly written data files, every font taken as installed.
+bool InitWithWrittenFiles(CShapeLibraryBar& bar) {
+  const std::string store = NewStore();
+  if (WriteShapeLibraryFiles(store) != 0) return false;
+  bar.SetStoreFolder(store);
+  bar.SetFontPredicate(AllFonts);
+  bar.InitBar();
+  return true;
+}
 
 }  // namespace
 
@@ -180,12 +194,8 @@ class ShapeLibraryBarTest : public QObject {
   }
 
   void searchNarrowsTheLists() {
-    const std::string store = NewStore();
-    QCOMPARE(WriteShapeLibraryFiles(store), 0);
     CShapeLibraryBar bar;
-    bar.SetStoreFolder(store);
-    bar.SetFontPredicate(AllFonts);
-    bar.InitBar();
+    QVERIFY(InitWithWrittenFiles(bar));
     const int all_keywords = bar.keyword_list()->count();
     // Take a keyword from the data and search for it.
     const std::string keywords = bar.library().shapes[0].Keywords();
@@ -254,12 +264,8 @@ class ShapeLibraryBarTest : public QObject {
   }
 
   void previewDrawsOnTheStageColour() {
-    const std::string store = NewStore();
-    QCOMPARE(WriteShapeLibraryFiles(store), 0);
     CShapeLibraryBar bar;
-    bar.SetStoreFolder(store);
-    bar.SetFontPredicate(AllFonts);
-    bar.InitBar();
+    QVERIFY(InitWithWrittenFiles(bar));
     QCOMPARE(bar.OnMessage(UWM_SET_STAGE_PROPERTIES, 0, static_cast<LPARAM>(RGB(0, 200, 0))), LRESULT{1});
     QVERIFY(bar.RenderPreview(bar.library().shapes[0]));
     QCOMPARE(bar.preview().GetPixel(0, 0), RGB(0, 200, 0));
@@ -270,14 +276,59 @@ class ShapeLibraryBarTest : public QObject {
     QVERIFY(ink > 50);
   }
 
+  // The keyword text starts at the left of its band and stands in the
+  // band's middle: a long text loses only its end, never its beginning.
+  void keywordTextStartsAtTheLeftOfItsBand() {
+    CShapeLibraryBar bar;
+    QVERIFY(InitWithWrittenFiles(bar));
+    size_t shortest = 0;
+    size_t longest = 0;
+    const auto& shapes = bar.library().shapes;
+    for (size_t i = 0; i < shapes.size(); ++i) {
+      if (shapes[i].Keywords().size() < shapes[shortest].Keywords().size()) shortest = i;
+      if (shapes[i].Keywords().size() > shapes[longest].Keywords().size()) longest = i;
+    }
+    struct Case {
+      const char* name;
+      size_t record;
+      int width;
+    };
+    const Case cases[] = {
+        {"a short text in the panel's width", shortest, 260},
+        {"the longest text in the panel's width", longest, 260},
+        {"the longest text in a wide panel", longest, 3000},
+    };
+    constexpr int kTextLeft = 110;
+    for (const Case& c : cases) {
+      QImage item(c.width, kShapeItemHeight, QImage::Format_RGB32);
+      item.fill(Qt::white);
+      QPainter painter(&item);
+      bar.DrawShapeItem(&painter, item.rect(), static_cast<int>(c.record), false);
+      painter.end();
+      // The text's ink, left of the item's right-hand frame.
+      int left = c.width;
+      int top = kShapeItemHeight;
+      int bottom = -1;
+      for (int y = 5; y < kShapeItemHeight - 5; ++y) {
+        for (int x = kTextLeft; x < c.width - 4; ++x) {
+          if (qGray(item.pixel(x, y)) > 128) continue;
+          left = std::min(left, x);
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+      }
+      QVERIFY2(bottom >= 0, c.name);
+      QVERIFY2(left - kTextLeft <= 3, qPrintable(QStringLiteral("%1: text starts at %2").arg(c.name).arg(left)));
+      const int middle = (top + bottom) / 2;
+      QVERIFY2(std::abs(middle - kShapeItemHeight / 2) <= 4,
+               qPrintable(QStringLiteral("%1: text middle at %2").arg(c.name).arg(middle)));
+    }
+  }
+
   void dragRecordBytes() {
     InitClipboardFormatSuffix();
-    const std::string store = NewStore();
-    QCOMPARE(WriteShapeLibraryFiles(store), 0);
     CShapeLibraryBar bar;
-    bar.SetStoreFolder(store);
-    bar.SetFontPredicate(AllFonts);
-    bar.InitBar();
+    QVERIFY(InitWithWrittenFiles(bar));
     QVERIFY(!bar.MakeShapeDragData().has_value());
     QCOMPARE(bar.OnMessage(UWM_BEGIN_SHAPE_DRAG, 0, 0), LRESULT{0});
     // The glyph of font 1 ("Wingdings") at code 0x4A.

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -309,14 +310,27 @@ class StageToolsTest : public QObject, protected testing::MainFrameFixture {
     QFETCH(bool, onInstance);
     QFETCH(QStringList, items);
     QStringList shown;
+    QStringList without_status_text;
+    std::function<void(QMenu&)> walk = [&](QMenu& menu) {
+      for (QAction* a : menu.actions()) {
+        if (a->isSeparator()) continue;
+        if (a->menu() != nullptr)
+          walk(*a->menu());
+        else if (a->statusTip().isEmpty())
+          without_status_text << a->text();
+      }
+    };
     view().run_menu = [&](QMenu& menu, QPoint) {
       for (QAction* a : menu.actions()) {
         if (!a->isSeparator()) shown << a->text();
       }
+      walk(menu);
     };
     const QPoint p = onInstance ? Q(Shape().reg) + QPoint(4, 4) : QPoint(500, 20);
     view().OnStageContextMenu(p, stage().mapToGlobal(p));
     QCOMPARE(shown, items);
+    // Every command shows its status text while under the mouse.
+    QCOMPARE(without_status_text, QStringList());
   }
 
   // "編集" on a text (or shape) instance: offered enabled although it is on

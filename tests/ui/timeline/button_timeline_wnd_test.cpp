@@ -16,6 +16,8 @@
 #include "ui/timeline/movie_timeline_bar.h"
 #include "ui/timeline/movie_timeline_wnd.h"
 
+#include "tool_tip_checks.h"
+
 using namespace morva;
 using edit_test::AddStandIn;
 using edit_test::LayerOf;
@@ -120,6 +122,11 @@ class ButtonTimelineWndTest : public QObject {
     for (const Case& c : cases) QCOMPARE(wnd().ToolTipTextAt(c.p), QString::fromUtf8(c.text));
     wnd().resize(700, 160);
     QCOMPARE(wnd().ToolTipTextAt(Cell(0, 5)), QStringLiteral("フレーム(範囲外) 5"));
+  }
+
+  // As on the movie timeline, but the tip stays up for 4 s.
+  void toolTipStaysFourSeconds() {
+    timeline_test::CheckTipTiming(&wnd(), Cell(0, 0), QStringLiteral("UP：通常の状態（アイドル状態）"), 4000);
   }
 };
 

@@ -22,12 +22,15 @@
 #include "model/shape_character.h"
 #include "model/timeline.h"
 #include "platform/clipboard_formats.h"
+#include "platform/cp932.h"
 #include "platform/message_records.h"
 #include "support/ui_test_main.h"
 #include "ui/panels/shape_library_bar.h"
 #include "ui/timeline/movie_timeline_bar.h"
 #include "ui/timeline/movie_timeline_wnd.h"
 #include "ui/timeline/timeline_drop_target.h"
+
+#include "tool_tip_checks.h"
 
 using namespace morva;
 using edit_test::AddStandIn;
@@ -575,8 +578,17 @@ class MovieTimelineWndTest : public QObject {
       std::unique_ptr<QMenu> menu = wnd().CreateContextMenu(c.p);
       QVERIFY2(menu != nullptr, c.name);
       QStringList texts;
-      for (QAction* a : menu->actions()) if (!a->isSeparator()) texts << a->text();
+      QStringList without_status_text;
+      for (QAction* a : menu->actions()) {
+        if (a->isSeparator()) continue;
+        texts << a->text();
+        const QList<QAction*> items = a->menu() != nullptr ? a->menu()->actions() : QList<QAction*>{a};
+        for (QAction* item : items) {
+          if (!item->isSeparator() && item->statusTip().isEmpty()) without_status_text << item->text();
+        }
+      }
       QVERIFY2(texts.mid(0, c.first.size()) == c.first, c.name);
+      QVERIFY2(without_status_text.isEmpty(), qPrintable(without_status_text.join(", ")));
     }
     QVERIFY(wnd().CreateContextMenu(QPoint(40, 5)) == nullptr);
   }
@@ -586,6 +598,35 @@ class MovieTimelineWndTest : public QObject {
     QCOMPARE(wnd().ToolTipTextAt(Cell(0, 40)), QStringLiteral("フレーム(範囲外) 40"));
     QCOMPARE(wnd().ToolTipTextAt(QPoint(120 + 7 * 2 + 3, 15)), QStringLiteral("ラベル：start\nフレーム：2"));
     QCOMPARE(wnd().ToolTipTextAt(QPoint(50, Cell(0, 0).y())), QString());
+  }
+
+  // The tip shows 200 ms after the pointer stops, breaks lines at 600
+  // pixels and goes after 3 s, over the frames and over the buttons.
+  void toolTipsShowAfterARestAndGo() {
+    QString long_name;
+    for (int i = 0; i < 40; ++i) long_name += QStringLiteral("長い");
+    t().AddLabel(Utf8ToCp932(long_name.toStdString()).value(), 7);
+    wnd().update();
+    struct Case {
+      const char* name;
+      QWidget* w;
+      QPoint p;
+      QString text;
+    } cases[] = {
+        {"a frame", &wnd(), Cell(0, 3), QStringLiteral("フレーム 3")},
+        {"a long label", &wnd(), QPoint(120 + 7 * 7 + 3, 15), QStringLiteral("ラベル：%1\nフレーム：7").arg(long_name)},
+        {"a button", wnd().button(0), QPoint(5, 5), wnd().button(0)->toolTip()},
+    };
+    for (const Case& c : cases) {
+      timeline_test::CheckTipTiming(c.w, c.p, c.text, 3000);
+      if (QTest::currentTestFailed()) qWarning("case: %s", c.name);
+      QVERIFY(!QTest::currentTestFailed());
+    }
+    // The long label's text breaks at the limit rather than growing the tip.
+    timeline_test::PointerRestsAt(&wnd(), QPoint(120 + 7 * 7 + 3, 15));
+    QTRY_VERIFY(timeline_test::ShownTip() != nullptr);
+    QVERIFY(timeline_test::ShownTip()->width() > 500);
+    QVERIFY(timeline_test::ShownTip()->width() <= 600);
   }
 
   void doubleClickInsertsAKeyframe() {
