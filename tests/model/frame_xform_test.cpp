@@ -87,16 +87,20 @@ TEST(FrameXForm, DocumentAndFlatFormsAreTheSame60Bytes) {
   EXPECT_TRUE(fromFlat.IsEqual(f));
 }
 
-TEST(FrameXForm, ShortInputIsRefusedAndChangesNothing) {
-  const Bytes shortBytes(kSampleBytes.begin(), kSampleBytes.end() - 1);
+// Both forms refuse `bytes` and leave the transform as it was.
+void ExpectRefused(const Bytes& bytes) {
   CFrameXForm f;
-  ByteReader r(shortBytes);
+  ByteReader r(bytes);
   EXPECT_THROW(f.ReadFlat(r), DamagedError);
   EXPECT_TRUE(f.IsEqual(CFrameXForm()));
 
-  Archive load(shortBytes);
+  Archive load(bytes);
   EXPECT_THROW(f.Serialize(load), DamagedError);
   EXPECT_TRUE(f.IsEqual(CFrameXForm()));
+}
+
+TEST(FrameXForm, ShortInputIsRefusedAndChangesNothing) {
+  ExpectRefused(Bytes(kSampleBytes.begin(), kSampleBytes.end() - 1));
 }
 
 // A turn, skew or colour factor that is not a finite number (as a typed
@@ -114,13 +118,7 @@ TEST(FrameXForm, NonFiniteFloatsAreRefused) {
       SCOPED_TRACE(testing::Message() << field.name << " " << std::hex << value);
       Bytes bytes = kSampleBytes;
       std::memcpy(bytes.data() + field.offset, &value, 4);
-      CFrameXForm f;
-      ByteReader r(bytes);
-      EXPECT_THROW(f.ReadFlat(r), DamagedError);
-      EXPECT_TRUE(f.IsEqual(CFrameXForm()));
-      Archive load(bytes);
-      EXPECT_THROW(f.Serialize(load), DamagedError);
-      EXPECT_TRUE(f.IsEqual(CFrameXForm()));
+      ExpectRefused(bytes);
     }
   }
 }
