@@ -354,19 +354,10 @@ int CLayer::InsertKeyFrame(int32_t frame) {
     const CFrameXForm copy = keys_.back().data->xform;
     return AddKeyFrame(&copy, frame, keys_.back().guide);
   }
-  // The neighbours' settings are far apart in memory once a layer has
-  // thousands of keys: they are fetched while the new key takes its place,
-  // and read after.
   const Key& ka = keys_[b - 1];
   const Key& kb = keys_[b];
   const KeyData* da = ka.data.get();
   const KeyData* db = kb.data.get();
-  // A placement spans two lines of memory.
-  for (const KeyData* d : {da, db}) {
-    const auto* x = reinterpret_cast<const char*>(&d->xform);
-    __builtin_prefetch(x);
-    __builtin_prefetch(x + sizeof(CFrameXForm) - 1);
-  }
   const GuideParam ga = ka.guide;
   const GuideParam gb = kb.guide;
   const float t = static_cast<float>(frame - ka.frame) / static_cast<float>(kb.frame - ka.frame);
