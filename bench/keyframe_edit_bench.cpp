@@ -32,15 +32,18 @@ double ThreadCpuUs() {
 
 constexpr int kSpacing = 4;  // frames between built keys; inserts go halfway
 
-// The time of one kind of edit: total and slowest, in microseconds.
+// The time of one kind of edit: total and slowest, in microseconds, and
+// how many edits took longer than the goal of 1 ms.
 struct EditTimes {
   double total = 0;
   double slowest = 0;
   int64_t count = 0;
+  int64_t over_goal = 0;
   void Add(double us) {
     total += us;
     slowest = std::max(slowest, us);
     ++count;
+    over_goal += us >= 1000.0 ? 1 : 0;
   }
   double Mean() const { return count ? total / static_cast<double>(count) : 0; }
 };
@@ -123,12 +126,15 @@ void KeyframeEdits(benchmark::State& state, bool guided) {
       to->total += from->total;
       to->count += from->count;
       to->slowest = std::max(to->slowest, from->slowest);
+      to->over_goal += from->over_goal;
     }
   }
   state.counters["add_us"] = all.add.Mean();
   state.counters["move_us"] = all.move.Mean();
   state.counters["delete_us"] = all.remove.Mean();
   state.counters["slowest_us"] = std::max({all.add.slowest, all.move.slowest, all.remove.slowest});
+  state.counters["edits_over_1ms"] = static_cast<double>(all.add.over_goal + all.move.over_goal + all.remove.over_goal);
+  state.counters["edits"] = static_cast<double>(all.add.count + all.move.count + all.remove.count);
 }
 
 void BM_KeyframeEdits(benchmark::State& state) { KeyframeEdits(state, false); }
