@@ -27,10 +27,6 @@
 
 #include "model/block_pool.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace morva {
 
 template <class T, class SortKey = int64_t>
@@ -392,32 +388,8 @@ class ChunkedList {
   }
 
   // The number of keys below `k` in keys[0 .. blocks * kBlock), padded
-  // with kNoKey: every key is compared, all loads independent of each
-  // other, which for a chunk's few keys side by side costs less than
-  // halving, whose dependent loads each wait for the cache once the list
-  // outgrows it.
+  // with kNoKey, which no search counts.
   static size_t CountBelowPadded(const SortKey* keys, size_t blocks, SortKey k) {
-#if defined(__SSE2__)
-    if constexpr (sizeof(SortKey) == 4) {
-      static_assert(kBlock == 16);
-      const __m128i key = _mm_set1_epi32(static_cast<int32_t>(k));
-      size_t below = 0;
-      for (size_t b = 0; b < blocks; ++b) {
-        const auto* p = reinterpret_cast<const __m128i*>(keys + b * kBlock);
-        // One bit per key below, in the keys' order. The keys ascend, so
-        // those bits are the lowest ones, and their number is the count of
-        // trailing ones: a few steps, where adding the lanes up takes a
-        // chain of them, and every search waits for this one.
-        const __m128i lo =
-            _mm_packs_epi32(_mm_cmplt_epi32(_mm_loadu_si128(p), key), _mm_cmplt_epi32(_mm_loadu_si128(p + 1), key));
-        const __m128i hi =
-            _mm_packs_epi32(_mm_cmplt_epi32(_mm_loadu_si128(p + 2), key), _mm_cmplt_epi32(_mm_loadu_si128(p + 3), key));
-        const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(lo, hi)));
-        below += static_cast<size_t>(__builtin_ctz(~bits));
-      }
-      return below;
-    }
-#endif
     return CountBelow(keys, blocks * kBlock, k);
   }
   // The number of chunk c's keys below `k`. The first key of each block
@@ -525,18 +497,9 @@ class ChunkedList {
   // The sum of the first n sizes of group g (all of them by default).
   size_t GroupSize(size_t g, size_t n = kBlock) const {
     const uint8_t* sizes = sizes_.data() + g * kBlock;
-#if defined(__SSE2__)
-    static_assert(kBlock == 16);
-    const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m128i keep = _mm_cmplt_epi8(lanes, _mm_set1_epi8(static_cast<char>(n)));
-    const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sizes)), keep);
-    const __m128i sums = _mm_sad_epu8(v, _mm_setzero_si128());
-    return static_cast<size_t>(_mm_cvtsi128_si32(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
-#else
     size_t sum = 0;
     for (size_t j = 0; j < n; ++j) sum += sizes[j];
     return sum;
-#endif
   }
   // Position of chunk c's first element.
   size_t StartOf(size_t c) const {

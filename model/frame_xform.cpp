@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "model/float_rules.h"
+#include "platform/damaged_error.h"
 #include "platform/muldiv.h"
 #include "swf/swf_format.h"
 
@@ -130,6 +131,12 @@ void CFrameXForm::ReadFlat(ByteReader& r) {
   v.mulGreen = r.ReadFloat();
   v.mulBlue = r.ReadFloat();
   v.hidden = r.ReadI32();
+  // No editor makes a turn or a colour factor that is not a finite number,
+  // and one would spread through every tween and SWF matrix made from it:
+  // a record holding one is damaged.
+  for (float f : {v.rotation, v.skew, v.mulRed, v.mulGreen, v.mulBlue}) {
+    if (!std::isfinite(f)) ThrowDamaged();
+  }
   *this = v;
 }
 

@@ -327,8 +327,18 @@ int CLayer::AddKeyFrame(const CFrameXForm* xform, int32_t frame, GuideParam guid
 
 void CLayer::AddKeyAt(size_t at, const CFrameXForm* xform, int32_t frame, GuideParam guide) {
   keys_.insert(at, MakeKey(frame, guide, xform));
-  // Only the new key can be off the guide: the others stay where they are.
-  if (hasGuide_) SnapKey(keys_[at]);
+  KeyAdded(at);
+}
+
+void CLayer::KeyAdded(size_t at) {
+  if (!hasGuide_) return;
+  Key& k = keys_[at];
+  if (guide_.IsFrameInRange(k.frame)) {
+    SnapKeysToGuide();
+  } else if (guide_.IsValid()) {
+    // Outside the guide's frames a key has no place on the path.
+    k.guide = kNoGuideParam;
+  }
 }
 
 int CLayer::InsertKeyFrame(int32_t frame) {
@@ -344,19 +354,10 @@ int CLayer::InsertKeyFrame(int32_t frame) {
     const CFrameXForm copy = keys_.back().data->xform;
     return AddKeyFrame(&copy, frame, keys_.back().guide);
   }
-  // The neighbours' settings are far apart in memory once a layer has
-  // thousands of keys: they are fetched while the new key takes its place,
-  // and read after.
   const Key& ka = keys_[b - 1];
   const Key& kb = keys_[b];
   const KeyData* da = ka.data.get();
   const KeyData* db = kb.data.get();
-  // A placement spans two lines of memory.
-  for (const KeyData* d : {da, db}) {
-    const auto* x = reinterpret_cast<const char*>(&d->xform);
-    __builtin_prefetch(x);
-    __builtin_prefetch(x + sizeof(CFrameXForm) - 1);
-  }
   const GuideParam ga = ka.guide;
   const GuideParam gb = kb.guide;
   const float t = static_cast<float>(frame - ka.frame) / static_cast<float>(kb.frame - ka.frame);
@@ -378,8 +379,7 @@ int CLayer::InsertKeyFrame(int32_t frame) {
     const double r = WrapHalfTurn(std::fmod(guide_.GetAngleAtLength(l) + turn * t + o, 360.0));
     x.rotation = static_cast<float>(r);
   }
-  // Only the new key can be off the guide: the others stay where they are.
-  if (hasGuide_) SnapKey(k);
+  KeyAdded(b);
   return 1;
 }
 
@@ -420,7 +420,7 @@ int32_t CLayer::MoveKeyFrame(int32_t frame, int32_t target) {
   const int32_t used = std::clamp(target, lo, hi);
   keys_[i].frame = used;
   keys_.Refresh(static_cast<size_t>(i));
-  if (hasGuide_) SnapKey(keys_[i]);
+  if (hasGuide_) SnapKeysToGuide();
   return used;
 }
 
@@ -529,19 +529,17 @@ void CLayer::SetGuide(int32_t flag) {
 
 void CLayer::SnapKeysToGuide() {
   if (!guide_.IsValid()) return;
-  for (Key& k : keys_) SnapKey(k);
-}
-
-void CLayer::SnapKey(Key& k) {
-  if (!guide_.IsValid()) return;
-  if (guide_.IsFrameInRange(k.frame)) {
+  nearest_.Follow(guide_);
+  for (Key& k : keys_) {
+    if (!guide_.IsFrameInRange(k.frame)) {
+      k.guide = kNoGuideParam;
+      continue;
+    }
+    CFrameXForm& x = k.data->xform;
     POINT p;
-    int distance = 0;
-    k.guide = guide_.FindNearestPoint(k.data->xform.x, k.data->xform.y, p, distance);
-    k.data->xform.x = p.x;
-    k.data->xform.y = p.y;
-  } else {
-    k.guide = kNoGuideParam;
+    k.guide = nearest_.Find(guide_, x.x, x.y, p);
+    x.x = p.x;
+    x.y = p.y;
   }
 }
 

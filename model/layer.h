@@ -23,6 +23,7 @@
 #include "model/layered_motion.h"
 #include "model/mascot_pose.h"
 #include "model/motion_guide.h"
+#include "model/nearest_point_cache.h"
 #include "platform/archive.h"
 #include "platform/byte_io.h"
 #include "platform/dib.h"
@@ -308,10 +309,9 @@ class CLayer {
   static Key MakeKey(int32_t frame, GuideParam guide, const CFrameXForm* xform);
   // Puts a new key at position `at`, which keeps the order.
   void AddKeyAt(size_t at, const CFrameXForm* xform, int32_t frame, GuideParam guide);
-  // Puts one key on the guide (the nearest point to where it stands) when
-  // its frame is in the guide's range, and takes its guide place away
-  // otherwise; an edit of one key snaps that key alone.
-  void SnapKey(Key& k);
+  // After a key was put in at position `at`: a key inside the guide's frames
+  // puts every key back on the path; one outside them has no place on it.
+  void KeyAdded(size_t at);
   // Size and registration point of the character's box; false for kinds
   // without one.
   bool GetCharacterBox(int32_t kind, SIZE& size, POINT& registration) const;
@@ -319,6 +319,7 @@ class CLayer {
   CCharacterLibrary* library_ = nullptr;
   int32_t characterId_ = 0;
   CMotionGuide guide_;
+  NearestPointCache nearest_;  // for SnapKeysToGuide
   CLayeredMotion motionRows_;
   ChunkedList<Key, int32_t> keys_{[](const Key& k) { return k.frame; }};
   uint8_t buttonCondition_ = kDefaultButtonCondition;

@@ -344,7 +344,7 @@ int CLayer::PasteFrame(int32_t frame) {
   xform.alpha = std::clamp(xform.alpha, 0, CFrameXForm::kOpaque);
   k.data->xform.CopyFrom(xform);
   if (hasGuide_ && guide_.IsFrameInRange(frame)) {
-    SnapKey(k);
+    SnapKeysToGuide();
   } else {
     k.guide = kNoGuideParam;
   }

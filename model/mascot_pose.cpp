@@ -1,5 +1,8 @@
 #include "model/mascot_pose.h"
 
+#include <cmath>
+
+#include "platform/damaged_error.h"
 #include "platform/flat_io.h"
 #include "platform/muldiv.h"
 
@@ -56,7 +59,12 @@ void CMascotPose::WriteValues(ByteWriter& w) const {
 }
 
 void CMascotPose::ReadValues(ByteReader& r) {
-  for (float& a : angle) a = r.ReadFloat();
+  for (float& a : angle) {
+    a = r.ReadFloat();
+    // A joint turned by something that is not a finite number draws
+    // nothing and poisons every motion through it: the record is damaged.
+    if (!std::isfinite(a)) ThrowDamaged();
+  }
   x = r.ReadI32();
   y = r.ReadI32();
   scale = r.ReadI32();

@@ -296,6 +296,14 @@ GuideParam CMotionGuide::FindNearestPoint(int x, int y, POINT& point, int& dista
   return best;
 }
 
+bool CMotionGuide::IsSearchedAtEveryPixel() const {
+  for (int i = 0; i < GetPointCount() - 3; i += 3) {
+    const int n = GetPolylineLength(i, i + 3);
+    if (n < 0 || n > kNearestExactSamples) return false;
+  }
+  return true;
+}
+
 int CMotionGuide::HitTest(POINT point, int zoom, int& index) const {
   if (!IsValid()) return kHitNothing;
   auto hits = [&](const POINT& p) {

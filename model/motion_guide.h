@@ -113,6 +113,10 @@ class CMotionGuide {
   // The sampled path position nearest to (x, y). Without any sample the
   // result is 0, the distance INT32_MAX and the point the first point.
   GuideParam FindNearestPoint(int x, int y, POINT& point, int& distance) const;
+  // True when FindNearestPoint samples every segment at each pixel of its
+  // length, whatever the point asked about: then a point it found is found
+  // again for that point itself.
+  bool IsSearchedAtEveryPixel() const;
 
   // `point` in zoomed stage coordinates, zoom per mille. Returns a Hit; for
   // an anchor or control the point index goes to `index`.

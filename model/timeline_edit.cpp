@@ -210,6 +210,8 @@ int CTimeline::InsertKeyFrame(bool useSelectedFrame) {
   const int32_t f = useSelectedFrame ? selectedFrame_ : currentFrame_;
   if (!layer->InsertKeyFrame(f)) return 0;
   selectedFrame_ = currentFrame_ = f;
+  // Inside the guide's frames the layer has just put its keys on the path.
+  if (layer->HasGuide() && !layer->IsFrameInGuideRange(f)) layer->SnapKeysToGuide();
   NotifyChanged();
   return 1;
 }

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <limits>
 
@@ -526,7 +527,13 @@ int CSwfDefineTextTag::Build(uint16_t fontId, const LogFont& lf, const std::vect
       kTwips * (n * lineHeight + int64_t{MulDiv(static_cast<int>(lineHeight), lineSpacing, 100)} * (n - 1));
   const int64_t textHeight64 = kTwips * std::abs(int64_t{lf.lfHeight});
   const auto fitsSigned16 = [](int64_t v) { return v >= -32768 && v <= 32767; };
-  if (!fitsSigned16(total64) || !fitsSigned16(pitch * kTwips * n) || textHeight64 > 0xFFFF)
+  // The lines are centred on the origin, so their y offsets lie within half
+  // the total height either side of it: texts up to twice the 16-bit range
+  // fit, and each offset is checked once centred. Before centring an offset
+  // may pass 16 bits; bounding the pitch keeps it inside an int.
+  constexpr int64_t kMaxTextTotal = 2 * 32767;
+  const auto fitsInt = [](int64_t v) { return v >= INT_MIN / 2 && v <= INT_MAX / 2; };
+  if (std::abs(total64) > kMaxTextTotal || !fitsInt(pitch * kTwips * n) || textHeight64 > 0xFFFF)
     throw SwfOutputError(kMsgSwfRecordTooLarge);
   const int total = static_cast<int>(total64);
   const int textHeight = static_cast<int>(textHeight64);

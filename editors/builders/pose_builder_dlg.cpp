@@ -67,11 +67,13 @@ constexpr std::array<PartRow, CPoseBuilderDlg::kPartCount> kParts = {{
 constexpr std::array<int, CPoseBuilderDlg::kPartCount> kHitOrder = {14, 13, 12, 9, 8, 11, 10, 5, 4, 7, 6, 2, 3, 1, 0};
 
 // "%f" and "%d" reading: the leading number, or the fallback when none.
+// strtod also reads "nan" and "inf", which no angle or scale can be: they
+// count as no number.
 double ReadDouble(const QString& text, double fallback) {
   const std::string s = text.toStdString();
   char* end = nullptr;
   const double v = std::strtod(s.c_str(), &end);
-  return end == s.c_str() ? fallback : v;
+  return end == s.c_str() || !std::isfinite(v) ? fallback : v;
 }
 
 int ReadInt(const QString& text) {
@@ -478,8 +480,10 @@ void CPoseBuilderDlg::OnAngleEdited(int part) {
   const double value = ReadDouble(angle_edits_[part]->text(), 0.0);
   float& angle = m_Pose.angle[kPartSlot[part]];
   if (value == angle) return;
-  // Two decimals, cut toward zero, within one turn.
-  angle = static_cast<float>(std::fmod(std::trunc(value * 100) * 0.01, 360.0));
+  // Two decimals, cut toward zero, within one turn. A number so large that
+  // its hundredths pass the double range has no turn left: it counts as 0.
+  const double turned = std::fmod(std::trunc(value * 100) * 0.01, 360.0);
+  angle = std::isfinite(turned) ? static_cast<float>(turned) : 0.0f;
   Render();
 }
 

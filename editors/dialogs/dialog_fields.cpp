@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -41,7 +42,9 @@ std::optional<double> ParseLeadingFloat(const QString& text) {
   const char* begin = s.c_str();
   while (*begin == ' ' || *begin == '\t') ++begin;
   const double v = std::strtod(begin, &end);
-  if (end == begin) return std::nullopt;
+  // strtod also reads "nan", "inf" and numbers past the double range; none
+  // is a number a field can hold, so they count as unreadable.
+  if (end == begin || !std::isfinite(v)) return std::nullopt;
   return v;
 }
 

@@ -59,6 +59,13 @@ QLineEdit* NumberEdit() {
   return e;
 }
 
+// A rotation or skew in degrees, 0 when unreadable; a number beyond the
+// float range (which would be an endless turn) counts as unreadable too.
+float ReadTurn(const QLineEdit* e) {
+  const float v = static_cast<float>(ParseLeadingFloat(e->text()).value_or(0.0));
+  return std::isfinite(v) ? v : 0.0f;
+}
+
 }  // namespace
 
 QString ColorEffectSummary(const float mul[3], const int add[3]) {
@@ -227,7 +234,7 @@ void CFramePropertiesDlg::LeaveEdit(QLineEdit* e) {
     const long v = std::clamp<long>(ParseLeadingInt(e->text()).value_or(0), -kMaxPosition, kMaxPosition);
     e->setText(QString::asprintf("%ld", v));
   } else if (e == rotation || e == skew) {
-    const float v = static_cast<float>(ParseLeadingFloat(e->text()).value_or(0.0));
+    const float v = ReadTurn(e);
     e->setText(QString::asprintf("%0.2f", std::fmod(v, 360.0f)));
   } else {
     const double v = std::clamp(ParseLeadingFloat(e->text()).value_or(100.0), -kMaxScale, kMaxScale);
@@ -308,8 +315,8 @@ void CFramePropertiesDlg::OnOK() {
     }
     const int x = static_cast<int>(ParseLeadingInt(pos_x->text()).value_or(0));
     const int y = static_cast<int>(ParseLeadingInt(pos_y->text()).value_or(0));
-    const float rot = static_cast<float>(ParseLeadingFloat(rotation->text()).value_or(0.0));
-    const float sk = static_cast<float>(ParseLeadingFloat(skew->text()).value_or(0.0));
+    const float rot = ReadTurn(rotation);
+    const float sk = ReadTurn(skew);
     // Per mille through a single-precision product, cut toward zero.
     auto perMille = [](const QLineEdit* e) {
       const float v = static_cast<float>(ParseLeadingFloat(e->text()).value_or(100.0)) * 10.0f;

@@ -155,8 +155,7 @@ TEST(ChunkedList, MovedListsReadAndEditByPosition) {
 // each chunk's keys: inserts, erases (emptying chunks), keys changed in
 // place and shifted all at once keep every search equal to one over a plain
 // vector, and the element read at the position found (by the chunk the
-// search remembered) is the one there. Both widths of sort key, as the
-// narrow one is compared four at a time.
+// search remembered) is the one there, for both widths of sort key.
 template <class SortKey>
 class KeyedChunkedList : public testing::Test {};
 using SortKeys = testing::Types<int64_t, int32_t>;

@@ -87,16 +87,40 @@ TEST(FrameXForm, DocumentAndFlatFormsAreTheSame60Bytes) {
   EXPECT_TRUE(fromFlat.IsEqual(f));
 }
 
-TEST(FrameXForm, ShortInputIsRefusedAndChangesNothing) {
-  const Bytes shortBytes(kSampleBytes.begin(), kSampleBytes.end() - 1);
+// Both forms refuse `bytes` and leave the transform as it was.
+void ExpectRefused(const Bytes& bytes) {
   CFrameXForm f;
-  ByteReader r(shortBytes);
+  ByteReader r(bytes);
   EXPECT_THROW(f.ReadFlat(r), DamagedError);
   EXPECT_TRUE(f.IsEqual(CFrameXForm()));
 
-  Archive load(shortBytes);
+  Archive load(bytes);
   EXPECT_THROW(f.Serialize(load), DamagedError);
   EXPECT_TRUE(f.IsEqual(CFrameXForm()));
+}
+
+TEST(FrameXForm, ShortInputIsRefusedAndChangesNothing) {
+  ExpectRefused(Bytes(kSampleBytes.begin(), kSampleBytes.end() - 1));
+}
+
+// A turn, skew or colour factor that is not a finite number (as a typed
+// "nan" or "inf" once put in a saved file) is refused in both forms, and
+// the transform stays as it was.
+TEST(FrameXForm, NonFiniteFloatsAreRefused) {
+  struct Field {
+    const char* name;
+    size_t offset;
+  };
+  const Field fields[] = {{"rotation", 8}, {"skew", 24}, {"mulRed", 44}, {"mulGreen", 48}, {"mulBlue", 52}};
+  const uint32_t values[] = {0x7FC00000u /* NaN */, 0x7F800000u /* +inf */, 0xFF800000u /* -inf */};
+  for (const Field& field : fields) {
+    for (uint32_t value : values) {
+      SCOPED_TRACE(testing::Message() << field.name << " " << std::hex << value);
+      Bytes bytes = kSampleBytes;
+      std::memcpy(bytes.data() + field.offset, &value, 4);
+      ExpectRefused(bytes);
+    }
+  }
 }
 
 TEST(FrameXForm, DiffMaskGroups) {

@@ -13,6 +13,7 @@
 #include "model/image_character.h"
 #include "model/mascot_pose.h"
 #include "model/timeline.h"
+#include "platform/clipboard_formats.h"
 #include "platform/damaged_error.h"
 #include "tools/mrvtool/sample_movie.h"
 
@@ -250,41 +251,51 @@ TEST(LayerGuide, AttachDetachAndSnap) {
   EXPECT_EQ(layer->GetKeyGuideParamAt(1), kNoGuideParam);
 }
 
-// An edit of one key puts that key on the guide or takes it off, and leaves
-// every other key where it stands (here a key a stored document left off
-// the path, which only a change of the guide itself moves back).
-TEST(LayerGuide, KeyEditsSnapOnlyTheKeyTheyTouch) {
+// A key edit inside the guide's frames puts every key of the layer back on
+// the path, not only the key it touches (here a key a stored document left
+// off the path); one outside them leaves the others where they stand.
+TEST(LayerGuide, KeyEditsPutEveryKeyBackOnTheGuide) {
   auto layer = Keys({2, 6, 9});
   layer->SetGuide(1);
   layer->GetGuide().SetPoints(StraightPath());
   layer->SnapKeysToGuide();
-  layer->GetKeyXForm(6)->y = 40;
-  const GuideParam off_path = layer->GetKeyGuideParamAt(1);
-  const auto untouched = [&] {
-    EXPECT_EQ(layer->GetKeyXForm(6)->y, 40);
-    EXPECT_EQ(layer->GetKeyGuideParamAt(layer->GetKeyCount() > 3 ? 2 : 1), off_path);
-  };
+  const auto lift = [&] { layer->GetKeyXForm(6)->y = 40; };
 
+  lift();
   CFrameXForm below = AtX(150);
   below.y = 70;
   ASSERT_EQ(layer->AddKeyFrame(&below, 4, kNoGuideParam), 1);  // inside the guide's frames
   EXPECT_EQ(layer->GetKeyXForm(4)->y, 0);
   EXPECT_NE(layer->GetKeyGuideParamAt(1), kNoGuideParam);
-  untouched();
+  EXPECT_EQ(layer->GetKeyXForm(6)->y, 0);
   layer->DeleteKeyFrame(4);
 
-  // A key moved out of the guide's frames loses its place on the path; one
-  // moved back in is put on it again.
+  // A key moved out of the guide's frames loses its place on the path; the
+  // others go back on it all the same. One moved back in is put on it again.
+  lift();
   layer->GetKeyXForm(9)->y = 55;
   EXPECT_EQ(layer->MoveKeyFrame(9, 12), 12);
   EXPECT_EQ(layer->GetKeyGuideParamAt(2), kNoGuideParam);
   EXPECT_EQ(layer->GetKeyXForm(12)->y, 55);
+  EXPECT_EQ(layer->GetKeyXForm(6)->y, 0);
+  lift();
   EXPECT_EQ(layer->MoveKeyFrame(12, 8), 8);
   EXPECT_NE(layer->GetKeyGuideParamAt(2), kNoGuideParam);
   EXPECT_EQ(layer->GetKeyXForm(8)->y, 0);
-  untouched();
+  EXPECT_EQ(layer->GetKeyXForm(6)->y, 0);
 
-  // A key inserted before the first takes the first's settings but is
+  // A key added after the guide's frames has no place on the path and
+  // leaves the others as they are.
+  lift();
+  const GuideParam lifted = layer->GetKeyGuideParamAt(1);
+  ASSERT_EQ(layer->AddKeyFrame(&below, 20, kNoGuideParam), 1);
+  EXPECT_EQ(layer->GetKeyGuideParamAt(3), kNoGuideParam);
+  EXPECT_EQ(layer->GetKeyXForm(6)->y, 40);
+  EXPECT_EQ(layer->GetKeyGuideParamAt(1), lifted);
+  layer->DeleteKeyFrame(20);
+
+  // The timeline's insert puts the layer back on its guide wherever the
+  // new key is: one before the first takes the first's settings but is
   // outside the guide's frames, so it has no place on the path.
   CTimeline timeline;
   timeline.InsertLayer(std::move(layer));
@@ -295,8 +306,86 @@ TEST(LayerGuide, KeyEditsSnapOnlyTheKeyTheyTouch) {
   EXPECT_EQ(l.GetKeyFrameAt(0), 0);
   EXPECT_EQ(l.GetKeyGuideParamAt(0), kNoGuideParam);
   EXPECT_NE(l.GetKeyGuideParamAt(1), kNoGuideParam);
-  EXPECT_EQ(l.GetKeyXForm(6)->y, 40);
-  EXPECT_EQ(l.GetKeyGuideParamAt(2), off_path);
+  EXPECT_EQ(l.GetKeyXForm(6)->y, 0);
+}
+
+// After a path edit that keeps the keys at their places along the path (an
+// anchor put in), the keys' guide positions are not those the nearest-point
+// search gives. Every edit of a key inside the guide's frames re-snaps them
+// all, so the layer then moves exactly as one snapped afresh.
+TEST_F(Fixture, KeyEditsAfterAnAnchorEditReSnapTheWholeLayer) {
+  MemoryClipboard clipboard;
+  ScopedClipboard scope(&clipboard);
+  // Eleven keys across an S-shaped path of two segments.
+  const auto make = [&] {
+    auto timeline = std::make_unique<CTimeline>();
+    timeline->SetLibrary(&lib);
+    auto layer = std::make_unique<CLayer>();
+    layer->SetLibrary(&lib);
+    layer->SetCharacterId(image);
+    for (int i = 0; i <= 10; ++i) {
+      CFrameXForm t = AtX(37 * i);
+      t.y = (i * 53) % 120;
+      t.rotation = static_cast<float>(9 * i);
+      layer->AddKeyFrame(&t, 10 * i, kNoGuideParam);
+    }
+    layer->SetGuide(1);
+    layer->GetGuide().SetPoints({{0, 0}, {60, 140}, {140, -40}, {200, 60}, {260, 160}, {330, -20}, {370, 80}});
+    layer->SnapKeysToGuide();
+    layer->InsertGuideAnchor(95, 40);
+    timeline->InsertLayer(std::move(layer));
+    timeline->SetCurrentLayer(0);
+    return timeline;
+  };
+  // Key places, guide positions and the placement at every frame.
+  const auto shown = [](const CLayer& l) {
+    std::vector<std::vector<double>> out;
+    for (int i = 0; i < l.GetKeyCount(); ++i) {
+      const CFrameXForm& x = l.GetKeyXFormAt(i);
+      out.push_back({double(l.GetKeyFrameAt(i)), double(l.GetKeyGuideParamAt(i)), double(x.x), double(x.y)});
+    }
+    for (int32_t f = 0; f <= 100; ++f) {
+      CFrameXForm x;
+      l.GetXFormAtFrame(f, x);
+      out.push_back({double(x.x), double(x.y), x.rotation});
+    }
+    return out;
+  };
+  const auto resnapped = [&](CLayer& l) {
+    CLayer copy;
+    copy.CopyFrom(l);
+    copy.SnapKeysToGuide();
+    return shown(copy);
+  };
+  {
+    auto t = make();
+    ASSERT_NE(shown(*t->GetLayer(0)), resnapped(*t->GetLayer(0))) << "the anchor edit leaves keys to re-snap";
+  }
+  struct Edit {
+    const char* name;
+    std::function<void(CTimeline&)> apply;
+  };
+  const Edit edits[] = {
+      {"add a key", [](CTimeline& t) { ASSERT_EQ(t.GetLayer(0)->AddKeyFrame(nullptr, 45, kNoGuideParam), 1); }},
+      {"insert a key", [](CTimeline& t) { ASSERT_EQ(t.GetLayer(0)->InsertKeyFrame(45), 1); }},
+      {"insert a key at the timeline",
+       [](CTimeline& t) {
+         t.SetCurrentFrame(45);
+         ASSERT_EQ(t.InsertKeyFrame(false), 1);
+       }},
+      {"move a key", [](CTimeline& t) { ASSERT_EQ(t.MoveKeyFrame(0, 50, 47), 47); }},
+      {"paste a frame",
+       [](CTimeline& t) {
+         ASSERT_TRUE(t.GetLayer(0)->CopyFrame(33));
+         ASSERT_EQ(t.GetLayer(0)->PasteFrame(45), 1);
+       }},
+  };
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.name);
+    auto t = make();
+    edit.apply(*t);
+    EXPECT_EQ(shown(*t->GetLayer(0)), resnapped(*t->GetLayer(0)));
+  }
 }
 
 // A key's settings stay where they are while other keys come and go, so a

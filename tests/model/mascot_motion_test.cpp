@@ -92,6 +92,12 @@ TEST(MascotPose, FlatReadTakesTheTypeWordAndRefusesBadNames) {
       {"zero_name_length", Cat({Hex("01000000 00000000"), NeutralPoseValues()})},
       {"name_without_nul", Cat({Hex("01000000 02000000 6161"), NeutralPoseValues()})},
       {"name_length_past_end", Cat({Hex("01000000 ffffff7f 6100"), NeutralPoseValues()})},
+      // Joint turns that are not finite numbers (a typed "nan" or "inf"
+      // once saved): the first and the last of the fifteen.
+      {"nan_body_turn", Cat({Hex("01000000 02000000 6100 0000c07f"), test::Zeros(64), Hex("e8030000 00000000")})},
+      {"inf_last_turn", Cat({Hex("01000000 02000000 6100"), test::Zeros(56), Hex("0000807f"), test::Zeros(8),
+                             Hex("e8030000 00000000")})},
+      {"minus_inf_turn", Cat({Hex("01000000 02000000 6100 000080ff"), test::Zeros(64), Hex("e8030000 00000000")})},
   };
   for (const auto& b : bad) {
     CMascotPose p;

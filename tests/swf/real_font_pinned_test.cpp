@@ -94,5 +94,25 @@ TEST_F(RealFont, FontDefinitionCollectsEachGlyphOnce) {
   EXPECT_EQ(vertical.GetGlyphCount(), 2);
 }
 
+// A text of 80 lines of 20 px, as tall as a 2880 px stage holds (over 32,767
+// twips), is published: its lines sit within half its height either side of
+// the centre, which the 16-bit y offsets of the text records hold.
+TEST_F(RealFont, TallTextIsPublished) {
+  const LogFont lf = Face("ＭＳ ゴシック", -20);
+  std::string text;
+  for (int i = 0; i < 80; ++i) text += *Utf8ToCp932("あいう\r\n");
+  text += *Utf8ToCp932("あいう");
+  CSwfDefineFont2Tag font(lf);
+  font.AddTextGlyphs(text);
+  std::vector<uint32_t> codes;
+  font.GetGlyphCodes(codes);
+  CSwfDefineTextTag tag;
+  ASSERT_EQ(tag.Build(1, lf, codes, 0, text, kTextAlignLeft, 0, 0), 1);
+  const int height = tag.bounds.ymax - tag.bounds.ymin;
+  EXPECT_GT(height, 32767);
+  EXPECT_LE(height, 65534);
+  EXPECT_EQ(tag.bounds.ymin, -(height / 2));
+}
+
 }  // namespace
 }  // namespace morva

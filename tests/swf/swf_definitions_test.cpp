@@ -802,15 +802,23 @@ TEST_F(FontTagsTest, TextBeyondTheRecordFieldsIsRefused) {
     int lineSpacing;
     bool fits;
   };
-  std::string manyLines;
-  for (int i = 0; i < 2000; ++i) manyLines += "a\r\n";
+  // Lines of 18 px are 360 twips each: a text of up to 65,534 twips fits,
+  // its lines lying within half of that either side of the centre.
+  const auto lines = [](int n) {
+    std::string text;
+    for (int i = 1; i < n; ++i) text += "a\r\n";
+    return text + "a";
+  };
   const Case cases[] = {
       {"ordinary", "ab\r\nab", 0, 0, true},
       {"tight negative spacing", "ab\r\nab", -50, -50, true},
       {"huge line spacing", "a\r\na", 0, 2000000000, false},
       {"most negative line spacing", "a\r\na", 0, INT_MIN, false},
       {"huge character spacing", "ab", 2000000000, 0, false},
-      {"lines past the field", manyLines, 0, 0, false},
+      {"100 lines, 36,000 twips", lines(100), 0, 0, true},
+      {"182 lines, 65,520 twips", lines(182), 0, 0, true},
+      {"183 lines, 65,880 twips", lines(183), 0, 0, false},
+      {"lines far past the field", lines(2000), 0, 0, false},
       {"one line wider than the field", std::string(300, 'a'), 500, 0, false},
   };
   for (const Case& c : cases) {

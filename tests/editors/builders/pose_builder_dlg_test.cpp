@@ -181,6 +181,16 @@ class PoseBuilderTest : public QObject {
     QTest::newRow("scale below 0") << "scale" << "-5" << 0.0 << "0.0";
     QTest::newRow("scale cleared") << "scale" << "" << 1000.0 << "100.0";
     QTest::newRow("scale tenths") << "scale" << "55.55" << 555.0 << "55.5";
+    // Text that is not a finite number is unreadable: 0 for an angle, 100 %
+    // for the scale.
+    // clang-format off
+    QTest::newRow("angle nan") << "angle" << "nan" << 0.0 << "0.00";
+    QTest::newRow("angle inf") << "angle" << "inf" << 0.0 << "0.00";
+    QTest::newRow("angle past double") << "angle" << "-1e999" << 0.0 << "0.00";
+    QTest::newRow("angle hundredths past double") << "angle" << "1e307" << 0.0 << "0.00";
+    QTest::newRow("scale nan") << "scale" << "nan" << 1000.0 << "100.0";
+    QTest::newRow("scale inf") << "scale" << "inf" << 1000.0 << "100.0";
+    // clang-format on
     QTest::newRow("y upward") << "y" << "30" << -30.0 << "30";
     QTest::newRow("x beyond the canvas") << "x" << "99999" << -1.0 << "";
   }

@@ -88,6 +88,17 @@ class FramePropertiesDlgTest : public QObject {
     QTest::newRow("rotation keeps sign") << "rot" << "-450" << "-90.00" << "rot=-90.00";
     QTest::newRow("rotation rounds") << "rot" << "12.345" << "12.35" << "rot=12.35";
     QTest::newRow("skew") << "skew" << "30" << "30.00" << "skew=30.00";
+    // Text that is not a finite number is unreadable: 0 for a turn, 100 %
+    // for a scale; none reaches the keyframe.
+    // clang-format off
+    QTest::newRow("rotation nan") << "rot" << "nan" << "0.00" << "rot=0.00";
+    QTest::newRow("rotation inf") << "rot" << "inf" << "0.00" << "rot=0.00";
+    QTest::newRow("rotation past float") << "rot" << "1e300" << "0.00" << "rot=0.00";
+    QTest::newRow("skew minus infinity") << "skew" << "-infinity" << "0.00" << "skew=0.00";
+    QTest::newRow("scale nan") << "sx" << "NaN" << "100.0" << "sx=1000";
+    QTest::newRow("scale inf") << "sy" << "inf" << "100.0" << "sy=1000";
+    QTest::newRow("scale past double") << "sx" << "1e999" << "100.0" << "sx=1000";
+    // clang-format on
   }
   void fieldsAreCorrectedAndWritten() {
     QFETCH(QString, field);

@@ -671,7 +671,42 @@ class MainRoadTest : public QObject, protected testing::MainFrameFixture {
     QVERIFY2(layer.GetKeyXForm(0)->x == before.x, qPrintable(Where("the first key moved too")));
   }
 
+  // Every frame of the scene as the stage plays it (so without the
+  // selection's handles), by frame number; the test gives the ticks itself.
+  std::map<int, QImage> PlayedFrames() {
+    std::map<int, QImage> shown;
+    QAction* play = frame().ActionFor(ID_PLAY_IN_STAGE);
+    if (play == nullptr) {
+      QTest::qFail(qPrintable(Where("no command to play in the stage")), __FILE__, __LINE__);
+      return shown;
+    }
+    frame().UpdateCommandStates();
+    play->trigger();
+    if (!view().IsPlaying()) {
+      QTest::qFail(qPrintable(Where("the stage does not play")), __FILE__, __LINE__);
+      return shown;
+    }
+    view().playback_timer().stop();
+    const int frames = scene().GetFrameCount();
+    for (int tick = 0; tick < 3 * frames + 3 && static_cast<int>(shown.size()) < frames; ++tick) {
+      view().OnPlaybackTimer();
+      shown.try_emplace(scene().GetCurrentFrame(), ToImage(view().stage().dib()));
+    }
+    view().playback_dialog()->Abort();
+    view().OnPlaybackTimer();
+    if (static_cast<int>(shown.size()) != frames) {
+      QTest::qFail(qPrintable(Where(QString("the stage played %1 of %2 frames").arg(shown.size()).arg(frames))),
+                   __FILE__, __LINE__);
+    }
+    return shown;
+  }
+
   void SaveCloseOpen() {
+    // What the stage shows before the save, frame by frame: the document
+    // opened again must show the same, or the save lost something.
+    QVERIFY2(view().zoom() == 1000, qPrintable(Where("the stage is not at 100 %")));
+    const std::map<int, QImage> saved = PlayedFrames();
+    if (QTest::currentTestFailed()) return;
     const int layers = scene().GetLayerCount();
     const int characterCount = characters().GetCount();
     const int motionCount = motions().GetCount();
@@ -695,6 +730,20 @@ class MainRoadTest : public QObject, protected testing::MainFrameFixture {
     }
     QVERIFY2(mascot != nullptr && mascot->IsKeyFrame(12) && mascot->GetMotionRows().GetLayerCount() == 1,
              qPrintable(Where("the mascot's layer came back without its key or motion")));
+
+    QVERIFY2(view().zoom() == 1000, qPrintable(Where("the stage is not at 100 % after opening")));
+    const std::map<int, QImage> opened = PlayedFrames();
+    if (QTest::currentTestFailed()) return;
+    for (const auto& [number, before] : saved) {
+      const auto after = opened.find(number);
+      if (after != opened.end() && after->second == before) continue;
+      if (const char* out = std::getenv("MORVA_TEST_OUTPUT"); out != nullptr && after != opened.end()) {
+        fs::create_directories(out);
+        before.save(QString("%1/main_road_saved%2.png").arg(QString::fromUtf8(out)).arg(number));
+        after->second.save(QString("%1/main_road_opened%2.png").arg(QString::fromUtf8(out)).arg(number));
+      }
+      QFAIL(qPrintable(Where(QString("frame %1 looks different after saving and opening the document").arg(number))));
+    }
   }
 
   void Publish() {
@@ -740,20 +789,9 @@ class MainRoadTest : public QObject, protected testing::MainFrameFixture {
     // selection's handles); the test gives the ticks itself. Frame 6 lies
     // inside the mascot's tween, frame 12 on its last key.
     QVERIFY2(view().zoom() == 1000, qPrintable(Where("the stage is not at 100 %")));
-    QAction* play = frame().ActionFor(ID_PLAY_IN_STAGE);
-    QVERIFY2(play != nullptr, qPrintable(Where("no command to play in the stage")));
-    frame().UpdateCommandStates();
-    play->trigger();
-    QVERIFY2(view().IsPlaying(), qPrintable(Where("the stage does not play")));
-    view().playback_timer().stop();
-    std::map<int, QImage> stage;
-    for (int tick = 0; tick < 40 && stage.size() < 2; ++tick) {
-      view().OnPlaybackTimer();
-      const int shown = scene().GetCurrentFrame();
-      if (shown == 6 || shown == 12) stage[shown] = ToImage(view().stage().dib());
-    }
-    view().playback_dialog()->Abort();
-    view().OnPlaybackTimer();
+    std::map<int, QImage> stage = PlayedFrames();
+    if (QTest::currentTestFailed()) return;
+    std::erase_if(stage, [](const auto& shown) { return shown.first != 6 && shown.first != 12; });
     QVERIFY2(stage.size() == 2, qPrintable(Where("the stage never played frames 6 and 12")));
 
     // Every piece of the road shows at frame 12: the mascot's skin, the
