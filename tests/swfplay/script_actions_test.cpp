@@ -28,6 +28,9 @@ TEST(ScriptActionsTest, StackAndSwf4Operators) {
       {"string ops", "push \"ab\", \"cd\"; stringadd; pushduplicate; stringlength; trace; trace", "4|abcd"},
       {"mb length", "push \"\\x82\\xA0a\"; mbstringlength; trace", "2"},
       {"to integer", "push -3.75; tointeger; trace", "-3"},
+      {"to integer wraps to 32 bits",
+       "push 2147483648.0; tointeger; trace; push 4294967295.0; tointeger; trace; push -4294967295.0; tointeger; trace",
+       "-2147483648|-1|1"},
       {"empty stack pops undefined", "pop; typeof; trace", "undefined"},
       {"loop with jumps",
        "push \"i\", 0; setvariable\n"
