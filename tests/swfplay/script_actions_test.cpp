@@ -106,6 +106,10 @@ TEST(ScriptActionsTest, OperandsConvertByValueOfOnceAndAgainAsTheOperatorNeeds) 
       {"equals2 no valueOf equals undefined", "push undefined, \"bare\"; getvariable; equals2; trace", "true"},
       {"less2 object is NaN", "push 1, \"o\"; getvariable; less2; trace", "v|false"},
       {"tostring action", "push \"o\"; getvariable; tostring; trace", "s|[type Object]"},
+      {"toString giving a number",
+       "push \"n\", 0; initobject; setvariable; push \"n\"; getvariable; push \"toString\"; function; push 7; "
+       "return; end; setmember; push \"n\"; getvariable; tostring; trace",
+       "[type Object]"},
       {"Function is not global in SWF 5", "push \"Function\"; getvariable; typeof; trace", "undefined"},
   };
   for (ScriptCase& c : cases) {
