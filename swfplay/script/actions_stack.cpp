@@ -141,8 +141,8 @@ void Machine::RunStackAction(Frame& f, const Instr& in) {
       break;
     }
     case 0x18: {  // ToInteger
-      const double v = ToNumber(Pop(f));
-      Push(Value::Number(std::isfinite(v) ? std::trunc(v) : 0));
+      // A 32-bit integer, wrapping as the player's int() does.
+      Push(Value::Number(ToInt32(ToNumber(Pop(f)))));
       break;
     }
     case 0x32:    // CharToAscii

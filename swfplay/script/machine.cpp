@@ -196,10 +196,9 @@ std::string Machine::ToString(const Value& v) {
   const Value fn = Get(o, "toString");
   if (!IsCallable(fn)) return Value().ToString(version_);
   const Value r = Call(fn, v, {});
-  if (!r.IsObject()) return r.ToString(version_);
-  if (IsClip(r)) return r.object()->DefaultString();
-  // A toString that gives an object names only the kind of what it gave.
-  return r.object()->cls() == ObjectClass::kFunction ? "[type Function]" : "[type Object]";
+  if (r.IsString()) return r.text();
+  // A toString that gives anything but text leaves only the object's kind.
+  return o->cls() == ObjectClass::kFunction ? "[type Function]" : "[type Object]";
 }
 
 Object* Machine::ToObject(const Value& v) {

@@ -105,32 +105,39 @@ std::string NumberToString(double n) {
     const auto end = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(n)).ptr;
     return std::string(buf, end);
   }
-  // Round to 15 significant digits, then choose the plain or the exponent
-  // form by the decimal exponent of the rounded number.
-  char digits[40];
-  std::snprintf(digits, sizeof digits, "%.14e", n);
+  // Round the exact decimal digits of the double to 15 significant digits,
+  // halves upward (a player does not round halves to even), then choose the
+  // plain or the exponent form by the decimal exponent of the rounded number.
+  char digits[64];
+  std::snprintf(digits, sizeof digits, "%.30e", std::abs(n));
   char* e = std::strchr(digits, 'e');
-  const int exponent = std::atoi(e + 1);
+  int exponent = std::atoi(e + 1);
   std::string mantissa;
-  bool negative = false;
   for (char* p = digits; p < e; ++p) {
-    if (*p == '-') {
-      negative = true;
-    } else if (*p != '.') {
-      mantissa.push_back(*p);
+    if (*p != '.') mantissa.push_back(*p);
+  }
+  const bool round_up = mantissa[15] >= '5';
+  mantissa.resize(15);
+  if (round_up) {
+    int i = 14;
+    while (i >= 0 && mantissa[i] == '9') mantissa[i--] = '0';
+    if (i >= 0) {
+      ++mantissa[i];
+    } else {
+      mantissa.insert(mantissa.begin(), '1');
+      mantissa.pop_back();
+      ++exponent;
     }
   }
   while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
-  std::string out = negative ? "-" : "";
-  if (exponent >= 15 || exponent < -4) {
+  std::string out = n < 0 ? "-" : "";
+  if (exponent >= 15 || exponent < -5) {
     out += mantissa[0];
     if (mantissa.size() > 1) {
       out += '.';
       out += mantissa.substr(1);
     }
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-    return out + buf;
+    return out + (exponent < 0 ? "e-" : "e+") + std::to_string(std::abs(exponent));
   }
   if (exponent < 0) {
     out += "0.";

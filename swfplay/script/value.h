@@ -90,7 +90,8 @@ class Value {
 };
 
 // Number to text as a SWF 5 player prints it: at most 15 significant
-// digits, exponent form from 1e15 up and below 1e-4 ("1e+15", "1.5e-05").
+// digits with halves rounded up, exponent form from 1e15 up and below 1e-5
+// ("1e+15", "1.5e-7").
 std::string NumberToString(double n);
 // Text to number by file version. SWF 4 reads the leading number of the
 // text and 0 when there is none; SWF 5 and later read the whole text (blanks

@@ -28,6 +28,9 @@ TEST(ScriptActionsTest, StackAndSwf4Operators) {
       {"string ops", "push \"ab\", \"cd\"; stringadd; pushduplicate; stringlength; trace; trace", "4|abcd"},
       {"mb length", "push \"\\x82\\xA0a\"; mbstringlength; trace", "2"},
       {"to integer", "push -3.75; tointeger; trace", "-3"},
+      {"to integer wraps to 32 bits",
+       "push 2147483648.0; tointeger; trace; push 4294967295.0; tointeger; trace; push -4294967295.0; tointeger; trace",
+       "-2147483648|-1|1"},
       {"empty stack pops undefined", "pop; typeof; trace", "undefined"},
       {"loop with jumps",
        "push \"i\", 0; setvariable\n"
@@ -103,6 +106,10 @@ TEST(ScriptActionsTest, OperandsConvertByValueOfOnceAndAgainAsTheOperatorNeeds) 
       {"equals2 no valueOf equals undefined", "push undefined, \"bare\"; getvariable; equals2; trace", "true"},
       {"less2 object is NaN", "push 1, \"o\"; getvariable; less2; trace", "v|false"},
       {"tostring action", "push \"o\"; getvariable; tostring; trace", "s|[type Object]"},
+      {"toString giving a number",
+       "push \"n\", 0; initobject; setvariable; push \"n\"; getvariable; push \"toString\"; function; push 7; "
+       "return; end; setmember; push \"n\"; getvariable; tostring; trace",
+       "[type Object]"},
       {"Function is not global in SWF 5", "push \"Function\"; getvariable; typeof; trace", "undefined"},
   };
   for (ScriptCase& c : cases) {

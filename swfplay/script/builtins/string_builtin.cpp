@@ -124,6 +124,8 @@ Value StringSubstring(Machine& m, const Value& self, std::span<const Value> args
   const double n = static_cast<double>(starts.size() - 1);
   auto clamp = [&](double d) { return std::clamp(ToInteger(d), 0.0, n); };
   double a = args.empty() ? 0 : clamp(ArgNumber(m, args, 0));
+  // A start at or past the end gives nothing, even with an end before it.
+  if (a >= n) return Value::String("");
   double b = args.size() < 2 || args[1].IsUndefined() ? n : clamp(ArgNumber(m, args, 1));
   if (a > b) std::swap(a, b);
   return Value::String(s.substr(ByteAt(starts, a), ByteAt(starts, b) - ByteAt(starts, a)));
@@ -137,6 +139,12 @@ Value StringSubstr(Machine& m, const Value& self, std::span<const Value> args) {
   if (a < 0) a = std::max(0.0, n + a);
   a = std::min(a, n);
   double len = args.size() < 2 || args[1].IsUndefined() ? n - a : ToInteger(ArgNumber(m, args, 1));
+  // A negative length counts back from the length of the text, and gives
+  // nothing when the piece would then reach the end.
+  if (len < 0) {
+    len += n;
+    if (a + len >= n) len = 0;
+  }
   len = std::clamp(len, 0.0, n - a);
   return Value::String(s.substr(ByteAt(starts, a), ByteAt(starts, a + len) - ByteAt(starts, a)));
 }
