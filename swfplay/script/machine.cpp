@@ -16,7 +16,8 @@
 
 namespace morva::swfplay::script {
 
-Machine::Machine(SwfPlayer& player, int version) : player_(player), version_(version), fold_case_(version < 7) {
+Machine::Machine(SwfPlayer& player, int version)
+    : player_(player), version_(version), fold_case_(version < 7), hidden_flags_(VersionHiddenFlags(version)) {
   limits_.max_stack = player.limits_.max_stack;
   InstallBuiltins();
   live_after_collect_ = heap_.size();
@@ -122,6 +123,11 @@ void Machine::Collect() {
     if (o != nullptr) work.push_back(o);
   }
   for (Object* o : roots) work.push_back(o);
+  for (const ScriptTimer& t : timers) {
+    add(t.fn);
+    add(t.self);
+    for (const Value& v : t.args) add(v);
+  }
   for (const Value& v : registers_) add(v);
   for (const Value& v : stack_) add(v);
   // Clips on stage keep their objects.
@@ -239,8 +245,9 @@ bool Machine::ClipHasChild(SwfClip* clip, std::string_view name, Value* out) {
 bool Machine::Lookup(Object* o, std::string_view name, Value* out) {
   if (o == nullptr) return false;
   if (NamesEqual(name, "__proto__", fold_case_)) {
-    *out = o->proto != nullptr ? Value::Obj(o->proto) : Value();
-    return o->proto != nullptr;
+    if (o->proto == nullptr || (o->proto_flags & hidden_flags_)) return false;
+    *out = Value::Obj(o->proto);
+    return true;
   }
   if (o->cls() == ObjectClass::kString && NamesEqual(name, "length", fold_case_)) {
     *out = Value::Number(static_cast<double>(CharCount(o->primitive.text())));
@@ -249,13 +256,15 @@ bool Machine::Lookup(Object* o, std::string_view name, Value* out) {
   Object* cur = o;
   for (int hops = 0; cur != nullptr && hops < kMaxChain; ++hops, cur = cur->proto) {
     if (cur->GetSpecial(*this, name, out)) return true;
-    if (const Property* p = cur->FindOwn(name)) {
+    if (const Property* p = cur->FindOwn(name); p != nullptr && !(p->flags & hidden_flags_)) {
       *out = p->value;
       return true;
     }
     if (cur->cls() == ObjectClass::kClip && ClipHasChild(static_cast<ClipObject*>(cur)->clip, name, out)) {
       return true;
     }
+    // A link hidden from this version ends the chain here.
+    if (cur->proto_flags & hidden_flags_) break;
   }
   return false;
 }
@@ -282,6 +291,9 @@ void Machine::Put(Object* o, std::string_view name, const Value& v) {
     return;
   }
   if (o->SetSpecial(*this, name, v)) return;
+  // A property hidden from this version is as good as missing: writing it
+  // makes a plain visible one.
+  if (Property* p = o->FindOwn(name); p != nullptr && (p->flags & hidden_flags_)) p->flags = 0;
   const size_t before = o->property_count();
   o->Put(name, v);
   if (o->property_count() != before && ++made_since_collect_ > 4096) CheckHeap();

@@ -36,6 +36,8 @@ constexpr BuiltinEntry kBuiltins[] = {
     {"Selection", 5, InstallSelection},
     {"XML", 5, InstallXml},
     {"XMLSocket", 5, InstallXmlSocket},
+    {"timers", 5, InstallTimers},
+    {"Stage", 5, InstallStage},
 };
 
 }  // namespace

@@ -16,15 +16,16 @@ Value KeyGetCode(Machine& m, const Value&, std::span<const Value>) { return Valu
 
 Value KeyGetAscii(Machine& m, const Value&, std::span<const Value>) { return Value::Number(m.LastKeyAscii()); }
 
-Value MouseShow(Machine& m, const Value&, std::span<const Value>) {
-  m.SetMouseHidden(false);
-  return Value();
+// show() and hide() answer whether the pointer was showing before: 1 or 0.
+Value SetMouseShown(Machine& m, bool shown) {
+  const bool was_shown = !m.mouse_hidden();
+  m.SetMouseHidden(!shown);
+  return Value::Number(was_shown ? 1 : 0);
 }
 
-Value MouseHide(Machine& m, const Value&, std::span<const Value>) {
-  m.SetMouseHidden(true);
-  return Value();
-}
+Value MouseShow(Machine& m, const Value&, std::span<const Value>) { return SetMouseShown(m, true); }
+
+Value MouseHide(Machine& m, const Value&, std::span<const Value>) { return SetMouseShown(m, false); }
 
 Value SelectionBegin(Machine& m, const Value&, std::span<const Value>) {
   return Value::Number(m.player().SelectionBeginIndex());

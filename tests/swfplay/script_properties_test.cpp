@@ -1,0 +1,148 @@
+// Property attributes and lookup rules of the object model as movies see
+// them: the version bits of ASSetPropFlags, and how the prototype chain is
+// walked.
+
+#include <gtest/gtest.h>
+
+#include "script_test_support.h"
+
+namespace morva::swfplay {
+namespace {
+
+using namespace morva::swftest;
+
+// Table rows whose scripts are put together from pieces: each row's script
+// is its name.
+void RunRows(const std::vector<std::pair<std::string, std::string>>& rows) {
+  std::vector<ScriptCase> cases;
+  for (const auto& [script, expect] : rows) cases.push_back({script.c_str(), script.c_str(), expect.c_str()});
+  RunCases(cases);
+}
+
+// o = {a: 21} with o.__proto__ = {a: 42}, then ASSetPropFlags(o, NAMES, FLAGS).
+std::string ProtoAndFlags(const char* names, int flags) {
+  return std::string(
+             "push \"o\", \"a\", 21, 1; initobject; setvariable\n"
+             "push \"o\"; getvariable; push \"__proto__\", \"a\", 42, 1; initobject; setmember\n"
+             "push ") +
+         std::to_string(flags) + ", \"" + names +
+         "\", \"o\"; getvariable; push 3, \"ASSetPropFlags\"; callfunction; pop\n";
+}
+
+TEST(ScriptPropertiesTest, VersionBitsHideProperties) {
+  const std::string read_a =
+      "push \"o\"; getvariable; push \"a\"; getmember; typeof; push \":\"; add2; "
+      "push \"o\"; getvariable; push \"a\"; getmember; add2; trace\n";
+  RunRows({
+      // Bits for versions 6, 7, 8 and 9 hide the own property: the
+      // prototype's shows through.
+      {ProtoAndFlags("a", 128) + read_a, "number:42"},
+      {ProtoAndFlags("a", 1024) + read_a, "number:42"},
+      {ProtoAndFlags("a", 4096) + read_a, "number:42"},
+      {ProtoAndFlags("a", 8192) + read_a, "number:42"},
+      // Other bits leave it in sight.
+      {ProtoAndFlags("a", 256) + read_a, "number:21"},
+      {ProtoAndFlags("a", 512 | 2048 | 16) + read_a, "number:21"},
+      // Clearing the bit shows the property again.
+      {ProtoAndFlags("a", 128) +
+           "push 128, 0, \"a\", \"o\"; getvariable; push 4, \"ASSetPropFlags\"; callfunction; "
+           "pop\n" +
+           read_a,
+       "number:21"},
+      // A hidden property is as good as missing: writing it makes a visible one.
+      {ProtoAndFlags("a", 128 | 4) + "push \"o\"; getvariable; push \"a\", 7; setmember\n" + read_a, "number:7"},
+      // A hidden __proto__ ends the chain.
+      {ProtoAndFlags("__proto__", 4096) + "push \"o\"; getvariable; push \"a\"; delete; pop\n"
+                                          "push \"o\"; getvariable; push \"a\"; getmember; typeof; trace\n"
+                                          "push \"o\"; getvariable; push \"__proto__\"; getmember; typeof; trace",
+       "undefined|undefined"},
+      {ProtoAndFlags("__proto__", 2) + "push \"o\"; getvariable; push \"__proto__\"; getmember; typeof; trace",
+       "object"},
+  });
+}
+
+// A constructor A whose prototype holds x = 1, and a constructor B.
+constexpr const char* kTwoClasses =
+    "function A; end; function B; end\n"
+    "push \"A\"; getvariable; push \"prototype\"; getmember; push \"x\", 1; setmember\n";
+
+TEST(ScriptPropertiesTest, ExtendsAndImplements) {
+  RunRows({
+      {std::string(kTwoClasses) +
+           "push \"B\"; getvariable; push \"A\"; getvariable; extends\n"
+           "push \"inst\", 0, \"B\"; newobject; setvariable\n"
+           "push \"inst\"; getvariable; push \"x\"; getmember; trace\n"
+           "push \"inst\"; getvariable; push \"A\"; getvariable; instanceof; trace\n"
+           "push \"B\"; getvariable; push \"prototype\"; getmember; push \"__constructor__\"; getmember; "
+           "push \"A\"; getvariable; equals2; trace\n"
+           "push \"B\"; getvariable; push \"prototype\"; getmember; push \"__constructor__\"; getmember; typeof; trace",
+       "1|true|true|function"},
+      {std::string(kTwoClasses) + "push \"Array\"; getvariable; push 1, \"B\"; getvariable; implements\n"
+                                  "push \"inst\", 0, \"B\"; newobject; setvariable\n"
+                                  "push \"inst\"; getvariable; push \"Array\"; getvariable; instanceof; trace\n"
+                                  "push \"inst\"; getvariable; push \"String\"; getvariable; instanceof; trace\n"
+                                  // A new prototype forgets the interfaces.
+                                  "push \"B\"; getvariable; push \"prototype\", 0; initobject; setmember\n"
+                                  "push \"inst\", 0, \"B\"; newobject; setvariable\n"
+                                  "push \"inst\"; getvariable; push \"Array\"; getvariable; instanceof; trace",
+       "true|false|false"},
+  });
+}
+
+TEST(ScriptPropertiesTest, MouseShowAndHideTellTheFormerState) {
+  RunCases({
+      {"hide hide show show",
+       "push 0, \"Mouse\"; getvariable; push \"hide\"; callmethod; trace\n"
+       "push 0, \"Mouse\"; getvariable; push \"hide\"; callmethod; trace\n"
+       "push 0, \"Mouse\"; getvariable; push \"show\"; callmethod; trace\n"
+       "push 0, \"Mouse\"; getvariable; push \"show\"; callmethod; trace",
+       "1|0|0|1"},
+  });
+}
+
+// Timers run on the movie's clock: each frame moves it on by the frame
+// interval (83 ms at 12 frames a second).
+TEST(ScriptPropertiesTest, TimersFireOnTheMovieClock) {
+  const char* script =
+      "stop\n"
+      "function f a; push \"f \", \"a\"; getvariable; add2; trace; end\n"
+      "push \"o\", 0; initobject; setvariable\n"
+      "push \"o\"; getvariable; push \"m\"; function; push \"this\"; getvariable; push \"o\"; getvariable; equals2; "
+      "trace; push \"i\"; getvariable; push 1, \"clearInterval\"; callfunction; pop; end; setmember\n"
+      "push \"later\", 200, \"f\"; getvariable; push 3, \"setTimeout\"; callfunction; pop\n"
+      "push \"soon\", 50, \"f\"; getvariable; push 3, \"setTimeout\"; callfunction; pop\n"
+      "push \"c\", \"cancelled\", 60, \"f\"; getvariable; push 3, \"setTimeout\"; callfunction; setvariable\n"
+      "push \"c\"; getvariable; push 1, \"clearTimeout\"; callfunction; pop\n"
+      "push \"i\", 100, \"m\", \"o\"; getvariable; push 3, \"setInterval\"; callfunction; setvariable\n"
+      "push \"i\"; getvariable; typeof; trace";
+  swfplay::SwfPlayer player;
+  TraceHost host;
+  player.SetHost(&host);
+  ASSERT_TRUE(player.LoadMovie(ScriptMovie(script)));
+  EXPECT_EQ(JoinLines(host.lines), "number");
+  std::vector<std::string> per_frame;
+  for (int i = 0; i < 4; ++i) {
+    host.lines.clear();
+    player.Tick();
+    per_frame.push_back(JoinLines(host.lines));
+  }
+  // 83 ms: the 50 ms timeout; 167 ms: the interval, which clears itself;
+  // 250 ms: the 200 ms timeout; then nothing.
+  EXPECT_EQ(per_frame, (std::vector<std::string>{"f soon", "true", "f later", ""}));
+}
+
+TEST(ScriptPropertiesTest, StageSizeAndAlign) {
+  const std::string set_align = "push \"Stage\"; getvariable; push \"align\", \"";
+  const std::string read_align = "\"; setmember; push \"Stage\"; getvariable; push \"align\"; getmember; trace\n";
+  const std::string script =
+      "push \"Stage\"; getvariable; push \"width\"; getmember; trace\n"
+      "push \"Stage\"; getvariable; push \"width\", 7; setmember\n"
+      "push \"Stage\"; getvariable; push \"width\"; getmember; trace\n"
+      "push \"Stage\"; getvariable; push \"height\"; getmember; trace\n"
+      "push \"Stage\"; getvariable; push \"align\"; getmember; trace\n" +
+      set_align + "BT" + read_align + set_align + "tlrb" + read_align + set_align + "xRyBz" + read_align;
+  RunCases({{"size, read only; align in L T R B order", script.c_str(), "100|100|100||TB|LTRB|RB"}});
+}
+
+}  // namespace
+}  // namespace morva::swfplay
