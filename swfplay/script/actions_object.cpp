@@ -119,11 +119,9 @@ void Machine::RunObjectAction(Frame& f, const Instr& in) {
       const Value name = Pop(f);
       const Value obj = Pop(f);
       std::vector<Value> args = PopArgs(f);
-      if (name.IsUndefined() || (name.IsString() && name.text().empty())) {
-        Push(Construct(obj, args));
-      } else {
-        Push(Construct(GetMember(obj, ToString(name)), args));
-      }
+      // The name is text first: one that converts to "" constructs the object itself.
+      const std::string method = name.IsUndefined() ? std::string() : ToString(name);
+      Push(Construct(method.empty() ? obj : GetMember(obj, method), args));
       break;
     }
     case 0x42: {  // InitArray

@@ -255,6 +255,8 @@ bool Machine::Lookup(Object* o, std::string_view name, Value* out) {
   }
   Object* cur = o;
   for (int hops = 0; cur != nullptr && hops < kMaxChain; ++hops, cur = cur->proto) {
+    // A movie clip serves its own lookups only: as a prototype it ends the chain.
+    if (hops > 0 && cur->cls() == ObjectClass::kClip) break;
     if (cur->GetSpecial(*this, name, out)) return true;
     if (const Property* p = cur->FindOwn(name); p != nullptr && !(p->flags & hidden_flags_)) {
       *out = p->value;

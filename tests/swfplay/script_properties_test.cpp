@@ -144,5 +144,26 @@ TEST(ScriptPropertiesTest, StageSizeAndAlign) {
   RunCases({{"size, read only; align in L T R B order", script.c_str(), "100|100|100||TB|LTRB|RB"}});
 }
 
+TEST(ScriptPropertiesTest, LookupAndCallRules) {
+  RunCases({
+      {"a movie clip as a prototype ends the chain",
+       "push \"foo\", 42; setvariable; push \"o\", 0; initobject; setvariable\n"
+       "push \"o\"; getvariable; push \"__proto__\", \"this\"; getvariable; setmember\n"
+       "push \"o\"; getvariable; push \"foo\"; getmember; typeof; trace\n"
+       "push \"o\"; getvariable; push \"__proto__\"; getmember; typeof; trace",
+       "undefined|movieclip"},
+      {"NewMethod converts the name to text: \"\" constructs the object itself",
+       "function foo; push \"made\"; trace; end\n"
+       "push 0, \"foo\"; getvariable; push \"toString\"; function; push \"named\"; trace; push \"\"; return; end; "
+       "push 1; initobject; newmethod; pop\n"
+       "push 0, \"foo\"; getvariable; push null; newmethod; pop",
+       "named|made"},
+      {"setFocus with nothing named keeps the focus",
+       "push 0, \"Selection\"; getvariable; push \"setFocus\"; callmethod; trace\n"
+       "push null, 1, \"Selection\"; getvariable; push \"setFocus\"; callmethod; trace",
+       "false|true"},
+  });
+}
+
 }  // namespace
 }  // namespace morva::swfplay

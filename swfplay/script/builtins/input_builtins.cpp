@@ -46,6 +46,7 @@ Value SelectionGetFocus(Machine& m, const Value&, std::span<const Value>) {
 // setFocus("path.variable"): the field showing that variable; null or
 // undefined takes the keyboard from the field that has it.
 Value SelectionSetFocus(Machine& m, const Value&, std::span<const Value> args) {
+  if (args.empty()) return Value::Bool(false);  // nothing named: the focus stays
   const Value& to = Machine::Arg(args, 0);
   if (to.IsNullish()) return Value::Bool(m.player().FocusEditText(nullptr));
   const std::string path = m.ToString(to);
