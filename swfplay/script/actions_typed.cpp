@@ -27,6 +27,12 @@ Value LessThan(Machine& m, const Value& a, const Value& b) {
 // The equality of ECMAScript's == operator.
 bool LooseEquals(Machine& m, const Value& a, const Value& b) {
   using K = Value::Kind;
+  // Function objects for the same native code are equal.
+  if (const auto* x = a.object(), *y = b.object();
+      x != nullptr && y != nullptr && x->cls() == ObjectClass::kFunction && y->cls() == ObjectClass::kFunction) {
+    const NativeFn fx = static_cast<const Function*>(x)->native;
+    if (fx != nullptr && fx == static_cast<const Function*>(y)->native) return true;
+  }
   if (a.kind() == b.kind()) return a.StrictEquals(b);
   if (a.IsNullish() && b.IsNullish()) return true;
   if (a.IsNullish() || b.IsNullish()) return false;

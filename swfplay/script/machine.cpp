@@ -184,7 +184,8 @@ Value Machine::ToPrimitive(const Value& v, bool prefer_string) {
       if (!r.IsObject()) return r;
     }
   }
-  return Value::String(o->DefaultString());
+  // Nothing on the chain converts it: the player names its type.
+  return Value::String(o->cls() == ObjectClass::kFunction ? o->DefaultString() : std::string("[type Object]"));
 }
 
 double Machine::ToNumber(const Value& v) {

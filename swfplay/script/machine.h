@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -194,6 +195,9 @@ class Machine {
   double movie_clock_ms = 0;
   // Moves the clock on by a frame and makes the calls that fell due.
   void RunTimers(double elapsed_ms);
+  // The player's functions by number, for ASnative.
+  std::map<std::pair<int, int>, NativeFn> natives;
+  void AddNative(int major, int minor, NativeFn fn);
 
   // A built-in's call: `this` as an object, or nullptr.
   Object* SelfObject(const Value& self) { return self.object(); }
@@ -286,5 +290,7 @@ void InstallXml(Machine& m);
 void InstallXmlSocket(Machine& m);
 void InstallTimers(Machine& m);
 void InstallStage(Machine& m);
+void InstallLoadVars(Machine& m);
+void InstallAsNative(Machine& m);
 
 }  // namespace morva::swfplay::script

@@ -165,5 +165,43 @@ TEST(ScriptPropertiesTest, LookupAndCallRules) {
   });
 }
 
+TEST(ScriptPropertiesTest, NativeFunctionsByNumber) {
+  RunCases({
+      {"ASnative gives a new object for the same code, equal to the built-in",
+       "push \"f\", 0, 5, 2, \"ASnative\"; callfunction; setvariable\n"
+       "push \"f\"; getvariable; push \"bla\", 42; setmember\n"
+       "push \"g\", 0, 5, 2, \"ASnative\"; callfunction; setvariable\n"
+       "push \"g\"; getvariable; push \"bla\"; getmember; typeof; trace\n"
+       "push \"f\"; getvariable; push \"g\"; getvariable; equals2; trace\n"
+       "push \"f\"; getvariable; push \"Mouse\"; getvariable; push \"show\"; getmember; equals2; trace\n"
+       "push \"f\"; getvariable; push \"Mouse\"; getvariable; push \"hide\"; getmember; equals2; trace\n"
+       "push 7, 9999, 2, \"ASnative\"; callfunction; typeof; trace",
+       "undefined|true|true|false|undefined"},
+      {"hasOwnProperty by number sees own properties, hidden ones too",
+       "push \"o\", \"a\", 1, 1; initobject; setvariable\n"
+       "push \"o\"; getvariable; push \"has\", 5, 101, 2, \"ASnative\"; callfunction; setmember\n"
+       "push 128, \"a\", \"o\"; getvariable; push 3, \"ASSetPropFlags\"; callfunction; pop\n"
+       "push \"a\", 1, \"o\"; getvariable; push \"has\"; callmethod; trace\n"
+       "push \"toString\", 1, \"o\"; getvariable; push \"has\"; callmethod; trace\n"
+       "push 0, \"o\"; getvariable; push \"has\"; callmethod; trace\n"
+       "push 0, \"o\"; getvariable; push \"hasOwnProperty\"; getmember; typeof; trace",
+       "true|false|false|undefined"},
+      {"decode by number sets name=value pairs",
+       "push \"o\", 0; initobject; setvariable\n"
+       "push \"o\"; getvariable; push \"decode\", 3, 301, 2, \"ASnative\"; callfunction; setmember\n"
+       "push \"a=b%26c&%3D=x=y&alone&=skipped\", 1, \"o\"; getvariable; push \"decode\"; callmethod; typeof; trace\n"
+       "push \"o\"; getvariable; push \"a\"; getmember; trace\n"
+       "push \"o\"; getvariable; push \"=\"; getmember; trace\n"
+       "push \"o\"; getvariable; push \"alone\"; getmember; typeof; trace\n"
+       "push 0, \"o\"; getvariable; push \"decode\"; callmethod; trace",
+       "undefined|b&c|x=y|string|false"},
+      {"LoadVars of a SWF 5 movie: no methods, no link to Object",
+       "push \"l\", 0, \"LoadVars\"; newobject; setvariable\n"
+       "push \"l\"; getvariable; push \"decode\"; getmember; typeof; trace\n"
+       "push \"l\"; getvariable; push \"\"; add2; trace",
+       "undefined|[type Object]"},
+  });
+}
+
 }  // namespace
 }  // namespace morva::swfplay

@@ -38,6 +38,9 @@ constexpr BuiltinEntry kBuiltins[] = {
     {"XMLSocket", 5, InstallXmlSocket},
     {"timers", 5, InstallTimers},
     {"Stage", 5, InstallStage},
+    {"LoadVars", 5, InstallLoadVars},
+    // Last: it hands out the functions the others registered.
+    {"ASnative", 5, InstallAsNative},
 };
 
 }  // namespace

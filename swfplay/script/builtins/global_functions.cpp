@@ -248,6 +248,8 @@ void InstallGlobals(Machine& m) {
       {"updateAfterEvent", UpdateAfterEvent},
   };
   for (const auto& fn : functions) m.DefineMethod(m.global, fn.name, fn.fn);
+  m.AddNative(100, 0, Escape);
+  m.AddNative(100, 1, Unescape);
   m.global->Define("NaN", Value::Number(NAN), kDontEnum | kDontDelete | kReadOnly);
   m.global->Define("Infinity", Value::Number(INFINITY), kDontEnum | kDontDelete | kReadOnly);
 }

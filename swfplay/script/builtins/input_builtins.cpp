@@ -87,6 +87,8 @@ void InstallMouse(Machine& m) {
   Object* mouse = m.NewObject();
   m.DefineMethod(mouse, "show", MouseShow);
   m.DefineMethod(mouse, "hide", MouseHide);
+  m.AddNative(5, 0, MouseShow);
+  m.AddNative(5, 1, MouseHide);
   m.global->Define("Mouse", Value::Obj(mouse), kDontEnum);
 }
 
