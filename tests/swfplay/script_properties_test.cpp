@@ -198,8 +198,8 @@ TEST(ScriptPropertiesTest, NativeFunctionsByNumber) {
       {"LoadVars of a SWF 5 movie: no methods, no link to Object",
        "push \"l\", 0, \"LoadVars\"; newobject; setvariable\n"
        "push \"l\"; getvariable; push \"decode\"; getmember; typeof; trace\n"
-       "push \"l\"; getvariable; push \"\"; add2; trace",
-       "undefined|[type Object]"},
+       "push \"l\"; getvariable; push \"toString\"; getmember; typeof; trace",
+       "undefined|undefined"},
   });
 }
 
