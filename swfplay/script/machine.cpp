@@ -265,7 +265,13 @@ bool Machine::Lookup(Object* o, std::string_view name, Value* out) {
     return true;
   }
   Object* cur = o;
-  for (int hops = 0; cur != nullptr && hops < kMaxChain; ++hops, cur = cur->proto) {
+  for (int hops = 0; cur != nullptr; ++hops, cur = cur->proto) {
+    // An object and 256 prototypes are searched; a longer chain stops the
+    // script as too deep a recursion does.
+    if (hops > kMaxChain) {
+      Stop("a prototype chain is too long");
+      return false;
+    }
     // A movie clip serves its own lookups only: as a prototype it ends the chain.
     if (hops > 0 && cur->cls() == ObjectClass::kClip) break;
     if (cur->GetSpecial(*this, name, out)) return true;

@@ -203,5 +203,30 @@ TEST(ScriptPropertiesTest, NativeFunctionsByNumber) {
   });
 }
 
+// A chain of `links` new objects in front of o = {x: 42}, then o.x.
+std::string ChainOf(int links) {
+  return "push \"o\", \"x\", 42, 1; initobject; setvariable\n"
+         "push \"i\", 0; setvariable\n"
+         "loop:\n"
+         "push \"i\"; getvariable; push " +
+         std::to_string(links) +
+         "; less2; not; if done\n"
+         "push \"p\", 0; initobject; setvariable\n"
+         "push \"p\"; getvariable; push \"__proto__\", \"o\"; getvariable; setmember\n"
+         "push \"o\", \"p\"; getvariable; setvariable\n"
+         "push \"i\", \"i\"; getvariable; increment; setvariable; jump loop\n"
+         "done:\n"
+         "push \"o\"; getvariable; push \"x\"; getmember; trace; push \"after\"; trace";
+}
+
+TEST(ScriptPropertiesTest, PrototypeChainDepth) {
+  RunRows({
+      // The object itself and 256 prototypes are searched.
+      {ChainOf(256), "42|after"},
+      // One more stops the script.
+      {ChainOf(257), ""},
+  });
+}
+
 }  // namespace
 }  // namespace morva::swfplay
