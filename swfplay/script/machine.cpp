@@ -312,7 +312,19 @@ void Machine::Put(Object* o, std::string_view name, const Value& v) {
   if (o->SetSpecial(*this, name, v)) return;
   // A property hidden from this version is as good as missing: writing it
   // makes a plain visible one.
-  if (Property* p = o->FindOwn(name); p != nullptr && (p->flags & hidden_flags_)) p->flags = 0;
+  Property* own = o->FindOwn(name);
+  if (own != nullptr && (own->flags & hidden_flags_)) own->flags = 0;
+  if (own == nullptr) {
+    // A new property is looked for along the chain first, which the player
+    // allows through 255 prototypes; a longer chain stops the script.
+    int hops = 0;
+    for (Object* p = o->proto; p != nullptr; p = p->proto) {
+      if (++hops >= kMaxChain) {
+        Stop("a prototype chain is too long");
+        return;
+      }
+    }
+  }
   const size_t before = o->property_count();
   o->Put(name, v);
   if (o->property_count() != before && ++made_since_collect_ > 4096) CheckHeap();

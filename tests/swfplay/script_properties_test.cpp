@@ -203,8 +203,9 @@ TEST(ScriptPropertiesTest, NativeFunctionsByNumber) {
   });
 }
 
-// A chain of `links` new objects in front of o = {x: 42}, then o.x.
-std::string ChainOf(int links) {
+// A chain of `links` new objects in front of o = {x: 42}, then `last`
+// (o.x by default).
+std::string ChainOf(int links, const std::string& last = "push \"o\"; getvariable; push \"x\"; getmember; trace") {
   return "push \"o\", \"x\", 42, 1; initobject; setvariable\n"
          "push \"i\", 0; setvariable\n"
          "loop:\n"
@@ -215,8 +216,8 @@ std::string ChainOf(int links) {
          "push \"p\"; getvariable; push \"__proto__\", \"o\"; getvariable; setmember\n"
          "push \"o\", \"p\"; getvariable; setvariable\n"
          "push \"i\", \"i\"; getvariable; increment; setvariable; jump loop\n"
-         "done:\n"
-         "push \"o\"; getvariable; push \"x\"; getmember; trace; push \"after\"; trace";
+         "done:\n" +
+         last + "; push \"after\"; trace";
 }
 
 TEST(ScriptPropertiesTest, PrototypeChainDepth) {
@@ -225,6 +226,10 @@ TEST(ScriptPropertiesTest, PrototypeChainDepth) {
       {ChainOf(256), "42|after"},
       // One more stops the script.
       {ChainOf(257), ""},
+      // Writing a new property allows 255 prototypes (o and Object.prototype
+      // among them).
+      {ChainOf(254, "push \"o\"; getvariable; push \"y\", 1; setmember"), "after"},
+      {ChainOf(255, "push \"o\"; getvariable; push \"y\", 1; setmember"), ""},
   });
 }
 
