@@ -330,9 +330,23 @@ void Machine::Put(Object* o, std::string_view name, const Value& v) {
   if (o->property_count() != before && ++made_since_collect_ > 4096) CheckHeap();
 }
 
+bool Machine::Resolve(Object* o, std::string_view name, Value* out) {
+  Value fn;
+  if (!Lookup(o, "__resolve", &fn) || fn.object() == nullptr || fn.object()->cls() != ObjectClass::kFunction) {
+    return false;
+  }
+  const Value arg = Value::String(std::string(name));
+  *out = Call(fn, Value::Obj(o), std::span<const Value>(&arg, 1));
+  return true;
+}
+
 Value Machine::GetMember(const Value& obj, std::string_view name) {
   switch (obj.kind()) {
-    case Value::Kind::kObject: return Get(obj.object(), name);
+    case Value::Kind::kObject: {
+      Value out;
+      if (!Lookup(obj.object(), name, &out)) Resolve(obj.object(), name, &out);
+      return out;
+    }
     case Value::Kind::kString:
       if (version_ >= 5 && NamesEqual(name, "length", fold_case_)) {
         return Value::Number(static_cast<double>(CharCount(obj.text())));
@@ -514,7 +528,7 @@ Value Machine::LookupName(Frame& f, std::string_view name, bool* found) {
   if (NamesEqual(name, "this", fold_case_)) return f.self;
   Value out;
   for (auto it = f.withs.rbegin(); it != f.withs.rend(); ++it) {
-    if (Lookup(it->object, name, &out)) return out;
+    if (Lookup(it->object, name, &out) || Resolve(it->object, name, &out)) return out;
   }
   if (f.activation != nullptr) {
     if (const Property* p = f.activation->FindOwn(name)) return p->value;

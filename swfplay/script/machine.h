@@ -100,6 +100,9 @@ class Machine {
   Value Get(Object* o, std::string_view name);
   // Get and Has in one walk: false when no object on the chain has it.
   bool Lookup(Object* o, std::string_view name, Value* out);
+  // A name no object on the chain has: the chain's __resolve function, when
+  // there is one, answers for it with the name as its argument.
+  bool Resolve(Object* o, std::string_view name, Value* out);
   void Put(Object* o, std::string_view name, const Value& v);
   bool Has(Object* o, std::string_view name);
   // Names for..in visits: own and inherited, visible ones, each once.

@@ -233,5 +233,33 @@ TEST(ScriptPropertiesTest, PrototypeChainDepth) {
   });
 }
 
+// o.__resolve traces its argument and answers "resolved".
+constexpr const char* kResolving =
+    "push \"o\", 0; initobject; setvariable\n"
+    "push \"o\"; getvariable; push \"__resolve\"; function - n; push \"n\"; getvariable; trace; push \"resolved\"; "
+    "return; end; setmember\n";
+
+TEST(ScriptPropertiesTest, ResolveAnswersForMissingMembers) {
+  RunRows({
+      {std::string(kResolving) + "push \"o\"; getvariable; push \"wORld\"; getmember; trace\n"
+                                 "push \"o\"; getvariable; push \"world\", 1; setmember\n"
+                                 "push \"o\"; getvariable; push \"world\"; getmember; trace",
+       "wORld|resolved|1"},
+      // With blocks ask it too; a property hidden from the version is missing.
+      {std::string(kResolving) + "push \"o\"; getvariable; push \"h\", 2; setmember\n"
+                                 "push 128, \"h\", \"o\"; getvariable; push 3, \"ASSetPropFlags\"; callfunction; pop\n"
+                                 "push \"o\"; getvariable; with; push \"missing\"; getvariable; trace; end\n"
+                                 "push \"o\"; getvariable; push \"h\"; getmember; trace",
+       "missing|resolved|h|resolved"},
+      // Found on the prototype; something other than a function answers nothing.
+      {std::string(kResolving) + "push \"p\", 0; initobject; setvariable\n"
+                                 "push \"p\"; getvariable; push \"__proto__\", \"o\"; getvariable; setmember\n"
+                                 "push \"p\"; getvariable; push \"x\"; getmember; trace\n"
+                                 "push \"p\"; getvariable; push \"__resolve\", 42; setmember\n"
+                                 "push \"p\"; getvariable; push \"x\"; getmember; typeof; trace",
+       "x|resolved|undefined"},
+  });
+}
+
 }  // namespace
 }  // namespace morva::swfplay
