@@ -331,10 +331,16 @@ void Machine::Put(Object* o, std::string_view name, const Value& v) {
 }
 
 bool Machine::Resolve(Object* o, std::string_view name, Value* out) {
+  // The version bits do not hide __resolve itself.
   Value fn;
-  if (!Lookup(o, "__resolve", &fn) || fn.object() == nullptr || fn.object()->cls() != ObjectClass::kFunction) {
-    return false;
+  int hops = 0;
+  for (Object* cur = o; cur != nullptr && hops <= kMaxChain; cur = cur->proto, ++hops) {
+    if (const Property* p = cur->FindOwn("__resolve")) {
+      fn = p->value;
+      break;
+    }
   }
+  if (fn.object() == nullptr || fn.object()->cls() != ObjectClass::kFunction) return false;
   const Value arg = Value::String(std::string(name));
   *out = Call(fn, Value::Obj(o), std::span<const Value>(&arg, 1));
   return true;

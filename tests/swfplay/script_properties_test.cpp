@@ -249,8 +249,12 @@ TEST(ScriptPropertiesTest, ResolveAnswersForMissingMembers) {
       {std::string(kResolving) + "push \"o\"; getvariable; push \"h\", 2; setmember\n"
                                  "push 128, \"h\", \"o\"; getvariable; push 3, \"ASSetPropFlags\"; callfunction; pop\n"
                                  "push \"o\"; getvariable; with; push \"missing\"; getvariable; trace; end\n"
-                                 "push \"o\"; getvariable; push \"h\"; getmember; trace",
-       "missing|resolved|h|resolved"},
+                                 "push \"o\"; getvariable; push \"h\"; getmember; trace\n"
+                                 // The version bits do not hide __resolve itself.
+                                 "push 8192, \"__resolve\", \"o\"; getvariable; push 3, \"ASSetPropFlags\"; "
+                                 "callfunction; pop\n"
+                                 "push \"o\"; getvariable; push \"q\"; getmember; trace",
+       "missing|resolved|h|resolved|q|resolved"},
       // Found on the prototype; something other than a function answers nothing.
       {std::string(kResolving) + "push \"p\", 0; initobject; setvariable\n"
                                  "push \"p\"; getvariable; push \"__proto__\", \"o\"; getvariable; setmember\n"
