@@ -186,6 +186,10 @@ void SwfPlayer::Tick() {
   // Movies loaded into clips show their first frame in this one.
   RunPendingClipLoads();
   RunQueuedActions();
+  if (machine_) {
+    machine_->RunTimers(FrameIntervalMs());
+    RunQueuedActions();
+  }
   // The timeline may have moved the dragged clip; the mouse holds it.
   UpdateDrag();
 }

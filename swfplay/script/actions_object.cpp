@@ -8,6 +8,19 @@
 
 namespace morva::swfplay::script {
 
+// Whether `target` is on the chain from `p` up, or is the prototype of an
+// interface that an object on the chain implements.
+bool Machine::InheritsFrom(Object* p, Object* target, int depth) {
+  for (int hops = 0; p != nullptr && hops < 256; p = p->proto, ++hops) {
+    if (p == target) return true;
+    for (Object* i : p->interfaces) {
+      Object* iproto = Get(i, "prototype").object();
+      if (iproto == target || (depth < 16 && iproto != nullptr && InheritsFrom(iproto, target, depth + 1))) return true;
+    }
+  }
+  return false;
+}
+
 void Machine::RunObjectAction(Frame& f, const Instr& in) {
   const ActionList& list = *f.list;
   switch (in.op) {
@@ -106,11 +119,9 @@ void Machine::RunObjectAction(Frame& f, const Instr& in) {
       const Value name = Pop(f);
       const Value obj = Pop(f);
       std::vector<Value> args = PopArgs(f);
-      if (name.IsUndefined() || (name.IsString() && name.text().empty())) {
-        Push(Construct(obj, args));
-      } else {
-        Push(Construct(GetMember(obj, ToString(name)), args));
-      }
+      // The name is text first: one that converts to "" constructs the object itself.
+      const std::string method = name.IsUndefined() ? std::string() : ToString(name);
+      Push(Construct(method.empty() ? obj : GetMember(obj, method), args));
       break;
     }
     case 0x42: {  // InitArray
@@ -172,15 +183,29 @@ void Machine::RunObjectAction(Frame& f, const Instr& in) {
       const Value ctor = Pop(f);
       const Value obj = Pop(f);
       Object* proto = GetMember(ctor, "prototype").object();
-      bool is = false;
-      int hops = 0;
-      for (Object* p = obj.object() ? obj.object()->proto : nullptr; p != nullptr && hops < 256; p = p->proto, ++hops) {
-        if (p == proto) {
-          is = true;
-          break;
-        }
+      Object* o = obj.object();
+      Push(Value::Bool(o != nullptr && proto != nullptr && InheritsFrom(o->proto, proto, 0)));
+      break;
+    }
+    case 0x69: {  // Extends: the subclass's prototype inherits the superclass's
+      const Value super_ctor = Pop(f);
+      const Value sub_ctor = Pop(f);
+      Object* sub = sub_ctor.object();
+      if (sub == nullptr || super_ctor.object() == nullptr) break;
+      Object* proto = NewObject(GetMember(super_ctor, "prototype").object());
+      proto->Define("__constructor__", super_ctor, kDontEnum);
+      Put(sub, "prototype", Value::Obj(proto));
+      break;
+    }
+    case 0x2C: {  // Implements: the constructor's prototype answers instanceof for each interface
+      const Value ctor = Pop(f);
+      std::vector<Value> interfaces = PopArgs(f);
+      Object* proto = GetMember(ctor, "prototype").object();
+      if (proto == nullptr) break;
+      proto->interfaces.clear();
+      for (const Value& v : interfaces) {
+        if (Object* i = v.object()) proto->interfaces.push_back(i);
       }
-      Push(Value::Bool(is));
       break;
     }
     default: break;

@@ -31,6 +31,12 @@ Value LessThan(Machine& m, const Value& a, const Value& b) {
 // they are the same object, and an object left beside a primitive converts
 // again, to a number.
 bool LooseEquals(Machine& m, const Value& a, const Value& b) {
+  // Function objects for the same native code are equal.
+  if (const auto *x = a.object(), *y = b.object();
+      x != nullptr && y != nullptr && x->cls() == ObjectClass::kFunction && y->cls() == ObjectClass::kFunction) {
+    const NativeFn fx = static_cast<const Function*>(x)->native;
+    if (fx != nullptr && fx == static_cast<const Function*>(y)->native) return true;
+  }
   const Value pb = m.ToPrimitive(b);
   const Value pa = m.ToPrimitive(a);
   if (pa.kind() == pb.kind()) return pa.StrictEquals(pb);

@@ -16,7 +16,8 @@
 
 namespace morva::swfplay::script {
 
-Machine::Machine(SwfPlayer& player, int version) : player_(player), version_(version), fold_case_(version < 7) {
+Machine::Machine(SwfPlayer& player, int version)
+    : player_(player), version_(version), fold_case_(version < 7), hidden_flags_(VersionHiddenFlags(version)) {
   limits_.max_stack = player.limits_.max_stack;
   InstallBuiltins();
   live_after_collect_ = heap_.size();
@@ -122,6 +123,11 @@ void Machine::Collect() {
     if (o != nullptr) work.push_back(o);
   }
   for (Object* o : roots) work.push_back(o);
+  for (const ScriptTimer& t : timers) {
+    add(t.fn);
+    add(t.self);
+    for (const Value& v : t.args) add(v);
+  }
   for (const Value& v : registers_) add(v);
   for (const Value& v : stack_) add(v);
   // Clips on stage keep their objects.
@@ -249,23 +255,34 @@ bool Machine::ClipHasChild(SwfClip* clip, std::string_view name, Value* out) {
 bool Machine::Lookup(Object* o, std::string_view name, Value* out) {
   if (o == nullptr) return false;
   if (NamesEqual(name, "__proto__", fold_case_)) {
-    *out = o->proto != nullptr ? Value::Obj(o->proto) : Value();
-    return o->proto != nullptr;
+    if (o->proto == nullptr || (o->proto_flags & hidden_flags_)) return false;
+    *out = Value::Obj(o->proto);
+    return true;
   }
   if (o->cls() == ObjectClass::kString && NamesEqual(name, "length", fold_case_)) {
     *out = Value::Number(static_cast<double>(CharCount(o->primitive.text())));
     return true;
   }
   Object* cur = o;
-  for (int hops = 0; cur != nullptr && hops < kMaxChain; ++hops, cur = cur->proto) {
+  for (int hops = 0; cur != nullptr; ++hops, cur = cur->proto) {
+    // An object and 256 prototypes are searched; a longer chain stops the
+    // script as too deep a recursion does.
+    if (hops > kMaxChain) {
+      Stop("a prototype chain is too long");
+      return false;
+    }
+    // A movie clip serves its own lookups only: as a prototype it ends the chain.
+    if (hops > 0 && cur->cls() == ObjectClass::kClip) break;
     if (cur->GetSpecial(*this, name, out)) return true;
-    if (const Property* p = cur->FindOwn(name)) {
+    if (const Property* p = cur->FindOwn(name); p != nullptr && !(p->flags & hidden_flags_)) {
       *out = p->value;
       return true;
     }
     if (cur->cls() == ObjectClass::kClip && ClipHasChild(static_cast<ClipObject*>(cur)->clip, name, out)) {
       return true;
     }
+    // A link hidden from this version ends the chain here.
+    if (cur->proto_flags & hidden_flags_) break;
   }
   return false;
 }
@@ -292,14 +309,49 @@ void Machine::Put(Object* o, std::string_view name, const Value& v) {
     return;
   }
   if (o->SetSpecial(*this, name, v)) return;
+  // A property hidden from this version is as good as missing: writing it
+  // makes a plain visible one.
+  Property* own = o->FindOwn(name);
+  if (own != nullptr && (own->flags & hidden_flags_)) own->flags = 0;
+  if (own == nullptr) {
+    // A new property is looked for along the chain first, which the player
+    // allows through 255 prototypes; a longer chain stops the script.
+    int hops = 0;
+    for (Object* p = o->proto; p != nullptr; p = p->proto) {
+      if (++hops >= kMaxChain) {
+        Stop("a prototype chain is too long");
+        return;
+      }
+    }
+  }
   const size_t before = o->property_count();
   o->Put(name, v);
   if (o->property_count() != before && ++made_since_collect_ > 4096) CheckHeap();
 }
 
+bool Machine::Resolve(Object* o, std::string_view name, Value* out) {
+  // The version bits do not hide __resolve itself.
+  Value fn;
+  int hops = 0;
+  for (Object* cur = o; cur != nullptr && hops <= kMaxChain; cur = cur->proto, ++hops) {
+    if (const Property* p = cur->FindOwn("__resolve")) {
+      fn = p->value;
+      break;
+    }
+  }
+  if (fn.object() == nullptr || fn.object()->cls() != ObjectClass::kFunction) return false;
+  const Value arg = Value::String(std::string(name));
+  *out = Call(fn, Value::Obj(o), std::span<const Value>(&arg, 1));
+  return true;
+}
+
 Value Machine::GetMember(const Value& obj, std::string_view name) {
   switch (obj.kind()) {
-    case Value::Kind::kObject: return Get(obj.object(), name);
+    case Value::Kind::kObject: {
+      Value out;
+      if (!Lookup(obj.object(), name, &out)) Resolve(obj.object(), name, &out);
+      return out;
+    }
     case Value::Kind::kString:
       if (version_ >= 5 && NamesEqual(name, "length", fold_case_)) {
         return Value::Number(static_cast<double>(CharCount(obj.text())));
@@ -481,7 +533,7 @@ Value Machine::LookupName(Frame& f, std::string_view name, bool* found) {
   if (NamesEqual(name, "this", fold_case_)) return f.self;
   Value out;
   for (auto it = f.withs.rbegin(); it != f.withs.rend(); ++it) {
-    if (Lookup(it->object, name, &out)) return out;
+    if (Lookup(it->object, name, &out) || Resolve(it->object, name, &out)) return out;
   }
   if (f.activation != nullptr) {
     if (const Property* p = f.activation->FindOwn(name)) return p->value;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -34,6 +35,19 @@ struct MachineLimits {
   size_t max_with_depth = 16;        // nested With blocks
 };
 
+// A call setInterval or setTimeout asked for: a function, or a method
+// named on an object, due at a time of the movie's clock.
+struct ScriptTimer {
+  double id = 0;
+  Value fn;
+  Value self;
+  std::string method;
+  std::vector<Value> args;
+  double interval = 0;
+  double due = 0;
+  bool repeat = false;
+};
+
 class Machine {
  public:
   Machine(SwfPlayer& player, int version);
@@ -42,6 +56,8 @@ class Machine {
   Machine& operator=(const Machine&) = delete;
 
   int version() const { return version_; }
+  // The property version bits that hide a property from this movie.
+  uint16_t hidden_flags() const { return hidden_flags_; }
   SwfPlayer& player() { return player_; }
   MachineLimits& limits() { return limits_; }
 
@@ -84,6 +100,9 @@ class Machine {
   Value Get(Object* o, std::string_view name);
   // Get and Has in one walk: false when no object on the chain has it.
   bool Lookup(Object* o, std::string_view name, Value* out);
+  // A name no object on the chain has: the chain's __resolve function, when
+  // there is one, answers for it with the name as its argument.
+  bool Resolve(Object* o, std::string_view name, Value* out);
   void Put(Object* o, std::string_view name, const Value& v);
   bool Has(Object* o, std::string_view name);
   // Names for..in visits: own and inherited, visible ones, each once.
@@ -176,6 +195,15 @@ class Machine {
   Object* xml_proto = nullptr;
   // Extra roots the built-ins keep (listeners, the Key object's state).
   std::vector<Object*> roots;
+  // Timers, and the movie's clock they run on (milliseconds of frames played).
+  std::vector<ScriptTimer> timers;
+  double next_timer_id = 1;
+  double movie_clock_ms = 0;
+  // Moves the clock on by a frame and makes the calls that fell due.
+  void RunTimers(double elapsed_ms);
+  // The player's functions by number, for ASnative.
+  std::map<std::pair<int, int>, NativeFn> natives;
+  void AddNative(int major, int minor, NativeFn fn);
 
   // A built-in's call: `this` as an object, or nullptr.
   Object* SelfObject(const Value& self) { return self.object(); }
@@ -202,6 +230,7 @@ class Machine {
   Value GetVariable(Frame& f, std::string_view name);
   void SetVariable(Frame& f, std::string_view name, const Value& v);
   Value LookupName(Frame& f, std::string_view name, bool* found);
+  bool InheritsFrom(Object* p, Object* target, int depth);
   Value CallFunction(Function* fn, const Value& self, std::span<const Value> args, Object* super_scope = nullptr);
   Value RunFunction(Function* fn, const Value& self, std::span<const Value> args);
   SwfClip* FrameTarget(Frame& f);
@@ -222,6 +251,7 @@ class Machine {
   SwfPlayer& player_;
   int version_;
   bool fold_case_;
+  uint16_t hidden_flags_;
   MachineLimits limits_;
   std::vector<Value> stack_;
   Value registers_[4];
@@ -264,5 +294,9 @@ void InstallMouse(Machine& m);
 void InstallSelection(Machine& m);
 void InstallXml(Machine& m);
 void InstallXmlSocket(Machine& m);
+void InstallTimers(Machine& m);
+void InstallStage(Machine& m);
+void InstallLoadVars(Machine& m);
+void InstallAsNative(Machine& m);
 
 }  // namespace morva::swfplay::script

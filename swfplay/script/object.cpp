@@ -16,6 +16,15 @@ char FoldChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' 
 
 }  // namespace
 
+uint16_t VersionHiddenFlags(int version) {
+  uint16_t hidden = 0;
+  if (version < 6) hidden |= kOnlyFrom6;
+  if (version < 7) hidden |= kOnlyFrom7;
+  if (version < 8) hidden |= kOnlyFrom8;
+  if (version < 9) hidden |= kOnlyFrom9;
+  return hidden;
+}
+
 std::string FoldName(std::string_view name, bool fold_case) {
   std::string out(name);
   if (!fold_case) return out;
@@ -76,7 +85,7 @@ bool Object::Put(std::string_view name, Value v) {
   return true;
 }
 
-void Object::Define(std::string_view name, Value v, uint8_t flags) {
+void Object::Define(std::string_view name, Value v, uint16_t flags) {
   if (Property* p = FindOwn(name)) {
     p->value = std::move(v);
     p->flags = flags;
@@ -116,6 +125,7 @@ void Object::Trace(std::vector<Object*>* work) {
     if (Object* o = p.value.object()) work->push_back(o);
   }
   if (Object* o = primitive.object()) work->push_back(o);
+  for (Object* o : interfaces) work->push_back(o);
 }
 
 size_t Object::Cells() const {

@@ -25,17 +25,26 @@ class Machine;
 struct FunctionCode;
 struct ActionList;
 
-// Property attributes, with the bits ASSetPropFlags uses.
-enum PropFlag : uint8_t {
+// Property attributes, with the bits ASSetPropFlags uses. The version bits
+// keep a property out of sight of movies older than the version named: such
+// a property reads as missing there, and lookup goes on up the chain.
+enum PropFlag : uint16_t {
   kDontEnum = 1,
   kDontDelete = 2,
   kReadOnly = 4,
+  kOnlyFrom6 = 0x80,
+  kOnlyFrom7 = 0x400,
+  kOnlyFrom8 = 0x1000,
+  kOnlyFrom9 = 0x2000,
 };
+
+// The version bits that hide a property from a movie of `version`.
+uint16_t VersionHiddenFlags(int version);
 
 struct Property {
   std::string name;  // as first written; used by enumeration
   Value value;
-  uint8_t flags = 0;
+  uint16_t flags = 0;
 };
 
 enum class ObjectClass : uint8_t {
@@ -75,7 +84,7 @@ class Object {
   // Writes a property, adding it when missing; false when it is read-only.
   bool Put(std::string_view name, Value v);
   // Adds or replaces a property with the given attributes (built-ins).
-  void Define(std::string_view name, Value v, uint8_t flags = kDontEnum);
+  void Define(std::string_view name, Value v, uint16_t flags = kDontEnum);
   // Removes a property; false when it is missing or may not be deleted.
   bool Remove(std::string_view name);
   size_t property_count() const { return props_.size(); }
@@ -102,6 +111,12 @@ class Object {
   // Wrapped primitive (Number, String, Boolean objects; a Date's time).
   Value primitive;
   bool marked = false;
+  // The attributes of the __proto__ link, which ASSetPropFlags changes like
+  // those of any other property.
+  uint16_t proto_flags = kDontEnum | kDontDelete;
+  // Constructors this prototype's objects count as instances of besides
+  // their own chain (the Implements action).
+  std::vector<Object*> interfaces;
 
  private:
   void Reindex();

@@ -83,6 +83,7 @@ class ScriptAssembler {
         {"bitrshift", 0x64},     {"biturshift", 0x65},
         {"strictequals", 0x66},  {"greater", 0x67},
         {"stringgreater", 0x68}, {"call", 0x9E},
+        {"extends", 0x69},       {"implements", 0x2C},
     };
     return ops;
   }

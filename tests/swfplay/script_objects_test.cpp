@@ -177,7 +177,8 @@ TEST(ScriptObjectsTest, InputObjects) {
   RunCases({
       {"Key constants", "push \"Key\"; getvariable; push \"SPACE\"; getmember; trace", "32"},
       {"Key.isDown", "push 65, 1, \"Key\"; getvariable; push \"isDown\"; callmethod; trace", "false"},
-      {"Mouse.hide", "push 0, \"Mouse\"; getvariable; push \"hide\"; callmethod; typeof; trace", "undefined"},
+      {"Mouse.hide answers whether the pointer showed",
+       "push 0, \"Mouse\"; getvariable; push \"hide\"; callmethod; trace", "1"},
       {"Selection has no focus", "push 0, \"Selection\"; getvariable; push \"getFocus\"; callmethod; trace", "null"},
   });
 }

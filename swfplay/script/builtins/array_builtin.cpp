@@ -267,6 +267,7 @@ void InstallArray(Machine& m) {
       {"concat", ArrayConcat}, {"reverse", ArrayReverse},   {"sort", ArraySort},   {"sortOn", ArraySortOn},
   };
   for (const auto& method : methods) m.DefineMethod(m.array_proto, method.name, method.fn);
+  m.AddNative(252, 1, ArrayPush);
   const uint8_t constant = kDontEnum | kDontDelete | kReadOnly;
   ctor->Define("CASEINSENSITIVE", Value::Number(kCaseInsensitive), constant);
   ctor->Define("DESCENDING", Value::Number(kDescending), constant);

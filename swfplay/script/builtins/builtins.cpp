@@ -36,6 +36,11 @@ constexpr BuiltinEntry kBuiltins[] = {
     {"Selection", 5, InstallSelection},
     {"XML", 5, InstallXml},
     {"XMLSocket", 5, InstallXmlSocket},
+    {"timers", 5, InstallTimers},
+    {"Stage", 5, InstallStage},
+    {"LoadVars", 5, InstallLoadVars},
+    // Last: it hands out the functions the others registered.
+    {"ASnative", 5, InstallAsNative},
 };
 
 }  // namespace

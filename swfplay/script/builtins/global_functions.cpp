@@ -186,11 +186,12 @@ Value AsSetPropFlags(Machine& m, const Value&, std::span<const Value> args) {
   Object* o = Machine::Arg(args, 0).object();
   if (o == nullptr) return Value();
   const Value& names = Machine::Arg(args, 1);
-  const uint8_t set = static_cast<uint8_t>(ToInt32(ArgNumber(m, args, 2)) & 7);
-  const uint8_t clear = static_cast<uint8_t>(args.size() > 3 ? ToInt32(ArgNumber(m, args, 3)) & 7 : 0);
-  auto apply = [&](Property& p) { p.flags = static_cast<uint8_t>((p.flags & ~clear) | set); };
+  const auto set = static_cast<uint16_t>(ToInt32(ArgNumber(m, args, 2)));
+  const auto clear = static_cast<uint16_t>(args.size() > 3 ? ToInt32(ArgNumber(m, args, 3)) : 0);
+  auto apply = [&](uint16_t& flags) { flags = static_cast<uint16_t>((flags & ~clear) | set); };
   if (names.IsNullish()) {
-    for (Property& p : o->properties()) apply(p);
+    for (Property& p : o->properties()) apply(p.flags);
+    apply(o->proto_flags);
     return Value();
   }
   std::vector<std::string> list;
@@ -207,7 +208,11 @@ Value AsSetPropFlags(Machine& m, const Value&, std::span<const Value> args) {
     }
   }
   for (const std::string& n : list) {
-    if (Property* p = o->FindOwn(n)) apply(*p);
+    if (NamesEqual(n, "__proto__", o->fold_case())) {
+      apply(o->proto_flags);
+    } else if (Property* p = o->FindOwn(n)) {
+      apply(p->flags);
+    }
   }
   return Value();
 }
@@ -243,6 +248,8 @@ void InstallGlobals(Machine& m) {
       {"updateAfterEvent", UpdateAfterEvent},
   };
   for (const auto& fn : functions) m.DefineMethod(m.global, fn.name, fn.fn);
+  m.AddNative(100, 0, Escape);
+  m.AddNative(100, 1, Unescape);
   m.global->Define("NaN", Value::Number(NAN), kDontEnum | kDontDelete | kReadOnly);
   m.global->Define("Infinity", Value::Number(INFINITY), kDontEnum | kDontDelete | kReadOnly);
 }

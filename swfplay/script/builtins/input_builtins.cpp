@@ -16,15 +16,16 @@ Value KeyGetCode(Machine& m, const Value&, std::span<const Value>) { return Valu
 
 Value KeyGetAscii(Machine& m, const Value&, std::span<const Value>) { return Value::Number(m.LastKeyAscii()); }
 
-Value MouseShow(Machine& m, const Value&, std::span<const Value>) {
-  m.SetMouseHidden(false);
-  return Value();
+// show() and hide() answer whether the pointer was showing before: 1 or 0.
+Value SetMouseShown(Machine& m, bool shown) {
+  const bool was_shown = !m.mouse_hidden();
+  m.SetMouseHidden(!shown);
+  return Value::Number(was_shown ? 1 : 0);
 }
 
-Value MouseHide(Machine& m, const Value&, std::span<const Value>) {
-  m.SetMouseHidden(true);
-  return Value();
-}
+Value MouseShow(Machine& m, const Value&, std::span<const Value>) { return SetMouseShown(m, true); }
+
+Value MouseHide(Machine& m, const Value&, std::span<const Value>) { return SetMouseShown(m, false); }
 
 Value SelectionBegin(Machine& m, const Value&, std::span<const Value>) {
   return Value::Number(m.player().SelectionBeginIndex());
@@ -45,6 +46,7 @@ Value SelectionGetFocus(Machine& m, const Value&, std::span<const Value>) {
 // setFocus("path.variable"): the field showing that variable; null or
 // undefined takes the keyboard from the field that has it.
 Value SelectionSetFocus(Machine& m, const Value&, std::span<const Value> args) {
+  if (args.empty()) return Value::Bool(false);  // nothing named: the focus stays
   const Value& to = Machine::Arg(args, 0);
   if (to.IsNullish()) return Value::Bool(m.player().FocusEditText(nullptr));
   const std::string path = m.ToString(to);
@@ -85,6 +87,8 @@ void InstallMouse(Machine& m) {
   Object* mouse = m.NewObject();
   m.DefineMethod(mouse, "show", MouseShow);
   m.DefineMethod(mouse, "hide", MouseHide);
+  m.AddNative(5, 0, MouseShow);
+  m.AddNative(5, 1, MouseHide);
   m.global->Define("Mouse", Value::Obj(mouse), kDontEnum);
 }
 

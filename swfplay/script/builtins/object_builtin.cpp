@@ -25,6 +25,16 @@ Value ObjectToString(Machine&, const Value& self, std::span<const Value>) {
 
 Value ObjectValueOf(Machine&, const Value& self, std::span<const Value>) { return self; }
 
+// hasOwnProperty(name): whether `this` holds the property itself, whatever
+// its attributes; false with no name given.
+Value ObjectHasOwnProperty(Machine& m, const Value& self, std::span<const Value> args) {
+  Object* o = self.object();
+  if (o == nullptr || args.empty()) return Value::Bool(false);
+  const std::string name = m.ToString(args[0]);
+  Value ignored;
+  return Value::Bool(o->FindOwn(name) != nullptr || o->GetSpecial(m, name, &ignored));
+}
+
 }  // namespace
 
 void InstallObject(Machine& m) {
@@ -32,6 +42,10 @@ void InstallObject(Machine& m) {
   LinkConstructor(ctor, m.object_proto);
   m.DefineMethod(m.object_proto, "toString", ObjectToString);
   m.DefineMethod(m.object_proto, "valueOf", ObjectValueOf);
+  // Came with version 6: older movies reach it only by number.
+  m.object_proto->Define("hasOwnProperty", Value::Obj(m.NewNative(ObjectHasOwnProperty)),
+                         kDontEnum | kDontDelete | kOnlyFrom6);
+  m.AddNative(101, 5, ObjectHasOwnProperty);
   m.global->Define("Object", Value::Obj(ctor), kDontEnum);
 }
 

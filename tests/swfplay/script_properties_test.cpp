@@ -1,0 +1,269 @@
+// Property attributes and lookup rules of the object model as movies see
+// them: the version bits of ASSetPropFlags, and how the prototype chain is
+// walked.
+
+#include <gtest/gtest.h>
+
+#include "script_test_support.h"
+
+namespace morva::swfplay {
+namespace {
+
+using namespace morva::swftest;
+
+// Table rows whose scripts are put together from pieces: each row's script
+// is its name.
+void RunRows(const std::vector<std::pair<std::string, std::string>>& rows) {
+  std::vector<ScriptCase> cases;
+  for (const auto& [script, expect] : rows) cases.push_back({script.c_str(), script.c_str(), expect.c_str()});
+  RunCases(cases);
+}
+
+// o = {a: 21} with o.__proto__ = {a: 42}, then ASSetPropFlags(o, NAMES, FLAGS).
+std::string ProtoAndFlags(const char* names, int flags) {
+  return std::string(
+             "push \"o\", \"a\", 21, 1; initobject; setvariable\n"
+             "push \"o\"; getvariable; push \"__proto__\", \"a\", 42, 1; initobject; setmember\n"
+             "push ") +
+         std::to_string(flags) + ", \"" + names +
+         "\", \"o\"; getvariable; push 3, \"ASSetPropFlags\"; callfunction; pop\n";
+}
+
+TEST(ScriptPropertiesTest, VersionBitsHideProperties) {
+  const std::string read_a =
+      "push \"o\"; getvariable; push \"a\"; getmember; typeof; push \":\"; add2; "
+      "push \"o\"; getvariable; push \"a\"; getmember; add2; trace\n";
+  RunRows({
+      // Bits for versions 6, 7, 8 and 9 hide the own property: the
+      // prototype's shows through.
+      {ProtoAndFlags("a", 128) + read_a, "number:42"},
+      {ProtoAndFlags("a", 1024) + read_a, "number:42"},
+      {ProtoAndFlags("a", 4096) + read_a, "number:42"},
+      {ProtoAndFlags("a", 8192) + read_a, "number:42"},
+      // Other bits leave it in sight.
+      {ProtoAndFlags("a", 256) + read_a, "number:21"},
+      {ProtoAndFlags("a", 512 | 2048 | 16) + read_a, "number:21"},
+      // Clearing the bit shows the property again.
+      {ProtoAndFlags("a", 128) +
+           "push 128, 0, \"a\", \"o\"; getvariable; push 4, \"ASSetPropFlags\"; callfunction; "
+           "pop\n" +
+           read_a,
+       "number:21"},
+      // A hidden property is as good as missing: writing it makes a visible one.
+      {ProtoAndFlags("a", 128 | 4) + "push \"o\"; getvariable; push \"a\", 7; setmember\n" + read_a, "number:7"},
+      // A hidden __proto__ ends the chain.
+      {ProtoAndFlags("__proto__", 4096) + "push \"o\"; getvariable; push \"a\"; delete; pop\n"
+                                          "push \"o\"; getvariable; push \"a\"; getmember; typeof; trace\n"
+                                          "push \"o\"; getvariable; push \"__proto__\"; getmember; typeof; trace",
+       "undefined|undefined"},
+      {ProtoAndFlags("__proto__", 2) + "push \"o\"; getvariable; push \"__proto__\"; getmember; typeof; trace",
+       "object"},
+  });
+}
+
+// A constructor A whose prototype holds x = 1, and a constructor B.
+constexpr const char* kTwoClasses =
+    "function A; end; function B; end\n"
+    "push \"A\"; getvariable; push \"prototype\"; getmember; push \"x\", 1; setmember\n";
+
+TEST(ScriptPropertiesTest, ExtendsAndImplements) {
+  RunRows({
+      {std::string(kTwoClasses) +
+           "push \"B\"; getvariable; push \"A\"; getvariable; extends\n"
+           "push \"inst\", 0, \"B\"; newobject; setvariable\n"
+           "push \"inst\"; getvariable; push \"x\"; getmember; trace\n"
+           "push \"inst\"; getvariable; push \"A\"; getvariable; instanceof; trace\n"
+           "push \"B\"; getvariable; push \"prototype\"; getmember; push \"__constructor__\"; getmember; "
+           "push \"A\"; getvariable; equals2; trace\n"
+           "push \"B\"; getvariable; push \"prototype\"; getmember; push \"__constructor__\"; getmember; typeof; trace",
+       "1|true|true|function"},
+      {std::string(kTwoClasses) + "push \"Array\"; getvariable; push 1, \"B\"; getvariable; implements\n"
+                                  "push \"inst\", 0, \"B\"; newobject; setvariable\n"
+                                  "push \"inst\"; getvariable; push \"Array\"; getvariable; instanceof; trace\n"
+                                  "push \"inst\"; getvariable; push \"String\"; getvariable; instanceof; trace\n"
+                                  // A new prototype forgets the interfaces.
+                                  "push \"B\"; getvariable; push \"prototype\", 0; initobject; setmember\n"
+                                  "push \"inst\", 0, \"B\"; newobject; setvariable\n"
+                                  "push \"inst\"; getvariable; push \"Array\"; getvariable; instanceof; trace",
+       "true|false|false"},
+  });
+}
+
+TEST(ScriptPropertiesTest, MouseShowAndHideTellTheFormerState) {
+  RunCases({
+      {"hide hide show show",
+       "push 0, \"Mouse\"; getvariable; push \"hide\"; callmethod; trace\n"
+       "push 0, \"Mouse\"; getvariable; push \"hide\"; callmethod; trace\n"
+       "push 0, \"Mouse\"; getvariable; push \"show\"; callmethod; trace\n"
+       "push 0, \"Mouse\"; getvariable; push \"show\"; callmethod; trace",
+       "1|0|0|1"},
+  });
+}
+
+// Timers run on the movie's clock: each frame moves it on by the frame
+// interval (83 ms at 12 frames a second).
+TEST(ScriptPropertiesTest, TimersFireOnTheMovieClock) {
+  const char* script =
+      "stop\n"
+      "function f a; push \"f \", \"a\"; getvariable; add2; trace; end\n"
+      "push \"o\", 0; initobject; setvariable\n"
+      "push \"o\"; getvariable; push \"m\"; function; push \"this\"; getvariable; push \"o\"; getvariable; equals2; "
+      "trace; push \"i\"; getvariable; push 1, \"clearInterval\"; callfunction; pop; end; setmember\n"
+      "push \"later\", 200, \"f\"; getvariable; push 3, \"setTimeout\"; callfunction; pop\n"
+      "push \"soon\", 50, \"f\"; getvariable; push 3, \"setTimeout\"; callfunction; pop\n"
+      "push \"c\", \"cancelled\", 60, \"f\"; getvariable; push 3, \"setTimeout\"; callfunction; setvariable\n"
+      "push \"c\"; getvariable; push 1, \"clearTimeout\"; callfunction; pop\n"
+      "push \"i\", 100, \"m\", \"o\"; getvariable; push 3, \"setInterval\"; callfunction; setvariable\n"
+      "push \"i\"; getvariable; typeof; trace";
+  swfplay::SwfPlayer player;
+  TraceHost host;
+  player.SetHost(&host);
+  ASSERT_TRUE(player.LoadMovie(ScriptMovie(script)));
+  EXPECT_EQ(JoinLines(host.lines), "number");
+  std::vector<std::string> per_frame;
+  for (int i = 0; i < 4; ++i) {
+    host.lines.clear();
+    player.Tick();
+    per_frame.push_back(JoinLines(host.lines));
+  }
+  // 83 ms: the 50 ms timeout; 167 ms: the interval, which clears itself;
+  // 250 ms: the 200 ms timeout; then nothing.
+  EXPECT_EQ(per_frame, (std::vector<std::string>{"f soon", "true", "f later", ""}));
+}
+
+TEST(ScriptPropertiesTest, StageSizeAndAlign) {
+  const std::string set_align = "push \"Stage\"; getvariable; push \"align\", \"";
+  const std::string read_align = "\"; setmember; push \"Stage\"; getvariable; push \"align\"; getmember; trace\n";
+  const std::string script =
+      "push \"Stage\"; getvariable; push \"width\"; getmember; trace\n"
+      "push \"Stage\"; getvariable; push \"width\", 7; setmember\n"
+      "push \"Stage\"; getvariable; push \"width\"; getmember; trace\n"
+      "push \"Stage\"; getvariable; push \"height\"; getmember; trace\n"
+      "push \"Stage\"; getvariable; push \"align\"; getmember; trace\n" +
+      set_align + "BT" + read_align + set_align + "tlrb" + read_align + set_align + "xRyBz" + read_align;
+  RunCases({{"size, read only; align in L T R B order", script.c_str(), "100|100|100||TB|LTRB|RB"}});
+}
+
+TEST(ScriptPropertiesTest, LookupAndCallRules) {
+  RunCases({
+      {"a movie clip as a prototype ends the chain",
+       "push \"foo\", 42; setvariable; push \"o\", 0; initobject; setvariable\n"
+       "push \"o\"; getvariable; push \"__proto__\", \"this\"; getvariable; setmember\n"
+       "push \"o\"; getvariable; push \"foo\"; getmember; typeof; trace\n"
+       "push \"o\"; getvariable; push \"__proto__\"; getmember; typeof; trace",
+       "undefined|movieclip"},
+      {"NewMethod converts the name to text: \"\" constructs the object itself",
+       "function foo; push \"made\"; trace; end\n"
+       "push 0, \"foo\"; getvariable; push \"toString\"; function; push \"named\"; trace; push \"\"; return; end; "
+       "push 1; initobject; newmethod; pop\n"
+       "push 0, \"foo\"; getvariable; push null; newmethod; pop",
+       "named|made"},
+      {"setFocus with nothing named keeps the focus",
+       "push 0, \"Selection\"; getvariable; push \"setFocus\"; callmethod; trace\n"
+       "push null, 1, \"Selection\"; getvariable; push \"setFocus\"; callmethod; trace",
+       "false|true"},
+  });
+}
+
+TEST(ScriptPropertiesTest, NativeFunctionsByNumber) {
+  RunCases({
+      {"ASnative gives a new object for the same code, equal to the built-in",
+       "push \"f\", 0, 5, 2, \"ASnative\"; callfunction; setvariable\n"
+       "push \"f\"; getvariable; push \"bla\", 42; setmember\n"
+       "push \"g\", 0, 5, 2, \"ASnative\"; callfunction; setvariable\n"
+       "push \"g\"; getvariable; push \"bla\"; getmember; typeof; trace\n"
+       "push \"f\"; getvariable; push \"g\"; getvariable; equals2; trace\n"
+       "push \"f\"; getvariable; push \"Mouse\"; getvariable; push \"show\"; getmember; equals2; trace\n"
+       "push \"f\"; getvariable; push \"Mouse\"; getvariable; push \"hide\"; getmember; equals2; trace\n"
+       "push 7, 9999, 2, \"ASnative\"; callfunction; typeof; trace",
+       "undefined|true|true|false|undefined"},
+      {"hasOwnProperty by number sees own properties, hidden ones too",
+       "push \"o\", \"a\", 1, 1; initobject; setvariable\n"
+       "push \"o\"; getvariable; push \"has\", 5, 101, 2, \"ASnative\"; callfunction; setmember\n"
+       "push 128, \"a\", \"o\"; getvariable; push 3, \"ASSetPropFlags\"; callfunction; pop\n"
+       "push \"a\", 1, \"o\"; getvariable; push \"has\"; callmethod; trace\n"
+       "push \"toString\", 1, \"o\"; getvariable; push \"has\"; callmethod; trace\n"
+       "push 0, \"o\"; getvariable; push \"has\"; callmethod; trace\n"
+       "push 0, \"o\"; getvariable; push \"hasOwnProperty\"; getmember; typeof; trace",
+       "true|false|false|undefined"},
+      {"decode by number sets name=value pairs",
+       "push \"o\", 0; initobject; setvariable\n"
+       "push \"o\"; getvariable; push \"decode\", 3, 301, 2, \"ASnative\"; callfunction; setmember\n"
+       "push \"a=b%26c&%3D=x=y&alone&=skipped\", 1, \"o\"; getvariable; push \"decode\"; callmethod; typeof; trace\n"
+       "push \"o\"; getvariable; push \"a\"; getmember; trace\n"
+       "push \"o\"; getvariable; push \"=\"; getmember; trace\n"
+       "push \"o\"; getvariable; push \"alone\"; getmember; typeof; trace\n"
+       "push 0, \"o\"; getvariable; push \"decode\"; callmethod; trace",
+       "undefined|b&c|x=y|string|false"},
+      {"LoadVars of a SWF 5 movie: no methods, no link to Object",
+       "push \"l\", 0, \"LoadVars\"; newobject; setvariable\n"
+       "push \"l\"; getvariable; push \"decode\"; getmember; typeof; trace\n"
+       "push \"l\"; getvariable; push \"toString\"; getmember; typeof; trace",
+       "undefined|undefined"},
+  });
+}
+
+// A chain of `links` new objects in front of o = {x: 42}, then `last`
+// (o.x by default).
+std::string ChainOf(int links, const std::string& last = "push \"o\"; getvariable; push \"x\"; getmember; trace") {
+  return "push \"o\", \"x\", 42, 1; initobject; setvariable\n"
+         "push \"i\", 0; setvariable\n"
+         "loop:\n"
+         "push \"i\"; getvariable; push " +
+         std::to_string(links) +
+         "; less2; not; if done\n"
+         "push \"p\", 0; initobject; setvariable\n"
+         "push \"p\"; getvariable; push \"__proto__\", \"o\"; getvariable; setmember\n"
+         "push \"o\", \"p\"; getvariable; setvariable\n"
+         "push \"i\", \"i\"; getvariable; increment; setvariable; jump loop\n"
+         "done:\n" +
+         last + "; push \"after\"; trace";
+}
+
+TEST(ScriptPropertiesTest, PrototypeChainDepth) {
+  RunRows({
+      // The object itself and 256 prototypes are searched.
+      {ChainOf(256), "42|after"},
+      // One more stops the script.
+      {ChainOf(257), ""},
+      // Writing a new property allows 255 prototypes (o and Object.prototype
+      // among them).
+      {ChainOf(254, "push \"o\"; getvariable; push \"y\", 1; setmember"), "after"},
+      {ChainOf(255, "push \"o\"; getvariable; push \"y\", 1; setmember"), ""},
+  });
+}
+
+// o.__resolve traces its argument and answers "resolved".
+constexpr const char* kResolving =
+    "push \"o\", 0; initobject; setvariable\n"
+    "push \"o\"; getvariable; push \"__resolve\"; function - n; push \"n\"; getvariable; trace; push \"resolved\"; "
+    "return; end; setmember\n";
+
+TEST(ScriptPropertiesTest, ResolveAnswersForMissingMembers) {
+  RunRows({
+      {std::string(kResolving) + "push \"o\"; getvariable; push \"wORld\"; getmember; trace\n"
+                                 "push \"o\"; getvariable; push \"world\", 1; setmember\n"
+                                 "push \"o\"; getvariable; push \"world\"; getmember; trace",
+       "wORld|resolved|1"},
+      // With blocks ask it too; a property hidden from the version is missing.
+      {std::string(kResolving) + "push \"o\"; getvariable; push \"h\", 2; setmember\n"
+                                 "push 128, \"h\", \"o\"; getvariable; push 3, \"ASSetPropFlags\"; callfunction; pop\n"
+                                 "push \"o\"; getvariable; with; push \"missing\"; getvariable; trace; end\n"
+                                 "push \"o\"; getvariable; push \"h\"; getmember; trace\n"
+                                 // The version bits do not hide __resolve itself.
+                                 "push 8192, \"__resolve\", \"o\"; getvariable; push 3, \"ASSetPropFlags\"; "
+                                 "callfunction; pop\n"
+                                 "push \"o\"; getvariable; push \"q\"; getmember; trace",
+       "missing|resolved|h|resolved|q|resolved"},
+      // Found on the prototype; something other than a function answers nothing.
+      {std::string(kResolving) + "push \"p\", 0; initobject; setvariable\n"
+                                 "push \"p\"; getvariable; push \"__proto__\", \"o\"; getvariable; setmember\n"
+                                 "push \"p\"; getvariable; push \"x\"; getmember; trace\n"
+                                 "push \"p\"; getvariable; push \"__resolve\", 42; setmember\n"
+                                 "push \"p\"; getvariable; push \"x\"; getmember; typeof; trace",
+       "x|resolved|undefined"},
+  });
+}
+
+}  // namespace
+}  // namespace morva::swfplay
