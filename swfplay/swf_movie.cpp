@@ -58,6 +58,21 @@ struct StyleGroup {
     fill_edges.assign(fills.size() + 1, {});
     line_edges.assign(lines.size() + 1, {});
   }
+
+  // Files an edge under the fills on its two sides, with fill 1 on its
+  // right; styles that do not exist are ignored rather than refused, as
+  // players do. An edge with one fill on both sides bounds nothing of it.
+  void AddEdge(const Edge& e, uint32_t fill0, uint32_t fill1, uint32_t line) {
+    if (fill0 != fill1) {
+      if (fill1 != 0 && fill1 < fill_edges.size()) fill_edges[fill1].push_back(e);
+      if (fill0 != 0 && fill0 < fill_edges.size()) {
+        Edge rev = e;
+        std::swap(rev.from, rev.to);
+        fill_edges[fill0].push_back(rev);
+      }
+    }
+    if (line != 0 && line < line_edges.size()) line_edges[line].push_back(e);
+  }
 };
 
 SwfRgba ReadColor(SwfBitReader& r, int version) { return version >= 3 ? r.ReadRgba() : r.ReadRgb(); }
@@ -139,40 +154,51 @@ uint64_t PointKey(QPointF p) {
   return (uint64_t{x} << 32) | y;
 }
 
-// Joins the edges of one fill style into closed contours. Each edge already
-// has the fill on its left-to-right side (fill-0 edges were reversed), so
-// following end to start walks each outline; even-odd filling of the
-// contours then gives holes where a shape leaves them.
+// Joins the edges of one fill style into closed contours. A fill covers
+// what its edges enclose by parity, whichever side of them the shape names
+// (tools that mirror or reorder outlines leave some edges turned round), so
+// an edge is followed from either end: first the way the fill sides give
+// (fill-0 edges were reversed), then backwards where only that continues
+// the outline. Even-odd filling of the contours gives holes where a shape
+// leaves them.
 QPainterPath ChainEdges(const std::vector<Edge>& edges) {
   QPainterPath path;
   path.setFillRule(Qt::OddEvenFill);
-  std::unordered_multimap<uint64_t, size_t> by_start;
+  std::unordered_multimap<uint64_t, size_t> by_start, by_end;
   by_start.reserve(edges.size());
-  for (size_t i = 0; i < edges.size(); ++i) by_start.emplace(PointKey(edges[i].from), i);
+  by_end.reserve(edges.size());
+  for (size_t i = 0; i < edges.size(); ++i) {
+    by_start.emplace(PointKey(edges[i].from), i);
+    by_end.emplace(PointKey(edges[i].to), i);
+  }
   std::vector<bool> used(edges.size(), false);
+  auto unused_at = [&used](const std::unordered_multimap<uint64_t, size_t>& index, uint64_t key) {
+    auto [lo, hi] = index.equal_range(key);
+    for (auto it = lo; it != hi; ++it) {
+      if (!used[it->second]) return it->second;
+    }
+    return SIZE_MAX;
+  };
   for (size_t first = 0; first < edges.size(); ++first) {
     if (used[first]) continue;
     size_t cur = first;
+    bool backwards = false;
     path.moveTo(edges[cur].from);
     const uint64_t start_key = PointKey(edges[cur].from);
     for (;;) {
       used[cur] = true;
       const Edge& e = edges[cur];
+      const QPointF to = backwards ? e.from : e.to;
       if (e.curve) {
-        path.quadTo(e.ctrl, e.to);
+        path.quadTo(e.ctrl, to);
       } else {
-        path.lineTo(e.to);
+        path.lineTo(to);
       }
-      const uint64_t key = PointKey(e.to);
+      const uint64_t key = PointKey(to);
       if (key == start_key) break;
-      auto [lo, hi] = by_start.equal_range(key);
-      size_t next = SIZE_MAX;
-      for (auto it = lo; it != hi; ++it) {
-        if (!used[it->second]) {
-          next = it->second;
-          break;
-        }
-      }
+      size_t next = unused_at(by_start, key);
+      backwards = next == SIZE_MAX;
+      if (backwards) next = unused_at(by_end, key);
       if (next == SIZE_MAX) break;
       cur = next;
     }
@@ -256,14 +282,7 @@ void ReadShapeRecords(SwfBitReader& r, int version, StyleGroup& group, std::vect
     e.curve = ctrl.has_value();
     e.ctrl = ctrl.value_or(e.from);
     e.to = QPointF(x, y);
-    // Styles that do not exist are ignored rather than refused, as players do.
-    if (fill1 != 0 && fill1 < group.fill_edges.size()) group.fill_edges[fill1].push_back(e);
-    if (fill0 != 0 && fill0 < group.fill_edges.size() && fill0 != fill1) {
-      Edge rev = e;
-      std::swap(rev.from, rev.to);
-      group.fill_edges[fill0].push_back(rev);
-    }
-    if (line != 0 && line < group.line_edges.size()) group.line_edges[line].push_back(e);
+    group.AddEdge(e, fill0, fill1, line);
   }
   FlushGroup(group, parts);
 }
@@ -506,13 +525,7 @@ SwfShape SwfMorphShape::At(uint16_t ratio) const {
     e.to = LerpPoint(me.to[0], me.to[1], t);
     e.curve = me.curve;
     e.ctrl = me.curve ? LerpPoint(me.ctrl[0], me.ctrl[1], t) : e.from;
-    if (me.fill1 != 0 && me.fill1 < group.fill_edges.size()) group.fill_edges[me.fill1].push_back(e);
-    if (me.fill0 != 0 && me.fill0 < group.fill_edges.size() && me.fill0 != me.fill1) {
-      ShapeEdge rev = e;
-      std::swap(rev.from, rev.to);
-      group.fill_edges[me.fill0].push_back(rev);
-    }
-    if (me.line != 0 && me.line < group.line_edges.size()) group.line_edges[me.line].push_back(e);
+    group.AddEdge(e, me.fill0, me.fill1, me.line);
   }
   FlushGroup(group, shape.parts);
   return shape;

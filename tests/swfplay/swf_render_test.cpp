@@ -255,5 +255,78 @@ TEST(SwfRenderTest, SpritesPlayTheirOwnTimeline) {
   ExpectGolden(img, 0x85ee4bc2e37e9a5bull, "swfplay_sprites_1");
 }
 
+TEST(SwfRenderTest, FillsCoverTheCellsTheirEdgesEncloseWhicheverSideTheEdgesName) {
+  // Two cells side by side, red (fill 1) on the left and blue (fill 2) on the
+  // right, sharing one edge. However a tool orders the edges and names their
+  // sides, each fill covers what its own edges enclose; a mirroring matrix
+  // only swaps the cells.
+  struct Edge {
+    int x0, y0, x1, y1;
+    uint32_t fill0, fill1;
+  };
+  auto reversed = [](std::vector<Edge> edges, bool swap_sides) {
+    for (Edge& e : edges) {
+      std::swap(e.x0, e.x1);
+      std::swap(e.y0, e.y1);
+      if (swap_sides) std::swap(e.fill0, e.fill1);
+    }
+    std::reverse(edges.begin(), edges.end());
+    return edges;
+  };
+  // Clockwise on the screen, each fill on the right of its edges.
+  const std::vector<Edge> clockwise{
+      {400, 400, 1000, 400, 0, 1},    {1000, 400, 1000, 1000, 2, 1}, {1000, 1000, 400, 1000, 0, 1},
+      {400, 1000, 400, 400, 0, 1},    {1000, 400, 1600, 400, 0, 2},  {1600, 400, 1600, 1000, 0, 2},
+      {1600, 1000, 1000, 1000, 0, 2},
+  };
+  std::vector<Edge> shared_reversed = clockwise;  // the shared edge turned round, its sides kept
+  std::swap(shared_reversed[1].y0, shared_reversed[1].y1);
+  std::vector<Edge> inner_edge = clockwise;  // a stray edge inside the red cell, red on both sides
+  inner_edge.push_back({400, 700, 1000, 700, 1, 1});
+  std::vector<Edge> sides_swapped = clockwise;
+  for (Edge& e : sides_swapped) std::swap(e.fill0, e.fill1);
+  struct Case {
+    const char* name;
+    std::vector<Edge> edges;
+  };
+  const Case cases[] = {
+      {"clockwise, fills on the right", clockwise},
+      {"counter-clockwise, fills on the left", reversed(clockwise, true)},
+      {"clockwise, fills on the left", sides_swapped},
+      {"counter-clockwise, fills on the right", reversed(clockwise, false)},
+      {"shared edge turned round", shared_reversed},
+      {"shared edge turned round, counter-clockwise", reversed(shared_reversed, true)},
+      {"an edge with one fill on both sides", inner_edge},
+  };
+  for (const Case& c : cases) {
+    ShapeBuilder s(2, 0);
+    int x = INT32_MIN, y = INT32_MIN;
+    for (const Edge& e : c.edges) {
+      std::optional<std::pair<int32_t, int32_t>> move;
+      if (e.x0 != x || e.y0 != y) move = {{e.x0, e.y0}};
+      s.Style(e.fill0, e.fill1, std::nullopt, move).Line(e.x1 - e.x0, e.y1 - e.y0);
+      x = e.x1;
+      y = e.y1;
+    }
+    std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255)};
+    tags.push_back(
+        Tag(2, DefineShape(1, 400, 1600, 400, 1000, {Fill{0, 255, 0, 0, 0, Matrix{}}, Fill{0, 0, 0, 255, 0, Matrix{}}},
+                           {}, s.Finish())));
+    tags.push_back(PlaceObject2(Place{1, false, 1, Matrix{}, std::nullopt, std::nullopt}));
+    tags.push_back(PlaceObject2(Place{2, false, 1, Matrix{-1, 0, 0, 1, 2000, 800}, std::nullopt, std::nullopt}));
+    tags.push_back(ShowFrame());
+    const QImage img = RenderMovie(Movie(100, 100, 1, tags), 100, 100);
+    for (const int y0 : {0, 40}) {  // as drawn, and mirrored below it
+      const bool mirrored = y0 != 0;
+      EXPECT_EQ(Pixel(img, 10, y0 + 35), 0xFFFFFFu) << c.name << " " << mirrored;
+      EXPECT_EQ(Pixel(img, 25, y0 + 27), mirrored ? 0x0000FFu : 0xFF0000u) << c.name << " " << mirrored;
+      EXPECT_EQ(Pixel(img, 45, y0 + 43), mirrored ? 0x0000FFu : 0xFF0000u) << c.name << " " << mirrored;
+      EXPECT_EQ(Pixel(img, 55, y0 + 27), mirrored ? 0xFF0000u : 0x0000FFu) << c.name << " " << mirrored;
+      EXPECT_EQ(Pixel(img, 75, y0 + 43), mirrored ? 0xFF0000u : 0x0000FFu) << c.name << " " << mirrored;
+      EXPECT_EQ(Pixel(img, 90, y0 + 35), 0xFFFFFFu) << c.name << " " << mirrored;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace morva::swfplay
