@@ -30,7 +30,7 @@ namespace morva::swfplay::script {
 inline constexpr size_t kStepsPerClockRead = 256;
 
 // The growth below which the heap is never collected, in cells.
-inline constexpr size_t kMinCollectCells = size_t{1} << 16;
+inline constexpr size_t kMinCollectCells = size_t{1} << 13;
 
 // Bounds a movie's scripts live within.
 struct MachineLimits {
