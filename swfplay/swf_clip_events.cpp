@@ -85,8 +85,7 @@ void SwfPlayer::KeyDown(int key_code, int ascii) {
   last_key_ascii_ = std::clamp(ascii, 0, 0xFFFF);
   keys_down_.insert(key_code);
   if (!root_) return;
-  actions_run_ = 0;
-  budget_spent_ = false;
+  StartBudget();
   QueueClipEventsIn(root_.get(), kClipEventKeyDown);
   RunQueuedActions();
 }
@@ -96,8 +95,7 @@ void SwfPlayer::KeyRelease(int key_code) {
   last_key_code_ = key_code;
   keys_down_.erase(key_code);
   if (!root_) return;
-  actions_run_ = 0;
-  budget_spent_ = false;
+  StartBudget();
   QueueClipEventsIn(root_.get(), kClipEventKeyUp);
   RunQueuedActions();
 }

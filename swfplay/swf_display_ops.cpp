@@ -61,6 +61,7 @@ SwfInstance* SwfPlayer::PlaceNewClip(SwfClip* parent, uint16_t char_id, int dept
   fresh->clip_actions = clip_actions;
   SwfInstance* inst = fresh.get();
   parent->display[*at] = std::move(fresh);
+  parent->child_names.Note(*inst);
   // load comes before the new clip's first frame.
   QueueClipEvent(inst, kClipEventLoad);
   QueuePlacedClips(mark);
@@ -110,10 +111,12 @@ bool SwfPlayer::SwapDepths(SwfClip* clip, int depth) {
   auto other = display.extract(*to);
   moving.key() = *to;
   moving.mapped()->depth = *to;
+  clip->parent->child_names.Note(*moving.mapped());
   display.insert(std::move(moving));
   if (!other.empty()) {
     other.key() = from;
     other.mapped()->depth = from;
+    clip->parent->child_names.Note(*other.mapped());
     display.insert(std::move(other));
   }
   return true;

@@ -33,8 +33,7 @@ bool SwfPlayer::LoadMovie(std::span<const uint8_t> bytes) {
   root_->timeline = &movie_->root();
   root_->movie = movie_.get();
   machine_ = std::make_unique<script::Machine>(*this, movie_->header().version);
-  actions_run_ = 0;
-  budget_spent_ = false;
+  StartBudget();
   GotoFrameOf(root_.get(), 0, true);
   RunQueuedActions();
   return true;
@@ -126,11 +125,16 @@ void SwfPlayer::Forward() {
 
 void SwfPlayer::Rewind() { GotoFrame(0); }
 
+void SwfPlayer::StartBudget() {
+  actions_run_ = 0;
+  budget_spent_ = false;
+  budget_deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(limits_.max_script_ms);
+}
+
 void SwfPlayer::GotoFrame(int frame) {
   if (!root_) return;
   root_->playing = false;
-  actions_run_ = 0;
-  budget_spent_ = false;
+  StartBudget();
   GotoFrameOf(root_.get(), std::clamp(frame, 0, TotalFrames() - 1), true);
   RunQueuedActions();
 }
@@ -157,8 +161,7 @@ void SwfPlayer::Tick() {
     return;
   }
   if (!root_) return;
-  actions_run_ = 0;
-  budget_spent_ = false;
+  StartBudget();
   // enterFrame of the clips on stage runs before any frame's actions.
   QueueClipEventsIn(root_.get(), kClipEventEnterFrame);
   // Sprites already on stage move on first, so ones placed by this frame
@@ -345,7 +348,7 @@ void SwfPlayer::RewindClip(SwfClip* clip, int frame) {
     if (was == nullptr || was->clip_depth != slot.clip_depth) inst.clip_depth = slot.clip_depth;
     if ((was == nullptr || was->name != slot.name) && inst.name != slot.name) {
       inst.name = slot.name;
-      ++display_changes_;
+      clip->child_names.Note(inst);
     }
   }
   std::sort(made.begin(), made.end(), [](const auto& a, const auto& b) { return a.second->order < b.second->order; });
@@ -361,6 +364,7 @@ void SwfPlayer::RewindClip(SwfClip* clip, int frame) {
     fresh->ratio = slot->ratio;
     SwfInstance* inst = fresh.get();
     clip->display[depth] = std::move(fresh);
+    clip->child_names.Note(*inst);
     if (inst->clip && !slot->made_by->clip_actions.empty()) {
       inst->clip_actions = &slot->made_by->clip_actions;
       QueueClipEvent(inst, kClipEventLoad);
@@ -416,10 +420,8 @@ void SwfPlayer::PlaceObject(SwfClip* clip, const SwfPlace& place, int frame) {
   if (inst == nullptr) return;
   if (place.matrix) inst->matrix = *place.matrix;
   if (place.cxform) inst->cxform = *place.cxform;
-  if (place.name) {
-    inst->name = *place.name;
-    ++display_changes_;
-  }
+  if (place.name) inst->name = *place.name;
+  if (replace || place.name) clip->child_names.Note(*inst);
   if (place.clip_depth) inst->clip_depth = *place.clip_depth;
   if (place.ratio) inst->ratio = *place.ratio;
 }
@@ -430,7 +432,6 @@ std::unique_ptr<SwfInstance> SwfPlayer::MakeInstance(SwfClip* parent, uint16_t c
   if (nesting > limits_.max_sprite_nesting) return nullptr;
   if (instance_count_ >= limits_.max_display_objects) return nullptr;
   auto inst = std::make_unique<SwfInstance>();
-  ++display_changes_;
   inst->char_id = char_id;
   inst->character = ch;
   inst->parent = parent;
@@ -466,7 +467,6 @@ std::unique_ptr<SwfInstance> SwfPlayer::MakeInstance(SwfClip* parent, uint16_t c
 void SwfPlayer::ForgetInstance(const SwfInstance& inst) {
   if (inst.clip && machine_) machine_->DetachClip(inst.clip.get());
   ++removals_;
-  ++display_changes_;
   if (over_button_ == &inst) over_button_ = nullptr;
   if (pressed_button_ == &inst) pressed_button_ = nullptr;
   if (focused_text_ == &inst) focused_text_ = nullptr;
@@ -631,8 +631,7 @@ void SwfPlayer::ButtonTransition(SwfInstance* button, uint16_t condition, int so
 
 void SwfPlayer::SetMouse(double x, double y, bool down, bool shift) {
   if (!root_) return;
-  actions_run_ = 0;
-  budget_spent_ = false;
+  StartBudget();
   const QPointF stage = PixelToStage(x, y);
   const bool moved = stage != mouse_stage_;
   mouse_stage_ = stage;
@@ -716,8 +715,7 @@ void SwfPlayer::SetMouse(double x, double y, bool down, bool shift) {
 
 void SwfPlayer::KeyPress(int code) {
   if (!root_ || code <= 0 || code > 127) return;
-  actions_run_ = 0;
-  budget_spent_ = false;
+  StartBudget();
   std::vector<SwfClip*> clips{root_.get()};
   while (!clips.empty()) {
     SwfClip* clip = clips.back();

@@ -21,6 +21,7 @@
 
 #include "platform/audio.h"
 #include "swfplay/script/value.h"
+#include "swfplay/swf_child_names.h"
 #include "swfplay/swf_device_font.h"
 #include "swfplay/swf_movie.h"
 #include "swfplay/swf_sampler.h"
@@ -102,6 +103,8 @@ struct SwfClip {
   bool playing = true;
   int nesting = 0;
   std::map<uint16_t, std::unique_ptr<SwfInstance>> display;
+  // Whatever names a child or moves it to another depth notes it here.
+  ChildNameTable child_names;
   // Target path of what the clip was last dragged over ("" for nothing).
   std::string drop_target;
   // The clip's Sound object: volume 0..100 (more amplifies), pan -100..100.
@@ -289,8 +292,10 @@ class SwfPlayer {
   QPointF PixelToStage(double x, double y) const;
   const SwfClip* root() const { return root_.get(); }
   int actions_run() const { return actions_run_; }
-  // Objects the movie's scripts hold (for tests of the collector).
+  // Objects the movie's scripts hold, and the room they take in cells (for
+  // tests of the collector and the heap's limit).
   size_t script_objects() const;
+  size_t script_heap_cells() const;
 
  private:
   friend class script::Machine;
@@ -364,6 +369,8 @@ class SwfPlayer {
   void RunPendingClipLoads();
   const SwfMovie& DrawingMovie() const { return drawing_movie_ != nullptr ? *drawing_movie_ : *movie_; }
   void ForgetClip(const SwfClip& clip);
+  // A frame or an input event starts with its whole budget of steps and time.
+  void StartBudget();
   void FreeRemoved();
   bool IsClipAlive(const SwfClip* clip) const;
   bool IsClipAliveIn(const SwfClip* in, const SwfClip* clip) const;
@@ -437,11 +444,10 @@ class SwfPlayer {
   std::vector<PendingActions> queue_;
   int actions_run_ = 0;     // steps in the current frame
   bool budget_spent_ = false;
+  // When the scripts of the current frame (or input event) must end.
+  std::chrono::steady_clock::time_point budget_deadline_ = std::chrono::steady_clock::time_point::max();
   size_t instance_count_ = 0;
   uint64_t removals_ = 0;  // counts destroyed instances, to recheck pointers
-  // Counts instances made, removed or renamed: scripts find children by
-  // name through an index made again when this changes.
-  uint64_t display_changes_ = 0;
   std::unique_ptr<script::Machine> machine_;
   std::mt19937 random_{12345};
   std::chrono::steady_clock::time_point start_time_ = std::chrono::steady_clock::now();

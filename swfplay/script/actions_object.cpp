@@ -127,7 +127,7 @@ void Machine::RunObjectAction(Frame& f, const Instr& in) {
     case 0x42: {  // InitArray
       std::vector<Value> items = PopArgs(f);
       ArrayObject* a = NewArray();
-      a->items = std::move(items);
+      a->items.assign(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
       Push(Value::Obj(a));
       break;
     }

@@ -54,19 +54,7 @@ std::string ClipObject::DefaultString() const {
   return "_level0" + path;
 }
 
-SwfClip* Machine::FindChild(SwfClip* clip, std::string_view name) {
-  if (child_index_.size() > 4096) child_index_.clear();  // entries of clips long gone
-  ChildIndex& index = child_index_[clip];
-  if (index.made_at != player_.display_changes_) {
-    index.by_name.clear();
-    for (auto& [d, inst] : clip->display) {
-      if (inst->clip && !inst->name.empty()) index.by_name.emplace(FoldName(inst->name, true), inst->clip.get());
-    }
-    index.made_at = player_.display_changes_;
-  }
-  auto it = index.by_name.find(FoldName(name, true));
-  return it == index.by_name.end() ? nullptr : it->second;
-}
+SwfClip* Machine::FindChild(SwfClip* clip, std::string_view name) { return clip->child_names.Find(*clip, name); }
 
 bool Machine::ClipGet(ClipObject* o, std::string_view name, Value* out) {
   SwfClip* clip = o->clip;

@@ -20,7 +20,9 @@ Machine::Machine(SwfPlayer& player, int version)
     : player_(player), version_(version), fold_case_(version < 7), hidden_flags_(VersionHiddenFlags(version)) {
   limits_.max_stack = player.limits_.max_stack;
   InstallBuiltins();
-  live_after_collect_ = heap_.size();
+  live_cells_ = HeapCells();
+  meter_.cells = 0;
+  check_at_ = CheckStep();
 }
 
 // The machine goes only when the player unloads, which destroys every clip
@@ -44,7 +46,17 @@ bool Machine::Charge(size_t steps) {
   const int budget = player_.limits_.max_actions_per_frame;
   player_.actions_run_ += static_cast<int>(std::min<size_t>(steps, static_cast<size_t>(budget) + 1));
   if (player_.actions_run_ > budget) Stop("a script ran longer than a frame allows");
+  CheckTime(steps);
   return !stopped();
+}
+
+void Machine::CheckTime(size_t steps) {
+  if (steps < steps_to_clock_) {
+    steps_to_clock_ -= steps;
+    return;
+  }
+  steps_to_clock_ = kStepsPerClockRead;
+  if (std::chrono::steady_clock::now() > player_.budget_deadline_) Stop("a script ran longer than a frame allows");
 }
 
 void Machine::TraceLine(const std::string& line) {
@@ -93,13 +105,17 @@ void Machine::DefineMethod(Object* on, std::string_view name, NativeFn fn) {
 
 size_t Machine::HeapCells() const {
   size_t cells = 0;
-  for (const auto& o : heap_) cells += o->Cells();
+  std::unordered_set<const std::string*> long_texts;
+  for (const auto& o : heap_) cells += o->Cells(&long_texts);
+  for (const std::string* text : long_texts) cells += text->size() / kCellBytes;
   return cells;
 }
 
+size_t Machine::CheckStep() const { return std::max<size_t>(limits_.max_heap_cells / 16, 1); }
+
 void Machine::CheckHeap() {
-  made_since_collect_ = 0;
-  if (heap_.size() > limits_.max_heap_cells / 4 || HeapCells() > limits_.max_heap_cells) {
+  check_at_ = meter_.cells + CheckStep();
+  if (HeapCells() > limits_.max_heap_cells) {
     // Nothing can be freed while scripts run: the frame's scripts stop and
     // the collector runs once they have.
     Stop("too many objects");
@@ -108,7 +124,10 @@ void Machine::CheckHeap() {
 
 void Machine::MaybeCollect() {
   if (running_ > 0) return;
-  if (heap_.size() < 2 * live_after_collect_ + 2048 && !player_.budget_spent_) return;
+  // The heap is collected once it has grown by what it held after the last
+  // collection: dropping a large array costs its room for a frame or two,
+  // and the collector's work stays in proportion to what is made.
+  if (meter_.cells < std::max(live_cells_, kMinCollectCells) && !player_.budget_spent_) return;
   Collect();
 }
 
@@ -165,8 +184,9 @@ void Machine::Collect() {
     }
   }
   heap_.resize(keep);
-  live_after_collect_ = keep;
-  made_since_collect_ = 0;
+  live_cells_ = HeapCells();
+  meter_.cells = 0;
+  check_at_ = CheckStep();
 }
 
 // ----- conversions -------------------------------------------------------
@@ -324,9 +344,7 @@ void Machine::Put(Object* o, std::string_view name, const Value& v) {
       }
     }
   }
-  const size_t before = o->property_count();
   o->Put(name, v);
-  if (o->property_count() != before && ++made_since_collect_ > 4096) CheckHeap();
 }
 
 bool Machine::Resolve(Object* o, std::string_view name, Value* out) {

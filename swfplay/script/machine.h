@@ -27,11 +27,17 @@ struct SwfInstance;
 
 namespace morva::swfplay::script {
 
+// Reading the clock costs about as much as a few simple steps.
+inline constexpr size_t kStepsPerClockRead = 256;
+
+// The growth below which the heap is never collected, in cells.
+inline constexpr size_t kMinCollectCells = size_t{1} << 13;
+
 // Bounds a movie's scripts live within.
 struct MachineLimits {
   size_t max_stack = 4096;           // values on the stack at once
   int max_function_depth = 256;      // calls inside calls (a player's own limit)
-  size_t max_heap_cells = 4u << 20;  // objects, properties and elements alive
+  size_t max_heap_cells = 4u << 20;  // cells alive: objects, properties, elements, text
   size_t max_with_depth = 16;        // nested With blocks
 };
 
@@ -76,10 +82,14 @@ class Machine {
   // Counts a built-in's work (elements joined, comparisons, nodes parsed)
   // against the frame's budget; false once the budget is spent.
   bool Charge(size_t steps);
+  // Stops the scripts once the frame's time is up; the clock is read only
+  // every kStepsPerClockRead steps, counted by `steps`.
+  void CheckTime(size_t steps);
   // Frees objects no root reaches; only between frames, when no script runs.
   void MaybeCollect();
   void Collect();
   size_t object_count() const { return heap_.size(); }
+  size_t heap_cells() const { return HeapCells(); }
 
   // ----- conversions that may run script -----
   // What the operators (addition, comparison, equality) take for an object:
@@ -113,8 +123,10 @@ class Machine {
   T* Make(A&&... args) {
     auto o = std::make_unique<T>(std::forward<A>(args)...);
     T* p = o.get();
+    p->meter = &meter_;
     heap_.push_back(std::move(o));
-    if (++made_since_collect_ > 4096) CheckHeap();
+    meter_.cells += kObjectCells;
+    if (meter_.cells >= check_at_) CheckHeap();
     return p;
   }
   Object* NewObject(Object* proto = nullptr);  // nullptr: Object.prototype
@@ -245,6 +257,7 @@ class Machine {
   Value DotPathValue(Frame* f, SwfClip* from, std::string_view path);
   std::shared_ptr<const ActionList> Decoded(std::span<const uint8_t> code);
   void CheckHeap();
+  size_t CheckStep() const;
   size_t HeapCells() const;
   void InstallBuiltins();
 
@@ -257,19 +270,13 @@ class Machine {
   Value registers_[4];
   std::shared_ptr<const std::vector<Value>> pool_;
   std::vector<std::unique_ptr<Object>> heap_;
-  size_t made_since_collect_ = 0;
-  size_t live_after_collect_ = 0;
-  size_t heap_cells_ = 0;
+  HeapMeter meter_;
+  size_t live_cells_ = 0;  // what the last collection left
+  size_t check_at_ = 0;    // the meter's next mark for checking the limit
   int running_ = 0;  // lists running now (no collection while > 0)
+  size_t steps_to_clock_ = 0;
   int function_depth_ = 0;
   std::unordered_map<const uint8_t*, std::shared_ptr<const ActionList>> decoded_;
-  // Children of clips by folded instance name, each made for one state of
-  // the display lists (the player's count of display changes).
-  struct ChildIndex {
-    uint64_t made_at = ~uint64_t{0};
-    std::unordered_map<std::string, SwfClip*> by_name;
-  };
-  std::unordered_map<const SwfClip*, ChildIndex> child_index_;
   bool mouse_hidden_ = false;
 };
 

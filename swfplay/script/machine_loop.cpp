@@ -73,6 +73,8 @@ void Machine::Run(Frame& f) {
       Stop("a script ran longer than a frame allows");
       break;
     }
+    if (meter_.cells >= check_at_) CheckHeap();
+    CheckTime(1);
     if (player_.budget_spent_) break;
     if (stack_.size() - std::min(stack_.size(), f.stack_base) > limits_.max_stack) {
       Stop("the script's stack overflowed");

@@ -12,6 +12,18 @@ namespace {
 // Objects with more properties than this find them through a hash index.
 constexpr size_t kIndexFrom = 12;
 
+// Texts from this length on are counted once however many values share
+// them; shorter ones are counted with every value, which costs no lookup.
+constexpr size_t kLongText = 256;
+
+size_t TextCells(const Value& v, std::unordered_set<const std::string*>* long_texts) {
+  if (!v.IsString()) return 0;
+  const std::string& text = v.text();
+  if (text.size() < kLongText) return text.size() / kCellBytes;
+  long_texts->insert(&text);
+  return 0;
+}
+
 char FoldChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
@@ -77,6 +89,7 @@ bool Object::Put(std::string_view name, Value v) {
     return true;
   }
   props_.push_back(Property{std::string(name), std::move(v), 0});
+  if (meter != nullptr) ++meter->cells;
   if (!index_.empty()) {
     index_.emplace(FoldName(name, fold_case_), static_cast<uint32_t>(props_.size() - 1));
   } else if (props_.size() > kIndexFrom) {
@@ -128,11 +141,9 @@ void Object::Trace(std::vector<Object*>* work) {
   for (Object* o : interfaces) work->push_back(o);
 }
 
-size_t Object::Cells() const {
-  size_t cells = 1 + props_.size();
-  for (const Property& p : props_) {
-    if (p.value.IsString()) cells += p.value.text().size() / 64;
-  }
+size_t Object::Cells(std::unordered_set<const std::string*>* long_texts) const {
+  size_t cells = kObjectCells + props_.size() + TextCells(primitive, long_texts);
+  for (const Property& p : props_) cells += TextCells(p.value, long_texts);
   return cells;
 }
 
@@ -215,6 +226,10 @@ void ArrayObject::Trace(std::vector<Object*>* work) {
   }
 }
 
-size_t ArrayObject::Cells() const { return Object::Cells() + items.size(); }
+size_t ArrayObject::Cells(std::unordered_set<const std::string*>* long_texts) const {
+  size_t cells = Object::Cells(long_texts) + items.capacity();
+  for (const Value& v : items) cells += TextCells(v, long_texts);
+  return cells;
+}
 
 }  // namespace morva::swfplay::script

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "swfplay/script/value.h"
@@ -22,8 +23,44 @@ struct SwfClip;
 namespace morva::swfplay::script {
 
 class Machine;
+class Object;
 struct FunctionCode;
 struct ActionList;
+
+// What the heap holds is counted in cells: one cell is one value's room.
+// An object counts a few cells, each property slot and array element one,
+// and text its bytes over a cell's size.
+inline constexpr size_t kCellBytes = sizeof(Value);
+inline constexpr size_t kObjectCells = 4;
+
+// Cells the heap's objects asked for since the collector last ran: objects
+// made, properties added, room taken by array elements. The machine
+// collects when this grows and checks its limit as it passes marks.
+struct HeapMeter {
+  size_t cells = 0;
+};
+
+// The allocator of an object's elements: every growth is counted on the
+// meter of the machine whose heap holds the object.
+template <class T>
+class MeteredAllocator {
+ public:
+  using value_type = T;
+  explicit MeteredAllocator(const Object* owner = nullptr) : owner_(owner) {}
+  template <class U>
+  MeteredAllocator(const MeteredAllocator<U>& other) : owner_(other.owner()) {}
+  // A copy of the elements belongs to nobody until it is given to an object.
+  MeteredAllocator select_on_container_copy_construction() const { return MeteredAllocator(); }
+
+  T* allocate(size_t n);
+  void deallocate(T* p, size_t n) { std::allocator<T>().deallocate(p, n); }
+  const Object* owner() const { return owner_; }
+  // Storage of one allocator is freed by any other.
+  bool operator==(const MeteredAllocator&) const { return true; }
+
+ private:
+  const Object* owner_;
+};
 
 // Property attributes, with the bits ASSetPropFlags uses. The version bits
 // keep a property out of sight of movies older than the version named: such
@@ -102,8 +139,10 @@ class Object {
 
   // The collector's walk: adds every object this one refers to.
   virtual void Trace(std::vector<Object*>* work);
-  // The approximate size in cells, for the heap limit.
-  virtual size_t Cells() const;
+  // The size in cells, for the heap limit. A long text shared by many
+  // values is counted once: its address goes to `long_texts` and the caller
+  // adds what that set holds.
+  virtual size_t Cells(std::unordered_set<const std::string*>* long_texts) const;
 
   virtual std::string DefaultString() const { return "[object Object]"; }
   virtual const char* TypeOf() const { return "object"; }
@@ -117,6 +156,8 @@ class Object {
   // Constructors this prototype's objects count as instances of besides
   // their own chain (the Implements action).
   std::vector<Object*> interfaces;
+  // The meter of the heap holding the object; set when it is made.
+  HeapMeter* meter = nullptr;
 
  private:
   void Reindex();
@@ -165,12 +206,19 @@ class ArrayObject : public Object {
   bool DeleteSpecial(Machine& m, std::string_view name) override;
   void OwnKeys(Machine& m, std::vector<std::string>* out) override;
   void Trace(std::vector<Object*>* work) override;
-  size_t Cells() const override;
+  size_t Cells(std::unordered_set<const std::string*>* long_texts) const override;
   // Grows to hold `length` elements, up to the limit; false past it.
   bool Resize(size_t length);
 
-  std::vector<Value> items;
+  std::vector<Value, MeteredAllocator<Value>> items{MeteredAllocator<Value>(this)};
 };
+
+template <class T>
+T* MeteredAllocator<T>::allocate(size_t n) {
+  if (owner_ != nullptr && owner_->meter != nullptr)
+    owner_->meter->cells += (n * sizeof(T) + kCellBytes - 1) / kCellBytes;
+  return std::allocator<T>().allocate(n);
+}
 
 // An element index written as a name ("0", "12"); nullopt otherwise.
 bool ParseIndex(std::string_view name, size_t* index);

@@ -202,6 +202,12 @@ void SwfPlayer::SetProperty(SwfClip* clip, int index, const SwfValue& v) {
   }
   SwfInstance* o = clip->owner;
   if (o == nullptr) return;
+  // A name is text: it never passes through the number below.
+  if (index == kPropName) {
+    o->name = v.ToString();
+    if (clip->parent != nullptr) clip->parent->child_names.Note(*o);
+    return;
+  }
   double n = v.ToNumber(version());
   if (!std::isfinite(n)) {
     if (index != kPropVisible) return;  // NaN positions and scales are ignored
@@ -239,10 +245,6 @@ void SwfPlayer::SetProperty(SwfClip* clip, int index, const SwfValue& v) {
       m.d = sy * std::cos(r);
       break;
     }
-    case kPropName:
-      o->name = v.ToString();
-      ++display_changes_;
-      break;
     default: break;
   }
 }
@@ -308,6 +310,8 @@ std::optional<int> SwfPlayer::FrameFromValue(SwfClip* clip, const SwfValue& v, S
 }
 
 size_t SwfPlayer::script_objects() const { return machine_ ? machine_->object_count() : 0; }
+
+size_t SwfPlayer::script_heap_cells() const { return machine_ ? machine_->heap_cells() : 0; }
 
 int SwfPlayer::version() const { return movie_ ? movie_->header().version : 5; }
 

@@ -193,7 +193,7 @@ struct SortOrder {
 
 // A merge sort that stays within bounds whatever the comparison returns
 // (a script's comparison need not be consistent). Sorts positions.
-void MergeSort(std::vector<size_t>& order, const std::vector<Value>& items, const SortOrder& cmp, Machine& m,
+void MergeSort(std::vector<size_t>& order, std::span<const Value> items, const SortOrder& cmp, Machine& m,
                bool* equal_seen) {
   std::vector<size_t> tmp(order.size());
   for (size_t width = 1; width < order.size(); width *= 2) {
@@ -227,7 +227,7 @@ Value SortWith(Machine& m, ArrayObject* a, const Value& self, SortOrder cmp) {
   std::vector<Value> sorted;
   sorted.reserve(order.size());
   for (size_t i : order) sorted.push_back(a->items[i]);
-  a->items = std::move(sorted);
+  a->items.assign(std::make_move_iterator(sorted.begin()), std::make_move_iterator(sorted.end()));
   return self;
 }
 

@@ -14,7 +14,7 @@ Value FunctionCall(Machine& m, const Value& self, std::span<const Value> args) {
 Value FunctionApply(Machine& m, const Value& self, std::span<const Value> args) {
   const Value& this_arg = Machine::Arg(args, 0);
   std::vector<Value> list;
-  if (ArrayObject* a = SelfArray(Machine::Arg(args, 1))) list = a->items;
+  if (ArrayObject* a = SelfArray(Machine::Arg(args, 1))) list.assign(a->items.begin(), a->items.end());
   return m.Call(self, this_arg, list);
 }
 
