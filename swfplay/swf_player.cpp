@@ -81,6 +81,7 @@ void SwfPlayer::Unload() {
   asked_this_frame_.clear();
   asked_last_frame_.clear();
   instance_count_ = 0;
+  edit_field_count_ = 0;
   error_.clear();
   error_where_.clear();
 }
@@ -471,6 +472,7 @@ void SwfPlayer::ForgetInstance(const SwfInstance& inst) {
   if (pressed_button_ == &inst) pressed_button_ = nullptr;
   if (focused_text_ == &inst) focused_text_ = nullptr;
   if (instance_count_ > 0) --instance_count_;
+  if (inst.edit && edit_field_count_ > 0) --edit_field_count_;
   if (inst.clip) {
     if (drag_ && drag_->clip == inst.clip.get()) drag_.reset();
     StopStream(inst.clip.get());

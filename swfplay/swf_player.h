@@ -86,6 +86,8 @@ struct SwfInstance {
   mutable int morph_shape_ratio = -1;
   // Edit text fields.
   std::unique_ptr<SwfEditState> edit;
+  // The character of a field a script made, which no movie holds.
+  std::unique_ptr<SwfCharacter> own_character;
 };
 
 // A timeline being played: the root movie or a sprite instance.
@@ -216,6 +218,14 @@ class SwfPlayer {
   // A new instance of the sprite exported as `export_name`, placed in
   // `parent` at `depth` with no transform.
   SwfClip* AttachMovie(SwfClip* parent, const std::string& export_name, const std::string& name, int depth);
+  // A new empty text field named `name` at `depth` of `parent`: one line
+  // in the system's font, no border, its top left corner at (`x`, `y`) and
+  // `width` x `height` in pixels of the parent. What was at the depth goes.
+  bool CreateTextField(SwfClip* parent, const std::string& name, int depth, double x, double y, double width,
+                       double height);
+  // Whether `clip` shows a text field named `name` (names compared without
+  // case).
+  bool HasNamedTextField(const SwfClip* clip, std::string_view name) const;
   // Moves a clip to `depth` of its parent; what was there takes its place.
   bool SwapDepths(SwfClip* clip, int depth);
   // Exchanges the depths of two clips of the same parent.
@@ -447,6 +457,7 @@ class SwfPlayer {
   // When the scripts of the current frame (or input event) must end.
   std::chrono::steady_clock::time_point budget_deadline_ = std::chrono::steady_clock::time_point::max();
   size_t instance_count_ = 0;
+  size_t edit_field_count_ = 0;  // text fields on the display lists
   uint64_t removals_ = 0;  // counts destroyed instances, to recheck pointers
   std::unique_ptr<script::Machine> machine_;
   std::mt19937 random_{12345};

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/cp932.h"
+#include "swfplay/script/object.h"
 #include "swfplay/swf_player.h"
 
 namespace morva::swfplay {
@@ -87,6 +88,7 @@ size_t OffsetOfChar(const std::string& text, int index) {
 }  // namespace
 
 void SwfPlayer::StartEditText(SwfInstance& inst, const SwfEditText& def) {
+  if (!inst.edit) ++edit_field_count_;
   inst.edit = std::make_unique<SwfEditState>();
   inst.edit->movie = &MovieOf(inst.parent);
   inst.edit->text = def.initial_text;
@@ -98,6 +100,47 @@ void SwfPlayer::StartEditText(SwfInstance& inst, const SwfEditText& def) {
   } else {
     inst.edit->text = current;
   }
+}
+
+bool SwfPlayer::CreateTextField(SwfClip* parent, const std::string& name, int depth, double x, double y, double width,
+                                double height) {
+  if (!root_ || parent == nullptr) return false;
+  const int64_t timeline_depth = int64_t{depth} + kScriptDepthOffset;
+  if (timeline_depth < 0 || timeline_depth > 0xFFFF) return false;
+  const auto at = static_cast<uint16_t>(timeline_depth);
+  // What was at the depth goes first, so the field is counted against the
+  // limits without it.
+  RemoveInstance(parent, at);
+  if (parent->nesting + 1 > limits_.max_sprite_nesting || instance_count_ >= limits_.max_display_objects) {
+    return false;
+  }
+  // Pixels to twips, kept far inside what the display's numbers hold.
+  auto twips = [](double px) {
+    return std::isfinite(px) ? static_cast<int32_t>(std::lround(std::clamp(px, -1e6, 1e6) * 20)) : 0;
+  };
+  SwfEditText def;
+  def.bounds = SwfRect{0, std::max(0, twips(width)), 0, std::max(0, twips(height))};
+  auto inst = std::make_unique<SwfInstance>();
+  inst->own_character = std::make_unique<SwfCharacter>(std::move(def));
+  inst->character = inst->own_character.get();
+  inst->depth = at;
+  inst->name = name;
+  inst->parent = parent;
+  inst->matrix.tx = twips(x);
+  inst->matrix.ty = twips(y);
+  ++instance_count_;
+  ++display_changes_;
+  StartEditText(*inst, std::get<SwfEditText>(*inst->character));
+  parent->display[at] = std::move(inst);
+  return true;
+}
+
+bool SwfPlayer::HasNamedTextField(const SwfClip* clip, std::string_view name) const {
+  if (clip == nullptr || edit_field_count_ == 0 || name.empty()) return false;
+  for (const auto& [d, inst] : clip->display) {
+    if (inst->edit && script::NamesEqual(inst->name, name, true)) return true;
+  }
+  return false;
 }
 
 void SwfPlayer::SyncEditTexts(SwfClip* clip, int depth) {

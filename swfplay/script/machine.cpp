@@ -267,7 +267,12 @@ size_t CharCount(const std::string& s) {
 bool Machine::ClipHasChild(SwfClip* clip, std::string_view name, Value* out) {
   if (clip == nullptr) return false;
   SwfClip* child = player_.FindChildClip(clip, name);
-  if (child == nullptr) return false;
+  if (child == nullptr) {
+    // A text field has no object of its own for a movie of this version:
+    // its name stands for the clip holding it.
+    if (!player_.HasNamedTextField(clip, name)) return false;
+    child = clip;
+  }
   *out = Value::Obj(ClipObjectOf(child));
   return true;
 }

@@ -364,6 +364,35 @@ TEST(ScriptEngineOpsTest, ScrollOfATextFieldThroughItsVariable) {
   EXPECT_EQ(s.player.TextScroll(*s.player.FindEditText(Root(s.player), "v")), 4);
 }
 
+TEST(ScriptEngineOpsTest, CreateTextFieldAndTheNamesOfTextFields) {
+  // A text field has no object of its own for a movie of this version: its
+  // name, whether a script or the timeline gave it, stands for the clip
+  // holding it, so what a script sets "on the field" lands on that clip.
+  auto create = [](const std::string& args) { return "push " + args + ", 6, \"createTextField\"; callfunction\n"; };
+  const std::string script = create("25, 50, 7, 10, 0, \"t\"") + "trace\n" + Trace("t") + Trace("field") +
+                             "push \"b\", \"t\"; getvariable; setvariable\n"
+                             "push \"t\"; getvariable; push \"t\", 1; setmember\n"
+                             "push \"b\"; getvariable; push \"b\", 2; setmember\n"
+                             "push \"t\"; getvariable; typeof; trace; push \"b\"; getvariable; typeof; trace\n"
+                             "push \"field\"; getvariable; push \"text\", 3; setmember\n" +
+                             Trace("_root.text") + create("25, 50, 0, 0, 0, \"u\"") + "pop\n" +
+                             create("25, 50, 0, 0, nan, \"v2\"") + "pop\n" + create("25, 50, 0, 0, 2, \"w2\"") + "pop";
+  Stage s(script);
+  EXPECT_EQ(s.trace(), "undefined|_level0|_level0|number|number|3");
+  // "u" took the place of "t"; the depth that is no number was left out.
+  std::string fields;
+  for (auto& [depth, inst] : Root(s.player)->display) {
+    if (inst->edit && depth >= kOffset) fields += inst->name + "@" + std::to_string(int{depth} - kOffset) + " ";
+  }
+  EXPECT_EQ(fields, "u@0 w2@2 ");
+  const SwfInstance& w2 = *Root(s.player)->display.at(kOffset + 2);
+  EXPECT_EQ(w2.matrix.tx, 0);
+  const auto& def = std::get<SwfEditText>(*w2.character);
+  EXPECT_EQ(def.bounds.Width(), 1000);
+  EXPECT_EQ(def.bounds.Height(), 500);
+  EXPECT_FALSE(def.Has(kEditMultiline));
+}
+
 TEST(ScriptEngineOpsTest, MouseHideAndShowReachTheHost) {
   Stage s(Call("Mouse", "hide") + "pop\n" + Call("Mouse", "show") + "pop\n" + Call("Mouse", "hide") + "pop");
   EXPECT_EQ(s.host.pointer, (std::vector<bool>{false, true, false}));

@@ -145,6 +145,17 @@ Value AttachMovie(Machine& m, const Value& self, std::span<const Value> args) {
   return NewClipResult(m, m.player().AttachMovie(clip, ArgString(m, args, 0), ArgString(m, args, 1), *depth));
 }
 
+// createTextField(name, depth, x, y, width, height): a new empty field in
+// the clip. Players of the time give a movie of this version nothing back.
+Value CreateTextField(Machine& m, const Value& self, std::span<const Value> args) {
+  SwfClip* clip = Self(m, self);
+  const auto depth = ScriptDepth(ArgNumber(m, args, 1));
+  if (clip == nullptr || !depth) return Value();
+  m.player().CreateTextField(clip, ArgString(m, args, 0), *depth, ArgNumber(m, args, 2), ArgNumber(m, args, 3),
+                             ArgNumber(m, args, 4), ArgNumber(m, args, 5));
+  return Value();
+}
+
 Value RemoveMovieClip(Machine& m, const Value& self, std::span<const Value>) {
   if (SwfClip* clip = Self(m, self)) m.player().RemoveClip(clip);
   return Value();
@@ -228,6 +239,7 @@ void InstallMovieClip(Machine& m) {
       {"duplicateMovieClip", DuplicateMovieClip},
       {"attachMovie", AttachMovie},
       {"removeMovieClip", RemoveMovieClip},
+      {"createTextField", CreateTextField},
       {"swapDepths", SwapDepths},
       {"startDrag", StartDrag},
       {"stopDrag", StopDrag},
