@@ -972,7 +972,9 @@ void SwfMovie::ParseTags(const std::vector<SwfTag>& tags, SwfTimeline& timeline,
           pending = true;
           break;
         case kTagSetBackgroundColor:
-          if (!in_sprite) {
+          // The first colour the movie gives is its background; later ones
+          // change nothing.
+          if (!in_sprite && !has_background_) {
             SwfBitReader r(tag.body);
             background_ = r.ReadRgb();
             has_background_ = true;
