@@ -62,7 +62,7 @@ SwfInstance* SwfPlayer::PlaceNewClip(SwfClip* parent, uint16_t char_id, int dept
   SwfInstance* inst = fresh.get();
   parent->display[*at] = std::move(fresh);
   // load comes before the new clip's first frame.
-  QueueClipEvent(inst, kClipEventLoad);
+  QueueClipStart(inst);
   QueuePlacedClips(mark);
   return inst;
 }

@@ -297,6 +297,7 @@ class SwfPlayer {
   struct PendingActions {
     SwfClip* clip;
     std::span<const uint8_t> actions;
+    bool initialize = false;  // a new clip's initialize event: runs first
   };
 
   // Timeline.
@@ -317,6 +318,10 @@ class SwfPlayer {
   // Clip events: of one instance, and of every clip under `clip` (children
   // before their parent, as frame actions run).
   void QueueClipEvent(SwfInstance* inst, uint32_t event);
+  // A clip just placed: its initialize event goes ahead of every script not
+  // yet begun, its load event to the end of the queue.
+  void QueueClipStart(SwfInstance* inst);
+  void NameUnnamedClip(SwfInstance& inst);
   void QueueClipEventsIn(SwfClip* clip, uint32_t event);
   // Queues the first frame's actions of sprites placed since `mark`.
   void QueuePlacedClips(size_t mark);
@@ -438,6 +443,7 @@ class SwfPlayer {
   int actions_run_ = 0;     // steps in the current frame
   bool budget_spent_ = false;
   size_t instance_count_ = 0;
+  uint32_t unnamed_clips_ = 0;  // sprites named by the player so far
   uint64_t removals_ = 0;  // counts destroyed instances, to recheck pointers
   // Counts instances made, removed or renamed: scripts find children by
   // name through an index made again when this changes.
