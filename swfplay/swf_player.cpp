@@ -60,6 +60,7 @@ void SwfPlayer::Unload() {
   machine_.reset();  // before the clips its objects point at
   pending_load_.reset();
   pending_clip_loads_.clear();
+  pending_variable_loads_.clear();
   if (audio_ != nullptr && movie_) audio_->StopAll();
   queue_.clear();
   over_button_ = nullptr;
@@ -186,6 +187,7 @@ void SwfPlayer::Tick() {
   if (!root_->playing) StopStream(root_.get());
   // Movies loaded into clips show their first frame in this one.
   RunPendingClipLoads();
+  RunPendingVariableLoads();
   RunQueuedActions();
   // The timeline may have moved the dragged clip; the mouse holds it.
   UpdateDrag();
@@ -503,6 +505,7 @@ void SwfPlayer::ForgetInstance(const SwfInstance& inst) {
 void SwfPlayer::ForgetClip(const SwfClip& clip) {
   std::erase_if(queue_, [&](const PendingActions& p) { return p.clip == &clip; });
   std::erase_if(pending_clip_loads_, [&](const PendingClipLoad& p) { return p.clip == &clip; });
+  std::erase_if(pending_variable_loads_, [&](const PendingClipLoad& p) { return p.clip == &clip; });
 }
 
 bool SwfPlayer::IsClipAlive(const SwfClip* clip) const {

@@ -350,6 +350,10 @@ class SwfPlayer {
   // `clip` is nullptr. Only the whole movie (level 0, the root) is replaced,
   // by a file next to it; an unloaded clip is left empty.
   void RequestLoad(SwfClip* clip, int level, const std::string& url);
+  // loadVariables: a file next to the movie, as loadMovie finds one, whose
+  // "name=value&..." pairs become variables of `clip` at the next frame.
+  void RequestVariables(SwfClip* clip, const std::string& url);
+  void RunPendingVariableLoads();
   void RunPendingLoad();
   void EmptyClip(SwfClip* clip);
   static std::string MovieFolderOf(const std::string& path);
@@ -433,6 +437,7 @@ class SwfPlayer {
     std::string file;
   };
   std::vector<PendingClipLoad> pending_clip_loads_;
+  std::vector<PendingClipLoad> pending_variable_loads_;
   // Movies loaded into clips stay until the root movie changes, so what was
   // drawn or decoded from them never outlives them (kMaxLoadedMovies).
   std::vector<std::shared_ptr<SwfMovie>> loaded_movies_;

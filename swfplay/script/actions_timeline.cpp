@@ -186,10 +186,14 @@ void Machine::GetUrl(SwfClip* from, const std::string& url, const std::string& t
     player_.OpenUrl(url, target);
     return;
   }
-  // Variables are never loaded, and neither they nor movies ever turn into
-  // a page to open.
+  // Neither variables nor movies ever turn into a page to open.
   if (flags & 0x80) {
-    Log("loading variables from " + url + " is not played");
+    SwfClip* clip = TargetFromValue(from, Value::String(target));
+    if (clip == nullptr) {
+      Log("loading variables from " + url + " refused: there is no clip " + target);
+      return;
+    }
+    player_.RequestVariables(clip, url);
     return;
   }
   if (flags & 0x40) {  // the target is a clip
