@@ -205,7 +205,8 @@ TEST(ScriptEngineOpsTest, TimelineClipsWithoutANameAreNumberedAndLevelNamesGiveW
       {
           {"the unnamed clips", "push \"instance1\"; getvariable; trace; push \"instance2\"; getvariable; trace",
            "_level0.instance1|_level0.instance2"},
-          {"their names and paths", "push \"instance2\", 13; getproperty; trace; push \"instance1\", 11; getproperty; trace",
+          {"their names and paths",
+           "push \"instance2\", 13; getproperty; trace; push \"instance1\", 11; getproperty; trace",
            "instance2|/instance1"},
           {"a variable named _level0",
            "push \"_level0\", \"hi\"; setvariable; push \"_level0\"; getvariable; trace\n"

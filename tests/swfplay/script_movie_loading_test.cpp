@@ -130,8 +130,8 @@ TEST(ScriptMovieLoadingTest, LoadingReplacesTheMovieAtTheNextFrame) {
 
 TEST(ScriptMovieLoadingTest, LoadVariablesSetsTheTargetsVariablesAtTheNextFrame) {
   Folder f;
-  f.Write(f.movies() / "vars.txt", {'x', '=', '2', '&', 'h', 'i', '=', 'a', '+', 'b', '%', '2', '6', 'c', '&', 'e',
-                                    'm', 'p', 't', 'y', '&', '=', 'n', 'o', '&', 'm', '=', 'a', '=', 'b'});
+  f.Write(f.movies() / "vars.txt", {'x', '=', '2', '&', 'h', 'i', '=', 'a', '+', 'b', '%', '2', '6', 'c', '&',
+                                    'e', 'm', 'p', 't', 'y', '&', '=', 'n', 'o', '&', 'm', '=', 'a', '=', 'b'});
   f.Write(f.movies() / "sub" / "v.txt", {'x', '=', 's', 'u', 'b'});
   f.Write(f.dir / "outside.txt", {'x', '=', 'o', 'u', 't'});
   // Frame 2 traces the root's x, hi, empty and m, then the clip's x.
