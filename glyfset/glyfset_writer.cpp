@@ -4,6 +4,8 @@
 #include <memory>
 #include <system_error>
 
+#include <sys/stat.h>
+
 #include "platform/file_util.h"
 
 namespace morva {
@@ -49,9 +51,13 @@ LogFont MakeShapeFont(const char* face, uint8_t pitch_and_family) {
 std::unique_ptr<StagedFile> StageTableFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   // The file is replaced as a whole, which would also replace a file the
   // user made read-only; such a file counts as one that cannot be created.
-  if (IsReadOnlyFile(path)) return nullptr;
+  struct stat st {};
+  const bool is_link = ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  if (!is_link && IsReadOnlyFile(path)) return nullptr;
   try {
-    return std::make_unique<StagedFile>(path, bytes);
+    // The tables live in the library's own folder: a link there is replaced
+    // by the table, never written through to a file elsewhere.
+    return std::make_unique<StagedFile>(path, bytes, LinkHandling::kReplaceLink);
   } catch (const std::system_error&) {
     return nullptr;
   }

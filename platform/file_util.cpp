@@ -110,26 +110,32 @@ std::string ResolveLinks(std::string path) {
 
 }  // namespace
 
-StagedFile::StagedFile(const std::string& requested, std::span<const uint8_t> bytes)
-    : StagedFile(requested, [&](int fd) {
-        size_t done = 0;
-        while (done < bytes.size()) {
-          const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-          if (n < 0) {
-            if (errno == EINTR) continue;
-            throw std::system_error(errno, std::generic_category(), requested);
-          }
-          done += static_cast<size_t>(n);
-        }
-      }) {}
+StagedFile::StagedFile(const std::string& requested, std::span<const uint8_t> bytes, LinkHandling links)
+    : StagedFile(
+          requested,
+          [&](int fd) {
+            size_t done = 0;
+            while (done < bytes.size()) {
+              const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+              if (n < 0) {
+                if (errno == EINTR) continue;
+                throw std::system_error(errno, std::generic_category(), requested);
+              }
+              done += static_cast<size_t>(n);
+            }
+          },
+          links) {}
 
-StagedFile::StagedFile(const std::string& requested, const std::function<void(int fd)>& write)
-    : path_(ResolveLinks(requested)) {
+StagedFile::StagedFile(const std::string& requested, const std::function<void(int fd)>& write, LinkHandling links)
+    : path_(links == LinkHandling::kFollow ? ResolveLinks(requested) : requested) {
+  bool replaces_link = false;
   {
     // Renaming over a FIFO, a device or a socket would replace it with a
     // plain file; only plain files (or a new name) are written.
     struct stat st {};
-    if (::lstat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    const bool exists = ::lstat(path_.c_str(), &st) == 0;
+    replaces_link = exists && S_ISLNK(st.st_mode);
+    if (exists && !S_ISREG(st.st_mode) && !replaces_link) {
       errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
       ThrowErrno(requested);
     }
@@ -157,7 +163,7 @@ StagedFile::StagedFile(const std::string& requested, const std::function<void(in
   // usual mode for documents under the user's umask.
   struct stat st {};
   mode_t mode;
-  if (::stat(path_.c_str(), &st) == 0) {
+  if (!replaces_link && ::stat(path_.c_str(), &st) == 0) {
     mode = st.st_mode & 07777;
   } else {
     const mode_t mask = ::umask(0);

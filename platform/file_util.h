@@ -33,12 +33,20 @@ inline constexpr const char* kSaveTempPrefix = ".morva-save-";
 // target (after following links, refusing targets that are not plain files)
 // and flushes it to disk, throwing std::system_error on failure; Commit()
 // renames it over the target. A staged file never committed is removed.
+//
+// With kReplaceLink a symbolic link at `path` is not followed: the link
+// itself is replaced by the new file and whatever it pointed at stays as it
+// was. For files a program keeps in a folder of its own, where a planted
+// link must not send its writes elsewhere.
+enum class LinkHandling { kFollow, kReplaceLink };
+
 class StagedFile {
  public:
-  StagedFile(const std::string& path, std::span<const uint8_t> bytes);
+  StagedFile(const std::string& path, std::span<const uint8_t> bytes, LinkHandling links = LinkHandling::kFollow);
   // The same with the bytes written by `write` to the temporary file's
   // descriptor (at offset 0); whatever it throws removes the file and passes on.
-  StagedFile(const std::string& path, const std::function<void(int fd)>& write);
+  StagedFile(const std::string& path, const std::function<void(int fd)>& write,
+             LinkHandling links = LinkHandling::kFollow);
   ~StagedFile();
   StagedFile(const StagedFile&) = delete;
   StagedFile& operator=(const StagedFile&) = delete;

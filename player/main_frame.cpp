@@ -147,6 +147,13 @@ CFrameSliderBar::CFrameSliderBar(QWidget* parent) : QToolBar(parent) {
   slider_->setRange(0, 0);
   slider_->setToolTip(QStringLiteral("再生位置スライダー"));
   slider_->setStatusTip(PlayerStatusText(ID_FRAME_SLIDER));
+  slider_->setAccessibleName(slider_->toolTip());
+  // The toolbar's own button for the commands a narrow window cannot show
+  // has no text of its own; it is named by what it does.
+  if (auto* more = findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+    more->setToolTip(QStringLiteral("ツール バーの続きを表示"));
+    more->setAccessibleName(more->toolTip());
+  }
   counter_ = new QLabel(QStringLiteral("0 / 0"));
   counter_->setObjectName(QStringLiteral("frameCounter"));
   counter_->setFixedWidth(kCounterWidth);
@@ -193,9 +200,12 @@ CMainFrame::CMainFrame(uint32_t options, QWidget* parent) : QMainWindow(parent),
       [this](int id) { PostCommand(id); },
       [this](const QString& path) { OpenDocumentFile(path); },
   });
-  // The slider moved by the user sets the frame in every view.
-  connect(toolbar_->slider(), &QSlider::valueChanged, this,
-          [this](int value) { SendPlayerMessage(UWM_PLAYER_SET_FRAME, static_cast<WPARAM>(value)); });
+  // The slider moved by the user sets the frame in every view. Only the
+  // user's moves: the program moves it too (a new movie's range, the frame
+  // playing), and setting the frame stops the playback.
+  connect(toolbar_->slider(), &QAbstractSlider::actionTriggered, this, [this](int) {
+    SendPlayerMessage(UWM_PLAYER_SET_FRAME, static_cast<WPARAM>(toolbar_->slider()->sliderPosition()));
+  });
   connect(view_->control(), &CShockwaveFlash::FrameChanged, this, [this](int) { UpdateCommandUI(); });
 
   cursor_timer_.setInterval(kCursorTimerMs);
@@ -262,7 +272,9 @@ void CMainFrame::CreateActions() {
       {ID_HELP_FINDER, "トピックの検索", "トピックの検索", {}, QStyle::SP_CustomBase, false},
   };
   for (const Def& d : defs) {
-    auto* a = new QAction(QString::fromUtf8(d.text).section(QLatin1Char('\t'), 0, 0), this);
+    // The menu shows the key as the text after the tab has it ("Ctrl + Enter"),
+    // not in Qt's own form of the shortcut.
+    auto* a = new QAction(QString::fromUtf8(d.text), this);
     a->setToolTip(QString::fromUtf8(d.tip));
     a->setStatusTip(PlayerStatusText(d.id));
     if (!d.key.isEmpty()) {
@@ -294,6 +306,14 @@ void CMainFrame::CreateActions() {
   toolbar_->addWidget(toolbar_->counter());
   // The exit button shows only in a command-line show.
   actions_[ID_APP_EXIT]->setVisible(false);
+  // Esc leaves full screen even while the leave button is hidden (a hidden
+  // action takes no keys), so the key moves to an action of its own.
+  leave_key_ = new QAction(this);
+  leave_key_->setShortcut(actions_[ID_VIEW_LEAVE_FULLSCREEN]->shortcut());
+  actions_[ID_VIEW_LEAVE_FULLSCREEN]->setShortcut(QKeySequence());
+  leave_key_->setShortcutContext(Qt::WindowShortcut);
+  connect(leave_key_, &QAction::triggered, this, [this] { OnCommand(ID_VIEW_LEAVE_FULLSCREEN); });
+  addAction(leave_key_);
 }
 
 void CMainFrame::CreateMenus() {
@@ -305,6 +325,7 @@ void CMainFrame::CreateMenus() {
   // placeholder holds their place while the list is empty.
   for (size_t i = 0; i < recent_actions_.size(); ++i) {
     QAction* a = file->addAction(QString());
+    a->setStatusTip(PlayerStatusText(ID_FILE_MRU_FIRST));
     connect(a, &QAction::triggered, this, [this, i] {
       if (i < recent_.size()) OpenDocumentFile(QString::fromStdString(recent_[i]));
     });
@@ -312,8 +333,10 @@ void CMainFrame::CreateMenus() {
   }
   recent_placeholder_ = file->addAction(QStringLiteral("最近使ったファイル"));
   recent_placeholder_->setEnabled(false);
+  recent_placeholder_->setStatusTip(PlayerStatusText(ID_FILE_MRU_FIRST));
   file->addSeparator();
   auto* exit_item = file->addAction(QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)"));
+  exit_item->setStatusTip(PlayerStatusText(ID_APP_EXIT));
   connect(exit_item, &QAction::triggered, this, [this] { OnCommand(ID_APP_EXIT); });
   QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
   view->addAction(actions_[ID_VIEW_FULLSCREEN]);
@@ -321,10 +344,12 @@ void CMainFrame::CreateMenus() {
   view->addSeparator();
   QAction* bar = toolbar_->toggleViewAction();
   bar->setText(QStringLiteral("ﾂｰﾙ ﾊﾞｰ(&T)"));
+  bar->setStatusTip(PlayerStatusText(ID_VIEW_TOOLBAR));
   view->addAction(bar);
   QAction* status = view->addAction(QStringLiteral("ｽﾃｰﾀｽ ﾊﾞｰ(&S)"));
   status->setCheckable(true);
   status->setChecked(true);
+  status->setStatusTip(PlayerStatusText(ID_VIEW_STATUS_BAR));
   connect(status, &QAction::toggled, statusBar(), &QStatusBar::setVisible);
   QMenu* movie = menuBar()->addMenu(QStringLiteral("ムービー(&M)"));
   for (int id : {ID_MOVIE_PAUSE, ID_MOVIE_PLAY, ID_MOVIE_REWIND, ID_MOVIE_FORWARD, ID_MOVIE_BACK, ID_MOVIE_GOTO_END}) {
@@ -336,6 +361,7 @@ void CMainFrame::CreateMenus() {
   QMenu* help = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
   help->addAction(actions_[ID_HELP_FINDER]);
   auto* about_item = help->addAction(QStringLiteral("MorvaSAPlayer のﾊﾞｰｼﾞｮﾝ情報(&A)..."));
+  about_item->setStatusTip(PlayerStatusText(ID_APP_ABOUT));
   connect(about_item, &QAction::triggered, this, [this] { OnCommand(ID_APP_ABOUT); });
   for (QMenu* m : {file, view, movie, help}) {
     connect(m, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
@@ -408,9 +434,11 @@ bool CMainFrame::OpenDocumentFile(const QString& path) {
     }
   }
   if (!opened) {
-    ReportError(QString::fromUtf8(CMorvaSAPlayerDoc::kInvalidFormatText));
+    // The window shows the empty document behind the message, not the
+    // half-read movie ("0 / -1").
     view_->OnInitialUpdate();
     UpdateCommandUI();
+    ReportError(QString::fromUtf8(CMorvaSAPlayerDoc::kInvalidFormatText));
     return false;
   }
   recent_.Add(doc_.GetPathName().toStdString());
@@ -501,6 +529,7 @@ void CMainFrame::UpdateCommandUI() {
     leave->setEnabled(full_screen_);
     leave->setVisible(full_screen_);
   }
+  leave_key_->setEnabled(loaded && (full_screen_ || command_line_show_));
   view_->UpdateFrameIndicators();
 }
 
@@ -513,6 +542,9 @@ void CMainFrame::EnterFullScreen() {
       QCursor::setPos(screen, screen->geometry().right() + 1, 0);
     }
   }
+  // The place and size to come back to; the window manager forgets them
+  // while the window is topmost and full screen.
+  normal_geometry_ = saveGeometry();
   status_bar_shown_ = statusBar()->isVisible();
   statusBar()->hide();
   tool_bar_shown_ = toolbar_->isVisible();
@@ -539,9 +571,12 @@ void CMainFrame::EnterFullScreen() {
 void CMainFrame::LeaveFullScreen() {
   if (command_line_show_) {
     // A show started full screen from the command line ends the program.
+    // Closing a window that is already hidden does not end the event loop,
+    // so the program is told to end as well.
     cursor_timer_.stop();
     hide();
     close();
+    QCoreApplication::quit();
     return;
   }
   if (!full_screen_) return;
@@ -558,6 +593,7 @@ void CMainFrame::LeaveFullScreen() {
   toolbar_->setVisible(tool_bar_shown_);
   setWindowFlag(Qt::WindowStaysOnTopHint, false);
   showNormal();
+  restoreGeometry(normal_geometry_);
   raise();
   full_screen_ = false;
   UpdateCommandUI();

@@ -3,6 +3,7 @@
 // counter, the status bar, the recent-file list, and full screen with the
 // rules that end a show started full screen from the command line.
 
+#include <QByteArray>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPoint>
@@ -154,6 +155,7 @@ class CMainFrame : public QMainWindow {
   CMorvaSAPlayerView* view_;
   CFrameSliderBar* toolbar_;
   std::map<int, QAction*> actions_;
+  QAction* leave_key_ = nullptr;
   std::array<QAction*, 4> recent_actions_{};
   QAction* recent_placeholder_ = nullptr;
   CRecentFileList recent_{4};
@@ -162,6 +164,7 @@ class CMainFrame : public QMainWindow {
   bool full_screen_ = false;
   bool status_bar_shown_ = true;
   bool tool_bar_shown_ = true;
+  QByteArray normal_geometry_;
   QTimer cursor_timer_;
   CursorWatch cursor_watch_;
   std::unique_ptr<ILockKeySource> lock_keys_;

@@ -25,6 +25,14 @@ constexpr std::pair<int, const char*> kStatusTexts[] = {
     {ID_VIEW_TOGGLE_FULLSCREEN, "フルスクリーンのトグル動作"},
     {ID_FRAME_SLIDER, "再生位置を示すスライダー"},
     {ID_FRAME_COUNTER, "再生しているフレーム位置"},
+    {ID_FILE_OPEN, "SWFファイルを開きます。"},
+    {ID_FILE_PRINT, "ムービーを印刷します。"},
+    {ID_FILE_MRU_FIRST, "このファイルを開きます。"},
+    {ID_APP_EXIT, "アプリケーションを終了します。"},
+    {ID_APP_ABOUT, "バージョン情報を表示します。"},
+    {ID_HELP_FINDER, "ヘルプのトピックを表示します。"},
+    {ID_VIEW_TOOLBAR, "ツール バーの表示 / 非表示を切り替えます。"},
+    {ID_VIEW_STATUS_BAR, "ステータス バーの表示 / 非表示を切り替えます。"},
 };
 
 }  // namespace

@@ -92,6 +92,26 @@ bool X11WindowExists(uint64_t window) {
 #endif
 }
 
+QSize X11WindowSize(uint64_t window) {
+#ifdef MORVA_SAVER_HAVE_XCB
+  if (window == 0 || window > UINT32_MAX) return {};
+  auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (x11 == nullptr || x11->connection() == nullptr) return {};
+  xcb_connection_t* c = x11->connection();
+  auto cookie = xcb_get_geometry(c, static_cast<xcb_drawable_t>(window));
+  xcb_generic_error_t* error = nullptr;
+  xcb_get_geometry_reply_t* reply = xcb_get_geometry_reply(c, cookie, &error);
+  std::free(error);
+  QSize size;
+  if (reply != nullptr) size = QSize(reply->width, reply->height);
+  std::free(reply);
+  return size;
+#else
+  (void)window;
+  return {};
+#endif
+}
+
 void RunSaverPreview(uint64_t parent, const QString& movie_path, SaverControlFactory factory) {
   if (!X11WindowExists(parent)) return;
   std::unique_ptr<QWindow> foreign(QWindow::fromWinId(static_cast<WId>(parent)));
@@ -102,7 +122,11 @@ void RunSaverPreview(uint64_t parent, const QString& movie_path, SaverControlFac
   preview->setAttribute(Qt::WA_DeleteOnClose);
   preview->winId();
   preview->windowHandle()->setParent(foreign.get());
-  preview->setGeometry(0, 0, foreign->width(), foreign->height());
+  // The preview covers the parent's client area. A window of another
+  // program tells Qt nothing of its size, so the size is asked of X itself:
+  // taken from the foreign QWindow it would be empty, and an empty window is
+  // never mapped.
+  preview->setGeometry(QRect(QPoint(0, 0), X11WindowSize(parent)));
   preview->show();
 
   QEventLoop loop;
@@ -116,7 +140,8 @@ void RunSaverPreview(uint64_t parent, const QString& movie_path, SaverControlFac
       loop.quit();
       return;
     }
-    if (guard && guard->size() != foreign->size()) guard->resize(foreign->size());
+    const QSize size = X11WindowSize(parent);
+    if (guard && size.isValid() && guard->size() != size) guard->resize(size);
   });
   watch.start(1000);
   loop.exec();

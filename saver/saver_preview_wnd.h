@@ -2,6 +2,7 @@
 // The preview: the movie played inside a window another program gives (the
 // preview area of a screen-saver chooser), with no input reaching it.
 
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -41,5 +42,9 @@ void RunSaverPreview(uint64_t parent, const QString& movie_path,
 // Whether `window` is an existing X11 window on this display (false on other
 // window systems).
 bool X11WindowExists(uint64_t window);
+
+// The size of the X11 window `window` as X has it; an invalid size when the
+// window does not exist or the display is not X11.
+QSize X11WindowSize(uint64_t window);
 
 }  // namespace morva

@@ -14,6 +14,7 @@
 
 #include "editors/dialogs/character_preview.h"
 #include "editors/dialogs/dialog_fields.h"
+#include "editors/dialogs/marked_slider.h"
 #include "model/frame_xform.h"
 #include "platform/messages.h"
 #include "ui/controls/help_context.h"
@@ -36,7 +37,8 @@ int HundredthsRounded(int t) {
   return q;
 }
 
-QString ContrastText(float m) { return FormatFixed(m, 2); }
+QString ContrastText(float m) { return QStringLiteral("contrast ") + FormatFixed(m, 2); }
+QString BrightnessText(int level) { return QStringLiteral("brightness %1").arg(level); }
 
 }  // namespace
 
@@ -80,8 +82,9 @@ CColorTransformDlg::CColorTransformDlg(QWidget* parent) : QDialog(parent) {
   after = makeCanvas("適用後");
   root->addLayout(previews);
 
-  auto makeRows = [&](QGroupBox* group, std::array<QSlider*, 3>& sliders, std::array<QLabel*, 3>& values,
-                      const char* low, const char* high, QCheckBox*& link, QPushButton*& reset) {
+  auto makeRows = [&](QGroupBox* group, const std::array<QSlider*, 3>& sliders, std::array<QLabel*, 3>& values,
+                      const char* low, const char* high, QCheckBox*& link, QPushButton*& reset,
+                      const QString& widest_value) {
     auto* grid = new QGridLayout(group);
     link = new QCheckBox(QStringLiteral("RGBに同じ値を適用"));
     grid->addWidget(link, 0, 0, 1, 3);
@@ -89,11 +92,10 @@ CColorTransformDlg::CColorTransformDlg(QWidget* parent) : QDialog(parent) {
     grid->addWidget(reset, 0, 3, 1, 2);
     for (int c = 0; c < 3; ++c) {
       auto* name = new QLabel(QString::fromUtf8(kChannelNames[c]));
-      sliders[c] = new QSlider(Qt::Horizontal);
       sliders[c]->setAccessibleName(QString::fromUtf8(kChannelNames[c]));
       sliders[c]->setMinimumWidth(220);
       values[c] = new QLabel(QStringLiteral("0"));
-      values[c]->setMinimumWidth(40);
+      values[c]->setMinimumWidth(values[c]->fontMetrics().horizontalAdvance(widest_value) + 4);
       grid->addWidget(name, c + 1, 0);
       grid->addWidget(new QLabel(QString::fromUtf8(low)), c + 1, 1);
       grid->addWidget(sliders[c], c + 1, 2);
@@ -102,10 +104,16 @@ CColorTransformDlg::CColorTransformDlg(QWidget* parent) : QDialog(parent) {
     }
   };
   auto* contrastGroup = new QGroupBox(QStringLiteral("＋　ネガ反転強度　－　||　－　コントラスト　＋"));
-  makeRows(contrastGroup, contrast, contrast_value, "MIN", "MAX", contrast_link, contrast_reset);
+  for (int c = 0; c < 3; ++c) {
+    contrast[c] = new MarkedSlider;
+    brightness[c] = new QSlider(Qt::Horizontal);
+  }
+  makeRows(contrastGroup, {contrast[0], contrast[1], contrast[2]}, contrast_value, "MIN", "MAX", contrast_link,
+           contrast_reset, ContrastText(-ContrastToMultiplier(kContrastRange)));
   root->addWidget(contrastGroup);
   auto* brightGroup = new QGroupBox(QStringLiteral("－　　明るさ　　＋"));
-  makeRows(brightGroup, brightness, brightness_value, "-256", "+256", brightness_link, brightness_reset);
+  makeRows(brightGroup, brightness, brightness_value, "-256", "+256", brightness_link, brightness_reset,
+           BrightnessText(-kLevelRange));
   root->addWidget(brightGroup);
 
   auto* buttons = new QDialogButtonBox;
@@ -121,8 +129,8 @@ CColorTransformDlg::CColorTransformDlg(QWidget* parent) : QDialog(parent) {
     brightness[c]->setPageStep(64);
     brightness[c]->setTickPosition(QSlider::TicksBothSides);
     contrast[c]->setRange(-kContrastRange, kContrastRange);
-    contrast[c]->setTickInterval(kContrastOne);
-    contrast[c]->setTickPosition(QSlider::TicksBelow);
+    // Marks at full inversion, nothing and unchanged.
+    contrast[c]->SetMarks({-kContrastOne, 0, kContrastOne});
     contrast[c]->setPageStep(16);
     connect(contrast[c], &QSlider::valueChanged, this, [this, c] { OnContrastMoved(c); });
     connect(brightness[c], &QSlider::valueChanged, this, [this, c] { OnBrightnessMoved(c); });
@@ -154,7 +162,7 @@ void CColorTransformDlg::OnInitDialog() {
     contrast[c]->setValue(MultiplierToContrast(m_fMul[c]));
     brightness[c]->setValue(ColorAddToLevel(m_fMul[c], m_nAdd[c]));
     contrast_value[c]->setText(ContrastText(m_fMul[c]));
-    brightness_value[c]->setText(QString::number(ColorAddToLevel(m_fMul[c], m_nAdd[c])));
+    brightness_value[c]->setText(BrightnessText(ColorAddToLevel(m_fMul[c], m_nAdd[c])));
   }
   contrast_linked_ = m_fMul[0] == m_fMul[1] && m_fMul[1] == m_fMul[2];
   contrast_link->setChecked(contrast_linked_);
@@ -204,7 +212,7 @@ bool CColorTransformDlg::SetContrast(int channel, int position) {
 bool CColorTransformDlg::SetBrightness(int channel, int level) {
   const int add = ColorLevelToAdd(m_fMul[channel], level);
   if (add == m_nAdd[channel]) return false;
-  brightness_value[channel]->setText(QString::number(level));
+  brightness_value[channel]->setText(BrightnessText(level));
   m_nAdd[channel] = add;
   return true;
 }

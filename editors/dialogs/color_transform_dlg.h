@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 
+#include "editors/dialogs/marked_slider.h"
 #include "model/color_lookup_table.h"
 
 class QCheckBox;
@@ -49,7 +50,7 @@ class CColorTransformDlg : public QDialog {
   void OnInitDialog();
 
   bool changed() const { return changed_; }
-  std::array<QSlider*, 3> contrast{};
+  std::array<MarkedSlider*, 3> contrast{};
   std::array<QSlider*, 3> brightness{};
   std::array<QLabel*, 3> contrast_value{};
   std::array<QLabel*, 3> brightness_value{};

@@ -56,7 +56,9 @@ std::vector<uint8_t> UserDefinedSizeRecord(const UserDefinedSize& size) {
   };
   put(0, size.width);
   put(4, size.height);
-  const std::string name = size.name.substr(0, kMaxNameBytes);
+  // A stored name may fill the whole field; cut it to whole characters so
+  // that no lead byte is left without its trail.
+  const std::string name = CutCp932(size.name, kMaxNameBytes);
   std::memcpy(record.data() + 8, name.data(), name.size());
   return record;
 }

@@ -24,6 +24,7 @@
 
 #include "editors/dialogs/dialog_fields.h"
 #include "editors/dialogs/frame_properties_dlg.h"
+#include "editors/dialogs/slider_scroll_end.h"
 #include "model/character_library.h"
 #include "model/editor_services.h"
 #include "model/keyframe_sound_info.h"
@@ -157,7 +158,11 @@ CSoundFramePropertiesDlg::CSoundFramePropertiesDlg(QWidget* parent) : QDialog(pa
   connect(set_out, &QPushButton::clicked, this, &CSoundFramePropertiesDlg::OnSetOut);
   connect(play, &QPushButton::clicked, this, &CSoundFramePropertiesDlg::OnPlayPause);
   connect(rewind, &QPushButton::clicked, this, &CSoundFramePropertiesDlg::OnRewind);
-  connect(slider, &QSlider::sliderReleased, this, &CSoundFramePropertiesDlg::OnSliderReleased);
+  // Every end of a scroll takes the slider's position, not only a drag's:
+  // a click in the groove or a key otherwise leaves play and the IN/OUT
+  // buttons at the old position. Steps on the way only stop the timer.
+  new SliderScrollEnd(
+      slider, [this] { OnSliderScrollEnded(); }, [this] { timer_->stop(); });
   connect(slider, &QSlider::sliderMoved, this, &CSoundFramePropertiesDlg::OnSliderTracking);
   timer_ = new QTimer(this);
   connect(timer_, &QTimer::timeout, this, &CSoundFramePropertiesDlg::OnTimer);
@@ -377,7 +382,7 @@ void CSoundFramePropertiesDlg::OnTimer() {
   }
 }
 
-void CSoundFramePropertiesDlg::OnSliderReleased() {
+void CSoundFramePropertiesDlg::OnSliderScrollEnded() {
   const bool was = playing();
   if (was) StopPlaying();
   SetPosition(static_cast<uint32_t>(slider->value()) * 1000u);

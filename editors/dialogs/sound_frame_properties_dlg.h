@@ -63,8 +63,9 @@ class CSoundFramePropertiesDlg : public QDialog, public LayerHeaderFields {
   void OnPlayPause();
   void OnRewind();
   void OnTimer();
-  // The slider released at its position / dragged over it.
-  void OnSliderReleased();
+  // A scroll of the slider ended at its position (a drag let go, a click in
+  // the groove, a key) / the slider dragged over a position.
+  void OnSliderScrollEnded();
   void OnSliderTracking(int value);
   void OnSetIn();
   void OnSetOut();

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 
+#include "editors/dialogs/slider_scroll_end.h"
 #include "model/sound_character.h"
 #include "platform/audio.h"
 #include "ui/controls/help_context.h"
@@ -70,7 +71,10 @@ CSoundPropertiesDlg::CSoundPropertiesDlg(QWidget* parent) : QDialog(parent) {
   connect(play_, &QToolButton::clicked, this, &CSoundPropertiesDlg::OnPlayPause);
   connect(rewind_, &QToolButton::clicked, this, &CSoundPropertiesDlg::OnRewind);
   connect(slider_, &QSlider::sliderMoved, this, &CSoundPropertiesDlg::OnSliderMoved);
-  connect(slider_, &QSlider::sliderReleased, this, &CSoundPropertiesDlg::OnSliderReleased);
+  // Every end of a scroll (a drag, a click in the groove, a key) takes the
+  // slider's position; steps on the way only stop the timer.
+  new SliderScrollEnd(
+      slider_, [this] { OnSliderScrollEnded(); }, [this] { timer_->stop(); });
   timer_ = new QTimer(this);
   timer_->setInterval(kSoundPropertiesTimerMs);
   connect(timer_, &QTimer::timeout, this, &CSoundPropertiesDlg::OnTimer);
@@ -170,7 +174,7 @@ void CSoundPropertiesDlg::OnSliderMoved(int value) {
   position_label_->setText(QString::fromStdString(FormatSoundPosition(position_)));
 }
 
-void CSoundPropertiesDlg::OnSliderReleased() {
+void CSoundPropertiesDlg::OnSliderScrollEnded() {
   const bool was_playing = playing_;
   Stop();
   position_ = slider_->value() * 100;

@@ -50,7 +50,8 @@ class CSoundPropertiesDlg : public QDialog {
   // The timer's tick: the position from the clock, and the natural end.
   void OnTimer();
   void OnSliderMoved(int value);
-  void OnSliderReleased();
+  // A scroll of the slider ended: a drag let go, a click in the groove, a key.
+  void OnSliderScrollEnded();
 
  private:
   void Start();

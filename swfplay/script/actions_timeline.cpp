@@ -148,9 +148,13 @@ void Machine::RunTimelineAction(Frame& f, const Instr& in) {
     case 0x28:  // EndDrag
       player_.StopDrag();
       break;
-    case 0x26:  // Trace
-      TraceLine(ToString(Pop(f)));
+    case 0x26: {  // Trace
+      // Trace names undefined from SWF 5 on, though text conversion still
+      // reads it as empty there.
+      const Value v = Pop(f);
+      TraceLine(v.IsUndefined() && version_ >= 5 ? "undefined" : ToString(v));
       break;
+    }
     case 0x30: {  // RandomNumber
       const double max = ToNumber(Pop(f));
       const int m = std::isfinite(max) ? static_cast<int>(std::clamp(max, 0.0, 2147483647.0)) : 0;

@@ -11,49 +11,54 @@ namespace morva::swfplay::script {
 
 namespace {
 
-// a < b as ECMAScript compares: undefined when either is NaN.
+// a < b: text compared as text, the rest as numbers. An operand that stays
+// an object is NaN, and a comparison with NaN is false in SWF 5 and before,
+// undefined later.
 Value LessThan(Machine& m, const Value& a, const Value& b) {
-  const Value pa = m.ToPrimitive(a, false);
-  const Value pb = m.ToPrimitive(b, false);
+  const Value pa = m.ToPrimitive(a);
+  const Value pb = m.ToPrimitive(b);
   if (pa.IsString() && pb.IsString()) return Value::Bool(CompareCp932(pa.text(), pb.text()) < 0);
   const double x = pa.ToNumber(m.version());
   const double y = pb.ToNumber(m.version());
-  if (std::isnan(x) || std::isnan(y)) return Value();
+  if (std::isnan(x) || std::isnan(y)) return m.version() <= 5 ? Value::Bool(false) : Value();
   return Value::Bool(x < y);
 }
 
 }  // namespace
 
-// The equality of ECMAScript's == operator.
+// The equality of the == operator. Both operands become primitives first,
+// the right one before the left; two objects still left are equal only when
+// they are the same object, and an object left beside a primitive converts
+// again, to a number.
 bool LooseEquals(Machine& m, const Value& a, const Value& b) {
-  using K = Value::Kind;
-  if (a.kind() == b.kind()) return a.StrictEquals(b);
-  if (a.IsNullish() && b.IsNullish()) return true;
-  if (a.IsNullish() || b.IsNullish()) return false;
-  if (a.IsNumber() && b.IsString()) return a.number() == b.ToNumber(m.version());
-  if (a.IsString() && b.IsNumber()) return a.ToNumber(m.version()) == b.number();
-  if (a.kind() == K::kBool) return LooseEquals(m, Value::Number(a.number()), b);
-  if (b.kind() == K::kBool) return LooseEquals(m, a, Value::Number(b.number()));
-  if (a.IsObject() && !b.IsObject()) return LooseEquals(m, m.ToPrimitive(a, false), b);
-  if (b.IsObject() && !a.IsObject()) return LooseEquals(m, a, m.ToPrimitive(b, false));
-  return false;
+  const Value pb = m.ToPrimitive(b);
+  const Value pa = m.ToPrimitive(a);
+  if (pa.kind() == pb.kind()) return pa.StrictEquals(pb);
+  if (pa.IsNullish() || pb.IsNullish()) return pa.IsNullish() && pb.IsNullish();
+  // A clip equals nothing but itself.
+  const auto is_clip = [](const Value& v) { return v.object() != nullptr && v.object()->cls() == ObjectClass::kClip; };
+  if (is_clip(pa) || is_clip(pb)) return false;
+  const double x = m.ToNumber(pa);
+  return x == m.ToNumber(pb);
 }
 
 void Machine::RunTypedAction(Frame& f, const Instr& in) {
   switch (in.op) {
     case 0x47: {  // Add2
-      const Value a = ToPrimitive(Pop(f), false);
-      const Value b = ToPrimitive(Pop(f), false);
+      const Value a = ToPrimitive(Pop(f));
+      const Value b = ToPrimitive(Pop(f));
       if (a.IsString() || b.IsString()) {
-        std::string s = b.ToString(version_);
-        const std::string t = a.ToString(version_);
+        // An operand still an object converts again, by its toString.
+        std::string s = ToString(b);
+        const std::string t = ToString(a);
         if (s.size() + t.size() > kMaxStringBytes) {
           Stop("a text grew past its limit");
           break;
         }
         Push(Value::String(s + t));
       } else {
-        Push(Value::Number(b.ToNumber(version_) + a.ToNumber(version_)));
+        const double x = ToNumber(b);
+        Push(Value::Number(x + ToNumber(a)));
       }
       break;
     }

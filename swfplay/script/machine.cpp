@@ -165,30 +165,41 @@ void Machine::Collect() {
 
 // ----- conversions -------------------------------------------------------
 
-Value Machine::ToPrimitive(const Value& v, bool prefer_string) {
+namespace {
+
+bool IsCallable(const Value& v) { return v.object() != nullptr && v.object()->cls() == ObjectClass::kFunction; }
+bool IsClip(const Value& v) { return v.object() != nullptr && v.object()->cls() == ObjectClass::kClip; }
+
+}  // namespace
+
+Value Machine::ToPrimitive(const Value& v) {
   Object* o = v.object();
-  if (o == nullptr) return v;
-  if (o->cls() == ObjectClass::kClip) return Value::String(o->DefaultString());
-  if (o->cls() == ObjectClass::kDate) prefer_string = true;
-  const char* order[2] = {prefer_string ? "toString" : "valueOf", prefer_string ? "valueOf" : "toString"};
-  for (const char* name : order) {
-    Value fn = Get(o, name);
-    if (fn.object() != nullptr && fn.object()->cls() == ObjectClass::kFunction) {
-      Value r = Call(fn, v, {});
-      if (!r.IsObject()) return r;
-    }
-  }
-  return Value::String(o->DefaultString());
+  // A clip stands for itself: its text is its path, its number NaN.
+  if (o == nullptr || o->cls() == ObjectClass::kClip) return v;
+  const Value fn = Get(o, "valueOf");
+  if (!IsCallable(fn)) return Value();
+  const Value r = Call(fn, v, {});
+  // An object from valueOf leaves the operand as it was; nothing else is
+  // tried, so the operator converts the operand once more itself.
+  return r.IsObject() && !IsClip(r) ? v : r;
 }
 
 double Machine::ToNumber(const Value& v) {
-  if (v.IsObject()) return ToPrimitive(v, false).ToNumber(version_);
-  return v.ToNumber(version_);
+  if (!v.IsObject()) return v.ToNumber(version_);
+  return ToPrimitive(v).ToNumber(version_);
 }
 
 std::string Machine::ToString(const Value& v) {
-  if (v.IsObject()) return ToPrimitive(v, true).ToString(version_);
-  return v.ToString(version_);
+  Object* o = v.object();
+  if (o == nullptr) return v.ToString(version_);
+  if (o->cls() == ObjectClass::kClip) return o->DefaultString();
+  const Value fn = Get(o, "toString");
+  if (!IsCallable(fn)) return Value().ToString(version_);
+  const Value r = Call(fn, v, {});
+  if (!r.IsObject()) return r.ToString(version_);
+  if (IsClip(r)) return r.object()->DefaultString();
+  // A toString that gives an object names only the kind of what it gave.
+  return r.object()->cls() == ObjectClass::kFunction ? "[type Function]" : "[type Object]";
 }
 
 Object* Machine::ToObject(const Value& v) {

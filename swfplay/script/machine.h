@@ -66,7 +66,10 @@ class Machine {
   size_t object_count() const { return heap_.size(); }
 
   // ----- conversions that may run script -----
-  Value ToPrimitive(const Value& v, bool prefer_string);
+  // What the operators (addition, comparison, equality) take for an object:
+  // its valueOf's primitive or clip, the object itself when valueOf gives
+  // another object, undefined when it has no valueOf.
+  Value ToPrimitive(const Value& v);
   double ToNumber(const Value& v);
   std::string ToString(const Value& v);
   bool ToBoolean(const Value& v) const { return v.ToBoolean(version_); }

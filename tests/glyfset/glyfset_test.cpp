@@ -173,6 +173,34 @@ TEST(Glyfset, RunningTwiceGivesIdenticalFiles) {
   EXPECT_EQ(ReadWholeFile(dir.File(kShapeBankFileName)), bank);
 }
 
+// Links planted in the library's folder are replaced by the tables; the
+// files they point at, outside the folder, stay as they were, and so does a
+// read-only target.
+TEST(Glyfset, LinksInItsFolderAreReplacedNeverWrittenThrough) {
+  for (const char* name : {kShapeFontsFileName, kShapeBankFileName}) {
+    for (mode_t target_mode : {mode_t{0644}, mode_t{0444}}) {
+      SCOPED_TRACE(std::string(name) + (target_mode == 0444 ? ", read-only target" : ""));
+      Folder dir;
+      Folder outside;
+      const std::string target = outside.File("precious.txt");
+      std::ofstream(target) << "keep me";
+      ::chmod(target.c_str(), target_mode);
+      fs::create_symlink(target, dir.File(name));
+      std::string error;
+      ASSERT_EQ(WriteShapeLibraryFiles(dir.path.string(), &error), 0) << error;
+      EXPECT_FALSE(fs::is_symlink(dir.File(name)));
+      EXPECT_EQ(ReadWholeFile(dir.File(kShapeFontsFileName)), EncodeShapeFontsFile(ShapeLibraryFonts()));
+      EXPECT_EQ(ReadWholeFile(dir.File(kShapeBankFileName)), EncodeShapeBankFile(ShapeLibraryGlyphs()));
+      std::ifstream in(target);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(text, "keep me");
+      EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, static_cast<fs::perms>(target_mode));
+      // The new table has a plain table's mode, not the link's or the target's.
+      EXPECT_EQ(fs::status(dir.File(name)).permissions() & fs::perms::owner_write, fs::perms::owner_write);
+    }
+  }
+}
+
 TEST(ShapeBankFile, EveryCutIsRefused) {
   const std::vector<uint8_t> fonts = EncodeShapeFontsFile(ShapeLibraryFonts());
   const std::vector<uint8_t> bank = EncodeShapeBankFile(ShapeLibraryGlyphs());

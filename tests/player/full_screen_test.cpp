@@ -3,6 +3,7 @@
 // from a fake key-state source, and the About box that goes away when it
 // loses activation.
 #include <QLabel>
+#include <QStatusBar>
 #include <QTest>
 
 #include <memory>
@@ -116,6 +117,46 @@ class PlayerFullScreenTest : public testing::PlayerWindowFixture {
     frame_->SendPlayerMessage(UWM_PLAYER_START_FULLSCREEN, 1);
     QVERIFY(!frame_->tool_bar()->is_floating());
     QVERIFY(!frame_->tool_bar()->isVisible());
+  }
+
+  void escapeLeavesEveryFullScreen() {
+    struct Case {
+      const char* name;
+      bool command_line;
+    };
+    for (const Case c : {Case{"from the menu", false}, Case{"from the command line", true}}) {
+      if (!frame_) QVERIFY(OpenWindow());
+      QVERIFY(frame_->OpenDocumentFile(QString::fromStdString(OneFrameMovie())));
+      if (c.command_line) {
+        frame_->SendPlayerMessage(UWM_PLAYER_START_FULLSCREEN, 0);
+      } else {
+        frame_->OnCommand(ID_VIEW_FULLSCREEN);
+      }
+      QVERIFY2(frame_->is_full_screen(), c.name);
+      // Keys reach the window's shortcuts once it is active (at once
+      // offscreen, later on a real display).
+      QVERIFY(QTest::qWaitForWindowActive(frame_.get()));
+      QTest::keyClick(frame_.get(), Qt::Key_Escape);
+      if (c.command_line) {
+        QVERIFY2(!frame_->isVisible(), c.name);  // the show, and the program, end
+      } else {
+        QVERIFY2(!frame_->is_full_screen(), c.name);
+        QVERIFY2(frame_->isVisible(), c.name);
+      }
+      CloseWindow();
+    }
+  }
+
+  void leavingComesBackToTheOldPlaceAndSize() {
+    QVERIFY(frame_->OpenDocumentFile(QString::fromStdString(OneFrameMovie())));
+    frame_->setGeometry(70, 60, 640, 420);
+    QTest::qWait(20);
+    const QRect before = frame_->geometry();
+    frame_->OnCommand(ID_VIEW_FULLSCREEN);
+    QTRY_VERIFY(frame_->isFullScreen());
+    frame_->OnCommand(ID_VIEW_LEAVE_FULLSCREEN);
+    QTRY_COMPARE(frame_->geometry(), before);
+    QVERIFY(frame_->statusBar()->isVisible());
   }
 
   void lockKeyIndicators() {

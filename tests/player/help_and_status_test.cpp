@@ -7,8 +7,10 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTest>
+#include <QWidgetAction>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "platform/desktop_open.h"
@@ -123,6 +125,60 @@ class PlayerHelpAndStatusTest : public testing::PlayerWindowFixture {
       QVERIFY2(frame_->action(id) != nullptr, text);
       QCOMPARE(frame_->action(id)->statusTip(), QString::fromUtf8(text));
     }
+  }
+
+  void everyMenuAndToolbarCommandHasAStatusText() {
+    // The commands' own texts are checked above; here every item of every
+    // menu and every toolbar button, the slider and counter among them.
+    std::vector<std::pair<QString, QString>> commands;  // where, its status text
+    std::function<void(QMenu*, const QString&)> walk = [&](QMenu* menu, const QString& path) {
+      for (QAction* a : menu->actions()) {
+        if (a->isSeparator()) continue;
+        const QString name = path + QLatin1Char('/') + a->text();
+        if (a->menu() != nullptr) {
+          walk(a->menu(), name);
+        } else {
+          commands.emplace_back(name, a->statusTip());
+        }
+      }
+    };
+    for (QAction* top : frame_->menuBar()->actions()) walk(top->menu(), top->text());
+    for (QAction* a : frame_->tool_bar()->actions()) {
+      if (a->isSeparator()) continue;
+      QWidget* shown = frame_->tool_bar()->widgetForAction(a);
+      const bool own_widget = qobject_cast<QWidgetAction*>(a) != nullptr;
+      commands.emplace_back(QStringLiteral("toolbar/") + (own_widget ? shown->toolTip() : a->toolTip()),
+                            own_widget ? shown->statusTip() : a->statusTip());
+    }
+    QVERIFY(commands.size() > 25);
+    for (const auto& [name, text] : commands) QVERIFY2(!text.isEmpty(), qPrintable(name));
+    const std::pair<int, const char*> texts[] = {
+        {ID_FILE_OPEN, "SWFファイルを開きます。"},
+        {ID_APP_ABOUT, "バージョン情報を表示します。"},
+        {ID_HELP_FINDER, "ヘルプのトピックを表示します。"},
+    };
+    for (const auto& [id, text] : texts) QCOMPARE(frame_->action(id)->statusTip(), QString::fromUtf8(text));
+  }
+
+  void menusShowTheKeysInTheirOwnWords() {
+    // The text after the tab is what the menu shows beside the command.
+    const std::pair<int, const char*> keys[] = {
+        {ID_MOVIE_PAUSE, "Ctrl + C"},   {ID_MOVIE_PLAY, "Ctrl + Enter"}, {ID_MOVIE_REWIND, "Ctrl + ↑"},
+        {ID_MOVIE_FORWARD, "Ctrl + →"}, {ID_MOVIE_BACK, "Ctrl + ←"},     {ID_MOVIE_GOTO_END, "Ctrl + ↓"},
+    };
+    for (const auto& [id, key] : keys) {
+      QCOMPARE(frame_->action(id)->text().section(QLatin1Char('\t'), 1), QString::fromUtf8(key));
+    }
+    // The keys themselves still work: Ctrl+Enter plays a stopped movie.
+    testing::SwfBuilder swf(11000, 8000);
+    for (int i = 0; i < 3; ++i) swf.ShowFrame();
+    swf.End();
+    QVERIFY(frame_->OpenDocumentFile(QString::fromStdString(testing::WriteTestFile("keys.swf", swf.Bytes()))));
+    frame_->OnCommand(ID_MOVIE_PAUSE);
+    QVERIFY(!frame_->view()->control()->IsPlaying());
+    frame_->activateWindow();
+    QTest::keyClick(frame_.get(), Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(frame_->view()->control()->IsPlaying());
   }
 
   void hoveringAMenuItemShowsItsTextInTheStatusBar() {

@@ -1,10 +1,17 @@
 // The player's windows driven for real: opening a movie, stepping frames
 // through the control's members, the slider and counter, the movie's
 // fscommands (quit closes, fullscreen toggles), and a damaged file.
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <QUrl>
 
 #include <algorithm>
 #include <memory>
@@ -89,6 +96,23 @@ class PlayerWindowTest : public testing::PlayerWindowFixture {
     }
   }
 
+  void everyToolbarControlHasAName() {
+    // Assistive tools name each control of the toolbar, the frame slider and
+    // the buttons the toolbar keeps for itself among them.
+    frame_->resize(300, 300);  // narrow enough for the toolbar's overflow button
+    QTest::qWait(50);
+    for (QWidget* w : frame_->tool_bar()->findChildren<QWidget*>()) {
+      if (!w->isVisibleTo(frame_.get())) continue;
+      if (qobject_cast<QAbstractButton*>(w) == nullptr && qobject_cast<QAbstractSlider*>(w) == nullptr) continue;
+      QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w);
+      QVERIFY(face != nullptr);
+      QVERIFY2(
+          !face->text(QAccessible::Name).isEmpty(),
+          qPrintable(QStringLiteral("%1 %2").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName())));
+    }
+    QCOMPARE(frame_->tool_bar()->slider()->accessibleName(), QStringLiteral("再生位置スライダー"));
+  }
+
   void aStoppedRootLetsItsSpritesPlayOn() {
     QVERIFY(frame_->OpenDocumentFile(QString::fromStdString(SpriteMovie())));
     CShockwaveFlash* control = frame_->view()->control();
@@ -136,7 +160,11 @@ class PlayerWindowTest : public testing::PlayerWindowFixture {
     QVERIFY(!frame_->action(ID_MOVIE_PAUSE)->isEnabled());
 
     // The slider moved by the user sets the frame.
-    frame_->tool_bar()->slider()->setValue(4);
+    QSlider* slider = frame_->tool_bar()->slider();
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Home);
+    QCOMPARE(control->GetFrameNum(), 0L);
+    for (int i = 0; i < 4; ++i) QTest::keyClick(slider, Qt::Key_Right);
     QCOMPARE(control->GetFrameNum(), 4L);
     QCOMPARE(frame_->tool_bar()->counter()->text(), QStringLiteral("4 / 9"));
 
@@ -152,6 +180,58 @@ class PlayerWindowTest : public testing::PlayerWindowFixture {
     QCOMPARE(frame_->view()->display_mode(), 1);
     QCOMPARE(control->geometry(), QRect(QPoint(0, 0), frame_->view()->viewport()->size()));
 
+    QCOMPARE(frame_->recent_files().size(), size_t{1});
+    QVERIFY(errors_.isEmpty());
+  }
+
+  void openingAnotherMovieKeepsItPlaying() {
+    // The slider follows the new movie's range and frame; that is not a move
+    // of the user's, so the new movie plays from its start.
+    struct Case {
+      const char* name;
+      int frames;
+    };
+    const Case cases[] = {{"shorter", 3}, {"as long", 10}, {"longer", 40}};
+    for (const Case& c : cases) {
+      QVERIFY(frame_->OpenDocumentFile(QString::fromStdString(TenFrameMovie())));
+      frame_->view()->control()->GotoFrame(9);
+      QCOMPARE(frame_->tool_bar()->slider()->value(), 9);
+      testing::SwfBuilder movie(11000, 8000);
+      for (int i = 0; i < c.frames; ++i) movie.ShowFrame();
+      movie.End();
+      QVERIFY(frame_->OpenDocumentFile(QString::fromStdString(testing::WriteTestFile("other.swf", movie.Bytes()))));
+      CShockwaveFlash* control = frame_->view()->control();
+      QVERIFY2(control->IsPlaying(), c.name);
+      QVERIFY2(control->frame_timer_active(), c.name);
+      QVERIFY2(control->GetFrameNum() == 0, c.name);
+      QCOMPARE(frame_->tool_bar()->slider()->value(), 0);
+      QCOMPARE(frame_->tool_bar()->slider()->maximum(), c.frames - 1);
+    }
+  }
+
+  void droppedFilesOpenTheFirstOnly() {
+    testing::SwfBuilder three(11000, 8000);
+    for (int i = 0; i < 3; ++i) three.ShowFrame();
+    three.End();
+    const QString first = QString::fromStdString(testing::WriteTestFile("drop-first.swf", three.Bytes()));
+    const QString second = QString::fromStdString(TenFrameMovie());
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second), QUrl::fromLocalFile(second)});
+    // Delivered as the window delivers a drop: to the innermost widget under
+    // the pointer that takes drops.
+    const QPoint at = frame_->view()->mapTo(frame_.get(), frame_->view()->rect().center());
+    QWidget* target = frame_->childAt(at);
+    while (target != nullptr && !target->acceptDrops()) target = target->parentWidget();
+    QVERIFY(target != nullptr);
+    const QPoint local = target->mapFrom(frame_.get(), at);
+    QDragEnterEvent enter(local, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(local), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(frame_->document().GetPathName(), first);
+    QCOMPARE(frame_->view()->control()->GetTotalFrames(), 3L);
     QCOMPARE(frame_->recent_files().size(), size_t{1});
     QVERIFY(errors_.isEmpty());
   }
@@ -198,14 +278,22 @@ class PlayerWindowTest : public testing::PlayerWindowFixture {
       cases.push_back({"truncated tag", b});
     }
     cases.push_back({"compressed, cut short", compressed(20)});
+    // What the counter reads while the message is up.
+    QStringList counter_behind;
+    frame_->SetErrorReporter([&](const QString& text) {
+      errors_ << text;
+      counter_behind << frame_->tool_bar()->counter()->text();
+    });
     for (const Case& c : cases) {
       swfplay::SwfPlayer engine;
       QVERIFY2(!engine.LoadMovie(c.bytes), c.name);  // the fixture is one the engine refuses
       errors_.clear();
+      counter_behind.clear();
       QVERIFY(frame_->OpenDocumentFile(QString::fromStdString(TenFrameMovie())));
       const std::string path = testing::WriteTestFile("damaged.swf", c.bytes);
       QVERIFY2(!frame_->OpenDocumentFile(QString::fromStdString(path)), c.name);
       QVERIFY2(errors_ == QStringList{QStringLiteral("予期しないファイル形式です。")}, c.name);
+      QVERIFY2(counter_behind == QStringList{QStringLiteral("0 / 0")}, qPrintable(counter_behind.join(u',')));
       QVERIFY2(!frame_->document().IsLoaded(), c.name);
       QCOMPARE(frame_->tool_bar()->counter()->text(), QStringLiteral("0 / 0"));
       frame_->UpdateCommandUI();

@@ -1,11 +1,14 @@
 // The screen saver's windows driven with a fake player: layout, input rules,
 // cursor watch, movie commands, preview and information dialog, and the
 // start-up per mode on saver files made here.
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <filesystem>
 #include <string>
@@ -210,6 +213,40 @@ class SaverWindowsTest : public QObject {
 
     CSaverPreviewWnd failed("/tmp/movie.swf", [](QWidget*) { return nullptr; });
     QCOMPARE(failed.error_text(), QString::fromUtf8(kMsgFlashControlFailed));
+  }
+
+  void previewCoversAForeignWindow() {
+    // The chooser's preview area is a window of another program; X11 alone
+    // can host the preview in it (the window tests run offscreen, so this
+    // runs where a display is given: QT_QPA_PLATFORM=xcb).
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) QSKIP("the preview is hosted on X11 only");
+    auto* host = new QWidget;
+    host->setAttribute(Qt::WA_NativeWindow);
+    host->resize(152, 112);
+    host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(host));
+    const uint64_t parent = host->winId();
+    QRect geometry;
+    bool exposed = false;
+    FakeControl* control = nullptr;
+    QTimer::singleShot(0, [&] {
+      // Looked at once the preview has had time to map, then the chooser
+      // closes the area and the preview ends.
+      QTimer::singleShot(1500, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+          if (auto* preview = qobject_cast<CSaverPreviewWnd*>(w)) {
+            geometry = preview->geometry();
+            exposed = preview->windowHandle() != nullptr && preview->windowHandle()->isExposed();
+          }
+        }
+        delete host;
+      });
+    });
+    RunSaverPreview(parent, QStringLiteral("/tmp/movie.swf"), FakeFactory(&control));
+    QVERIFY(control != nullptr);
+    QCOMPARE(control->movie, QStringLiteral("/tmp/movie.swf"));
+    QCOMPARE(geometry, QRect(0, 0, 152, 112));
+    QVERIFY(exposed);
   }
 
   void aboutDialogShowsTheTexts() {

@@ -13,7 +13,9 @@ using namespace morva::swftest;
 TEST(ScriptActionsTest, StackAndSwf4Operators) {
   RunCases({
       {"push kinds", "push \"a\", 1, 2.5, true, null, undefined; trace; trace; trace; trace; trace; trace",
-       "|null|true|2.5|1|a"},
+       "undefined|null|true|2.5|1|a"},
+      {"trace names undefined", "push \"nothing\"; getvariable; trace; push \"a\", undefined; add2; trace",
+       "undefined|a"},
       {"pool", "pool \"x\", \"y\"; push c:1, c:0; trace; trace", "x|y"},
       {"pool past its end", "pool \"x\"; push c:5; typeof; trace", "undefined"},
       {"registers", "push 7; store 2; pop; push r:2; trace", "7"},
@@ -56,7 +58,7 @@ TEST(ScriptActionsTest, TypedOperators) {
       {"add2 boolean", "push true, 1; add2; trace", "2"},
       {"less2 numbers", "push 1, 2; less2; trace", "true"},
       {"less2 text compares text", "push \"10\", \"9\"; less2; trace", "true"},
-      {"less2 NaN", "push \"a\", 1; less2; typeof; trace", "undefined"},
+      {"less2 NaN is false", "push \"a\", 1; less2; trace", "false"},
       {"greater", "push 3, 2; greater; trace", "true"},
       {"equals2 number and text", "push 1, \"1\"; equals2; trace", "true"},
       {"equals2 null and undefined", "push null, undefined; equals2; trace", "true"},
@@ -79,6 +81,37 @@ TEST(ScriptActionsTest, TypedOperators) {
   });
 }
 
+// An object "o" whose valueOf and toString trace "v" and "s" and give the
+// object back, and an object "bare" with no prototype and so no methods.
+constexpr const char* kConvertingObjects =
+    "push \"o\", 0; initobject; setvariable\n"
+    "push \"o\"; getvariable; push \"valueOf\"; function; push \"v\"; trace; push \"this\"; getvariable; return; "
+    "end; setmember\n"
+    "push \"o\"; getvariable; push \"toString\"; function; push \"s\"; trace; push \"this\"; getvariable; "
+    "return; end; setmember\n"
+    "push \"bare\", 0; initobject; setvariable; push \"bare\"; getvariable; push \"__proto__\", undefined; "
+    "setmember\n";
+
+TEST(ScriptActionsTest, OperandsConvertByValueOfOnceAndAgainAsTheOperatorNeeds) {
+  std::vector<ScriptCase> cases = {
+      {"add2 number: valueOf twice", "push undefined, \"o\"; getvariable; add2; trace", "v|v|NaN"},
+      {"add2 text: valueOf, then toString", "push \"\", \"o\"; getvariable; add2; trace", "v|s|[type Object]"},
+      {"add2 no valueOf is undefined", "push 1, \"bare\"; getvariable; add2; trace", "1"},
+      {"add2 no toString is empty", "push \"x\", \"bare\"; getvariable; add2; trace", "x"},
+      {"equals2 same object", "push \"o\"; getvariable; pushduplicate; equals2; trace", "v|v|true"},
+      {"equals2 object and number", "push 1, \"o\"; getvariable; equals2; trace", "v|v|false"},
+      {"equals2 no valueOf equals undefined", "push undefined, \"bare\"; getvariable; equals2; trace", "true"},
+      {"less2 object is NaN", "push 1, \"o\"; getvariable; less2; trace", "v|false"},
+      {"tostring action", "push \"o\"; getvariable; tostring; trace", "s|[type Object]"},
+      {"Function is not global in SWF 5", "push \"Function\"; getvariable; typeof; trace", "undefined"},
+  };
+  for (ScriptCase& c : cases) {
+    const std::string script = std::string(kConvertingObjects) + c.script;
+    EXPECT_EQ(RunScript(script), c.expect) << c.name;
+  }
+  EXPECT_EQ(RunScript("push \"Function\"; getvariable; typeof; trace", 6), "function");
+}
+
 TEST(ScriptActionsTest, FunctionsScopesAndCalls) {
   RunCases({
       {"define and call",
@@ -88,7 +121,7 @@ TEST(ScriptActionsTest, FunctionsScopesAndCalls) {
       {"missing arguments are undefined",
        "function f a b; push \"b\"; getvariable; return; end; push 1, 1, \"f\"; "
        "callfunction; trace",
-       ""},
+       "undefined"},
       {"arguments object",
        "function f; push \"arguments\"; getvariable; push \"length\"; getmember; return; end; push 9, 8, 7, 3, \"f\"; "
        "callfunction; trace",
@@ -168,9 +201,9 @@ TEST(ScriptActionsTest, ObjectsArraysAndMembers) {
       {"delete member",
        "push \"o\", \"a\", 1, 1; initobject; setvariable; push \"o\"; getvariable; push \"a\"; "
        "delete; trace; push \"o\"; getvariable; push \"a\"; getmember; trace",
-       "true|"},
+       "true|undefined"},
       {"delete2 a variable", "push \"v\", 1; setvariable; push \"v\"; delete2; trace; push \"v\"; getvariable; trace",
-       "true|"},
+       "true|undefined"},
       {"define local 2", "push \"w\"; definelocal2; push \"w\"; getvariable; typeof; trace", "undefined"},
       {"enumerate newest first",
        "push \"o\", \"a\", 1, \"b\", 2, 2; initobject; setvariable\n"

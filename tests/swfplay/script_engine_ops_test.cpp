@@ -154,7 +154,7 @@ struct DisplayCase {
 TEST(ScriptEngineOpsTest, DisplayListActionsAndMethods) {
   const std::vector<DisplayCase> cases = {
       {"duplicateMovieClip copies the placement",
-       Call("a", "duplicateMovieClip", "3, \"b\"", 2) + "trace\n" + Trace("b._x") + Trace("b._name"), "|20|b",
+       Call("a", "duplicateMovieClip", "3, \"b\"", 2) + "trace\n" + Trace("b._x") + Trace("b._name"), "undefined|20|b",
        kInitial + ",b@3"},
       {"CloneSprite takes the timeline's depth", "push \"a\", \"c\", 16389; clonesprite\n" + Trace("c._y"), "20",
        kInitial + ",c@5"},
@@ -174,7 +174,8 @@ TEST(ScriptEngineOpsTest, DisplayListActionsAndMethods) {
       {"a clip the timeline placed stays", Call("a", "removeMovieClip") + "pop; push \"a\"; removesprite", "",
        kInitial},
       {"attachMovie places an export by name in any case",
-       Call("_root", "attachMovie", "2, \"z\", \"box\"", 3) + "trace\n" + Trace("z._x"), "|0", kInitial + ",z@2"},
+       Call("_root", "attachMovie", "2, \"z\", \"box\"", 3) + "trace\n" + Trace("z._x"), "undefined|0",
+       kInitial + ",z@2"},
       {"attachMovie into another clip",
        Call("target", "attachMovie", "0, \"inner\", \"Box\"", 3) + "pop\n" + Trace("target.inner._target"),
        "/target/inner", kInitial},

@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "model/button_character.h"
@@ -19,6 +22,7 @@
 #include "model/swf_movie_writer.h"
 #include "model/timeline.h"
 #include "platform/cp932.h"
+#include "platform/damaged_error.h"
 #include "platform/dib.h"
 #include "platform/file_util.h"
 #include "platform/image_file.h"
@@ -31,6 +35,26 @@
 using namespace morva;
 
 namespace {
+
+// A file the system refuses to open or write (a folder, a FIFO, no right)
+// is reported with the authoring program's words, the path on a line of its
+// own, not with the system's text ("Is a directory").
+
+std::unique_ptr<CMovie> LoadDocument(const std::string& path) {
+  try {
+    return LoadDocumentFile(path);
+  } catch (const std::system_error&) {
+    throw std::runtime_error(path + "\n" + kMsgOpenFailed);
+  }
+}
+
+void SaveDocument(const std::string& path, CMovie& movie) {
+  try {
+    SaveDocumentFile(path, movie);
+  } catch (const std::system_error&) {
+    throw std::runtime_error(path + "\n" + kMsgSaveFailed);
+  }
+}
 
 // A JSON string of a Shift-JIS name.
 std::string JsonName(const std::string& cp932) {
@@ -229,7 +253,7 @@ int Render(int argc, char** argv) {
       return 2;
     }
   }
-  auto movie = LoadDocumentFile(argv[2]);
+  auto movie = LoadDocument(argv[2]);
   if (scene < 0 || scene >= movie->GetSceneCount() || frame < 0) {
     std::fprintf(stderr, "mrvtool render: no scene %d or frame %d\n", scene, frame);
     return 2;
@@ -276,7 +300,7 @@ int Publish(int argc, char** argv) {
       return 2;
     }
   }
-  auto movie = LoadDocumentFile(argv[2]);
+  auto movie = LoadDocument(argv[2]);
   std::vector<CTimeline*> scenes;
   if (scene >= 0) {
     if (scene >= movie->GetSceneCount()) {
@@ -327,7 +351,7 @@ int main(int argc, char** argv) {
       if (cmd == "scenes") sample::FillScenes(movie);
       if (cmd == "characters") sample::FillCharacters(movie);
       if (cmd == "full") sample::FillPublish(movie);
-      SaveDocumentFile(argv[2], movie);
+      SaveDocument(argv[2], movie);
       return 0;
     }
     if (cmd == "large") {
@@ -335,7 +359,7 @@ int main(int argc, char** argv) {
       if (argc >= 4 && !ParseNumberOption("large", "--seed", argv[3], 0, 0x7FFFFFFF, &seed)) return 2;
       CMovie movie;
       sample::FillLarge(movie, static_cast<uint32_t>(seed));
-      SaveDocumentFile(argv[2], movie);
+      SaveDocument(argv[2], movie);
       return 0;
     }
     if (cmd == "extreme" && argc >= 4) {
@@ -343,19 +367,19 @@ int main(int argc, char** argv) {
       if (!ParseNumberOption("extreme", "--kind", argv[3], 0, sample::kExtremeKinds - 1, &kind)) return 2;
       CMovie movie;
       sample::FillExtreme(movie, kind);
-      SaveDocumentFile(argv[2], movie);
+      SaveDocument(argv[2], movie);
       return 0;
     }
     if (cmd == "dump") {
-      auto movie = LoadDocumentFile(argv[2]);
+      auto movie = LoadDocument(argv[2]);
       Dump(*movie);
       return 0;
     }
     if (cmd == "render" && argc >= 4) return Render(argc, argv);
     if (cmd == "publish" && argc >= 4) return Publish(argc, argv);
     if (cmd == "roundtrip" && argc >= 4) {
-      auto movie = LoadDocumentFile(argv[2]);
-      SaveDocumentFile(argv[3], *movie);
+      auto movie = LoadDocument(argv[2]);
+      SaveDocument(argv[3], *movie);
       return 0;
     }
   } catch (const std::exception& e) {

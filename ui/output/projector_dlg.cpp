@@ -22,13 +22,15 @@
 namespace morva {
 namespace {
 
+// A projector is a Linux program: its name takes no extension, and the
+// browse dialog lists every file.
 OutputPathRule ProjectorPathRule() {
   return {"プロジェクター",
-          ".exe",
+          "",
           "Flashプロジェクター",
           QStringLiteral("Flashプロジェクターの保存先"),
-          QStringLiteral("Flashプロジェクター(*.exe)"),
-          QStringLiteral("exe")};
+          QStringLiteral("Flashプロジェクター(*)"),
+          QString()};
 }
 
 QCheckBox* AddCheck(QVBoxLayout* layout, QWidget* parent, const char* text) {

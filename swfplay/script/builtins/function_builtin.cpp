@@ -27,7 +27,9 @@ void InstallFunction(Machine& m) {
   LinkConstructor(ctor, m.function_proto);
   m.DefineMethod(m.function_proto, "call", FunctionCall);
   m.DefineMethod(m.function_proto, "apply", FunctionApply);
-  m.global->Define("Function", Value::Obj(ctor), kDontEnum);
+  // SWF 5 movies reach the constructor only through a function's
+  // constructor; the global name came with SWF 6.
+  if (m.version() >= 6) m.global->Define("Function", Value::Obj(ctor), kDontEnum);
 }
 
 }  // namespace morva::swfplay::script

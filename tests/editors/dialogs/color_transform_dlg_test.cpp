@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 #include "editors/dialogs/color_transform_dlg.h"
@@ -16,6 +18,46 @@
 #include "ui/controls/preview_canvas.h"
 
 using namespace morva;
+
+namespace {
+
+// Where a slider's handle stands when it is at `value`.
+QRect HandleAt(QSlider* slider, int value) {
+  QStyleOptionSlider opt;
+  opt.initFrom(slider);
+  opt.orientation = slider->orientation();
+  opt.minimum = slider->minimum();
+  opt.maximum = slider->maximum();
+  opt.sliderPosition = value;
+  opt.sliderValue = value;
+  opt.tickPosition = slider->tickPosition();
+  opt.subControls = QStyle::SC_All;
+  return slider->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider);
+}
+
+// The x of every tick mark drawn below the handle: runs of columns, in the
+// band under the handle, that are not the window colour.
+QList<int> MarkColumns(QSlider* slider) {
+  const QImage picture = slider->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const int window = slider->palette().color(QPalette::Window).lightness();
+  const int top = HandleAt(slider, slider->value()).bottom() + 1;
+  QList<int> marks;
+  int run_start = -1;
+  for (int x = 0; x <= picture.width(); ++x) {
+    bool drawn = false;
+    for (int y = top; x < picture.width() && y < picture.height() && !drawn; ++y) {
+      drawn = std::abs(QColor(picture.pixel(x, y)).lightness() - window) > 40;
+    }
+    if (drawn && run_start < 0) run_start = x;
+    if (!drawn && run_start >= 0) {
+      marks.push_back((run_start + x - 1) / 2);
+      run_start = -1;
+    }
+  }
+  return marks;
+}
+
+}  // namespace
 
 class ColorTransformDlgTest : public QObject {
   Q_OBJECT
@@ -51,7 +93,8 @@ class ColorTransformDlgTest : public QObject {
     for (int c = 0; c < 3; ++c) {
       QCOMPARE(dlg.contrast[c]->value(), 79);
       QCOMPARE(dlg.brightness[c]->value(), 0);
-      QCOMPARE(dlg.contrast_value[c]->text(), QStringLiteral("1.00"));
+      QCOMPARE(dlg.contrast_value[c]->text(), QStringLiteral("contrast 1.00"));
+      QCOMPARE(dlg.brightness_value[c]->text(), QStringLiteral("brightness 0"));
     }
     QVERIFY(dlg.contrast_link->isChecked());
     QVERIFY(dlg.brightness_link->isChecked());
@@ -96,6 +139,73 @@ class ColorTransformDlgTest : public QObject {
     dlg.show();
     QTest::mouseClick(dlg.ok, Qt::LeftButton);
     QCOMPARE(dlg.result(), static_cast<int>(QDialog::Accepted));
+  }
+
+  void valueTexts_data() {
+    QTest::addColumn<float>("multiplier");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<int>("contrastMoved");  // no move when 999
+    QTest::addColumn<int>("brightnessMoved");
+    QTest::addColumn<QString>("contrastText");
+    QTest::addColumn<QString>("brightnessText");
+    QTest::newRow("opened halved") << 0.5f << 0 << 999 << 999 << "contrast 0.50"
+                                   << "brightness 0";
+    QTest::newRow("inverted") << 1.0f << 0 << -79 << 999 << "contrast -1.00"
+                              << "brightness 0";
+    QTest::newRow("a step above one") << 1.0f << 0 << 80 << 999 << "contrast 1.03"
+                                      << "brightness 0";
+    QTest::newRow("brighter") << 1.0f << 0 << 999 << 64 << "contrast 1.00"
+                              << "brightness 64";
+    QTest::newRow("moved to the darkest") << 1.0f << 0 << 999 << -256 << "contrast 1.00"
+                                          << "brightness -256";
+  }
+  void valueTexts() {
+    // Contrast with two decimals and brightness as a whole level, each with
+    // its word, however the value came about.
+    QFETCH(float, multiplier);
+    QFETCH(int, level);
+    QFETCH(int, contrastMoved);
+    QFETCH(int, brightnessMoved);
+    QFETCH(QString, contrastText);
+    QFETCH(QString, brightnessText);
+    CColorTransformDlg dlg;
+    dlg.m_pLibrary = &library_;
+    dlg.m_nCharacterId = picture_;
+    dlg.m_fMul = {multiplier, 1.0f, 1.0f};
+    dlg.m_nAdd = {ColorLevelToAdd(multiplier, level), 0, 0};
+    dlg.OnInitDialog();
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    if (dlg.contrast_link->isChecked()) dlg.contrast_link->click();
+    if (dlg.brightness_link->isChecked()) dlg.brightness_link->click();
+    if (contrastMoved != 999) dlg.contrast[0]->setValue(contrastMoved);
+    if (brightnessMoved != 999) dlg.brightness[0]->setValue(brightnessMoved);
+    QCOMPARE(dlg.contrast_value[0]->text(), contrastText);
+    QCOMPARE(dlg.brightness_value[0]->text(), brightnessText);
+    // The longest texts fit their place.
+    for (QLabel* label : {dlg.contrast_value[0], dlg.brightness_value[0]}) {
+      QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(label->text()), qPrintable(label->text()));
+    }
+  }
+
+  void contrastMarksStandAtInvertedNothingAndOne() {
+    CColorTransformDlg dlg;
+    dlg.m_pLibrary = &library_;
+    dlg.m_nCharacterId = picture_;
+    dlg.OnInitDialog();
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    for (QSlider* slider : dlg.contrast) {
+      // Away from the marks, so the handle hides none of them.
+      slider->setValue(-150);
+      const QList<int> drawn = MarkColumns(slider);
+      QCOMPARE(drawn.size(), 3);
+      const int marks[] = {-79, 0, 79};
+      for (int i = 0; i < 3; ++i) {
+        QVERIFY2(std::abs(drawn[i] - HandleAt(slider, marks[i]).center().x()) <= 1,
+                 qPrintable(QString::number(marks[i])));
+      }
+    }
   }
 
   void textOffsets() {

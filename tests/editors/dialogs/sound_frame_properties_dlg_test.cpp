@@ -1,17 +1,24 @@
 // The sound keyframe dialog on a real MP3 sound, listening through a
-// recording audio output so positions are exact.
+// recording audio output so positions are exact; and the listening slider of
+// both sound dialogs (keyframe and character properties) driven by the user.
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
+#include <QToolButton>
+#include <QWheelEvent>
 
 #include <filesystem>
 
 #include "editors/dialogs/dialog_test_support.h"
 #include "editors/dialogs/frame_properties_dlg.h"
 #include "editors/dialogs/sound_frame_properties_dlg.h"
+#include "editors/dialogs/sound_properties_dlg.h"
 #include "model/character_library.h"
 #include "model/layer.h"
 #include "model/sound_character.h"
@@ -42,7 +49,54 @@ class RecordingAudio : public AudioOutput {
   uint32_t position = 0;
 };
 
+QRect HandleRect(QSlider* slider) {
+  QStyleOptionSlider opt;
+  opt.initFrom(slider);
+  opt.orientation = slider->orientation();
+  opt.minimum = slider->minimum();
+  opt.maximum = slider->maximum();
+  opt.sliderPosition = slider->sliderPosition();
+  opt.sliderValue = slider->value();
+  opt.singleStep = slider->singleStep();
+  opt.pageStep = slider->pageStep();
+  opt.tickPosition = slider->tickPosition();
+  opt.subControls = QStyle::SC_All;
+  return slider->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider);
+}
+
+// The ways a user moves a slider forward from its start, each ending its
+// scroll as a user's would (key or button let go).
+enum class Scroll { kArrowKey, kPageKey, kEndKey, kGrooveClick, kDrag, kWheel };
+
+void ScrollForward(QSlider* slider, Scroll how) {
+  slider->setFocus();
+  const int y = slider->height() / 2;
+  switch (how) {
+    case Scroll::kArrowKey: QTest::keyClick(slider, Qt::Key_Right); break;
+    case Scroll::kPageKey: QTest::keyClick(slider, Qt::Key_PageUp); break;
+    case Scroll::kEndKey: QTest::keyClick(slider, Qt::Key_End); break;
+    case Scroll::kGrooveClick: QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() - 3, y)); break;
+    case Scroll::kDrag: {
+      const QPoint from = HandleRect(slider).center();
+      QTest::mousePress(slider, Qt::LeftButton, {}, from);
+      QTest::mouseMove(slider, QPoint(slider->width() * 2 / 3, from.y()));
+      QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(slider->width() * 2 / 3, from.y()));
+      break;
+    }
+    case Scroll::kWheel: {
+      const QPointF at(slider->width() / 2.0, y);
+      QWheelEvent wheel(at, slider->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      QApplication::sendEvent(slider, &wheel);
+      break;
+    }
+  }
+  QCoreApplication::processEvents();
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Scroll)
 
 class SoundFramePropertiesDlgTest : public QObject {
   Q_OBJECT
@@ -290,6 +344,72 @@ class SoundFramePropertiesDlgTest : public QObject {
     dlg.ok->click();
     QCOMPARE(layer->GetKeySoundInfo(0)->in_point, 2000);
     QCOMPARE(layer->GetKeySoundInfo(0)->out_point, 9000);
+  }
+
+  static void ScrollKinds() {
+    QTest::addColumn<Scroll>("how");
+    QTest::newRow("arrow key") << Scroll::kArrowKey;
+    QTest::newRow("page key") << Scroll::kPageKey;
+    QTest::newRow("end key") << Scroll::kEndKey;
+    QTest::newRow("click in the groove") << Scroll::kGrooveClick;
+    QTest::newRow("drag") << Scroll::kDrag;
+    QTest::newRow("wheel") << Scroll::kWheel;
+  }
+
+  void everyScrollTakesThePosition_data() { ScrollKinds(); }
+  void everyScrollTakesThePosition() {
+    // However the slider is moved, listening and the IN/OUT buttons go on
+    // from where it stopped.
+    QFETCH(Scroll, how);
+    auto layer = MakeLayer(sound_, CKeyframeSoundInfo());
+    CSoundFramePropertiesDlg dlg;
+    Open(dlg, layer.get());
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    // Stopped: the position follows the slider, and play starts there.
+    ScrollForward(dlg.slider, how);
+    const uint32_t moved = static_cast<uint32_t>(dlg.slider->value()) * 1000u;
+    QVERIFY(moved > 0);
+    QCOMPARE(dlg.position(), moved);
+    QCOMPARE(dlg.position_text->text(), QString::number(moved));
+    dlg.play->click();
+    QCOMPARE(audio_.plays.size(), size_t{1});
+    QCOMPARE(audio_.plays.back().in_frame, moved);
+    // Playing: the sound stops and starts again where the slider stopped.
+    dlg.play->click();
+    dlg.OnRewind();
+    QCOMPARE(dlg.slider->value(), 0);
+    dlg.play->click();
+    QCOMPARE(audio_.plays.back().in_frame, 0u);
+    ScrollForward(dlg.slider, how);
+    QCOMPARE(audio_.plays.size(), size_t{3});
+    QCOMPARE(audio_.plays.back().in_frame, static_cast<uint32_t>(dlg.slider->value()) * 1000u);
+    QVERIFY(audio_.playing);
+  }
+
+  void everyScrollTakesThePositionInTheSoundProperties_data() { ScrollKinds(); }
+  void everyScrollTakesThePositionInTheSoundProperties() {
+    QFETCH(Scroll, how);
+    CSoundPropertiesDlg dlg;
+    dlg.SetAudioOutput(&audio_);
+    dlg.SetCharacter(dynamic_cast<CSoundCharacter*>(library_.FindById(sound_)));
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QVERIFY(dlg.slider()->maximum() > 0);
+    ScrollForward(dlg.slider(), how);
+    const int moved = dlg.slider()->value() * 100;
+    QVERIFY(moved > 0);
+    QCOMPARE(dlg.position_ms(), moved);
+    QCOMPARE(dlg.position_label()->text(), QString::fromStdString(FormatSoundPosition(moved)));
+    dlg.play_button()->click();
+    QCOMPARE(audio_.plays.size(), size_t{1});
+    QCOMPARE(audio_.plays.back().in_frame, static_cast<uint32_t>(moved * 22050 / 1000));
+    dlg.OnRewind();
+    dlg.play_button()->click();
+    QCOMPARE(audio_.plays.back().in_frame, 0u);
+    ScrollForward(dlg.slider(), how);
+    QCOMPARE(audio_.plays.size(), size_t{3});
+    QCOMPARE(audio_.plays.back().in_frame, static_cast<uint32_t>(dlg.slider()->value() * 100 * 22050 / 1000));
+    QVERIFY(dlg.IsPlaying());
   }
 
   void timeText() {

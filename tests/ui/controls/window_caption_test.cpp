@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -10,9 +11,13 @@
 #include <functional>
 #include <memory>
 
+#include "platform/damaged_error.h"
+#include "platform/desktop_open.h"
 #include "support/ui_test_main.h"
+#include "swf/publish_options.h"
 #include "ui/controls/window_caption.h"
 #include "ui/frame/doc_template.h"
+#include "ui/frame/document_dialogs.h"
 #include "ui/frame/version_info_dlg.h"
 #include "ui/output/output_dialog_common.h"
 
@@ -41,6 +46,24 @@ void OnModal(const std::function<void()>& open, const std::function<void(QWidget
   open();
   QVERIFY2(seen, "no modal window was shown");
 }
+
+// Why the label of a message box does not show all of its text, or an empty
+// string when it does. The label draws plain text as the font metrics lay it
+// out, wrapped when it wraps.
+QString TextCut(const QLabel& label) {
+  const QRect room = label.contentsRect();
+  const int flags = Qt::AlignLeft | Qt::AlignTop | (label.wordWrap() ? Qt::TextWordWrap : 0);
+  const QRect needed = label.fontMetrics().boundingRect(QRect(0, 0, room.width(), 100000), flags, label.text());
+  if (needed.width() <= room.width() && needed.height() <= room.height()) return {};
+  return QStringLiteral("the text needs %1 x %2 px and has %3 x %4 px")
+      .arg(needed.width())
+      .arg(needed.height())
+      .arg(room.width())
+      .arg(room.height());
+}
+
+// A path as deep as a user's documents get.
+const std::string kLongFolder = "/home/yamada-hanako/ドキュメント/マスコット作品集/2026年冬のキャンペーン/公開用";
 
 }  // namespace
 
@@ -86,6 +109,41 @@ class WindowCaptionTest : public QObject {
         window->width() >= NeededWidth(caption),
         qPrintable(
             QStringLiteral("%1 px wide for a caption needing %2 px").arg(window->width()).arg(NeededWidth(caption))));
+  }
+
+  void messageBoxesShowTheirWholeText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("icon");
+    const std::string swf = kLongFolder + "/movie.swf";
+    QTest::newRow("overwrite question") << QString::fromStdString(OverwriteQuestion(kOverwriteWhatSwf, swf))
+                                        << int(QMessageBox::Warning);
+    QTest::newRow("published with a page") << QString::fromUtf8(kMsgPublishDoneWithHtml) << int(QMessageBox::Question);
+    QTest::newRow("missing output folder")
+        << QString::fromStdString(OutputPathMessage(OutputPathProblem::kMissingFolder, "スクリーンセーバー"))
+        << int(QMessageBox::Information);
+    QTest::newRow("no browser") << QString::fromStdString(
+                                       FormatMessage(kMsgCannotOpenPage, "file://" + kLongFolder + "/movie.html"))
+                                << int(QMessageBox::Information);
+    QTest::newRow("failed open with its path")
+        << QString::fromStdString(kLongFolder + "/作品.mrv\n" + kMsgOpenFailed) << int(QMessageBox::Warning);
+    QTest::newRow("one character") << QStringLiteral("済") << int(QMessageBox::Information);
+  }
+
+  void messageBoxesShowTheirWholeText() {
+    QFETCH(QString, text);
+    QFETCH(int, icon);
+    // Built as the program's boxes are, and fitted to its caption as it shows.
+    QMessageBox box(static_cast<QMessageBox::Icon>(icon), MessageBoxTitle(), text, QMessageBox::Yes | QMessageBox::No);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    QVERIFY(label != nullptr);
+    QCOMPARE(label->text(), text);
+    const QString cut = TextCut(*label);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut));
+    QVERIFY(label->geometry().right() < box.width());
+    QVERIFY2(box.width() >= NeededWidth(box.windowTitle()),
+             qPrintable(QStringLiteral("%1 px wide for its caption").arg(box.width())));
   }
 
   void wideWindowsKeepTheirSize() {

@@ -303,7 +303,8 @@ class OutputDialogsTest : public QObject {
     dlg.authorPage()->comment->setText(QStringLiteral("メモ"));
     dlg.accept();
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
-    QCOMPARE(dlg.m_strPath, folder_ + "/p.exe");
+    // A Linux program: the typed name stays as it is, with no ".exe".
+    QCOMPARE(dlg.m_strPath, folder_ + "/p");
     QCOMPARE(trailer.WndState, 1);
     QCOMPARE(trailer.ContextMenu, 3);
     QCOMPARE(trailer.WindowAlign, 2);
