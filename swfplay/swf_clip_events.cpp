@@ -15,6 +15,18 @@ void SwfPlayer::QueueClipEvent(SwfInstance* inst, uint32_t event) {
   }
 }
 
+void SwfPlayer::QueueClipStart(SwfInstance* inst) {
+  if (inst == nullptr || inst->clip_actions == nullptr || !inst->clip) return;
+  // initialize runs before anything already waiting, even the unload of the
+  // clip this one replaces, but after the initialize of clips placed before
+  // it.
+  auto at = std::find_if(queue_.begin(), queue_.end(), [](const PendingActions& p) { return !p.initialize; });
+  for (const SwfClipAction& a : *inst->clip_actions) {
+    if (a.events & kClipEventInitialize) at = std::next(queue_.insert(at, {inst->clip.get(), a.actions, true}));
+  }
+  QueueClipEvent(inst, kClipEventLoad);
+}
+
 void SwfPlayer::QueueClipEventsIn(SwfClip* clip, uint32_t event) {
   // Children answer before their parent and in the order of their depths,
   // as their frame actions run.

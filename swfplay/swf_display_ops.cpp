@@ -63,7 +63,7 @@ SwfInstance* SwfPlayer::PlaceNewClip(SwfClip* parent, uint16_t char_id, int dept
   parent->display[*at] = std::move(fresh);
   parent->child_names.Note(*inst);
   // load comes before the new clip's first frame.
-  QueueClipEvent(inst, kClipEventLoad);
+  QueueClipStart(inst);
   QueuePlacedClips(mark);
   return inst;
 }

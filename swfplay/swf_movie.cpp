@@ -985,7 +985,9 @@ void SwfMovie::ParseTags(const std::vector<SwfTag>& tags, SwfTimeline& timeline,
           pending = true;
           break;
         case kTagSetBackgroundColor:
-          if (!in_sprite) {
+          // The first colour the movie gives is its background; later ones
+          // change nothing.
+          if (!in_sprite && !has_background_) {
             SwfBitReader r(tag.body);
             background_ = r.ReadRgb();
             has_background_ = true;
@@ -1162,9 +1164,11 @@ void SwfMovie::ParseDefinition(const SwfTag& tag) {
       const uint8_t format = r.ReadU8();
       const int w = r.ReadU16();
       const int h = r.ReadU16();
+      // A picture of no size, or too big to hold, is left undefined: fills
+      // using it draw nothing and the rest of the movie plays.
       if (w == 0 || h == 0 || w > limits_.max_bitmap_side || h > limits_.max_bitmap_side ||
           size_t(w) * h > limits_.max_bitmap_pixels) {
-        ThrowDamaged();
+        break;
       }
       const size_t pixel_bytes = size_t(w) * h * 4;
       if (!ChargeDecoded(pixel_bytes)) ThrowDamaged();

@@ -59,6 +59,7 @@ void SwfPlayer::Unload() {
   machine_.reset();  // before the clips its objects point at
   pending_load_.reset();
   pending_clip_loads_.clear();
+  pending_variable_loads_.clear();
   if (audio_ != nullptr && movie_) audio_->StopAll();
   queue_.clear();
   over_button_ = nullptr;
@@ -82,6 +83,7 @@ void SwfPlayer::Unload() {
   asked_last_frame_.clear();
   instance_count_ = 0;
   edit_field_count_ = 0;
+  unnamed_clips_ = 0;
   error_.clear();
   error_where_.clear();
 }
@@ -189,6 +191,7 @@ void SwfPlayer::Tick() {
   if (!root_->playing) StopStream(root_.get());
   // Movies loaded into clips show their first frame in this one.
   RunPendingClipLoads();
+  RunPendingVariableLoads();
   RunQueuedActions();
   if (machine_) {
     machine_->RunTimers(FrameIntervalMs());
@@ -261,6 +264,12 @@ struct TimelineSlot {
 };
 using TimelineSlots = std::map<uint16_t, TimelineSlot>;
 
+// Shapes, morphs and static text: what a move may swap for one another.
+bool IsDrawing(const SwfCharacter* ch) {
+  return ch != nullptr && (std::holds_alternative<SwfShape>(*ch) || std::holds_alternative<SwfMorphShape>(*ch) ||
+                           std::holds_alternative<SwfText>(*ch));
+}
+
 // Follows the place and remove commands of frames `from`..`to` as the
 // display list does, without making anything.
 void FollowCommands(const SwfTimeline& timeline, int from, int to, const SwfMovie& movie, TimelineSlots& shown,
@@ -276,16 +285,16 @@ void FollowCommands(const SwfTimeline& timeline, int from, int to, const SwfMovi
       const SwfPlace& place = c.place;
       auto it = shown.find(place.depth);
       TimelineSlot* slot = it != shown.end() ? &it->second : nullptr;
-      if (place.char_id && (!place.move || slot == nullptr || slot->char_id != *place.char_id)) {
+      if (place.move && slot == nullptr) continue;
+      if (place.move && place.char_id && *place.char_id != slot->char_id &&
+          IsDrawing(movie.FindCharacter(*place.char_id)) && IsDrawing(movie.FindCharacter(slot->char_id))) {
+        slot->char_id = *place.char_id;
+      }
+      if (place.char_id && !place.move) {
         // A character that does not exist shows nothing and leaves the depth
         // as it was.
         if (movie.FindCharacter(*place.char_id) == nullptr) continue;
         TimelineSlot fresh;
-        if (slot != nullptr && place.move) {
-          fresh.matrix = slot->matrix;
-          fresh.cxform = slot->cxform;
-          fresh.name = slot->name;
-        }
         fresh.made_by = &place;
         fresh.made_at = f;
         fresh.order = order;
@@ -347,7 +356,7 @@ void SwfPlayer::RewindClip(SwfClip* clip, int frame) {
     if (was == nullptr || !(was->cxform == slot.cxform)) inst.cxform = slot.cxform;
     if (was == nullptr || was->ratio != slot.ratio) inst.ratio = slot.ratio;
     if (was == nullptr || was->clip_depth != slot.clip_depth) inst.clip_depth = slot.clip_depth;
-    if ((was == nullptr || was->name != slot.name) && inst.name != slot.name) {
+    if ((was == nullptr || was->name != slot.name) && inst.name != slot.name && !slot.name.empty()) {
       inst.name = slot.name;
       clip->child_names.Note(inst);
     }
@@ -361,6 +370,7 @@ void SwfPlayer::RewindClip(SwfClip* clip, int frame) {
     fresh->matrix = slot->matrix;
     fresh->cxform = slot->cxform;
     fresh->name = slot->name;
+    if (fresh->name.empty()) NameUnnamedClip(*fresh);
     fresh->clip_depth = slot->clip_depth;
     fresh->ratio = slot->ratio;
     SwfInstance* inst = fresh.get();
@@ -368,7 +378,7 @@ void SwfPlayer::RewindClip(SwfClip* clip, int frame) {
     clip->child_names.Note(*inst);
     if (inst->clip && !slot->made_by->clip_actions.empty()) {
       inst->clip_actions = &slot->made_by->clip_actions;
-      QueueClipEvent(inst, kClipEventLoad);
+      QueueClipStart(inst);
     }
   }
   // Only the sounds of the frame gone to start.
@@ -396,26 +406,35 @@ void SwfPlayer::RunFrameCommands(SwfClip* clip, int frame, bool with_sounds) {
 void SwfPlayer::PlaceObject(SwfClip* clip, const SwfPlace& place, int frame) {
   auto it = clip->display.find(place.depth);
   SwfInstance* inst = it != clip->display.end() ? it->second.get() : nullptr;
-  const bool replace = place.char_id && (!place.move || inst == nullptr || inst->char_id != *place.char_id);
+  // A move finds nothing to change at an empty depth, whatever it carries.
+  if (place.move && inst == nullptr) return;
+  if (place.move && place.char_id && *place.char_id != inst->char_id) {
+    // Only a drawing takes another drawing's place; sprites and buttons,
+    // and drawings asked to become one, stay what they are.
+    const SwfCharacter* ch = MovieOf(clip).FindCharacter(*place.char_id);
+    if (IsDrawing(ch) && IsDrawing(inst->character)) {
+      inst->char_id = *place.char_id;
+      inst->character = ch;
+      inst->morph_shape.reset();
+      inst->morph_shape_ratio = -1;
+      ++display_changes_;
+    }
+  }
+  const bool replace = place.char_id && !place.move;
   if (replace) {
     auto fresh = MakeInstance(clip, *place.char_id, clip->nesting + 1);
     if (!fresh) {
       return;  // unknown character or a limit reached: nothing is shown
     }
-    if (inst != nullptr && place.move) {
-      // A move that changes the character keeps the old placement.
-      fresh->matrix = inst->matrix;
-      fresh->cxform = inst->cxform;
-      fresh->name = inst->name;
-    }
     if (inst != nullptr) RemoveInstance(clip, place.depth);
     fresh->depth = place.depth;
     fresh->place_frame = frame;
+    if (!place.name) NameUnnamedClip(*fresh);
     inst = fresh.get();
     clip->display[place.depth] = std::move(fresh);
     if (inst->clip && !place.clip_actions.empty()) {
       inst->clip_actions = &place.clip_actions;
-      QueueClipEvent(inst, kClipEventLoad);
+      QueueClipStart(inst);
     }
   }
   if (inst == nullptr) return;
@@ -425,6 +444,12 @@ void SwfPlayer::PlaceObject(SwfClip* clip, const SwfPlace& place, int frame) {
   if (replace || place.name) clip->child_names.Note(*inst);
   if (place.clip_depth) inst->clip_depth = *place.clip_depth;
   if (place.ratio) inst->ratio = *place.ratio;
+}
+
+void SwfPlayer::NameUnnamedClip(SwfInstance& inst) {
+  // Scripts reach every sprite by a name: one the timeline left out is
+  // "instance" and a number counted over all the player's levels.
+  if (inst.clip) inst.name = "instance" + std::to_string(++unnamed_clips_);
 }
 
 std::unique_ptr<SwfInstance> SwfPlayer::MakeInstance(SwfClip* parent, uint16_t char_id, int nesting) {
@@ -486,6 +511,7 @@ void SwfPlayer::ForgetInstance(const SwfInstance& inst) {
 void SwfPlayer::ForgetClip(const SwfClip& clip) {
   std::erase_if(queue_, [&](const PendingActions& p) { return p.clip == &clip; });
   std::erase_if(pending_clip_loads_, [&](const PendingClipLoad& p) { return p.clip == &clip; });
+  std::erase_if(pending_variable_loads_, [&](const PendingClipLoad& p) { return p.clip == &clip; });
 }
 
 bool SwfPlayer::IsClipAlive(const SwfClip* clip) const {

@@ -312,6 +312,7 @@ class SwfPlayer {
   struct PendingActions {
     SwfClip* clip;
     std::span<const uint8_t> actions;
+    bool initialize = false;  // a new clip's initialize event: runs first
   };
 
   // Timeline.
@@ -332,6 +333,10 @@ class SwfPlayer {
   // Clip events: of one instance, and of every clip under `clip` (children
   // before their parent, as frame actions run).
   void QueueClipEvent(SwfInstance* inst, uint32_t event);
+  // A clip just placed: its initialize event goes ahead of every script not
+  // yet begun, its load event to the end of the queue.
+  void QueueClipStart(SwfInstance* inst);
+  void NameUnnamedClip(SwfInstance& inst);
   void QueueClipEventsIn(SwfClip* clip, uint32_t event);
   // Queues the first frame's actions of sprites placed since `mark`.
   void QueuePlacedClips(size_t mark);
@@ -360,6 +365,10 @@ class SwfPlayer {
   // `clip` is nullptr. Only the whole movie (level 0, the root) is replaced,
   // by a file next to it; an unloaded clip is left empty.
   void RequestLoad(SwfClip* clip, int level, const std::string& url);
+  // loadVariables: a file next to the movie, as loadMovie finds one, whose
+  // "name=value&..." pairs become variables of `clip` at the next frame.
+  void RequestVariables(SwfClip* clip, const std::string& url);
+  void RunPendingVariableLoads();
   void RunPendingLoad();
   void EmptyClip(SwfClip* clip);
   static std::string MovieFolderOf(const std::string& path);
@@ -445,6 +454,7 @@ class SwfPlayer {
     std::string file;
   };
   std::vector<PendingClipLoad> pending_clip_loads_;
+  std::vector<PendingClipLoad> pending_variable_loads_;
   // Movies loaded into clips stay until the root movie changes, so what was
   // drawn or decoded from them never outlives them (kMaxLoadedMovies).
   std::vector<std::shared_ptr<SwfMovie>> loaded_movies_;
@@ -458,6 +468,7 @@ class SwfPlayer {
   std::chrono::steady_clock::time_point budget_deadline_ = std::chrono::steady_clock::time_point::max();
   size_t instance_count_ = 0;
   size_t edit_field_count_ = 0;  // text fields on the display lists
+  uint32_t unnamed_clips_ = 0;  // sprites named by the player so far
   uint64_t removals_ = 0;  // counts destroyed instances, to recheck pointers
   std::unique_ptr<script::Machine> machine_;
   std::mt19937 random_{12345};

@@ -184,10 +184,20 @@ bool StartsWithI(std::string_view s, std::string_view prefix) {
 }  // namespace
 
 void Machine::GetUrl(SwfClip* from, const std::string& url, const std::string& target, uint32_t flags) {
-  // Variables are never loaded, and neither they nor movies ever turn into
-  // a page to open.
+  // fscommand() is a URL to the host, whatever target and flags it was
+  // compiled with (loadMovie("FSCommand:quit", "") is one).
+  if (StartsWithI(url, "FSCommand:")) {
+    player_.OpenUrl(url, target);
+    return;
+  }
+  // Neither variables nor movies ever turn into a page to open.
   if (flags & 0x80) {
-    Log("loading variables from " + url + " is not played");
+    SwfClip* clip = TargetFromValue(from, Value::String(target));
+    if (clip == nullptr) {
+      Log("loading variables from " + url + " refused: there is no clip " + target);
+      return;
+    }
+    player_.RequestVariables(clip, url);
     return;
   }
   if (flags & 0x40) {  // the target is a clip
@@ -199,7 +209,7 @@ void Machine::GetUrl(SwfClip* from, const std::string& url, const std::string& t
     player_.RequestLoad(clip, 0, url);
     return;
   }
-  if (StartsWithI(target, "_level") && !StartsWithI(url, "FSCommand:")) {
+  if (StartsWithI(target, "_level")) {
     const std::string digits = target.substr(6);
     const bool number = !digits.empty() && digits.size() <= 5 &&
                         std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });

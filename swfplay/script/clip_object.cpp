@@ -69,6 +69,8 @@ bool Machine::ClipGet(ClipObject* o, std::string_view name, Value* out) {
     return true;
   }
   if (NamesEqual(name, "_root", fold_case_) || NamesEqual(name, "_level0", fold_case_)) {
+    // A variable of that name on the clip hides the level until deleted.
+    if (o->FindOwn(name) != nullptr) return false;
     *out = Value::Obj(ClipObjectOf(player_.root_.get()));
     return true;
   }

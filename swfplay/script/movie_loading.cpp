@@ -2,10 +2,13 @@
 // unloadMovie): files next to the movie the user opened replace the whole
 // movie (level 0) or the timeline of a clip at the next frame, as a player
 // loads them while the current frame's scripts finish; an unloaded clip is
-// left empty.
+// left empty. loadVariables reads variables from files found the same way.
 
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/file_util.h"
 #include "swfplay/script/local_movie_path.h"
@@ -26,6 +29,51 @@ const SwfTimeline& EmptyTimeline() {
     return t;
   }();
   return empty;
+}
+
+// Variables files hold text; bigger ones are refused.
+constexpr size_t kMaxVariablesBytes = size_t{1} << 20;
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Form text: '+' is a space, %XX a byte.
+std::string FormDecode(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '+') {
+      out.push_back(' ');
+    } else if (s[i] == '%' && i + 2 < s.size() && HexDigit(s[i + 1]) >= 0 && HexDigit(s[i + 2]) >= 0) {
+      out.push_back(static_cast<char>(HexDigit(s[i + 1]) * 16 + HexDigit(s[i + 2])));
+      i += 2;
+    } else {
+      out.push_back(s[i]);
+    }
+  }
+  return out;
+}
+
+// "name=value&name=value": a pair without '=' has an empty value; the value
+// runs from the first '=' to the next '&'.
+std::vector<std::pair<std::string, std::string>> DecodeVariables(std::string_view text) {
+  std::vector<std::pair<std::string, std::string>> out;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('&', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view pair = text.substr(start, end - start);
+    const size_t eq = pair.find('=');
+    std::string name = FormDecode(pair.substr(0, eq));
+    if (!name.empty()) {
+      out.emplace_back(std::move(name), eq == std::string_view::npos ? std::string() : FormDecode(pair.substr(eq + 1)));
+    }
+    start = end + 1;
+  }
+  return out;
 }
 
 }  // namespace
@@ -67,6 +115,37 @@ void SwfPlayer::RequestLoad(SwfClip* clip, int level, const std::string& url) {
     pending_load_ = *file;
   } else {
     pending_clip_loads_.push_back({clip, *file});
+  }
+}
+
+void SwfPlayer::RequestVariables(SwfClip* clip, const std::string& url) {
+  if (!root_ || clip == nullptr) return;
+  std::string why;
+  const auto file = script::ResolveLocalMovie(load_root_, load_base_, url, &why);
+  if (!file) {
+    LogLine("loading variables from " + url + " refused: " + why);
+    return;
+  }
+  pending_variable_loads_.push_back({clip, *file});
+}
+
+void SwfPlayer::RunPendingVariableLoads() {
+  std::vector<PendingClipLoad> loads;
+  loads.swap(pending_variable_loads_);
+  for (const PendingClipLoad& load : loads) {
+    if (!IsClipAlive(load.clip) || !machine_) continue;
+    std::vector<uint8_t> bytes;
+    try {
+      bytes = ReadWholeFile(load.file, kMaxVariablesBytes);
+    } catch (const std::exception&) {
+      LogLine("loading variables from " + load.file + " refused: the file cannot be read");
+      continue;
+    }
+    script::ClipObject* target = machine_->ClipObjectOf(load.clip);
+    for (const auto& [name, value] : DecodeVariables(std::string(bytes.begin(), bytes.end()))) {
+      machine_->Put(target, name, SwfValue::String(value));
+    }
+    if (load.clip->owner != nullptr) QueueClipEvent(load.clip->owner, kClipEventData);
   }
 }
 

@@ -196,6 +196,27 @@ TEST(ScriptEngineOpsTest, DisplayListActionsAndMethods) {
   }
 }
 
+TEST(ScriptEngineOpsTest, TimelineClipsWithoutANameAreNumberedAndLevelNamesGiveWay) {
+  // Sprites 1 (unnamed), 2 ("named"), 3 (unnamed) on the root: the unnamed
+  // ones become instance1 and instance2. A variable called _level0 hides
+  // the level until it is deleted.
+  const std::vector<std::vector<uint8_t>> extra{DefineSprite(1, 1, {ShowFrame()}), PlaceAt(1, 1),
+                                                PlaceAt(2, 1, Matrix{}, "named"), PlaceAt(3, 1)};
+  RunCases(
+      {
+          {"the unnamed clips", "push \"instance1\"; getvariable; trace; push \"instance2\"; getvariable; trace",
+           "_level0.instance1|_level0.instance2"},
+          {"their names and paths",
+           "push \"instance2\", 13; getproperty; trace; push \"instance1\", 11; getproperty; trace",
+           "instance2|/instance1"},
+          {"a variable named _level0",
+           "push \"_level0\", \"hi\"; setvariable; push \"_level0\"; getvariable; trace\n"
+           "push \"_level0\"; delete2; pop; push \"_level0\"; getvariable; trace",
+           "hi|_level0"},
+      },
+      5, extra);
+}
+
 TEST(ScriptEngineOpsTest, DuplicatesRunTheirOwnFrames) {
   // A loop that duplicates "a" five times, each moved 10 px further right;
   // the copies are drawn where the script put them.

@@ -110,7 +110,7 @@ TEST(ScriptMovieLoadingTest, LoadingReplacesTheMovieAtTheNextFrame) {
       {"out of the folder", "geturl \"../outside.swf\" \"_level0\"", "a", 2},
       {"an address", "geturl \"http://example.com/b.swf\" \"_level0\"", "a", 2},
       {"a level above 0", "geturl \"sub/b.swf\" \"_level1\"", "a", 2},
-      {"variables are not loaded", "push \"sub/b.swf\", \"_level0\"; geturl2 128", "a", 2},
+      {"loading variables leaves the movie", "push \"sub/b.swf\", \"_level0\"; geturl2 128", "a", 2},
       {"unloadMovieNum(0) empties the player", "geturl \"\" \"_level0\"", "a", 0},
   };
   for (const Case& c : cases) {
@@ -125,6 +125,48 @@ TEST(ScriptMovieLoadingTest, LoadingReplacesTheMovieAtTheNextFrame) {
     EXPECT_EQ(JoinLines(host.lines), c.trace) << c.name;
     EXPECT_EQ(player.TotalFrames(), c.total_frames) << c.name;
     EXPECT_FALSE(player.HasPendingLoad()) << c.name;
+  }
+}
+
+TEST(ScriptMovieLoadingTest, LoadVariablesSetsTheTargetsVariablesAtTheNextFrame) {
+  Folder f;
+  f.Write(f.movies() / "vars.txt", {'x', '=', '2', '&', 'h', 'i', '=', 'a', '+', 'b', '%', '2', '6', 'c', '&',
+                                    'e', 'm', 'p', 't', 'y', '&', '=', 'n', 'o', '&', 'm', '=', 'a', '=', 'b'});
+  f.Write(f.movies() / "sub" / "v.txt", {'x', '=', 's', 'u', 'b'});
+  f.Write(f.dir / "outside.txt", {'x', '=', 'o', 'u', 't'});
+  // Frame 2 traces the root's x, hi, empty and m, then the clip's x.
+  const std::string show =
+      "push \"x\"; getvariable; trace; push \"hi\"; getvariable; trace; push \"empty\"; getvariable; trace;"
+      "push \"m\"; getvariable; trace; push \"/kid:x\"; getvariable; trace";
+  struct Case {
+    const char* name;
+    const char* script;
+    const char* trace;
+  };
+  const Case cases[] = {
+      {"loadVariablesNum into level 0", "push \"vars.txt\", \"_level0\"; geturl2 128", "1|2|a b&c||a=b|-"},
+      {"loadVariables into a clip", "push \"sub/v.txt\", \"kid\"; geturl2 192", "1|1|1|-|-|sub"},
+      {"a clip that is not there", "push \"vars.txt\", \"nobody\"; geturl2 192", "1|1|1|-|-|-"},
+      {"out of the folder", "push \"../outside.txt\", \"_level0\"; geturl2 128", "1|1|1|-|-|-"},
+      {"an address", "push \"http://example.com/v.txt\", \"_level0\"; geturl2 128", "1|1|1|-|-|-"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::vector<uint8_t>> tags{DefineSprite(1, 1, {ShowFrame()}),
+                                           PlaceObject2(Place{1, false, 1, Matrix{}, std::nullopt, "kid"})};
+    tags.push_back(DoAction(ScriptAssembler::Assemble(
+        "push \"x\", 1; setvariable; push \"hi\", 1; setvariable; push \"empty\", \"-\"; setvariable\n"
+        "push \"m\", \"-\"; setvariable; push \"/kid:x\", \"-\"; setvariable\n" +
+        std::string(c.script) + "\npush \"x\"; getvariable; trace")));
+    tags.push_back(ShowFrame());
+    tags.push_back(DoAction(ScriptAssembler::Assemble(show)));
+    tags.push_back(ShowFrame());
+    f.Write(f.movies() / "a.swf", Movie(100, 100, 2, tags));
+    SwfPlayer player;
+    TraceHost host;
+    player.SetHost(&host);
+    ASSERT_TRUE(player.LoadMovieFile((f.movies() / "a.swf").string())) << c.name;
+    player.Tick();
+    EXPECT_EQ(JoinLines(host.lines), c.trace) << c.name;
   }
 }
 

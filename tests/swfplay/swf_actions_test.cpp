@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "script_assembler.h"
 #include "swf_fixtures.h"
 #include "swfplay/swf_player.h"
 
@@ -113,6 +114,34 @@ TEST(SwfActionsTest, FsCommandRaisesTheEvent) {
   EXPECT_EQ(host.commands[0], (std::pair<std::string, std::string>{"quit", ""}));
   EXPECT_EQ(host.commands[1], (std::pair<std::string, std::string>{"fullscreen", "true"}));
   EXPECT_TRUE(host.urls.empty());
+}
+
+TEST(SwfActionsTest, FsCommandUrlsReachTheHostWhateverTargetAndFlags) {
+  // loadMovie("FSCommand:quit", "") and its kin compile to GetURL2 with load
+  // flags; every one of them is an FSCommand, never a file to load.
+  struct Case {
+    const char* name;
+    const char* script;
+    const char* command;
+    const char* args;
+  };
+  const Case cases[] = {
+      {"loadMovie into a clip", "push \"FSCommand:quit\", \"\"; geturl2 64", "quit", ""},
+      {"loadMovie with POST", "push \"fscommand:quit\", \"/\"; geturl2 66", "quit", "/"},
+      {"loadVariables", "push \"FSCOMMAND:fullscreen\", \"true\"; geturl2 192", "fullscreen", "true"},
+      {"loadMovieNum", "push \"FSCommand:afAbout\", \"_level1\"; geturl2 0", "afAbout", "_level1"},
+      {"getURL to a level", "geturl \"FSCommand:quit\" \"_level0\"", "quit", "_level0"},
+  };
+  for (const Case& c : cases) {
+    SwfPlayer player;
+    RecordingHost host;
+    player.SetHost(&host);
+    ASSERT_TRUE(
+        player.LoadMovie(Movie(10, 10, 1, {DoAction(ScriptAssembler::Assemble(c.script)), ShowFrame()}, false, 5)));
+    ASSERT_EQ(host.commands.size(), 1u) << c.name;
+    EXPECT_EQ(host.commands[0], (std::pair<std::string, std::string>{c.command, c.args})) << c.name;
+    EXPECT_TRUE(host.urls.empty()) << c.name;
+  }
 }
 
 // Runs a program on frame 0 and returns the root variable "r".

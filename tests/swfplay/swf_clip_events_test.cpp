@@ -91,6 +91,43 @@ TEST(SwfClipEventsTest, FrameScriptsAndClipEventsRunInThePlayersOrder) {
   EXPECT_EQ(Log(player), "");
 }
 
+TEST(SwfClipEventsTest, InitializeRunsBeforeEveryScriptWaiting) {
+  // A clip's initialize runs ahead of what is already queued: the frame's
+  // actions, the load of clips placed before it, the unload of the clip it
+  // replaces; its load waits its turn. SWF 5 files carry the event too.
+  auto place = [](uint16_t depth, const std::string& name) {
+    return PlaceWithEvents(depth, 10, Matrix{}, name,
+                           {{kClipEventInitialize, AppendLog("init " + name)},
+                            {kClipEventLoad, AppendLog("load " + name)},
+                            {kClipEventUnload, AppendLog("unload " + name)}});
+  };
+  std::vector<std::vector<uint8_t>> tags{DefineSprite(10, 1, {ShowFrame()})};
+  tags.push_back(DoAction(AppendLog("root1")));
+  tags.push_back(place(1, "a"));
+  tags.push_back(place(2, "b"));
+  tags.push_back(ShowFrame());
+  tags.push_back(RemoveObject2(1));
+  tags.push_back(place(1, "c"));
+  tags.push_back(ShowFrame());
+  tags.push_back(ShowFrame());
+  struct Step {
+    const char* name;
+    const char* log;
+  };
+  const Step steps[] = {
+      {"two clips placed", "init a;init b;load a;load b;root1;"},
+      {"removed and placed again", "init c;unload a;load c;"},
+      {"nothing new", ""},
+  };
+  SwfPlayer player;
+  ASSERT_TRUE(player.LoadMovie(Movie(100, 100, 3, tags)));
+  for (const Step& s : steps) {
+    EXPECT_EQ(Log(player), s.log) << s.name;
+    player.SetVariable("log", SwfValue::String(""));
+    player.Tick();
+  }
+}
+
 TEST(SwfClipEventsTest, MouseAndKeyEventsReachEveryClip) {
   SwfPlayer player;
   ASSERT_TRUE(player.LoadMovie(EventsMovie()));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <random>
 
+#include "golden.h"
 #include "swf_fixtures.h"
 #include "swfplay/swf_player.h"
 
@@ -190,6 +191,32 @@ TEST(SwfDamageTest, OversizedPicturesAreRefused) {
   player.SetLimits(limits);
   EXPECT_FALSE(player.LoadMovie(
       Movie(10, 10, 1, {DefineBitsJpeg(1, TwoColourJpeg()), DefineBitsJpeg(2, TwoColourJpeg()), ShowFrame()})));
+}
+
+TEST(SwfDamageTest, LosslessPicturesTooBigToHoldAreLeftOut) {
+  // Sizes from the header alone: the movie plays and a fill using the
+  // picture draws nothing. The pixels are four zero bytes, deflated.
+  const std::vector<uint8_t> pixels{0x78, 0x9c, 0x63, 0x60, 0x60, 0x60, 0x00, 0x00, 0x00, 0x04, 0x00, 0x01};
+  struct Case {
+    const char* name;
+    uint16_t w, h;
+  };
+  const Case cases[] = {{"a billion pixels", 62525, 17173}, {"wider than the raster", 20000, 1}, {"no height", 1, 0}};
+  for (const Case& c : cases) {
+    BitWriter w;
+    w.U16(1);
+    w.U8(5);
+    w.U16(c.w);
+    w.U16(c.h);
+    w.Bytes(pixels);
+    std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255), Tag(20, w.bytes(), true),
+                                           BitmapShape(2, 1, 40, 40, 0, 0)};
+    tags.push_back(PlaceObject2(Place{1, false, 2, Matrix{}, std::nullopt, std::nullopt}));
+    tags.push_back(ShowFrame());
+    SwfPlayer player;
+    ASSERT_TRUE(player.LoadMovie(Movie(40, 40, 1, tags))) << c.name;
+    EXPECT_EQ(Pixel(player.RenderImage(40, 40), 20, 20), 0xFFFFFFu) << c.name;
+  }
 }
 
 }  // namespace

@@ -328,5 +328,48 @@ TEST(SwfRenderTest, FillsCoverTheCellsTheirEdgesEncloseWhicheverSideTheEdgesName
   }
 }
 
+TEST(SwfRenderTest, AMoveSwapsOnlyADrawingForADrawing) {
+  // Frame 1 places a red character, frame 2 moves the depth with the blue
+  // character of a kind; a sprite or a button stays what it is, and only a
+  // drawing becomes the other drawing. A move at an empty depth places
+  // nothing.
+  enum Kind { kShape = 0, kSprite = 1, kButton = 2 };
+  struct Case {
+    const char* name;
+    int from;  // -1: the depth is empty
+    Kind to;
+    uint32_t expect;
+  };
+  const Case cases[] = {
+      {"shape to shape", kShape, kShape, 0x0000FFu},     {"shape to sprite", kShape, kSprite, 0xFF0000u},
+      {"shape to button", kShape, kButton, 0xFF0000u},   {"sprite to shape", kSprite, kShape, 0xFF0000u},
+      {"sprite to sprite", kSprite, kSprite, 0xFF0000u}, {"sprite to button", kSprite, kButton, 0xFF0000u},
+      {"button to shape", kButton, kShape, 0xFF0000u},   {"button to sprite", kButton, kSprite, 0xFF0000u},
+      {"button to button", kButton, kButton, 0xFF0000u}, {"nothing there", -1, kShape, 0xFFFFFFu},
+  };
+  for (const Case& c : cases) {
+    // Red characters are 1 + kind * 2, blue ones 2 + kind * 2.
+    std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255), BoxShape(1, 255, 0, 0), BoxShape(2, 0, 0, 255)};
+    tags.push_back(
+        DefineSprite(3, 1, {PlaceObject2(Place{1, false, 1, Matrix{}, std::nullopt, std::nullopt}), ShowFrame()}));
+    tags.push_back(
+        DefineSprite(4, 1, {PlaceObject2(Place{1, false, 2, Matrix{}, std::nullopt, std::nullopt}), ShowFrame()}));
+    tags.push_back(DefineButton2(5, {{0x0F, 1, 1}}, {}));
+    tags.push_back(DefineButton2(6, {{0x0F, 2, 1}}, {}));
+    if (c.from >= 0) {
+      tags.push_back(
+          PlaceObject2(Place{1, false, static_cast<uint16_t>(1 + c.from * 2), Matrix{}, std::nullopt, std::nullopt}));
+    }
+    tags.push_back(ShowFrame());
+    tags.push_back(
+        PlaceObject2(Place{1, true, static_cast<uint16_t>(2 + c.to * 2), Matrix{}, std::nullopt, std::nullopt}));
+    tags.push_back(ShowFrame());
+    SwfPlayer player;
+    ASSERT_TRUE(player.LoadMovie(Movie(100, 100, 2, tags)));
+    player.Tick();
+    EXPECT_EQ(Pixel(player.RenderImage(100, 100), 20, 20), c.expect) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace morva::swfplay

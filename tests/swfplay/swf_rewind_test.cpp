@@ -87,7 +87,7 @@ TEST(SwfRewindTest, ObjectsTheFrameStillShowsStay) {
       {2, "removed and placed again since", true, false, 10, 0, 0},
       {3, "placed after the frame", false, false, 0, 0, 0},
       {4, "placed on the frame itself", true, true, 10, 2, 0},
-      {5, "replaced by another character since", true, false, 10, 0, 0},
+      {5, "moved with another sprite since: stays itself", true, true, 10, 3, 0},
       {6, "moved by the timeline since", true, true, 10, 3, 0},
       {7, "moved by a script, not by the timeline", true, true, 10, 3, 1000},
   };

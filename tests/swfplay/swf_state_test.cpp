@@ -93,6 +93,23 @@ TEST(SwfStateTest, BackgroundRateQualityAndBase) {
   EXPECT_EQ(player.Base(), "http://example.com/");
 }
 
+TEST(SwfStateTest, TheFirstBackgroundColourStays) {
+  // Later colours, on the first frame or on later ones, and those of
+  // sprites change nothing.
+  std::vector<std::vector<uint8_t>> tags{Background(255, 0, 0),
+                                         Background(0, 0, 255),
+                                         DefineSprite(1, 1, {Background(0, 0, 0), ShowFrame()}),
+                                         PlaceObject2(Place{1, false, 1, Matrix{}, std::nullopt, std::nullopt}),
+                                         ShowFrame(),
+                                         Background(0, 255, 0),
+                                         ShowFrame()};
+  SwfPlayer player;
+  ASSERT_TRUE(player.LoadMovie(Movie(10, 10, 2, tags)));
+  player.Tick();
+  EXPECT_EQ(player.BackgroundColor(), 0xFF0000);
+  EXPECT_EQ(Pixel(player.RenderImage(4, 4), 1, 1), 0xFF0000u);
+}
+
 TEST(SwfStateTest, LowQualityDrawsWithoutSmoothing) {
   for (SwfQuality q : {SwfQuality::kLow, SwfQuality::kHigh}) {
     SwfPlayer player;

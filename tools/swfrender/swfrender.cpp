@@ -7,6 +7,7 @@
 // --play N plays the movie from its start as the player does, the root
 // timeline running on its own, and shows N frames in all, counting the first;
 // the picture is the last of them. It takes the place of --frame and --ticks.
+// An FSCommand "quit" ends the play after the frame that sent it.
 // --trace FILE writes each line the movie's scripts trace to FILE ("-" for
 // standard output), in the order they ran.
 // The PNG is written atomically: on any failure the exit code is 1 and a
@@ -17,6 +18,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -50,9 +52,19 @@ class TraceWriter : public morva::swfplay::SwfPlayerHost {
  public:
   explicit TraceWriter(FILE* out) : out_(out) {}
   void OnTrace(const std::string& line) override {
+    if (out_ == nullptr) return;
     std::fwrite(line.data(), 1, line.size(), out_);
     std::fputc('\n', out_);
   }
+  // "quit" ends the movie as it ends a projector: no frame after it plays.
+  void OnFSCommand(const std::string& command, const std::string&) override {
+    if (command.size() == 4 && std::equal(command.begin(), command.end(), "quit", [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == b;
+        })) {
+      quit = true;
+    }
+  }
+  bool quit = false;
 
  private:
   FILE* out_;
@@ -97,9 +109,9 @@ int main(int argc, char** argv) {
     }
     trace_out = trace_file.get();
   }
-  TraceWriter tracer(trace_out != nullptr ? trace_out : stdout);
+  TraceWriter tracer(trace_out);
   morva::swfplay::SwfPlayer player;
-  if (trace_out != nullptr) player.SetHost(&tracer);
+  player.SetHost(&tracer);
   if (!player.LoadMovieFile(argv[1])) {
     std::fprintf(stderr, "swfrender: %s: %s\n", argv[1], player.error().c_str());
     return 1;
@@ -109,7 +121,7 @@ int main(int argc, char** argv) {
   if (height == 0) height = std::clamp(rect.Height() / 20, 1, 16384);
   if (play > 0) {
     // Loading shows the first frame and runs its actions.
-    for (int i = 1; i < play; ++i) player.Tick();
+    for (int i = 1; i < play && !tracer.quit; ++i) player.Tick();
   } else if (frame >= player.TotalFrames()) {
     std::fprintf(stderr, "swfrender: the movie has %d frames\n", player.TotalFrames());
     return 1;
