@@ -232,6 +232,9 @@ class Machine {
   size_t heap_cells_ = 0;
   int running_ = 0;  // lists running now (no collection while > 0)
   int function_depth_ = 0;
+  // The script function running now, the caller of the next one; null in
+  // a frame's or an event's actions.
+  Function* running_function_ = nullptr;
   std::unordered_map<const uint8_t*, std::shared_ptr<const ActionList>> decoded_;
   // Children of clips by folded instance name, each made for one state of
   // the display lists (the player's count of display changes).
