@@ -448,6 +448,7 @@ Value Machine::RunFunction(Function* fn, const Value& self, std::span<const Valu
   ArrayObject* arguments = NewArray();
   arguments->items.assign(args.begin(), args.end());
   arguments->Define("callee", Value::Obj(fn), kDontEnum);
+  arguments->Define("caller", running_function_ != nullptr ? Value::Obj(running_function_) : Value::Null(), kDontEnum);
   f.activation->Define("arguments", Value::Obj(arguments), 0);
   const auto& params = fn->code->params;
   for (size_t i = 0; i < params.size(); ++i) f.activation->Put(params[i], Arg(args, i));
@@ -456,7 +457,10 @@ Value Machine::RunFunction(Function* fn, const Value& self, std::span<const Valu
   f.target = f.home;
   f.pool = fn->pool;
   f.stack_base = stack_.size();
+  Function* const caller = running_function_;
+  running_function_ = fn;
   Run(f);
+  running_function_ = caller;
   stack_.resize(std::min(stack_.size(), f.stack_base));
   return f.result;
 }

@@ -276,6 +276,9 @@ class Machine {
   int running_ = 0;  // lists running now (no collection while > 0)
   size_t steps_to_clock_ = 0;
   int function_depth_ = 0;
+  // The script function running now, the caller of the next one; null in
+  // a frame's or an event's actions.
+  Function* running_function_ = nullptr;
   std::unordered_map<const uint8_t*, std::shared_ptr<const ActionList>> decoded_;
   bool mouse_hidden_ = false;
 };

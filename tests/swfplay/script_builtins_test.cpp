@@ -187,18 +187,42 @@ TEST(ScriptBuiltinsTest, ObjectAndFunction) {
        "push 0; initobject; pushduplicate; push \"valueOf\"; function; push 40; return; "
        "end; setmember; push 2; add2; trace",
        "42"},
-      {"call",
-       "function f a; push \"this\"; getvariable; push \"k\"; getmember; push \"a\"; getvariable; add2; "
-       "return; end\n"
-       "push 5, \"k\", 1, 1; initobject; push 2, \"f\"; getvariable; push \"call\"; callmethod; trace",
-       "6"},
-      {"apply",
-       "function f a b; push \"a\"; getvariable; push \"b\"; getvariable; multiply; return; end\n"
-       "push 7, 6, 2; initarray; push null, 2, \"f\"; getvariable; push \"apply\"; callmethod; trace",
-       "42"},
       {"constructor link",
        "push 0, \"Object\"; newobject; push \"constructor\"; getmember; push \"Object\"; "
        "getvariable; equals2; trace",
+       "true"},
+  });
+}
+
+TEST(ScriptBuiltinsTest, CallAndApplyCameWithSwf6) {
+  RunCases(
+      {
+          {"call",
+           "function f a; push \"this\"; getvariable; push \"k\"; getmember; push \"a\"; getvariable; add2; "
+           "return; end\n"
+           "push 5, \"k\", 1, 1; initobject; push 2, \"f\"; getvariable; push \"call\"; callmethod; trace",
+           "6"},
+          {"apply",
+           "function f a b; push \"a\"; getvariable; push \"b\"; getvariable; multiply; return; end\n"
+           "push 7, 6, 2; initarray; push null, 2, \"f\"; getvariable; push \"apply\"; callmethod; trace",
+           "42"},
+      },
+      6);
+  RunCases({
+      {"no call in SWF 5", "function f; end; push \"call\"; getmember; typeof; trace", "undefined"},
+  });
+}
+
+TEST(ScriptBuiltinsTest, ArgumentsNameTheCallingFunction) {
+  RunCases({
+      {"caller of a frame's call is null",
+       "function f; push \"arguments\"; getvariable; push \"caller\"; getmember; return; end\n"
+       "push 0, \"f\"; callfunction; trace",
+       "null"},
+      {"caller is the calling function",
+       "function inner; push \"arguments\"; getvariable; push \"caller\"; getmember; return; end\n"
+       "function outer; push 0, \"inner\"; callfunction; return; end\n"
+       "push 0, \"outer\"; callfunction; push \"outer\"; getvariable; strictequals; trace",
        "true"},
   });
 }

@@ -25,8 +25,11 @@ Value FunctionCtor(Machine&, const Value&, std::span<const Value>) { return Valu
 void InstallFunction(Machine& m) {
   Function* ctor = m.NewNative(FunctionCtor);
   LinkConstructor(ctor, m.function_proto);
-  m.DefineMethod(m.function_proto, "call", FunctionCall);
-  m.DefineMethod(m.function_proto, "apply", FunctionApply);
+  // call and apply came with SWF 6.
+  if (m.version() >= 6) {
+    m.DefineMethod(m.function_proto, "call", FunctionCall);
+    m.DefineMethod(m.function_proto, "apply", FunctionApply);
+  }
   // SWF 5 movies reach the constructor only through a function's
   // constructor; the global name came with SWF 6.
   if (m.version() >= 6) m.global->Define("Function", Value::Obj(ctor), kDontEnum);
