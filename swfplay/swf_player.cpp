@@ -417,7 +417,6 @@ void SwfPlayer::PlaceObject(SwfClip* clip, const SwfPlace& place, int frame) {
       inst->character = ch;
       inst->morph_shape.reset();
       inst->morph_shape_ratio = -1;
-      ++display_changes_;
     }
   }
   const bool replace = place.char_id && !place.move;

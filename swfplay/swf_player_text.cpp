@@ -129,9 +129,10 @@ bool SwfPlayer::CreateTextField(SwfClip* parent, const std::string& name, int de
   inst->matrix.tx = twips(x);
   inst->matrix.ty = twips(y);
   ++instance_count_;
-  ++display_changes_;
   StartEditText(*inst, std::get<SwfEditText>(*inst->character));
+  SwfInstance& placed = *inst;
   parent->display[at] = std::move(inst);
+  parent->child_names.Note(placed);
   return true;
 }
 
