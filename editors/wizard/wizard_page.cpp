@@ -81,6 +81,13 @@ LRESULT CWizardPage::OnMessage(uint32_t msg, WPARAM w, LPARAM l) {
 
 void CWizardPage::RepaintCanvas() { canvas_->repaint(); }
 
+void CWizardPage::showEvent(QShowEvent* event) {
+  // A page whose controls need more room than the others still shows
+  // them all.
+  setFixedSize(QSize(kPageWidth, kPageHeight).expandedTo(minimumSizeHint()));
+  QDialog::showEvent(event);
+}
+
 QBrush CWizardPage::PatternBrush() {
   QImage tile(8, 8, QImage::Format_RGB32);
   for (int y = 0; y < 8; ++y) {

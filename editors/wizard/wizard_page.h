@@ -39,6 +39,10 @@ class CWizardPage : public QDialog, public IMessageTarget {
   static constexpr int kCanvasWidth = 300;
   static constexpr int kCanvasHeight = 320;
   static constexpr COLORREF kCanvasBackground = RGB(0x80, 0x80, 0x80);
+  // Every page has this one size (the room the fullest page needs), so the
+  // buttons stay under the pointer from page to page.
+  static constexpr int kPageWidth = 620;
+  static constexpr int kPageHeight = 420;
 
   CWizardPage(const QString& caption, bool hasBack, const QString& nextText, QWidget* parent = nullptr);
   ~CWizardPage() override;
@@ -70,6 +74,7 @@ class CWizardPage : public QDialog, public IMessageTarget {
   QGridLayout* canvasGrid() const { return canvasGrid_; }
   // Redraws the canvas now.
   void RepaintCanvas();
+  void showEvent(QShowEvent* event) override;
 
  private:
   ScopedMessageTarget target_;

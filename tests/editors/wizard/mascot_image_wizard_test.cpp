@@ -474,9 +474,16 @@ class MascotImageWizardTest : public QObject {
     size_t step = 0;
     Region erasedSeen;
     bool pageResized = false;
+    // Every page at one size, so "next" stays under the pointer; and no
+    // page squeezed below what its controls need.
+    QStringList sizes;
+    bool squeezed = false;
     auto run = [&](CWizardPage& page) -> int {
       page.show();
       if (!QTest::qWaitForWindowExposed(&page)) return QDialog::Rejected;
+      sizes << QStringLiteral("%1x%2").arg(page.width()).arg(page.height());
+      const QSize needed = page.minimumSizeHint();
+      if (needed.width() > page.width() || needed.height() > page.height()) squeezed = true;
       const int result = step < script.size() ? script[step++] : QDialog::Rejected;
       if (auto* p1 = qobject_cast<CSourceImageDlg*>(&page)) {
         seen.push_back(1);
@@ -536,6 +543,8 @@ class MascotImageWizardTest : public QObject {
     MessageCore::Instance().SetMainFrame(previous);
     QCOMPARE(seen, pagesSeen);
     QVERIFY2(!pageResized, "the last page changed its size when the ankle tab was chosen");
+    QVERIFY2(sizes.count(sizes.front()) == sizes.size(), qPrintable(sizes.join(QLatin1Char(' '))));
+    QVERIFY(!squeezed);
     QCOMPARE(CountWizFiles(temp_.path()), 0);
     QCOMPARE(modified, made);
     const std::vector<uint32_t> told = {UWM_REFRESH_CHARACTER_LIBRARY, UWM_REFRESH_MASCOT_IMAGE_LIST};

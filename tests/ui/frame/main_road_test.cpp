@@ -23,6 +23,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -262,6 +264,21 @@ void Drag(QWidget* w, QPoint from, QPoint to, int steps = 4) {
 
 void Click(QWidget* w, QPoint p) { Stroke(w, {p}); }
 
+// A radio button or check box clicked on its mark and label, where a person
+// clicks. Such a button takes no click on the rest of its width, so its
+// middle misses once a layout has made the button wider than its text.
+void ClickChoice(QAbstractButton* button) {
+  QStyleOptionButton option;
+  option.initFrom(button);
+  option.text = button->text();
+  option.icon = button->icon();
+  option.iconSize = button->iconSize();
+  const bool radio = qobject_cast<QRadioButton*>(button) != nullptr;
+  const QRect mark = button->style()->subElementRect(
+      radio ? QStyle::SE_RadioButtonClickRect : QStyle::SE_CheckBoxClickRect, &option, button);
+  QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, mark.center());
+}
+
 // A lasso stroke through the points, closed by the release.
 void Lasso(QWidget* w, const std::vector<POINT>& points) {
   std::vector<QPoint> q;
@@ -394,10 +411,12 @@ class MainRoadTest : public QObject, protected testing::MainFrameFixture {
       QVERIFY2(page != nullptr, qPrintable(Where("page 3 is " + Describe(w))));
       // Everything away with one lasso round the canvas, then the figure
       // painted back piece by piece.
-      QTest::mouseClick(page->toolGroup()->button(CImageCropDlg::kLasso), Qt::LeftButton);
+      ClickChoice(page->toolGroup()->button(CImageCropDlg::kLasso));
+      QVERIFY2(page->toolGroup()->checkedId() == CImageCropDlg::kLasso, qPrintable(Where("the lasso is not chosen")));
       const int cw = CWizardPage::kCanvasWidth, ch = CWizardPage::kCanvasHeight;
       Lasso(page->canvas(), {{0, 0}, {cw, 0}, {cw, ch}, {0, ch}});
-      QTest::mouseClick(page->modeGroup()->button(CImageCropDlg::kRestore), Qt::LeftButton);
+      ClickChoice(page->modeGroup()->button(CImageCropDlg::kRestore));
+      QVERIFY2(page->modeGroup()->checkedId() == CImageCropDlg::kRestore, qPrintable(Where("restoring is not chosen")));
       for (const FigurePiece& piece : FigurePieces()) Lasso(page->canvas(), piece.outline);
       const Region expected = Region::Subtract(Region(RECT{0, 0, cw, ch}), FigureRegion());
       QVERIFY2(page->m_erased == expected, qPrintable(Where("the erased area is not the background")));
@@ -420,7 +439,8 @@ class MainRoadTest : public QObject, protected testing::MainFrameFixture {
       for (const auto& d : drags) {
         auto* radio = Named<QRadioButton>(page, QString::fromUtf8(d.radio));
         QVERIFY2(radio != nullptr, qPrintable(Where(QString("no radio button ") + d.radio)));
-        QTest::mouseClick(radio, Qt::LeftButton);
+        ClickChoice(radio);
+        QVERIFY2(radio->isChecked(), qPrintable(Where(QString("not chosen: ") + d.radio)));
         Drag(page->canvas(), d.from, d.to);
         QVERIFY2(page->IsMarked(d.part), qPrintable(Where(QString("not marked: ") + d.radio)));
       }
@@ -757,7 +777,7 @@ class MainRoadTest : public QObject, protected testing::MainFrameFixture {
       QTest::mouseClick(dlg->upper()->browseButton(), Qt::LeftButton);
       QVERIFY2(dlg->upper()->pathEdit()->text() == QString::fromStdString(swf_),
                qPrintable(Where("the path chosen is not in the dialog: " + dlg->upper()->pathEdit()->text())));
-      if (!dlg->createHtmlCheck()->isChecked()) QTest::mouseClick(dlg->createHtmlCheck(), Qt::LeftButton);
+      if (!dlg->createHtmlCheck()->isChecked()) ClickChoice(dlg->createHtmlCheck());
       QVERIFY2(dlg->createHtmlCheck()->isChecked(), qPrintable(Where("the page is not asked for")));
       auto* ok = Named<QPushButton>(dlg, QStringLiteral("OK"));
       QVERIFY2(ok != nullptr, qPrintable(Where("no OK button")));
