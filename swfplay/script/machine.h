@@ -307,6 +307,7 @@ void InstallXmlSocket(Machine& m);
 void InstallTimers(Machine& m);
 void InstallStage(Machine& m);
 void InstallLoadVars(Machine& m);
+void InstallContextMenu(Machine& m);
 void InstallAsNative(Machine& m);
 
 }  // namespace morva::swfplay::script

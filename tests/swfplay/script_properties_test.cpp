@@ -265,5 +265,21 @@ TEST(ScriptPropertiesTest, ResolveAnswersForMissingMembers) {
   });
 }
 
+TEST(ScriptPropertiesTest, ContextMenuItemKeepsItsArguments) {
+  const char* read =
+      "push \"c\"; getvariable; push \"caption\"; getmember; trace\n"
+      "push \"c\"; getvariable; push \"separatorBefore\"; getmember; trace\n"
+      "push \"c\"; getvariable; push \"enabled\"; getmember; trace\n"
+      "push \"c\"; getvariable; push \"visible\"; getmember; trace\n"
+      "push \"c\"; getvariable; push \"copy\"; getmember; typeof; trace\n";
+  RunRows({
+      {std::string("push \"c\", false, false, true, 1, \"test\", 5, \"ContextMenuItem\"; newobject; setvariable\n") +
+           read,
+       "test|true|false|false|undefined"},
+      {std::string("push \"c\", 0, \"ContextMenuItem\"; newobject; setvariable\n") + read,
+       "undefined|false|true|true|undefined"},
+  });
+}
+
 }  // namespace
 }  // namespace morva::swfplay

@@ -39,6 +39,7 @@ constexpr BuiltinEntry kBuiltins[] = {
     {"timers", 5, InstallTimers},
     {"Stage", 5, InstallStage},
     {"LoadVars", 5, InstallLoadVars},
+    {"ContextMenuItem", 5, InstallContextMenu},
     // Last: it hands out the functions the others registered.
     {"ASnative", 5, InstallAsNative},
 };
