@@ -13,6 +13,7 @@
 #include "platform/file_util.h"
 #include "swfplay/script/local_movie_path.h"
 #include "swfplay/script/machine.h"
+#include "swfplay/script/variable_pairs.h"
 #include "swfplay/swf_player.h"
 
 namespace morva::swfplay {
@@ -33,48 +34,6 @@ const SwfTimeline& EmptyTimeline() {
 
 // Variables files hold text; bigger ones are refused.
 constexpr size_t kMaxVariablesBytes = size_t{1} << 20;
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Form text: '+' is a space, %XX a byte.
-std::string FormDecode(std::string_view s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '+') {
-      out.push_back(' ');
-    } else if (s[i] == '%' && i + 2 < s.size() && HexDigit(s[i + 1]) >= 0 && HexDigit(s[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(HexDigit(s[i + 1]) * 16 + HexDigit(s[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(s[i]);
-    }
-  }
-  return out;
-}
-
-// "name=value&name=value": a pair without '=' has an empty value; the value
-// runs from the first '=' to the next '&'.
-std::vector<std::pair<std::string, std::string>> DecodeVariables(std::string_view text) {
-  std::vector<std::pair<std::string, std::string>> out;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('&', start);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view pair = text.substr(start, end - start);
-    const size_t eq = pair.find('=');
-    std::string name = FormDecode(pair.substr(0, eq));
-    if (!name.empty()) {
-      out.emplace_back(std::move(name), eq == std::string_view::npos ? std::string() : FormDecode(pair.substr(eq + 1)));
-    }
-    start = end + 1;
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -142,7 +101,8 @@ void SwfPlayer::RunPendingVariableLoads() {
       continue;
     }
     script::ClipObject* target = machine_->ClipObjectOf(load.clip);
-    for (const auto& [name, value] : DecodeVariables(std::string(bytes.begin(), bytes.end()))) {
+    for (const auto& [name, value] : script::DecodeVariablePairs(
+             std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), script::PairText::kForm)) {
       machine_->Put(target, name, SwfValue::String(value));
     }
     if (load.clip->owner != nullptr) QueueClipEvent(load.clip->owner, kClipEventData);

@@ -3,32 +3,11 @@
 // reached by number.
 
 #include "swfplay/script/builtins/builtin_util.h"
+#include "swfplay/script/variable_pairs.h"
 
 namespace morva::swfplay::script {
 
 namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// %XX sequences become their bytes; everything else stays as it is.
-std::string PercentDecode(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && HexDigit(s[i + 1]) >= 0 && HexDigit(s[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(HexDigit(s[i + 1]) * 16 + HexDigit(s[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(s[i]);
-    }
-  }
-  return out;
-}
 
 // decode("a=b&c"): each pair becomes a property of `this` (a name alone gets
 // ""; pairs without a name are skipped). Without text it answers false; a
@@ -37,19 +16,9 @@ Value Decode(Machine& m, const Value& self, std::span<const Value> args) {
   Object* o = self.object();
   if (o == nullptr || o->cls() == ObjectClass::kClip) return Value();
   if (args.empty()) return Value::Bool(false);
-  const std::string text = m.ToString(args[0]);
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('&', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string_view pair(text.data() + start, end - start);
-    const size_t eq = pair.find('=');
-    const std::string name = PercentDecode(pair.substr(0, eq));
-    if (!name.empty()) {
-      m.Put(o, name, Value::String(eq == std::string_view::npos ? std::string() : PercentDecode(pair.substr(eq + 1))));
-    }
+  for (auto& [name, value] : DecodeVariablePairs(m.ToString(args[0]), PairText::kPercent)) {
+    m.Put(o, name, Value::String(std::move(value)));
     if (!m.Charge(1)) break;
-    start = end + 1;
   }
   return Value();
 }
