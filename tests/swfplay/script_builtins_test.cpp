@@ -67,6 +67,15 @@ TEST(ScriptBuiltinsTest, ArrayMethods) {
        "1"},
       {"new Array(n)", "push 3, 1, \"Array\"; newobject; push \"length\"; getmember; trace", "3"},
       {"Array(a, b)", "push 2, 1, 2, \"Array\"; callfunction; trace", "1,2"},
+      // One number is a length read as a 32-bit integer.
+      {"Array(5.5) drops the fraction", "push 5.5, 1, \"Array\"; callfunction; trace", ",,,,"},
+      {"Array(-3) and Array(Infinity) are empty",
+       "push -3, 1, \"Array\"; callfunction; push \"length\"; getmember; trace\n"
+       "push 1.0, 0.0; divide; push 1, \"Array\"; newobject; push \"length\"; getmember; trace",
+       "0|0"},
+      {"an element without toString prints its kind",
+       "push 0; initobject; pushduplicate; push \"__proto__\", undefined; setmember; push 1; initarray; trace",
+       "[type Object]"},
       {"huge length is cut",
        "push 0; initarray; pushduplicate; push \"length\", 1e12; setmember; push \"length\"; "
        "getmember; trace",

@@ -26,8 +26,10 @@ Object* ArrayConstruct(Machine& m, Object* proto, std::span<const Value> args) {
   ArrayObject* a = m.NewArray();
   a->proto = proto;
   if (args.size() == 1 && args[0].IsNumber()) {
-    const double n = args[0].number();
-    if (n >= 0 && n == std::floor(n)) a->Resize(static_cast<size_t>(std::min(n, double(kMaxArrayLength))));
+    // A single number is the length, taken as a 32-bit integer: fractions
+    // drop, negative lengths and NaN or infinities give an empty array.
+    const int32_t n = ToInt32(args[0].number());
+    if (n > 0) a->Resize(std::min(static_cast<size_t>(n), kMaxArrayLength));
   } else {
     a->items.assign(args.begin(), args.end());
   }
