@@ -73,6 +73,10 @@ TEST(ScriptBuiltinsTest, ArrayMethods) {
        "push -3, 1, \"Array\"; callfunction; push \"length\"; getmember; trace\n"
        "push 1.0, 0.0; divide; push 1, \"Array\"; newobject; push \"length\"; getmember; trace",
        "0|0"},
+      {"an array literal after Array is deleted has no methods",
+       "push \"Array\"; delete2; pop; push 2, 1, 2; initarray; pushduplicate; trace; push \"length\"; getmember; "
+       "trace",
+       "[type Object]|2"},
       {"an element without toString prints its kind",
        "push 0; initobject; pushduplicate; push \"__proto__\", undefined; setmember; push 1; initarray; trace",
        "[type Object]"},
