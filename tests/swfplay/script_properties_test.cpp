@@ -117,6 +117,15 @@ TEST(ScriptPropertiesTest, FunctionsOfVersion5InheritNothing) {
   EXPECT_EQ(morva::swftest::RunScript(script, 6), "object|function|function|function|[type Function]|false|false|true");
 }
 
+TEST(ScriptPropertiesTest, WrapperPrototypesConvertWithoutAskingThemselves) {
+  RunCases({
+      {"String.prototype and Number.prototype in operators",
+       "push \"String\"; getvariable; push \"prototype\"; getmember; push \"x\"; add2; trace\n"
+       "push \"Number\"; getvariable; push \"prototype\"; getmember; push 1; add2; trace",
+       "[object Object]x|NaN"},
+  });
+}
+
 // A constructor A whose prototype holds x = 1, and a constructor B.
 constexpr const char* kTwoClasses =
     "function A; end; function B; end\n"
