@@ -24,7 +24,7 @@ Value ArrayCall(Machine& m, const Value&, std::span<const Value> args);
 
 Object* ArrayConstruct(Machine& m, Object* proto, std::span<const Value> args) {
   ArrayObject* a = m.NewArray();
-  a->proto = proto;
+  a->SetProto(proto);
   if (args.size() == 1 && args[0].IsNumber()) {
     // A single number is the length, taken as a 32-bit integer: fractions
     // drop, negative lengths and NaN or infinities give an empty array.
