@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/cp932.h"
 #include "swfplay/script/builtins/builtin_util.h"
+#include "swfplay/script/code_page.h"
 
 namespace morva::swfplay::script {
 
@@ -184,7 +184,7 @@ struct SortOrder {
         a = FoldName(a, true);
         b = FoldName(b, true);
       }
-      r = CompareCp932(a, b);
+      r = CompareText(a, b);
       r = r < 0 ? -1 : r > 0 ? 1 : 0;
     }
     return (flags & kDescending) ? -r : r;
