@@ -136,6 +136,9 @@ void Machine::RunObjectAction(Frame& f, const Instr& in) {
       const size_t available = (stack_.size() - std::min(stack_.size(), f.stack_base)) / 2;
       const size_t count = n > 0 ? static_cast<size_t>(std::min(n, static_cast<double>(available))) : 0;
       Object* o = NewObject();
+      if (Object* ctor = Get(object_proto, "constructor").object()) {
+        o->Define("constructor", Value::Obj(ctor), kDontEnum | kDontDelete);
+      }
       for (size_t i = 0; i < count; ++i) {
         Value v = Pop(f);
         const std::string name = ToString(Pop(f));
@@ -193,7 +196,7 @@ void Machine::RunObjectAction(Frame& f, const Instr& in) {
       Object* sub = sub_ctor.object();
       if (sub == nullptr || super_ctor.object() == nullptr) break;
       Object* proto = NewObject(GetMember(super_ctor, "prototype").object());
-      proto->Define("__constructor__", super_ctor, kDontEnum);
+      proto->Define("__constructor__", super_ctor, kDontEnum | kOnlyFrom6);
       Put(sub, "prototype", Value::Obj(proto));
       break;
     }

@@ -24,7 +24,7 @@ Value ArrayCall(Machine& m, const Value&, std::span<const Value> args);
 
 Object* ArrayConstruct(Machine& m, Object* proto, std::span<const Value> args) {
   ArrayObject* a = m.NewArray();
-  a->proto = proto;
+  a->SetProto(proto);
   if (args.size() == 1 && args[0].IsNumber()) {
     const double n = args[0].number();
     if (n >= 0 && n == std::floor(n)) a->Resize(static_cast<size_t>(std::min(n, double(kMaxArrayLength))));
