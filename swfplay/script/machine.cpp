@@ -232,10 +232,10 @@ std::string Machine::ToString(const Value& v) {
   if (o == nullptr) return v.ToString(version_);
   if (o->cls() == ObjectClass::kClip) return o->DefaultString();
   const Value fn = Get(o, "toString");
-  if (!IsCallable(fn)) return o->cls() == ObjectClass::kFunction ? "[type Function]" : Value().ToString(version_);
-  const Value r = Call(fn, v, {});
+  const Value r = IsCallable(fn) ? Call(fn, v, {}) : Value();
   if (r.IsString()) return r.text();
-  // A toString that gives anything but text leaves only the object's kind.
+  // A toString that gives anything but text, or none at all, leaves only
+  // the object's kind.
   return o->cls() == ObjectClass::kFunction ? "[type Function]" : "[type Object]";
 }
 
