@@ -90,6 +90,19 @@ struct SwfInstance {
   std::unique_ptr<SwfCharacter> own_character;
 };
 
+// A display list in drawing order, bottom first. A timeline may place a
+// second object at a depth that is taken: both stay, the newer one just
+// below the older, and a depth names the first (lowest) object there.
+using SwfDisplayList = std::multimap<uint16_t, std::unique_ptr<SwfInstance>>;
+
+// The first object at `depth`; end() for an empty depth.
+SwfDisplayList::iterator FindAtDepth(SwfDisplayList& display, uint16_t depth);
+SwfDisplayList::const_iterator FindAtDepth(const SwfDisplayList& display, uint16_t depth);
+// Where `inst` stands on the list; end() when it is not there.
+SwfDisplayList::iterator FindListed(SwfDisplayList& display, const SwfInstance* inst);
+// Puts `inst` at its depth below whatever is there already.
+SwfInstance* AddToDisplay(SwfDisplayList& display, std::unique_ptr<SwfInstance> inst);
+
 // A timeline being played: the root movie or a sprite instance.
 struct SwfClip {
   const SwfTimeline* timeline = nullptr;
@@ -104,7 +117,7 @@ struct SwfClip {
   int frame = -1;                // zero-based; -1 before the first frame
   bool playing = true;
   int nesting = 0;
-  std::map<uint16_t, std::unique_ptr<SwfInstance>> display;
+  SwfDisplayList display;
   // Whatever names a child or moves it to another depth notes it here.
   ChildNameTable child_names;
   // Target path of what the clip was last dragged over ("" for nothing).
@@ -330,6 +343,7 @@ class SwfPlayer {
   // Takes an instance off its display list: its clip events stop, unload
   // runs, and the object stays alive until the event that removed it ends.
   void RemoveInstance(SwfClip* parent, uint16_t depth);
+  void RemoveInstance(SwfClip* parent, const SwfInstance* inst);
   // Clip events: of one instance, and of every clip under `clip` (children
   // before their parent, as frame actions run).
   void QueueClipEvent(SwfInstance* inst, uint32_t event);

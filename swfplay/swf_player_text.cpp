@@ -131,7 +131,7 @@ bool SwfPlayer::CreateTextField(SwfClip* parent, const std::string& name, int de
   ++instance_count_;
   StartEditText(*inst, std::get<SwfEditText>(*inst->character));
   SwfInstance& placed = *inst;
-  parent->display[at] = std::move(inst);
+  AddToDisplay(parent->display, std::move(inst));
   parent->child_names.Note(placed);
   return true;
 }

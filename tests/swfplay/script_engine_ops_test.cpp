@@ -406,7 +406,7 @@ TEST(ScriptEngineOpsTest, CreateTextFieldAndTheNamesOfTextFields) {
     if (inst->edit && depth >= kOffset) fields += inst->name + "@" + std::to_string(int{depth} - kOffset) + " ";
   }
   EXPECT_EQ(fields, "u@0 w2@2 ");
-  const SwfInstance& w2 = *Root(s.player)->display.at(kOffset + 2);
+  const SwfInstance& w2 = *FindAtDepth(Root(s.player)->display, kOffset + 2)->second;
   EXPECT_EQ(w2.matrix.tx, 0);
   const auto& def = std::get<SwfEditText>(*w2.character);
   EXPECT_EQ(def.bounds.Width(), 1000);
