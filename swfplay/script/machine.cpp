@@ -83,19 +83,28 @@ Object* Machine::NewObject(Object* proto) {
 
 ArrayObject* Machine::NewArray() { return Make<ArrayObject>(array_proto, fold_case_); }
 
-Function* Machine::NewNative(NativeFn fn, NativeCtor ctor) {
+Function* Machine::NewFunction() {
   Function* f = Make<Function>(function_proto, fold_case_);
+  // A function's link to Function.prototype came with version 6: older
+  // movies see no __proto__ on functions and inherit nothing through it.
+  f->proto_flags = kDontEnum | kDontDelete | kOnlyFrom6;
+  if (function_ctor != nullptr) f->Define("constructor", Value::Obj(function_ctor), kDontEnum | kDontDelete);
+  return f;
+}
+
+Function* Machine::NewNative(NativeFn fn, NativeCtor ctor) {
+  Function* f = NewFunction();
   f->native = fn;
   f->construct = ctor;
   return f;
 }
 
 Function* Machine::NewScriptFunction(std::shared_ptr<const FunctionCode> code) {
-  Function* f = Make<Function>(function_proto, fold_case_);
+  Function* f = NewFunction();
   f->code = std::move(code);
   Object* proto = NewObject();
-  proto->Define("constructor", Value::Obj(f), kDontEnum);
-  f->Define("prototype", Value::Obj(proto), kDontEnum);
+  proto->Define("constructor", Value::Obj(f), kDontEnum | kDontDelete);
+  f->Define("prototype", Value::Obj(proto), kDontEnum | kDontDelete);
   return f;
 }
 
@@ -137,8 +146,9 @@ void Machine::Collect() {
   auto add = [&](const Value& v) {
     if (Object* o = v.object()) work.push_back(o);
   };
-  for (Object* o : {global, object_proto, function_proto, array_proto, string_proto, number_proto, boolean_proto,
-                    clip_proto, date_proto, sound_proto, color_proto, xml_node_proto, xml_proto}) {
+  for (Object* o :
+       {global, object_proto, function_proto, static_cast<Object*>(function_ctor), array_proto, string_proto,
+        number_proto, boolean_proto, clip_proto, date_proto, sound_proto, color_proto, xml_node_proto, xml_proto}) {
     if (o != nullptr) work.push_back(o);
   }
   for (Object* o : roots) work.push_back(o);
@@ -203,7 +213,9 @@ Value Machine::ToPrimitive(const Value& v) {
   // A clip stands for itself: its text is its path, its number NaN.
   if (o == nullptr || o->cls() == ObjectClass::kClip) return v;
   const Value fn = Get(o, "valueOf");
-  if (!IsCallable(fn)) return Value();
+  // A function that reaches no valueOf (one of a version 5 movie) stands
+  // for itself.
+  if (!IsCallable(fn)) return o->cls() == ObjectClass::kFunction ? v : Value();
   const Value r = Call(fn, v, {});
   // An object from valueOf leaves the operand as it was; nothing else is
   // tried, so the operator converts the operand once more itself.
@@ -220,10 +232,10 @@ std::string Machine::ToString(const Value& v) {
   if (o == nullptr) return v.ToString(version_);
   if (o->cls() == ObjectClass::kClip) return o->DefaultString();
   const Value fn = Get(o, "toString");
-  if (!IsCallable(fn)) return Value().ToString(version_);
-  const Value r = Call(fn, v, {});
+  const Value r = IsCallable(fn) ? Call(fn, v, {}) : Value();
   if (r.IsString()) return r.text();
-  // A toString that gives anything but text leaves only the object's kind.
+  // A toString that gives anything but text, or none at all, leaves only
+  // the object's kind.
   return o->cls() == ObjectClass::kFunction ? "[type Function]" : "[type Object]";
 }
 
@@ -280,8 +292,8 @@ bool Machine::ClipHasChild(SwfClip* clip, std::string_view name, Value* out) {
 bool Machine::Lookup(Object* o, std::string_view name, Value* out) {
   if (o == nullptr) return false;
   if (NamesEqual(name, "__proto__", fold_case_)) {
-    if (o->proto == nullptr || (o->proto_flags & hidden_flags_)) return false;
-    *out = Value::Obj(o->proto);
+    if (!o->has_proto || (o->proto_flags & hidden_flags_)) return false;
+    *out = o->proto != nullptr ? Value::Obj(o->proto) : o->proto_value;
     return true;
   }
   if (o->cls() == ObjectClass::kString && NamesEqual(name, "length", fold_case_)) {
@@ -326,11 +338,17 @@ bool Machine::Has(Object* o, std::string_view name) {
 void Machine::Put(Object* o, std::string_view name, const Value& v) {
   if (o == nullptr) return;
   if (NamesEqual(name, "__proto__", fold_case_)) {
+    // Written like any property: a new one has no attributes, a hidden one
+    // becomes plain, a read-only one stays.
+    if (!o->has_proto || (o->proto_flags & hidden_flags_)) o->proto_flags = 0;
+    if (o->has_proto && (o->proto_flags & kReadOnly)) return;
     Object* p = v.object();
     for (Object* q = p; q != nullptr; q = q->proto) {
       if (q == o) return;  // no loops
     }
     o->proto = p;
+    o->has_proto = true;
+    o->proto_value = p != nullptr ? Value() : v;
     return;
   }
   if (o->SetSpecial(*this, name, v)) return;
@@ -394,6 +412,11 @@ void Machine::SetMember(const Value& obj, std::string_view name, const Value& v)
 bool Machine::DeleteMember(const Value& obj, std::string_view name) {
   Object* o = obj.object();
   if (o == nullptr) return false;
+  if (NamesEqual(name, "__proto__", fold_case_)) {
+    if (!o->has_proto || (o->proto_flags & kDontDelete)) return false;
+    o->SetProto(nullptr);
+    return true;
+  }
   if (o->DeleteSpecial(*this, name)) return true;
   return o->Remove(name);
 }
@@ -409,6 +432,10 @@ std::vector<std::string> Machine::EnumerateNames(Object* o) {
       if (seen.insert(FoldName(n, fold_case_)).second) out.push_back(std::move(n));
     }
     for (const Property& p : cur->properties()) seen.insert(FoldName(p.name, fold_case_));
+    // __proto__ is each object's oldest property, so it comes last.
+    if (cur->has_proto && seen.insert("__proto__").second && !(cur->proto_flags & kDontEnum)) {
+      out.push_back("__proto__");
+    }
   }
   return out;
 }
@@ -465,6 +492,14 @@ Value Machine::RunFunction(Function* fn, const Value& self, std::span<const Valu
   return f.result;
 }
 
+void Machine::MarkConstructed(Object* o, Function* fn) {
+  // `new` tells the object what made it; __constructor__ came with version 6.
+  if (o->FindOwn("__constructor__") == nullptr) {
+    o->Define("__constructor__", Value::Obj(fn), kDontEnum | kOnlyFrom6);
+  }
+  if (o->FindOwn("constructor") == nullptr) o->Define("constructor", Value::Obj(fn), kDontEnum);
+}
+
 Value Machine::Construct(const Value& fnv, std::span<const Value> args) {
   Object* fo = fnv.object();
   if (fo == nullptr || fo->cls() != ObjectClass::kFunction || stopped()) return Value();
@@ -472,9 +507,13 @@ Value Machine::Construct(const Value& fnv, std::span<const Value> args) {
   Object* proto = Get(fn, "prototype").object();
   if (proto == nullptr) proto = object_proto;
   if (fn->construct != nullptr) {
-    if (Object* made = fn->construct(*this, proto, args)) return Value::Obj(made);
+    if (Object* made = fn->construct(*this, proto, args)) {
+      if (made->proto == proto) MarkConstructed(made, fn);
+      return Value::Obj(made);
+    }
   }
   Object* o = NewObject(proto);
+  MarkConstructed(o, fn);
   Value r = CallFunction(fn, Value::Obj(o), args);
   return r.IsObject() ? r : Value::Obj(o);
 }

@@ -75,6 +75,8 @@ class Machine {
   Value Call(const Value& fn, const Value& self, std::span<const Value> args);
   // `new fn(args)`.
   Value Construct(const Value& fn, std::span<const Value> args);
+  // Gives an object `new` made its __constructor__ and constructor.
+  void MarkConstructed(Object* o, Function* fn);
   // True once the frame's instruction budget or the heap ran out: every
   // running list stops and the movie goes on with its next frame.
   bool stopped() const;
@@ -131,6 +133,8 @@ class Machine {
   }
   Object* NewObject(Object* proto = nullptr);  // nullptr: Object.prototype
   ArrayObject* NewArray();
+  // A function object with no code yet: its own constructor is Function.
+  Function* NewFunction();
   Function* NewNative(NativeFn fn, NativeCtor ctor = nullptr);
   // A script function with its own `prototype` object.
   Function* NewScriptFunction(std::shared_ptr<const FunctionCode> code);
@@ -195,6 +199,7 @@ class Machine {
   Object* global = nullptr;
   Object* object_proto = nullptr;
   Object* function_proto = nullptr;
+  Function* function_ctor = nullptr;
   Object* array_proto = nullptr;
   Object* string_proto = nullptr;
   Object* number_proto = nullptr;

@@ -17,10 +17,11 @@ struct BuiltinEntry {
   void (*install)(Machine& m);
 };
 
-// Object and Function come first: every other built-in uses their prototypes.
+// Function and Object come first: every other built-in uses their
+// prototypes, and every function's constructor is Function.
 constexpr BuiltinEntry kBuiltins[] = {
-    {"Object", 5, InstallObject},
     {"Function", 5, InstallFunction},
+    {"Object", 5, InstallObject},
     {"Array", 5, InstallArray},
     {"String", 5, InstallString},
     {"Number", 5, InstallNumber},

@@ -42,7 +42,14 @@ Object* StringConstruct(Machine& m, Object* proto, std::span<const Value> args) 
   return o;
 }
 
-Value StringToString(Machine& m, const Value& self, std::span<const Value>) { return Value::String(SelfText(m, self)); }
+// On an object that wraps no text (String.prototype itself) it gives that
+// object's kind rather than asking the object's toString, which may be this.
+Value StringToString(Machine& m, const Value& self, std::span<const Value>) {
+  if (Object* o = self.object(); o != nullptr && o->cls() != ObjectClass::kString) {
+    return Value::String(o->DefaultString());
+  }
+  return Value::String(SelfText(m, self));
+}
 
 Value StringCharAt(Machine& m, const Value& self, std::span<const Value> args) {
   const std::string s = SelfText(m, self);
