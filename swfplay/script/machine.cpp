@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <unordered_set>
 
-#include "platform/cp932.h"
+#include "swfplay/script/code_page.h"
 #include "swfplay/script/machine_frame.h"
 #include "swfplay/swf_player.h"
 
@@ -270,7 +270,7 @@ constexpr int kMaxChain = 256;
 
 size_t CharCount(const std::string& s) {
   size_t n = 0;
-  for (size_t i = 0; i < s.size(); i += Cp932CharLength(s, i)) ++n;
+  for (size_t i = 0; i < s.size(); i += CharLength(s, i)) ++n;
   return n;
 }
 
@@ -554,190 +554,6 @@ SwfClip* Machine::TargetFromValue(SwfClip* from, const Value& v) {
 SwfClip* Machine::FrameTarget(Frame& f) { return f.target != nullptr ? f.target->clip : nullptr; }
 
 SwfClip* Machine::FrameHome(Frame& f) { return f.home != nullptr ? f.home->clip : nullptr; }
-
-// ----- variables ---------------------------------------------------------
-
-namespace {
-
-bool HasSlashPath(std::string_view name) {
-  return name.find(':') != std::string_view::npos || name.find('/') != std::string_view::npos;
-}
-
-bool EndsWithI(std::string_view s, std::string_view end) {
-  return s.size() >= end.size() && NamesEqual(s.substr(s.size() - end.size()), end, true);
-}
-
-}  // namespace
-
-SwfInstance* Machine::ScrollField(SwfClip* from, std::string_view path, bool* max) {
-  // Text fields are not objects: "name.scroll" and "name.maxscroll" reach
-  // the field that shows the variable `name`.
-  size_t cut;
-  if (EndsWithI(path, ".maxscroll")) {
-    *max = true;
-    cut = path.size() - 10;
-  } else if (EndsWithI(path, ".scroll")) {
-    *max = false;
-    cut = path.size() - 7;
-  } else {
-    return nullptr;
-  }
-  if (from == nullptr || cut == 0) return nullptr;
-  const std::string_view variable_path = path.substr(0, cut);
-  const size_t split = variable_path.find_last_of(".:");
-  SwfClip* clip = from;
-  if (split != std::string_view::npos) {
-    const std::string clip_path(variable_path.substr(0, split));
-    clip = player_.ResolveTarget(from, clip_path.empty() ? "/" : clip_path);
-  }
-  if (clip == nullptr) return nullptr;
-  return player_.FindEditText(clip, std::string(variable_path.substr(split == std::string_view::npos ? 0 : split + 1)));
-}
-
-Value Machine::LookupName(Frame& f, std::string_view name, bool* found) {
-  *found = true;
-  if (NamesEqual(name, "this", fold_case_)) return f.self;
-  Value out;
-  for (auto it = f.withs.rbegin(); it != f.withs.rend(); ++it) {
-    if (Lookup(it->object, name, &out) || Resolve(it->object, name, &out)) return out;
-  }
-  if (f.activation != nullptr) {
-    if (const Property* p = f.activation->FindOwn(name)) return p->value;
-  }
-  for (auto it = f.scope.rbegin(); it != f.scope.rend(); ++it) {
-    if (Lookup(*it, name, &out)) return out;
-  }
-  if (f.activation == nullptr && f.target != nullptr && Lookup(f.target, name, &out)) return out;
-  if (NamesEqual(name, "_root", fold_case_) || NamesEqual(name, "_level0", fold_case_)) {
-    return Value::Obj(ClipObjectOf(player_.root_.get()));
-  }
-  if (version_ >= 6 && NamesEqual(name, "_global", fold_case_)) return Value::Obj(global);
-  if (Lookup(global, name, &out)) return out;
-  *found = false;
-  return Value();
-}
-
-Value Machine::DotPathValue(Frame* f, SwfClip* from, std::string_view path) {
-  size_t start = 0;
-  Value cur;
-  bool first = true;
-  while (start <= path.size()) {
-    size_t dot = path.find('.', start);
-    if (dot == std::string_view::npos) dot = path.size();
-    const std::string_view seg = path.substr(start, dot - start);
-    if (first) {
-      if (f != nullptr) {
-        bool found;
-        cur = LookupName(*f, seg, &found);
-      } else if (NamesEqual(seg, "_root", fold_case_) || NamesEqual(seg, "_level0", fold_case_)) {
-        cur = Value::Obj(ClipObjectOf(player_.root_.get()));
-      } else if (NamesEqual(seg, "this", fold_case_)) {
-        cur = Value::Obj(ClipObjectOf(from));
-      } else {
-        ClipObject* o = ClipObjectOf(from);
-        cur = o != nullptr && Has(o, seg) ? Get(o, seg) : Get(global, seg);
-      }
-      first = false;
-    } else {
-      cur = GetMember(cur, seg);
-    }
-    if (cur.IsNullish()) return Value();
-    start = dot + 1;
-  }
-  return cur;
-}
-
-Value Machine::ReadVariable(SwfClip* from, std::string_view path) {
-  if (from == nullptr) return Value();
-  const size_t colon = path.rfind(':');
-  if (colon != std::string_view::npos) {
-    const std::string clip_path(path.substr(0, colon));
-    SwfClip* clip = player_.ResolveTarget(from, clip_path.empty() ? "/" : clip_path);
-    if (clip == nullptr) return Value();
-    return Get(ClipObjectOf(clip), path.substr(colon + 1));
-  }
-  if (path.find('/') != std::string_view::npos) {
-    // A slash path alone names a clip.
-    SwfClip* clip = player_.ResolveTarget(from, std::string(path));
-    return clip != nullptr ? Value::Obj(ClipObjectOf(clip)) : Value();
-  }
-  if (path.find('.') != std::string_view::npos) return DotPathValue(nullptr, from, path);
-  return Get(ClipObjectOf(from), path);
-}
-
-void Machine::WriteVariable(SwfClip* from, std::string_view path, const Value& v) {
-  if (from == nullptr || path.empty()) return;
-  const size_t colon = path.rfind(':');
-  if (colon != std::string_view::npos) {
-    const std::string clip_path(path.substr(0, colon));
-    SwfClip* clip = player_.ResolveTarget(from, clip_path.empty() ? "/" : clip_path);
-    if (clip != nullptr && colon + 1 < path.size()) Put(ClipObjectOf(clip), path.substr(colon + 1), v);
-    return;
-  }
-  const size_t dot = path.rfind('.');
-  if (dot != std::string_view::npos && dot > 0 && dot + 1 < path.size()) {
-    SetMember(DotPathValue(nullptr, from, path.substr(0, dot)), path.substr(dot + 1), v);
-    return;
-  }
-  Put(ClipObjectOf(from), path, v);
-}
-
-Value Machine::GetVariable(Frame& f, std::string_view name) {
-  bool max = false;
-  if (SwfInstance* field = ScrollField(FrameTarget(f) != nullptr ? FrameTarget(f) : FrameHome(f), name, &max)) {
-    return Value::Number(max ? player_.TextMaxScroll(*field) : player_.TextScroll(*field));
-  }
-  if (HasSlashPath(name)) {
-    SwfClip* from = FrameTarget(f);
-    return ReadVariable(from != nullptr ? from : FrameHome(f), name);
-  }
-  if (version_ >= 5 && name.find('.') != std::string_view::npos) {
-    return DotPathValue(&f, FrameTarget(f), name);
-  }
-  bool found;
-  return LookupName(f, name, &found);
-}
-
-void Machine::SetVariable(Frame& f, std::string_view name, const Value& v) {
-  bool max = false;
-  if (SwfInstance* field = ScrollField(FrameTarget(f) != nullptr ? FrameTarget(f) : FrameHome(f), name, &max)) {
-    const double line = ToNumber(v);
-    // maxscroll only reads; a line that is no number leaves the field.
-    if (!max && std::isfinite(line)) player_.SetTextScroll(*field, static_cast<int>(std::clamp(line, -1e9, 1e9)));
-    return;
-  }
-  if (HasSlashPath(name)) {
-    SwfClip* from = FrameTarget(f);
-    WriteVariable(from != nullptr ? from : FrameHome(f), name, v);
-    return;
-  }
-  if (version_ >= 5) {
-    const size_t dot = name.rfind('.');
-    if (dot != std::string_view::npos && dot > 0 && dot + 1 < name.size()) {
-      SetMember(DotPathValue(&f, FrameTarget(f), name.substr(0, dot)), name.substr(dot + 1), v);
-      return;
-    }
-  }
-  for (auto it = f.withs.rbegin(); it != f.withs.rend(); ++it) {
-    if (Has(it->object, name)) {
-      Put(it->object, name, v);
-      return;
-    }
-  }
-  if (f.activation != nullptr) {
-    if (Property* p = f.activation->FindOwn(name)) {
-      p->value = v;
-      return;
-    }
-  }
-  for (auto it = f.scope.rbegin(); it != f.scope.rend(); ++it) {
-    if ((*it)->cls() != ObjectClass::kClip && Has(*it, name)) {
-      Put(*it, name, v);
-      return;
-    }
-  }
-  if (f.target != nullptr) Put(f.target, name, v);
-}
 
 // ----- the decoded lists ---------------------------------------------------
 
