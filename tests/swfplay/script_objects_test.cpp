@@ -213,6 +213,40 @@ TEST(ScriptObjectsTest, XmlParsesAndPrintsTrees) {
   });
 }
 
+// What the XML object does with odd values: undefined is "nothing given",
+// null is the text "null", and the document's settings convert.
+TEST(ScriptObjectsTest, XmlTakesOddValuesAsThePlayerDoes) {
+  const std::string doc = "push \"x\", \"<?xml v?><a/>\", 1, \"XML\"; newobject; setvariable\n";
+  auto set = [](const std::string& name, const std::string& value) {
+    return "push \"x\"; getvariable; push \"" + name + "\", " + value +
+           "; setmember; push \"x\"; getvariable; push \"" + name + "\"; getmember; trace\n";
+  };
+  RunCases({
+      {"the escaping function",
+       "push \"t\\\"'e&s<>\", 1, 5, 100, 2, \"ASnative\"; callfunction; push undefined; callmethod; trace\n"
+       "push 0, 5, 100, 2, \"ASnative\"; callfunction; push undefined; callmethod; trace",
+       "t&quot;&apos;e&amp;s&lt;&gt;|undefined"},
+      {"parseXML(undefined) keeps the document, null replaces it",
+       (doc +
+        "push undefined, 1, \"x\"; getvariable; push \"parseXML\"; callmethod; pop; push \"x\"; getvariable; trace\n"
+        "push null, 1, \"x\"; getvariable; push \"parseXML\"; callmethod; pop; push \"x\"; getvariable; trace\n"
+        "push null, 1, \"XML\"; newobject; trace")
+           .c_str(),
+       "<?xml v?><a />|null|null"},
+      {"no element or text node without a name",
+       (doc + "push 0, \"x\"; getvariable; push \"createElement\"; callmethod; trace\n"
+              "push undefined, 1, \"x\"; getvariable; push \"createTextNode\"; callmethod; trace")
+           .c_str(),
+       "undefined|undefined"},
+      {"settings convert and ignore undefined",
+       (doc + "push \"x\"; getvariable; push \"contentType\"; getmember; trace\n" + set("contentType", "undefined") +
+        set("ignoreWhite", "0.5") + set("loaded", "null") + set("status", "2.5") + set("status", "undefined") +
+        set("xmlDecl", "true"))
+           .c_str(),
+       "application/x-www-form-urlencoded|application/x-www-form-urlencoded|true|false|2|2|true"},
+  });
+}
+
 TEST(ScriptObjectsTest, InputObjects) {
   RunCases({
       {"Key constants", "push \"Key\"; getvariable; push \"SPACE\"; getmember; trace", "32"},

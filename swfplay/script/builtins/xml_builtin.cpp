@@ -43,8 +43,38 @@ void Relink(Machine& m, Object* node) {
   }
 }
 
+// An XML document: its settings (contentType, docTypeDecl, xmlDecl as
+// text, ignoreWhite and loaded as truth values, status as a whole number)
+// convert what scripts write to them, and ignore undefined.
+class XmlDocument : public Object {
+ public:
+  using Object::Object;
+  bool SetSpecial(Machine& m, std::string_view name, const Value& v) override {
+    const bool fold = fold_case();
+    const bool boolean = NamesEqual(name, "ignoreWhite", fold) || NamesEqual(name, "loaded", fold);
+    const bool number = NamesEqual(name, "status", fold);
+    if (!boolean && !number && !NamesEqual(name, "contentType", fold) && !NamesEqual(name, "docTypeDecl", fold) &&
+        !NamesEqual(name, "xmlDecl", fold)) {
+      return false;
+    }
+    if (v.IsUndefined()) return true;
+    // Every setting reads the value as text first, even those that keep
+    // a truth value or a number.
+    Value text = Value::String(m.ToString(v));
+    Put(name, boolean ? Value::Bool(m.ToBoolean(v)) : number ? Value::Number(ToInt32(m.ToNumber(v))) : std::move(text));
+    return true;
+  }
+};
+
+void InitNode(Machine& m, Object* node, int type, const std::string& text);
+
 Object* NewNode(Machine& m, Object* proto, int type, const std::string& text) {
   Object* node = m.Make<Object>(ObjectClass::kXmlNode, proto ? proto : m.xml_node_proto, m.object_proto->fold_case());
+  InitNode(m, node, type, text);
+  return node;
+}
+
+void InitNode(Machine& m, Object* node, int type, const std::string& text) {
   node->Define("nodeType", Value::Number(type), kDontDelete);
   node->Define("nodeName", type == kElement ? Value::String(text) : Value::Null(), kDontDelete);
   node->Define("nodeValue", type == kElement ? Value::Null() : Value::String(text), kDontDelete);
@@ -54,7 +84,6 @@ Object* NewNode(Machine& m, Object* proto, int type, const std::string& text) {
   node->Define("nextSibling", Value::Null(), kDontDelete);
   Children(m, node);
   Relink(m, node);
-  return node;
 }
 
 void Detach(Machine& m, Object* node) {
@@ -83,6 +112,13 @@ std::string Escape(const std::string& s, bool attribute) {
     }
   }
   return out;
+}
+
+// The player's escaping function: every character XML marks up, quotes
+// included; undefined without an argument.
+Value XmlEscape(Machine& m, const Value&, std::span<const Value> args) {
+  if (args.empty()) return Value();
+  return Value::String(Escape(m.ToString(args[0]), true));
 }
 
 std::string Unescape(const std::string& s) {
@@ -183,12 +219,12 @@ int Parse(Machine& m, Object* doc, const std::string& text, bool ignore_white) {
     } else if (text.compare(i, 2, "<?") == 0) {
       const size_t end = text.find("?>", i + 2);
       if (end == std::string::npos) return -3;
-      m.Put(doc, "xmlDecl", Value::String(text.substr(i, end + 2 - i)));
+      doc->Put("xmlDecl", Value::String(text.substr(i, end + 2 - i)));
       i = end + 2;
     } else if (text.compare(i, 2, "<!") == 0) {
       const size_t end = text.find('>', i + 2);
       if (end == std::string::npos) return -4;
-      m.Put(doc, "docTypeDecl", Value::String(text.substr(i, end + 1 - i)));
+      doc->Put("docTypeDecl", Value::String(text.substr(i, end + 1 - i)));
       i = end + 1;
     } else if (text.compare(i, 2, "</") == 0) {
       const size_t end = text.find('>', i + 2);
@@ -257,8 +293,10 @@ Value NodeToString(Machine& m, const Value& self, std::span<const Value>) {
   Object* node = SelfNode(self);
   if (node == nullptr) return Value::String("[object Object]");
   std::string out;
-  if (node->FindOwn("xmlDecl") != nullptr) out += m.ToString(m.Get(node, "xmlDecl"));
-  if (node->FindOwn("docTypeDecl") != nullptr) out += m.ToString(m.Get(node, "docTypeDecl"));
+  for (const char* decl : {"xmlDecl", "docTypeDecl"}) {
+    const Property* p = node->FindOwn(decl);
+    if (p != nullptr && !p->value.IsUndefined()) out += m.ToString(p->value);
+  }
   return Value::String(out + Serialize(m, node, 0));
 }
 
@@ -326,19 +364,27 @@ Value CloneNode(Machine& m, const Value& self, std::span<const Value> args) {
   return Value::Obj(Clone(m, node, m.ToBoolean(Machine::Arg(args, 0)), 0));
 }
 
+// Without a name or text (undefined) no node is made.
 Value CreateElement(Machine& m, const Value&, std::span<const Value> args) {
+  if (Machine::Arg(args, 0).IsUndefined()) return Value();
   return Value::Obj(NewNode(m, nullptr, kElement, ArgString(m, args, 0)));
 }
 
 Value CreateTextNode(Machine& m, const Value&, std::span<const Value> args) {
+  if (Machine::Arg(args, 0).IsUndefined()) return Value();
   return Value::Obj(NewNode(m, nullptr, kText, ArgString(m, args, 0)));
 }
 
 Value ParseXml(Machine& m, const Value& self, std::span<const Value> args) {
   Object* doc = SelfNode(self);
-  if (doc == nullptr) return Value();
+  // Undefined leaves the document as it was; anything else, null included,
+  // is text that replaces it, declarations and all.
+  if (doc == nullptr || Machine::Arg(args, 0).IsUndefined()) return Value();
   Children(m, doc)->items.clear();
   Relink(m, doc);
+  for (const char* decl : {"xmlDecl", "docTypeDecl"}) {
+    if (doc->FindOwn(decl) != nullptr) doc->Put(decl, Value());
+  }
   const int status = Parse(m, doc, ArgString(m, args, 0), m.ToBoolean(m.Get(doc, "ignoreWhite")));
   m.Put(doc, "status", Value::Number(status));
   return Value();
@@ -357,11 +403,12 @@ Object* NodeConstruct(Machine& m, Object* proto, std::span<const Value> args) {
 }
 
 Object* XmlConstruct(Machine& m, Object* proto, std::span<const Value> args) {
-  Object* doc = NewNode(m, proto, kElement, "");
+  Object* doc = m.Make<XmlDocument>(ObjectClass::kXmlNode, proto, m.object_proto->fold_case());
+  InitNode(m, doc, kElement, "");
   doc->Define("nodeName", Value::Null(), kDontDelete);
-  m.Put(doc, "loaded", Value());
-  m.Put(doc, "status", Value::Number(0));
-  if (!args.empty() && !args[0].IsNullish()) {
+  doc->Put("loaded", Value());
+  doc->Put("status", Value::Number(0));
+  if (!args.empty() && !args[0].IsUndefined()) {
     const Value text = Value::String(m.ToString(args[0]));
     ParseXml(m, Value::Obj(doc), std::span<const Value>(&text, 1));
   }
@@ -400,6 +447,8 @@ void InstallXml(Machine& m) {
   };
   for (const auto& method : xml_methods) m.DefineMethod(m.xml_proto, method.name, method.fn);
   m.xml_proto->Define("ignoreWhite", Value::Bool(false), kDontEnum);
+  m.xml_proto->Define("contentType", Value::String("application/x-www-form-urlencoded"), kDontEnum);
+  m.AddNative(100, 5, XmlEscape);
   m.global->Define("XML", Value::Obj(ctor), kDontEnum);
 }
 
