@@ -51,8 +51,18 @@ bool LooseEquals(Machine& m, const Value& a, const Value& b) {
 void Machine::RunTypedAction(Frame& f, const Instr& in) {
   switch (in.op) {
     case 0x47: {  // Add2
-      const Value a = ToPrimitive(Pop(f));
-      const Value b = ToPrimitive(Pop(f));
+      // A function without valueOf (any function of a version 5 movie)
+      // adds as undefined: "x" + f gives "x", whatever its toString.
+      auto operand = [this](const Value& v) {
+        Value p = ToPrimitive(v);
+        if (Object* o = p.object(); o != nullptr && o->cls() == ObjectClass::kFunction) {
+          Object* fn = Get(o, "valueOf").object();
+          if (fn == nullptr || fn->cls() != ObjectClass::kFunction) return Value();
+        }
+        return p;
+      };
+      const Value a = operand(Pop(f));
+      const Value b = operand(Pop(f));
       if (a.IsString() || b.IsString()) {
         // An operand still an object converts again, by its toString.
         std::string s = ToString(b);

@@ -216,6 +216,10 @@ TEST(ScriptBuiltinsTest, ObjectAndFunction) {
        "push 0; initobject; pushduplicate; push \"valueOf\"; function; push 40; return; "
        "end; setmember; push 2; add2; trace",
        "42"},
+      {"a function adds as undefined, whatever its toString",
+       "function f; end; push \"f\"; getvariable; push \"toString\"; function; push \"mine\"; return; end; "
+       "setmember\npush \"x\", \"f\"; getvariable; add2; trace; push \"f\"; getvariable; trace",
+       "x|mine"},
       {"constructor link",
        "push 0, \"Object\"; newobject; push \"constructor\"; getmember; push \"Object\"; "
        "getvariable; equals2; trace",
