@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers the built-in objects share: reading arguments, `this` of a
-// given kind, and the Shift-JIS character positions of a text.
+// given kind, and the character positions of a text.
 
 #include <span>
 #include <string>
@@ -38,7 +38,7 @@ inline void AddFlagsToAll(Object* o, uint16_t flags) {
   o->proto_flags |= flags;
 }
 
-// Byte offsets where each character of a Shift-JIS text starts, with the
+// Byte offsets where each character of a text starts, with the
 // text's length at the end.
 std::vector<size_t> CharStarts(const std::string& s);
 
