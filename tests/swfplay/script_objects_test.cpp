@@ -247,6 +247,27 @@ TEST(ScriptObjectsTest, XmlTakesOddValuesAsThePlayerDoes) {
   });
 }
 
+// A menu holds its handler, an empty list of custom items and every
+// built-in item switched on; its methods stay out of a version 5 movie's sight.
+TEST(ScriptObjectsTest, ContextMenuOfAVersion5Movie) {
+  const std::string menu = "push \"m\", 123, 1, \"ContextMenu\"; newobject; setvariable\n";
+  RunCases({
+      {"fields",
+       (menu + "push \"m\"; getvariable; push \"onSelect\"; getmember; trace\n"
+               "push \"m\"; getvariable; push \"customItems\"; getmember; push \"length\"; getmember; trace\n"
+               "push \"m\"; getvariable; push \"builtInItems\"; getmember; push \"loop\"; getmember; trace\n"
+               "push \"m\"; getvariable; push \"builtInItems\"; getmember; push \"forward_back\"; getmember; trace")
+           .c_str(),
+       "123|0|true|true"},
+      {"no methods",
+       (menu + "push \"m\"; getvariable; push \"copy\"; getmember; typeof; trace\n"
+               "push 0, \"m\"; getvariable; push \"hideBuiltInItems\"; callmethod; pop\n"
+               "push \"m\"; getvariable; push \"builtInItems\"; getmember; push \"zoom\"; getmember; trace")
+           .c_str(),
+       "undefined|true"},
+  });
+}
+
 TEST(ScriptObjectsTest, InputObjects) {
   RunCases({
       {"Key constants", "push \"Key\"; getvariable; push \"SPACE\"; getmember; trace", "32"},

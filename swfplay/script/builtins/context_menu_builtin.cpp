@@ -1,6 +1,7 @@
-// ContextMenuItem: the caption, handler and switches of an entry the movie
-// adds to the player's menu. A SWF 5 movie makes items but sees none of the
-// class's methods.
+// ContextMenu and ContextMenuItem: the player's menu as a movie sees it
+// (its handler, custom items and built-in switches) and the caption,
+// handler and switches of an entry the movie adds. A SWF 5 movie makes
+// both but sees none of the classes' methods.
 
 #include "swfplay/script/builtins/builtin_util.h"
 
@@ -21,9 +22,58 @@ Value ContextMenuItemCall(Machine& m, const Value& self, std::span<const Value> 
   return Value();
 }
 
+// new ContextMenu(onSelect): the handler as given, no custom items and
+// every built-in item shown.
+Value ContextMenuCall(Machine& m, const Value& self, std::span<const Value> args) {
+  Object* o = self.object();
+  if (o == nullptr) return Value();
+  m.Put(o, "onSelect", Machine::Arg(args, 0));
+  m.Put(o, "customItems", Value::Obj(m.NewArray()));
+  Object* items = m.NewObject();
+  for (const char* name : {"forward_back", "loop", "play", "print", "quality", "rewind", "save", "zoom"}) {
+    m.Put(items, name, Value::Bool(true));
+  }
+  m.Put(o, "builtInItems", Value::Obj(items));
+  return Value();
+}
+
+Value HideBuiltInItems(Machine& m, const Value& self, std::span<const Value>) {
+  Object* items = m.GetMember(self, "builtInItems").object();
+  if (items == nullptr) return Value();
+  for (const std::string& name : m.EnumerateNames(items)) m.Put(items, name, Value::Bool(false));
+  return Value();
+}
+
+// A copy has its own custom item list and built-in switches.
+Value CopyMenu(Machine& m, const Value& self, std::span<const Value>) {
+  Object* o = self.object();
+  if (o == nullptr) return Value();
+  Object* copy = m.NewObject(o->proto);
+  m.Put(copy, "onSelect", m.Get(o, "onSelect"));
+  ArrayObject* items = m.NewArray();
+  if (ArrayObject* from = SelfArray(m.Get(o, "customItems"))) items->items = from->items;
+  m.Put(copy, "customItems", Value::Obj(items));
+  Object* builtin = m.NewObject();
+  if (Object* from = m.Get(o, "builtInItems").object()) {
+    for (const std::string& name : m.EnumerateNames(from)) m.Put(builtin, name, m.Get(from, name));
+  }
+  m.Put(copy, "builtInItems", Value::Obj(builtin));
+  return Value::Obj(copy);
+}
+
 }  // namespace
 
 void InstallContextMenu(Machine& m) {
+  {
+    // A SWF 5 movie makes menus but sees none of the class's methods.
+    Object* proto = m.NewObject();
+    Function* ctor = m.NewNative(ContextMenuCall);
+    LinkConstructor(ctor, proto);
+    m.DefineMethod(proto, "hideBuiltInItems", HideBuiltInItems);
+    m.DefineMethod(proto, "copy", CopyMenu);
+    for (const char* name : {"hideBuiltInItems", "copy"}) proto->FindOwn(name)->flags |= kOnlyFrom6;
+    m.global->Define("ContextMenu", Value::Obj(ctor), kDontEnum);
+  }
   Object* proto = m.NewObject();
   proto->proto_flags |= kOnlyFrom6;
   Function* ctor = m.NewNative(ContextMenuItemCall);
