@@ -60,6 +60,7 @@ void SwfPlayer::Unload() {
   pending_load_.reset();
   pending_clip_loads_.clear();
   pending_variable_loads_.clear();
+  pending_data_loads_.clear();
   if (audio_ != nullptr && movie_) audio_->StopAll();
   queue_.clear();
   over_button_ = nullptr;
@@ -192,6 +193,7 @@ void SwfPlayer::Tick() {
   // Movies loaded into clips show their first frame in this one.
   RunPendingClipLoads();
   RunPendingVariableLoads();
+  RunPendingDataLoads();
   RunQueuedActions();
   if (machine_) {
     machine_->RunTimers(FrameIntervalMs());

@@ -392,7 +392,11 @@ class SwfPlayer {
   // loadVariables: a file next to the movie, as loadMovie finds one, whose
   // "name=value&..." pairs become variables of `clip` at the next frame.
   void RequestVariables(SwfClip* clip, const std::string& url);
+  // A data object's load(url): the file's text goes to the object's onData
+  // at the next frame (undefined when there is no such file to read).
+  void RequestData(script::Object* target, const std::string& url);
   void RunPendingVariableLoads();
+  void RunPendingDataLoads();
   void RunPendingLoad();
   void EmptyClip(SwfClip* clip);
   static std::string MovieFolderOf(const std::string& path);
@@ -479,6 +483,11 @@ class SwfPlayer {
   };
   std::vector<PendingClipLoad> pending_clip_loads_;
   std::vector<PendingClipLoad> pending_variable_loads_;
+  struct PendingDataLoad {
+    script::Object* target;  // kept among the machine's roots until served
+    std::string file;        // empty: refused
+  };
+  std::vector<PendingDataLoad> pending_data_loads_;
   // Movies loaded into clips stay until the root movie changes, so what was
   // drawn or decoded from them never outlives them (kMaxLoadedMovies).
   std::vector<std::shared_ptr<SwfMovie>> loaded_movies_;

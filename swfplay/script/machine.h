@@ -164,6 +164,8 @@ class Machine {
   // host, movies load into the whole movie or empty a clip, FSCommands go
   // to the host, variables are never loaded.
   void GetUrl(SwfClip* from, const std::string& url, const std::string& target, uint32_t flags);
+  // A data object's load(url): the text reaches its onData later.
+  void LoadData(Object* target, const std::string& url);
   // loadMovie (url) and unloadMovie ("") of a clip.
   void LoadInto(SwfClip* clip, const std::string& url);
   // The movie's size in bytes (all of it is loaded).

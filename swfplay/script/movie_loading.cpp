@@ -4,6 +4,7 @@
 // loads them while the current frame's scripts finish; an unloaded clip is
 // left empty. loadVariables reads variables from files found the same way.
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
@@ -106,6 +107,41 @@ void SwfPlayer::RunPendingVariableLoads() {
       machine_->Put(target, name, SwfValue::String(value));
     }
     if (load.clip->owner != nullptr) QueueClipEvent(load.clip->owner, kClipEventData);
+  }
+}
+
+void SwfPlayer::RequestData(script::Object* target, const std::string& url) {
+  if (!machine_ || target == nullptr) return;
+  std::string why;
+  const auto file = script::ResolveLocalMovie(load_root_, load_base_, url, &why);
+  if (!file) LogLine("loading data from " + url + " refused: " + why);
+  machine_->roots.push_back(target);
+  pending_data_loads_.push_back({target, file.value_or(std::string())});
+}
+
+void SwfPlayer::RunPendingDataLoads() {
+  std::vector<PendingDataLoad> loads;
+  loads.swap(pending_data_loads_);
+  for (const PendingDataLoad& load : loads) {
+    if (!machine_) return;
+    auto& roots = machine_->roots;
+    if (auto it = std::find(roots.begin(), roots.end(), load.target); it != roots.end()) roots.erase(it);
+    const SwfValue self = SwfValue::Obj(load.target);
+    SwfValue text;
+    if (!load.file.empty()) {
+      try {
+        const std::vector<uint8_t> bytes = ReadWholeFile(load.file, kMaxVariablesBytes);
+        // The text ends at the first zero byte, as the player reads it.
+        const auto* chars = reinterpret_cast<const char*>(bytes.data());
+        text = SwfValue::String(std::string(chars, std::find(chars, chars + bytes.size(), '\0')));
+        const SwfValue size = SwfValue::Number(static_cast<double>(bytes.size()));
+        machine_->SetMember(self, "_bytesLoaded", size);
+        machine_->SetMember(self, "_bytesTotal", size);
+      } catch (const std::exception&) {
+        LogLine("loading data from " + load.file + " refused: the file cannot be read");
+      }
+    }
+    machine_->Call(machine_->GetMember(self, "onData"), self, std::span<const SwfValue>(&text, 1));
   }
 }
 

@@ -170,6 +170,34 @@ TEST(ScriptMovieLoadingTest, LoadVariablesSetsTheTargetsVariablesAtTheNextFrame)
   }
 }
 
+// The loading function of data objects (reached by number in a version 5
+// movie): the file's text, up to a zero byte, reaches onData at the next
+// frame; a file that cannot be read gives undefined.
+TEST(ScriptMovieLoadingTest, DataLoadsReachOnDataAtTheNextFrame) {
+  Folder f;
+  f.Write(f.movies() / "data.txt", {'a', '=', '1', 0, 'x'});
+  f.Write(f.dir / "outside.txt", {'o', 'u', 't'});
+  const std::string script =
+      "push \"o\", 0, \"Object\"; newobject; setvariable\n"
+      "push \"o\"; getvariable; push \"load\", 0, 301, 2, \"ASnative\"; callfunction; setmember\n"
+      "push \"o\"; getvariable; push \"onData\"; function - s; push \"s\"; getvariable; typeof; trace; "
+      "push \"s\"; getvariable; trace; push \"this\"; getvariable; push \"_bytesTotal\"; getmember; trace; end; "
+      "setmember\n"
+      "push 0, \"o\"; getvariable; push \"load\"; callmethod; trace\n"
+      "push \"data.txt%00junk\", 1, \"o\"; getvariable; push \"load\"; callmethod; trace\n"
+      "push \"o\"; getvariable; push \"_bytesLoaded\"; getmember; trace\n"
+      "push \"missing.txt\", 1, \"o\"; getvariable; push \"load\"; callmethod; pop\n"
+      "push \"../outside.txt\", 1, \"o\"; getvariable; push \"load\"; callmethod; pop";
+  f.Write(f.movies() / "a.swf", ScriptMovie(script, 5, {}, 2));
+  SwfPlayer player;
+  TraceHost host;
+  player.SetHost(&host);
+  ASSERT_TRUE(player.LoadMovieFile((f.movies() / "a.swf").string()));
+  EXPECT_EQ(JoinLines(host.lines), "false|true|0");
+  player.Tick();
+  EXPECT_EQ(JoinLines(host.lines), "false|true|0|string|a=1|5|undefined|undefined|5|undefined|undefined|5");
+}
+
 TEST(ScriptMovieLoadingTest, LoadedMoviesLoadFromTheirOwnFolderButNeverLeaveTheFirst) {
   Folder f;
   f.Write(f.movies() / "a.swf", NamedMovie("a", "geturl \"sub/b.swf\" \"_level0\""));

@@ -4,6 +4,7 @@
 
 #include "swfplay/script/builtins/builtin_util.h"
 #include "swfplay/script/variable_pairs.h"
+#include "swfplay/swf_player.h"
 
 namespace morva::swfplay::script {
 
@@ -25,7 +26,24 @@ Value Decode(Machine& m, const Value& self, std::span<const Value> args) {
 
 Value LoadVarsCall(Machine&, const Value&, std::span<const Value>) { return Value(); }
 
+// load(url): false without a URL; otherwise the object counts nothing
+// loaded yet, and its onData gets the file's text at the next frame. A
+// URL ends at an escaped zero byte ("%00").
+Value Load(Machine& m, const Value& self, std::span<const Value> args) {
+  Object* o = self.object();
+  if (o == nullptr) return Value();
+  if (args.empty()) return Value::Bool(false);
+  std::string url = m.ToString(args[0]);
+  if (const size_t zero = url.find("%00"); zero != std::string::npos) url.resize(zero);
+  m.Put(o, "_bytesLoaded", Value::Number(0));
+  m.Put(o, "loaded", Value::Bool(false));
+  m.LoadData(o, url);
+  return Value::Bool(true);
+}
+
 }  // namespace
+
+void Machine::LoadData(Object* target, const std::string& url) { player_.RequestData(target, url); }
 
 void InstallLoadVars(Machine& m) {
   Object* proto = m.NewObject();
@@ -33,6 +51,7 @@ void InstallLoadVars(Machine& m) {
   proto->proto_flags |= kOnlyFrom6;
   Function* decode = m.NewNative(Decode);
   proto->Define("decode", Value::Obj(decode), kDontEnum | kDontDelete | kOnlyFrom6);
+  m.AddNative(301, 0, Load);
   m.AddNative(301, 3, Decode);
   Function* ctor = m.NewNative(LoadVarsCall);
   LinkConstructor(ctor, proto);
