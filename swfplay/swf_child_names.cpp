@@ -11,9 +11,9 @@ SwfClip* ChildNameTable::Find(const SwfClip& clip, std::string_view name) {
   if (!built_ || keys_.size() > 2 * clip.display.size() + 64) Build(clip);
   const std::string key = script::FoldName(name, true);
   for (auto it = keys_.lower_bound({key, 0}); it != keys_.end() && it->first == key;) {
-    auto at = clip.display.find(it->second);
-    if (at != clip.display.end() && at->second->clip && script::NamesEqual(at->second->name, key, true)) {
-      return at->second->clip.get();
+    auto [from, to] = clip.display.equal_range(it->second);
+    for (auto at = from; at != to; ++at) {
+      if (at->second->clip && script::NamesEqual(at->second->name, key, true)) return at->second->clip.get();
     }
     it = keys_.erase(it);
   }

@@ -67,7 +67,12 @@ void SwfPlayer::QueuePlacedClips(size_t mark) {
 }
 
 void SwfPlayer::RemoveInstance(SwfClip* parent, uint16_t depth) {
-  auto it = parent->display.find(depth);
+  auto it = FindAtDepth(parent->display, depth);
+  if (it != parent->display.end()) RemoveInstance(parent, it->second.get());
+}
+
+void SwfPlayer::RemoveInstance(SwfClip* parent, const SwfInstance* listed) {
+  auto it = FindListed(parent->display, listed);
   if (it == parent->display.end()) return;
   std::unique_ptr<SwfInstance> inst = std::move(it->second);
   parent->display.erase(it);

@@ -21,8 +21,7 @@ std::optional<uint16_t> TimelineDepth(int script_depth) {
 // the root and for sprites inside buttons, which no script may move.
 SwfInstance* ListedOwner(SwfClip* clip) {
   if (clip == nullptr || clip->owner == nullptr || clip->parent == nullptr) return nullptr;
-  auto it = clip->parent->display.find(clip->owner->depth);
-  if (it == clip->parent->display.end() || it->second.get() != clip->owner) return nullptr;
+  if (FindListed(clip->parent->display, clip->owner) == clip->parent->display.end()) return nullptr;
   return clip->owner;
 }
 
@@ -43,6 +42,30 @@ bool InvertPoint(const SwfMatrix& m, const QPointF& p, QPointF* out) {
 
 }  // namespace
 
+SwfDisplayList::iterator FindAtDepth(SwfDisplayList& display, uint16_t depth) {
+  auto it = display.lower_bound(depth);
+  return it != display.end() && it->first == depth ? it : display.end();
+}
+
+SwfDisplayList::const_iterator FindAtDepth(const SwfDisplayList& display, uint16_t depth) {
+  auto it = display.lower_bound(depth);
+  return it != display.end() && it->first == depth ? it : display.end();
+}
+
+SwfDisplayList::iterator FindListed(SwfDisplayList& display, const SwfInstance* inst) {
+  if (inst == nullptr) return display.end();
+  auto [from, to] = display.equal_range(inst->depth);
+  for (auto it = from; it != to; ++it) {
+    if (it->second.get() == inst) return it;
+  }
+  return display.end();
+}
+
+SwfInstance* AddToDisplay(SwfDisplayList& display, std::unique_ptr<SwfInstance> inst) {
+  const uint16_t depth = inst->depth;
+  return display.emplace_hint(display.lower_bound(depth), depth, std::move(inst))->second.get();
+}
+
 SwfInstance* SwfPlayer::PlaceNewClip(SwfClip* parent, uint16_t char_id, int depth, const std::string& name,
                                      const std::vector<SwfClipAction>* clip_actions) {
   if (!root_ || parent == nullptr) return nullptr;
@@ -59,8 +82,7 @@ SwfInstance* SwfPlayer::PlaceNewClip(SwfClip* parent, uint16_t char_id, int dept
   fresh->depth = *at;
   fresh->name = name;
   fresh->clip_actions = clip_actions;
-  SwfInstance* inst = fresh.get();
-  parent->display[*at] = std::move(fresh);
+  SwfInstance* inst = AddToDisplay(parent->display, std::move(fresh));
   parent->child_names.Note(*inst);
   // load comes before the new clip's first frame.
   QueueClipStart(inst);
@@ -96,7 +118,7 @@ SwfClip* SwfPlayer::AttachMovie(SwfClip* parent, const std::string& export_name,
 bool SwfPlayer::RemoveClip(SwfClip* clip) {
   SwfInstance* inst = ListedOwner(clip);
   if (inst == nullptr || inst->depth < kScriptDepthOffset) return false;
-  RemoveInstance(clip->parent, inst->depth);
+  RemoveInstance(clip->parent, inst);
   return true;
 }
 
@@ -107,17 +129,18 @@ bool SwfPlayer::SwapDepths(SwfClip* clip, int depth) {
   const uint16_t from = inst->depth;
   if (from == *to) return true;
   auto& display = clip->parent->display;
-  auto moving = display.extract(from);
-  auto other = display.extract(*to);
+  auto moving = display.extract(FindListed(display, inst));
+  auto other =
+      FindAtDepth(display, *to) != display.end() ? display.extract(FindAtDepth(display, *to)) : decltype(moving){};
   moving.key() = *to;
   moving.mapped()->depth = *to;
   clip->parent->child_names.Note(*moving.mapped());
-  display.insert(std::move(moving));
+  display.insert(display.lower_bound(*to), std::move(moving));
   if (!other.empty()) {
     other.key() = from;
     other.mapped()->depth = from;
     clip->parent->child_names.Note(*other.mapped());
-    display.insert(std::move(other));
+    display.insert(display.lower_bound(from), std::move(other));
   }
   return true;
 }

@@ -329,20 +329,20 @@ void SwfPlayer::RewindClip(SwfClip* clip, int frame) {
   // An object stays when the frame shows the very placement that made it:
   // same depth, same character, made by the same command and not removed
   // since. Clips that scripts placed above the timeline's depths stay too.
-  std::vector<uint16_t> gone;
+  std::vector<const SwfInstance*> gone;
   for (auto& [depth, inst] : clip->display) {
     if (depth >= kScriptDepthOffset) continue;
     auto it = there.find(depth);
     if (it == there.end() || inst->place_frame < 0 || it->second.made_at != inst->place_frame ||
         it->second.char_id != inst->char_id) {
-      gone.push_back(depth);
+      gone.push_back(inst.get());
     }
   }
-  for (uint16_t depth : gone) RemoveInstance(clip, depth);
+  for (const SwfInstance* inst : gone) RemoveInstance(clip, inst);
 
   std::vector<std::pair<uint16_t, const TimelineSlot*>> made;
   for (const auto& [depth, slot] : there) {
-    auto it = clip->display.find(depth);
+    auto it = FindAtDepth(clip->display, depth);
     if (it == clip->display.end()) {
       made.emplace_back(depth, &slot);
       continue;
@@ -373,8 +373,7 @@ void SwfPlayer::RewindClip(SwfClip* clip, int frame) {
     if (fresh->name.empty()) NameUnnamedClip(*fresh);
     fresh->clip_depth = slot->clip_depth;
     fresh->ratio = slot->ratio;
-    SwfInstance* inst = fresh.get();
-    clip->display[depth] = std::move(fresh);
+    SwfInstance* inst = AddToDisplay(clip->display, std::move(fresh));
     clip->child_names.Note(*inst);
     if (inst->clip && !slot->made_by->clip_actions.empty()) {
       inst->clip_actions = &slot->made_by->clip_actions;
@@ -404,7 +403,7 @@ void SwfPlayer::RunFrameCommands(SwfClip* clip, int frame, bool with_sounds) {
 }
 
 void SwfPlayer::PlaceObject(SwfClip* clip, const SwfPlace& place, int frame) {
-  auto it = clip->display.find(place.depth);
+  auto it = FindAtDepth(clip->display, place.depth);
   SwfInstance* inst = it != clip->display.end() ? it->second.get() : nullptr;
   // A move finds nothing to change at an empty depth, whatever it carries.
   if (place.move && inst == nullptr) return;
@@ -425,12 +424,12 @@ void SwfPlayer::PlaceObject(SwfClip* clip, const SwfPlace& place, int frame) {
     if (!fresh) {
       return;  // unknown character or a limit reached: nothing is shown
     }
-    if (inst != nullptr) RemoveInstance(clip, place.depth);
+    // A place (not a move) at a taken depth keeps what is there: the new
+    // object goes just below it and both are shown.
     fresh->depth = place.depth;
     fresh->place_frame = frame;
     if (!place.name) NameUnnamedClip(*fresh);
-    inst = fresh.get();
-    clip->display[place.depth] = std::move(fresh);
+    inst = AddToDisplay(clip->display, std::move(fresh));
     if (inst->clip && !place.clip_actions.empty()) {
       inst->clip_actions = &place.clip_actions;
       QueueClipStart(inst);

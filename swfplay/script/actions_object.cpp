@@ -127,6 +127,10 @@ void Machine::RunObjectAction(Frame& f, const Instr& in) {
     case 0x42: {  // InitArray
       std::vector<Value> items = PopArgs(f);
       ArrayObject* a = NewArray();
+      // An array literal inherits from whatever Array.prototype is now: with
+      // Array deleted or replaced it has no methods of its own kind.
+      Object* ctor = Get(global, "Array").object();
+      a->proto = ctor != nullptr ? Get(ctor, "prototype").object() : nullptr;
       a->items.assign(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
       Push(Value::Obj(a));
       break;
@@ -136,6 +140,9 @@ void Machine::RunObjectAction(Frame& f, const Instr& in) {
       const size_t available = (stack_.size() - std::min(stack_.size(), f.stack_base)) / 2;
       const size_t count = n > 0 ? static_cast<size_t>(std::min(n, static_cast<double>(available))) : 0;
       Object* o = NewObject();
+      if (Object* ctor = Get(object_proto, "constructor").object()) {
+        o->Define("constructor", Value::Obj(ctor), kDontEnum | kDontDelete);
+      }
       for (size_t i = 0; i < count; ++i) {
         Value v = Pop(f);
         const std::string name = ToString(Pop(f));
@@ -176,7 +183,12 @@ void Machine::RunObjectAction(Frame& f, const Instr& in) {
       const Value v = Pop(f);
       Object* o = ToObject(v);
       const uint32_t end = in.a == kStop ? static_cast<uint32_t>(list.code.size()) : in.a;
-      if (o != nullptr && f.withs.size() < limits_.max_with_depth) f.withs.push_back({o, end});
+      // A With on undefined or null skips its block.
+      if (o == nullptr) {
+        f.pc = end;
+      } else if (f.withs.size() < limits_.max_with_depth) {
+        f.withs.push_back({o, end});
+      }
       break;
     }
     case 0x54: {  // InstanceOf
@@ -193,7 +205,7 @@ void Machine::RunObjectAction(Frame& f, const Instr& in) {
       Object* sub = sub_ctor.object();
       if (sub == nullptr || super_ctor.object() == nullptr) break;
       Object* proto = NewObject(GetMember(super_ctor, "prototype").object());
-      proto->Define("__constructor__", super_ctor, kDontEnum);
+      proto->Define("__constructor__", super_ctor, kDontEnum | kOnlyFrom6);
       Put(sub, "prototype", Value::Obj(proto));
       break;
     }

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <unordered_set>
 
-#include "platform/cp932.h"
+#include "swfplay/script/code_page.h"
 #include "swfplay/script/machine_frame.h"
 #include "swfplay/swf_player.h"
 
@@ -83,19 +83,28 @@ Object* Machine::NewObject(Object* proto) {
 
 ArrayObject* Machine::NewArray() { return Make<ArrayObject>(array_proto, fold_case_); }
 
-Function* Machine::NewNative(NativeFn fn, NativeCtor ctor) {
+Function* Machine::NewFunction() {
   Function* f = Make<Function>(function_proto, fold_case_);
+  // A function's link to Function.prototype came with version 6: older
+  // movies see no __proto__ on functions and inherit nothing through it.
+  f->proto_flags = kDontEnum | kDontDelete | kOnlyFrom6;
+  if (function_ctor != nullptr) f->Define("constructor", Value::Obj(function_ctor), kDontEnum | kDontDelete);
+  return f;
+}
+
+Function* Machine::NewNative(NativeFn fn, NativeCtor ctor) {
+  Function* f = NewFunction();
   f->native = fn;
   f->construct = ctor;
   return f;
 }
 
 Function* Machine::NewScriptFunction(std::shared_ptr<const FunctionCode> code) {
-  Function* f = Make<Function>(function_proto, fold_case_);
+  Function* f = NewFunction();
   f->code = std::move(code);
   Object* proto = NewObject();
-  proto->Define("constructor", Value::Obj(f), kDontEnum);
-  f->Define("prototype", Value::Obj(proto), kDontEnum);
+  proto->Define("constructor", Value::Obj(f), kDontEnum | kDontDelete);
+  f->Define("prototype", Value::Obj(proto), kDontEnum | kDontDelete);
   return f;
 }
 
@@ -137,8 +146,9 @@ void Machine::Collect() {
   auto add = [&](const Value& v) {
     if (Object* o = v.object()) work.push_back(o);
   };
-  for (Object* o : {global, object_proto, function_proto, array_proto, string_proto, number_proto, boolean_proto,
-                    clip_proto, date_proto, sound_proto, color_proto, xml_node_proto, xml_proto}) {
+  for (Object* o :
+       {global, object_proto, function_proto, static_cast<Object*>(function_ctor), array_proto, string_proto,
+        number_proto, boolean_proto, clip_proto, date_proto, sound_proto, color_proto, xml_node_proto, xml_proto}) {
     if (o != nullptr) work.push_back(o);
   }
   for (Object* o : roots) work.push_back(o);
@@ -203,7 +213,9 @@ Value Machine::ToPrimitive(const Value& v) {
   // A clip stands for itself: its text is its path, its number NaN.
   if (o == nullptr || o->cls() == ObjectClass::kClip) return v;
   const Value fn = Get(o, "valueOf");
-  if (!IsCallable(fn)) return Value();
+  // A function that reaches no valueOf (one of a version 5 movie) stands
+  // for itself.
+  if (!IsCallable(fn)) return o->cls() == ObjectClass::kFunction ? v : Value();
   const Value r = Call(fn, v, {});
   // An object from valueOf leaves the operand as it was; nothing else is
   // tried, so the operator converts the operand once more itself.
@@ -220,10 +232,10 @@ std::string Machine::ToString(const Value& v) {
   if (o == nullptr) return v.ToString(version_);
   if (o->cls() == ObjectClass::kClip) return o->DefaultString();
   const Value fn = Get(o, "toString");
-  if (!IsCallable(fn)) return Value().ToString(version_);
-  const Value r = Call(fn, v, {});
+  const Value r = IsCallable(fn) ? Call(fn, v, {}) : Value();
   if (r.IsString()) return r.text();
-  // A toString that gives anything but text leaves only the object's kind.
+  // A toString that gives anything but text, or none at all, leaves only
+  // the object's kind.
   return o->cls() == ObjectClass::kFunction ? "[type Function]" : "[type Object]";
 }
 
@@ -258,7 +270,7 @@ constexpr int kMaxChain = 256;
 
 size_t CharCount(const std::string& s) {
   size_t n = 0;
-  for (size_t i = 0; i < s.size(); i += Cp932CharLength(s, i)) ++n;
+  for (size_t i = 0; i < s.size(); i += CharLength(s, i)) ++n;
   return n;
 }
 
@@ -280,8 +292,8 @@ bool Machine::ClipHasChild(SwfClip* clip, std::string_view name, Value* out) {
 bool Machine::Lookup(Object* o, std::string_view name, Value* out) {
   if (o == nullptr) return false;
   if (NamesEqual(name, "__proto__", fold_case_)) {
-    if (o->proto == nullptr || (o->proto_flags & hidden_flags_)) return false;
-    *out = Value::Obj(o->proto);
+    if (!o->has_proto || (o->proto_flags & hidden_flags_)) return false;
+    *out = o->proto != nullptr ? Value::Obj(o->proto) : o->proto_value;
     return true;
   }
   if (o->cls() == ObjectClass::kString && NamesEqual(name, "length", fold_case_)) {
@@ -326,11 +338,17 @@ bool Machine::Has(Object* o, std::string_view name) {
 void Machine::Put(Object* o, std::string_view name, const Value& v) {
   if (o == nullptr) return;
   if (NamesEqual(name, "__proto__", fold_case_)) {
+    // Written like any property: a new one has no attributes, a hidden one
+    // becomes plain, a read-only one stays.
+    if (!o->has_proto || (o->proto_flags & hidden_flags_)) o->proto_flags = 0;
+    if (o->has_proto && (o->proto_flags & kReadOnly)) return;
     Object* p = v.object();
     for (Object* q = p; q != nullptr; q = q->proto) {
       if (q == o) return;  // no loops
     }
     o->proto = p;
+    o->has_proto = true;
+    o->proto_value = p != nullptr ? Value() : v;
     return;
   }
   if (o->SetSpecial(*this, name, v)) return;
@@ -394,6 +412,11 @@ void Machine::SetMember(const Value& obj, std::string_view name, const Value& v)
 bool Machine::DeleteMember(const Value& obj, std::string_view name) {
   Object* o = obj.object();
   if (o == nullptr) return false;
+  if (NamesEqual(name, "__proto__", fold_case_)) {
+    if (!o->has_proto || (o->proto_flags & kDontDelete)) return false;
+    o->SetProto(nullptr);
+    return true;
+  }
   if (o->DeleteSpecial(*this, name)) return true;
   return o->Remove(name);
 }
@@ -409,6 +432,10 @@ std::vector<std::string> Machine::EnumerateNames(Object* o) {
       if (seen.insert(FoldName(n, fold_case_)).second) out.push_back(std::move(n));
     }
     for (const Property& p : cur->properties()) seen.insert(FoldName(p.name, fold_case_));
+    // __proto__ is each object's oldest property, so it comes last.
+    if (cur->has_proto && seen.insert("__proto__").second && !(cur->proto_flags & kDontEnum)) {
+      out.push_back("__proto__");
+    }
   }
   return out;
 }
@@ -465,6 +492,14 @@ Value Machine::RunFunction(Function* fn, const Value& self, std::span<const Valu
   return f.result;
 }
 
+void Machine::MarkConstructed(Object* o, Function* fn) {
+  // `new` tells the object what made it; __constructor__ came with version 6.
+  if (o->FindOwn("__constructor__") == nullptr) {
+    o->Define("__constructor__", Value::Obj(fn), kDontEnum | kOnlyFrom6);
+  }
+  if (o->FindOwn("constructor") == nullptr) o->Define("constructor", Value::Obj(fn), kDontEnum);
+}
+
 Value Machine::Construct(const Value& fnv, std::span<const Value> args) {
   Object* fo = fnv.object();
   if (fo == nullptr || fo->cls() != ObjectClass::kFunction || stopped()) return Value();
@@ -472,9 +507,13 @@ Value Machine::Construct(const Value& fnv, std::span<const Value> args) {
   Object* proto = Get(fn, "prototype").object();
   if (proto == nullptr) proto = object_proto;
   if (fn->construct != nullptr) {
-    if (Object* made = fn->construct(*this, proto, args)) return Value::Obj(made);
+    if (Object* made = fn->construct(*this, proto, args)) {
+      if (made->proto == proto) MarkConstructed(made, fn);
+      return Value::Obj(made);
+    }
   }
   Object* o = NewObject(proto);
+  MarkConstructed(o, fn);
   Value r = CallFunction(fn, Value::Obj(o), args);
   return r.IsObject() ? r : Value::Obj(o);
 }
@@ -515,190 +554,6 @@ SwfClip* Machine::TargetFromValue(SwfClip* from, const Value& v) {
 SwfClip* Machine::FrameTarget(Frame& f) { return f.target != nullptr ? f.target->clip : nullptr; }
 
 SwfClip* Machine::FrameHome(Frame& f) { return f.home != nullptr ? f.home->clip : nullptr; }
-
-// ----- variables ---------------------------------------------------------
-
-namespace {
-
-bool HasSlashPath(std::string_view name) {
-  return name.find(':') != std::string_view::npos || name.find('/') != std::string_view::npos;
-}
-
-bool EndsWithI(std::string_view s, std::string_view end) {
-  return s.size() >= end.size() && NamesEqual(s.substr(s.size() - end.size()), end, true);
-}
-
-}  // namespace
-
-SwfInstance* Machine::ScrollField(SwfClip* from, std::string_view path, bool* max) {
-  // Text fields are not objects: "name.scroll" and "name.maxscroll" reach
-  // the field that shows the variable `name`.
-  size_t cut;
-  if (EndsWithI(path, ".maxscroll")) {
-    *max = true;
-    cut = path.size() - 10;
-  } else if (EndsWithI(path, ".scroll")) {
-    *max = false;
-    cut = path.size() - 7;
-  } else {
-    return nullptr;
-  }
-  if (from == nullptr || cut == 0) return nullptr;
-  const std::string_view variable_path = path.substr(0, cut);
-  const size_t split = variable_path.find_last_of(".:");
-  SwfClip* clip = from;
-  if (split != std::string_view::npos) {
-    const std::string clip_path(variable_path.substr(0, split));
-    clip = player_.ResolveTarget(from, clip_path.empty() ? "/" : clip_path);
-  }
-  if (clip == nullptr) return nullptr;
-  return player_.FindEditText(clip, std::string(variable_path.substr(split == std::string_view::npos ? 0 : split + 1)));
-}
-
-Value Machine::LookupName(Frame& f, std::string_view name, bool* found) {
-  *found = true;
-  if (NamesEqual(name, "this", fold_case_)) return f.self;
-  Value out;
-  for (auto it = f.withs.rbegin(); it != f.withs.rend(); ++it) {
-    if (Lookup(it->object, name, &out) || Resolve(it->object, name, &out)) return out;
-  }
-  if (f.activation != nullptr) {
-    if (const Property* p = f.activation->FindOwn(name)) return p->value;
-  }
-  for (auto it = f.scope.rbegin(); it != f.scope.rend(); ++it) {
-    if (Lookup(*it, name, &out)) return out;
-  }
-  if (f.activation == nullptr && f.target != nullptr && Lookup(f.target, name, &out)) return out;
-  if (NamesEqual(name, "_root", fold_case_) || NamesEqual(name, "_level0", fold_case_)) {
-    return Value::Obj(ClipObjectOf(player_.root_.get()));
-  }
-  if (version_ >= 6 && NamesEqual(name, "_global", fold_case_)) return Value::Obj(global);
-  if (Lookup(global, name, &out)) return out;
-  *found = false;
-  return Value();
-}
-
-Value Machine::DotPathValue(Frame* f, SwfClip* from, std::string_view path) {
-  size_t start = 0;
-  Value cur;
-  bool first = true;
-  while (start <= path.size()) {
-    size_t dot = path.find('.', start);
-    if (dot == std::string_view::npos) dot = path.size();
-    const std::string_view seg = path.substr(start, dot - start);
-    if (first) {
-      if (f != nullptr) {
-        bool found;
-        cur = LookupName(*f, seg, &found);
-      } else if (NamesEqual(seg, "_root", fold_case_) || NamesEqual(seg, "_level0", fold_case_)) {
-        cur = Value::Obj(ClipObjectOf(player_.root_.get()));
-      } else if (NamesEqual(seg, "this", fold_case_)) {
-        cur = Value::Obj(ClipObjectOf(from));
-      } else {
-        ClipObject* o = ClipObjectOf(from);
-        cur = o != nullptr && Has(o, seg) ? Get(o, seg) : Get(global, seg);
-      }
-      first = false;
-    } else {
-      cur = GetMember(cur, seg);
-    }
-    if (cur.IsNullish()) return Value();
-    start = dot + 1;
-  }
-  return cur;
-}
-
-Value Machine::ReadVariable(SwfClip* from, std::string_view path) {
-  if (from == nullptr) return Value();
-  const size_t colon = path.rfind(':');
-  if (colon != std::string_view::npos) {
-    const std::string clip_path(path.substr(0, colon));
-    SwfClip* clip = player_.ResolveTarget(from, clip_path.empty() ? "/" : clip_path);
-    if (clip == nullptr) return Value();
-    return Get(ClipObjectOf(clip), path.substr(colon + 1));
-  }
-  if (path.find('/') != std::string_view::npos) {
-    // A slash path alone names a clip.
-    SwfClip* clip = player_.ResolveTarget(from, std::string(path));
-    return clip != nullptr ? Value::Obj(ClipObjectOf(clip)) : Value();
-  }
-  if (path.find('.') != std::string_view::npos) return DotPathValue(nullptr, from, path);
-  return Get(ClipObjectOf(from), path);
-}
-
-void Machine::WriteVariable(SwfClip* from, std::string_view path, const Value& v) {
-  if (from == nullptr || path.empty()) return;
-  const size_t colon = path.rfind(':');
-  if (colon != std::string_view::npos) {
-    const std::string clip_path(path.substr(0, colon));
-    SwfClip* clip = player_.ResolveTarget(from, clip_path.empty() ? "/" : clip_path);
-    if (clip != nullptr && colon + 1 < path.size()) Put(ClipObjectOf(clip), path.substr(colon + 1), v);
-    return;
-  }
-  const size_t dot = path.rfind('.');
-  if (dot != std::string_view::npos && dot > 0 && dot + 1 < path.size()) {
-    SetMember(DotPathValue(nullptr, from, path.substr(0, dot)), path.substr(dot + 1), v);
-    return;
-  }
-  Put(ClipObjectOf(from), path, v);
-}
-
-Value Machine::GetVariable(Frame& f, std::string_view name) {
-  bool max = false;
-  if (SwfInstance* field = ScrollField(FrameTarget(f) != nullptr ? FrameTarget(f) : FrameHome(f), name, &max)) {
-    return Value::Number(max ? player_.TextMaxScroll(*field) : player_.TextScroll(*field));
-  }
-  if (HasSlashPath(name)) {
-    SwfClip* from = FrameTarget(f);
-    return ReadVariable(from != nullptr ? from : FrameHome(f), name);
-  }
-  if (version_ >= 5 && name.find('.') != std::string_view::npos) {
-    return DotPathValue(&f, FrameTarget(f), name);
-  }
-  bool found;
-  return LookupName(f, name, &found);
-}
-
-void Machine::SetVariable(Frame& f, std::string_view name, const Value& v) {
-  bool max = false;
-  if (SwfInstance* field = ScrollField(FrameTarget(f) != nullptr ? FrameTarget(f) : FrameHome(f), name, &max)) {
-    const double line = ToNumber(v);
-    // maxscroll only reads; a line that is no number leaves the field.
-    if (!max && std::isfinite(line)) player_.SetTextScroll(*field, static_cast<int>(std::clamp(line, -1e9, 1e9)));
-    return;
-  }
-  if (HasSlashPath(name)) {
-    SwfClip* from = FrameTarget(f);
-    WriteVariable(from != nullptr ? from : FrameHome(f), name, v);
-    return;
-  }
-  if (version_ >= 5) {
-    const size_t dot = name.rfind('.');
-    if (dot != std::string_view::npos && dot > 0 && dot + 1 < name.size()) {
-      SetMember(DotPathValue(&f, FrameTarget(f), name.substr(0, dot)), name.substr(dot + 1), v);
-      return;
-    }
-  }
-  for (auto it = f.withs.rbegin(); it != f.withs.rend(); ++it) {
-    if (Has(it->object, name)) {
-      Put(it->object, name, v);
-      return;
-    }
-  }
-  if (f.activation != nullptr) {
-    if (Property* p = f.activation->FindOwn(name)) {
-      p->value = v;
-      return;
-    }
-  }
-  for (auto it = f.scope.rbegin(); it != f.scope.rend(); ++it) {
-    if ((*it)->cls() != ObjectClass::kClip && Has(*it, name)) {
-      Put(*it, name, v);
-      return;
-    }
-  }
-  if (f.target != nullptr) Put(f.target, name, v);
-}
 
 // ----- the decoded lists ---------------------------------------------------
 

@@ -101,13 +101,14 @@ enum class ObjectClass : uint8_t {
 };
 
 // The key a name is found by: files before version 7 ignore ASCII case (a
-// double-byte Shift-JIS character is never folded).
+// double-byte character is never folded).
 std::string FoldName(std::string_view name, bool fold_case);
 bool NamesEqual(std::string_view a, std::string_view b, bool fold_case);
 
 class Object {
  public:
-  Object(ObjectClass cls, Object* proto, bool fold_case) : cls_(cls), fold_case_(fold_case), proto(proto) {}
+  Object(ObjectClass cls, Object* proto, bool fold_case)
+      : has_proto(proto != nullptr), cls_(cls), fold_case_(fold_case), proto(proto) {}
   virtual ~Object() = default;
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
@@ -153,6 +154,18 @@ class Object {
   // The attributes of the __proto__ link, which ASSetPropFlags changes like
   // those of any other property.
   uint16_t proto_flags = kDontEnum | kDontDelete;
+  // __proto__ is a property of the object's own: it is listed, asked for
+  // and deleted like the others. `has_proto` tells whether the object holds
+  // it; the link `proto` is its value while that is an object, and a value
+  // of another kind a script wrote is kept in `proto_value`.
+  bool has_proto;
+  Value proto_value;
+  // Points the link at `p` (nullptr: the object has no __proto__).
+  void SetProto(Object* p) {
+    proto = p;
+    has_proto = p != nullptr;
+    proto_value = Value();
+  }
   // Constructors this prototype's objects count as instances of besides
   // their own chain (the Implements action).
   std::vector<Object*> interfaces;

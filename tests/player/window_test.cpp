@@ -118,7 +118,7 @@ class PlayerWindowTest : public testing::PlayerWindowFixture {
     CShockwaveFlash* control = frame_->view()->control();
     control->StopPlay();
     QVERIFY(control->frame_timer_active());
-    const swfplay::SwfClip* sprite = control->engine().root()->display.at(1)->clip.get();
+    const swfplay::SwfClip* sprite = swfplay::FindAtDepth(control->engine().root()->display, 1)->second->clip.get();
     QVERIFY(sprite != nullptr);
     const int before = sprite->frame;
     control->TickNow();

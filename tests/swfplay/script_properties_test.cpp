@@ -61,6 +61,71 @@ TEST(ScriptPropertiesTest, VersionBitsHideProperties) {
   });
 }
 
+// Traces every own property of the object in variable "o", hidden ones too.
+constexpr const char* kListOwn =
+    "push 1, 0, null, \"o\"; getvariable; push 4, \"ASSetPropFlags\"; callfunction; pop\n"
+    "push \"o\"; getvariable; enumerate2\n"
+    "next: pushduplicate; push null; equals2; if done; trace; jump next\n"
+    "done: pop; push \"end\"; trace\n";
+
+TEST(ScriptPropertiesTest, MadeObjectsOwnTheirLinks) {
+  RunRows({
+      // __proto__ is an own property of every object made by a script, the
+      // oldest of them; `new` adds __constructor__ and constructor.
+      {std::string("push \"o\", 0; initobject; setvariable\n") + kListOwn, "constructor|__proto__|end"},
+      {std::string("push \"o\", 0, \"Object\"; newobject; setvariable\n") + kListOwn,
+       "constructor|__constructor__|__proto__|end"},
+      // Object called, not constructed, gives a bare object.
+      {std::string("push \"o\", 0, \"Object\"; callfunction; setvariable\n") + kListOwn, "end"},
+      {std::string("function f; end; push \"o\", \"f\"; getvariable; setvariable\n") + kListOwn,
+       "prototype|constructor|__proto__|end"},
+      {std::string("function f; end; push \"o\", \"f\"; getvariable; push \"prototype\"; getmember; setvariable\n") +
+           kListOwn,
+       "constructor|__proto__|end"},
+      // The links are permanent until their attributes change.
+      {"push \"o\", 0; initobject; setvariable\n"
+       "push \"o\"; getvariable; push \"__proto__\"; delete; trace\n"
+       "push 2, 0, \"__proto__\", \"o\"; getvariable; push 4, \"ASSetPropFlags\"; callfunction; pop\n"
+       "push \"o\"; getvariable; push \"__proto__\"; delete; trace\n"
+       "push \"o\"; getvariable; push \"__proto__\"; getmember; typeof; trace\n"
+       "push \"o\"; getvariable; push \"toString\"; getmember; typeof; trace\n"
+       "push \"o\"; getvariable; push \"__proto__\", \"text\"; setmember\n"
+       "push \"o\"; getvariable; push \"__proto__\"; getmember; trace",
+       "false|true|undefined|undefined|text"},
+      // __constructor__ came with version 6.
+      {"push \"o\", 0, \"Object\"; newobject; setvariable\n"
+       "push \"o\"; getvariable; push \"__constructor__\"; getmember; typeof; trace\n"
+       "push \"o\"; getvariable; push \"constructor\"; getmember; push \"Object\"; getvariable; equals2; trace",
+       "undefined|true"},
+  });
+}
+
+TEST(ScriptPropertiesTest, FunctionsOfVersion5InheritNothing) {
+  const char* script =
+      "function f; end; function g; end\n"
+      "push \"f\"; getvariable; push \"__proto__\"; getmember; typeof; trace\n"
+      "push \"f\"; getvariable; push \"call\"; getmember; typeof; trace\n"
+      "push \"f\"; getvariable; push \"constructor\"; getmember; typeof; trace\n"
+      "push \"f\"; getvariable; push \"constructor\"; getmember; push \"prototype\"; getmember; "
+      "push \"call\"; getmember; typeof; trace\n"
+      "push \"f\"; getvariable; trace\n"
+      "push \"f\"; getvariable; push undefined; equals2; trace\n"
+      "push \"f\"; getvariable; push \"g\"; getvariable; equals2; trace\n"
+      "push \"f\"; getvariable; push \"f\"; getvariable; equals2; trace";
+  EXPECT_EQ(morva::swftest::RunScript(script, 5),
+            "undefined|undefined|function|function|[type Function]|false|false|true");
+  EXPECT_EQ(morva::swftest::RunScript(script, 6), "object|function|function|function|[type Function]|false|false|true");
+}
+
+TEST(ScriptPropertiesTest, WrapperPrototypesConvertWithoutAskingThemselves) {
+  RunCases({
+      {"String.prototype and Number.prototype in operators",
+       "push \"String\"; getvariable; push \"prototype\"; getmember; push \"x\"; add2; trace\n"
+       "push \"Number\"; getvariable; push \"prototype\"; getmember; push 1; add2; trace",
+       "[object Object]x|NaN"},
+  });
+}
+
 // A constructor A whose prototype holds x = 1, and a constructor B.
 constexpr const char* kTwoClasses =
     "function A; end; function B; end\n"
@@ -76,7 +141,8 @@ TEST(ScriptPropertiesTest, ExtendsAndImplements) {
            "push \"B\"; getvariable; push \"prototype\"; getmember; push \"__constructor__\"; getmember; "
            "push \"A\"; getvariable; equals2; trace\n"
            "push \"B\"; getvariable; push \"prototype\"; getmember; push \"__constructor__\"; getmember; typeof; trace",
-       "1|true|true|function"},
+       // __constructor__ came with version 6: a version 5 movie does not see it.
+       "1|true|false|undefined"},
       {std::string(kTwoClasses) + "push \"Array\"; getvariable; push 1, \"B\"; getvariable; implements\n"
                                   "push \"inst\", 0, \"B\"; newobject; setvariable\n"
                                   "push \"inst\"; getvariable; push \"Array\"; getvariable; instanceof; trace\n"

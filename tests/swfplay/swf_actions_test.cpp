@@ -327,7 +327,7 @@ TEST(SwfActionsTest, SetTargetReachesANamedSprite) {
   EXPECT_EQ(player.GetVariable("r").ToString(), "1");
   player.Tick();
   player.Tick();
-  const SwfClip* walker = player.root()->display.at(1)->clip.get();
+  const SwfClip* walker = FindAtDepth(player.root()->display, 1)->second->clip.get();
   EXPECT_EQ(walker->frame, 0);  // stopped by the root's actions
   EXPECT_FALSE(walker->playing);
 }

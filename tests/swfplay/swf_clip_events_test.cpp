@@ -186,6 +186,30 @@ TEST(SwfClipEventsTest, KeyStateForScripts) {
   EXPECT_EQ(player.LastKeyAscii(), 'A');
 }
 
+TEST(SwfClipEventsTest, PlaceAtATakenDepthKeepsWhatIsThere) {
+  // A place (not a move) at a taken depth adds the new object and leaves the
+  // old one alone: no unload, both reachable by name, and the depth then
+  // names the newer one.
+  auto place = [](const std::string& name) {
+    return PlaceWithEvents(
+        1, 10, Matrix{}, name,
+        {{kClipEventLoad, AppendLog("load " + name)}, {kClipEventUnload, AppendLog("unload " + name)}});
+  };
+  std::vector<std::vector<uint8_t>> tags{DefineSprite(10, 1, {ShowFrame()}), place("a"), ShowFrame(), place("b"),
+                                         ShowFrame()};
+  tags.push_back(ShowFrame());
+  SwfPlayer player;
+  ASSERT_TRUE(player.LoadMovie(Movie(100, 100, 3, tags)));
+  EXPECT_EQ(Log(player), "load a;");
+  player.SetVariable("log", SwfValue::String(""));
+  player.Tick();
+  EXPECT_EQ(Log(player), "load b;");
+  EXPECT_EQ(Root(player)->display.count(1), 2u);
+  EXPECT_EQ(FindAtDepth(Root(player)->display, 1)->second->name, "b");
+  EXPECT_NE(ChildClip(Root(player), "a"), nullptr);
+  EXPECT_NE(ChildClip(Root(player), "b"), nullptr);
+}
+
 TEST(SwfClipEventsTest, TimelineGoingBackKeepsClipsItStillShowsAndReloadsTheOthers) {
   SwfPlayer player;
   ASSERT_TRUE(player.LoadMovie(EventsMovie()));

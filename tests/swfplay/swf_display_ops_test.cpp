@@ -50,7 +50,7 @@ TEST(SwfDisplayOpsTest, DuplicateCopiesPlacementAndEventsButStartsAfresh) {
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(ChildClip(m.root(), "b"), b);
   ASSERT_EQ(m.root()->display.count(kOffset + 5), 1u);
-  const SwfInstance& inst = *m.root()->display.at(kOffset + 5);
+  const SwfInstance& inst = *FindAtDepth(m.root()->display, kOffset + 5)->second;
   EXPECT_EQ(inst.clip.get(), b);
   EXPECT_EQ(inst.matrix.tx, 2000);
   EXPECT_EQ(inst.matrix.ty, 2000);
@@ -131,8 +131,8 @@ TEST(SwfDisplayOpsTest, SwapDepthsMovesOrExchanges) {
   SwfClip* target = ChildClip(m.root(), "target");
   // By clip: a (1) and target (2) change places, so a draws on top.
   ASSERT_TRUE(m.player.SwapDepths(a, target));
-  EXPECT_EQ(m.root()->display.at(2)->clip.get(), a);
-  EXPECT_EQ(m.root()->display.at(1)->clip.get(), target);
+  EXPECT_EQ(FindAtDepth(m.root()->display, 2)->second->clip.get(), a);
+  EXPECT_EQ(FindAtDepth(m.root()->display, 1)->second->clip.get(), target);
   EXPECT_EQ(a->owner->depth, 2);
   // By depth: to an empty depth, then onto the other clip's depth.
   ASSERT_TRUE(m.player.SwapDepths(a, 10));
@@ -141,7 +141,7 @@ TEST(SwfDisplayOpsTest, SwapDepthsMovesOrExchanges) {
   ASSERT_TRUE(m.player.SwapDepths(target, 10));
   EXPECT_EQ(target->owner->depth, kOffset + 10);
   EXPECT_EQ(a->owner->depth, 1);
-  EXPECT_EQ(m.root()->display.at(1)->clip.get(), a);
+  EXPECT_EQ(FindAtDepth(m.root()->display, 1)->second->clip.get(), a);
   // Refused: the root, another parent's clip, a depth out of range.
   SwfClip* inner = m.player.AttachMovie(target, "Box", "inner", 0);
   EXPECT_FALSE(m.player.SwapDepths(m.root(), 4));

@@ -49,7 +49,7 @@ TEST(SwfMorphTest, TheShapeIsDrawnAtItsRatio) {
   player.Tick();
   EXPECT_EQ(Pixel(player.RenderImage(160, 120), 100, 50), 0x0000FFu);
   // The mouse finds the morph where it is now.
-  EXPECT_EQ(player.root()->display.at(1)->ratio, 65535);
+  EXPECT_EQ(FindAtDepth(player.root()->display, 1)->second->ratio, 65535);
 }
 
 TEST(SwfMorphTest, EveryCutOfTheTagIsRefused) {

@@ -2,6 +2,7 @@
 
 #include "golden.h"
 #include "swf_fixtures.h"
+#include "swf_media_fixtures.h"
 #include "swfplay/swf_player.h"
 #include "swfplay/swf_sampler.h"
 
@@ -63,6 +64,24 @@ TEST(SwfRenderTest, ClippedBitmapFillsRepeatTheirEdgePixelsOutsideThePicture) {
   }
   for (int x = 11; x < 20; ++x) EXPECT_TRUE(red(Pixel(img, x, 24))) << x;
   for (int x = 37; x < 45; ++x) EXPECT_TRUE(blue(Pixel(img, x, 24))) << x;
+}
+
+TEST(SwfRenderTest, ObjectPlacedAtATakenDepthGoesBelowTheOneThere) {
+  // Red placed first at depth 1, blue placed at depth 1 on the next frame,
+  // overlapping it: both show, red still on top.
+  std::vector<std::vector<uint8_t>> tags{BoxShape(1, 255, 0, 0),
+                                         BoxShape(2, 0, 0, 255),
+                                         PlaceAt(1, 1),
+                                         ShowFrame(),
+                                         PlaceAt(1, 2, Matrix::Translate(400, 400)),
+                                         ShowFrame()};
+  SwfPlayer player;
+  ASSERT_TRUE(player.LoadMovie(Movie(100, 100, 2, tags))) << player.error();
+  player.Tick();
+  const QImage img = player.RenderImage(100, 100);
+  EXPECT_EQ(Pixel(img, 10, 10), 0xFF0000u);
+  EXPECT_EQ(Pixel(img, 30, 30), 0xFF0000u);  // where both are
+  EXPECT_EQ(Pixel(img, 60, 60), 0x0000FFu);
 }
 
 TEST(SwfRenderTest, CompressedMovieDrawsTheSame) {

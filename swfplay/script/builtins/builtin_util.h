@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers the built-in objects share: reading arguments, `this` of a
-// given kind, and the Shift-JIS character positions of a text.
+// given kind, and the character positions of a text.
 
 #include <span>
 #include <string>
@@ -24,14 +24,21 @@ inline ArrayObject* SelfArray(const Value& self) {
   return static_cast<ArrayObject*>(SelfOf(self, ObjectClass::kArray));
 }
 
-// Joins a built-in constructor and its prototype: `prototype` is fixed and
-// hidden, `constructor` hidden.
+// Joins a built-in constructor and its prototype: `prototype` and
+// `constructor` are hidden and permanent.
 inline void LinkConstructor(Function* ctor, Object* proto) {
-  ctor->Define("prototype", Value::Obj(proto), kDontEnum | kDontDelete | kReadOnly);
-  proto->Define("constructor", Value::Obj(ctor), kDontEnum);
+  ctor->Define("prototype", Value::Obj(proto), kDontEnum | kDontDelete);
+  proto->Define("constructor", Value::Obj(ctor), kDontEnum | kDontDelete);
 }
 
-// Byte offsets where each character of a Shift-JIS text starts, with the
+// Adds attributes to every property an object holds, __proto__ included (a
+// built-in that locks itself up once made).
+inline void AddFlagsToAll(Object* o, uint16_t flags) {
+  for (Property& p : o->properties()) p.flags |= flags;
+  o->proto_flags |= flags;
+}
+
+// Byte offsets where each character of a text starts, with the
 // text's length at the end.
 std::vector<size_t> CharStarts(const std::string& s);
 

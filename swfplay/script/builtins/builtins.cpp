@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/cp932.h"
 #include "swfplay/script/builtins/builtin_util.h"
+#include "swfplay/script/code_page.h"
 
 namespace morva::swfplay::script {
 
@@ -17,10 +17,11 @@ struct BuiltinEntry {
   void (*install)(Machine& m);
 };
 
-// Object and Function come first: every other built-in uses their prototypes.
+// Function and Object come first: every other built-in uses their
+// prototypes, and every function's constructor is Function.
 constexpr BuiltinEntry kBuiltins[] = {
-    {"Object", 5, InstallObject},
     {"Function", 5, InstallFunction},
+    {"Object", 5, InstallObject},
     {"Array", 5, InstallArray},
     {"String", 5, InstallString},
     {"Number", 5, InstallNumber},
@@ -49,7 +50,7 @@ constexpr BuiltinEntry kBuiltins[] = {
 std::vector<size_t> CharStarts(const std::string& s) {
   std::vector<size_t> starts;
   starts.reserve(s.size() + 1);
-  for (size_t i = 0; i < s.size(); i += Cp932CharLength(s, i)) starts.push_back(i);
+  for (size_t i = 0; i < s.size(); i += CharLength(s, i)) starts.push_back(i);
   starts.push_back(s.size());
   return starts;
 }

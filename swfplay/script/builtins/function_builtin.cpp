@@ -24,12 +24,13 @@ Value FunctionCtor(Machine&, const Value&, std::span<const Value>) { return Valu
 
 void InstallFunction(Machine& m) {
   Function* ctor = m.NewNative(FunctionCtor);
+  m.function_ctor = ctor;
+  ctor->Define("constructor", Value::Obj(ctor), kDontEnum | kDontDelete);
   LinkConstructor(ctor, m.function_proto);
-  // call and apply came with SWF 6.
-  if (m.version() >= 6) {
-    m.DefineMethod(m.function_proto, "call", FunctionCall);
-    m.DefineMethod(m.function_proto, "apply", FunctionApply);
-  }
+  // Every version has call and apply on the prototype, but a version 5
+  // function does not inherit from it.
+  m.DefineMethod(m.function_proto, "call", FunctionCall);
+  m.DefineMethod(m.function_proto, "apply", FunctionApply);
   // SWF 5 movies reach the constructor only through a function's
   // constructor; the global name came with SWF 6.
   if (m.version() >= 6) m.global->Define("Function", Value::Obj(ctor), kDontEnum);

@@ -251,7 +251,7 @@ void InstallMovieClip(Machine& m) {
   m.global->Define("MovieClip", Value::Obj(ctor), kDontEnum);
   // Clips made before the prototype existed (the root) get it now.
   if (SwfClip* root = m.RootClip()) {
-    if (root->object != nullptr) root->object->proto = m.clip_proto;
+    if (root->object != nullptr) root->object->SetProto(m.clip_proto);
   }
 }
 

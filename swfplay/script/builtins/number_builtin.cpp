@@ -11,6 +11,9 @@ namespace {
 
 double SelfNumber(Machine& m, const Value& self) {
   if (Object* o = SelfOf(self, ObjectClass::kNumber)) return o->primitive.number();
+  // An object that wraps no number (Number.prototype itself) is not asked
+  // for its valueOf, which may be this.
+  if (self.IsObject()) return NAN;
   return m.ToNumber(self);
 }
 

@@ -9,7 +9,8 @@ namespace {
 Value ObjectCall(Machine& m, const Value&, std::span<const Value> args) {
   const Value& v = Machine::Arg(args, 0);
   if (Object* o = m.ToObject(v)) return Value::Obj(o);
-  return Value::Obj(m.NewObject());
+  // Called, not constructed: a bare object, without even a __proto__.
+  return Value::Obj(m.Make<Object>(ObjectClass::kObject, nullptr, m.object_proto->fold_case()));
 }
 
 Object* ObjectConstruct(Machine& m, Object* proto, std::span<const Value> args) {
@@ -31,6 +32,7 @@ Value ObjectHasOwnProperty(Machine& m, const Value& self, std::span<const Value>
   Object* o = self.object();
   if (o == nullptr || args.empty()) return Value::Bool(false);
   const std::string name = m.ToString(args[0]);
+  if (NamesEqual(name, "__proto__", o->fold_case())) return Value::Bool(o->has_proto);
   Value ignored;
   return Value::Bool(o->FindOwn(name) != nullptr || o->GetSpecial(m, name, &ignored));
 }
