@@ -117,6 +117,7 @@ void Machine::RunObjectAction(Frame& f, const Instr& in) {
     case 0x3E:  // Return
       f.result = Pop(f);
       f.done = true;
+      for (const Frame::ActiveTry& t : f.tries) deferred_throw_ = deferred_throw_ || t.rethrow;
       break;
     case 0x40: {  // NewObject
       const std::string name = ToString(Pop(f));

@@ -296,6 +296,9 @@ class Machine {
   // A Throw on its way out to a Try that takes it.
   bool throwing_ = false;
   Value thrown_;
+  // A Return from a finally block dropped a throw's value, not the throw:
+  // it comes back, as undefined, when the caller leaves its try block.
+  bool deferred_throw_ = false;
   std::shared_ptr<const std::vector<Value>> pool_;
   std::vector<std::unique_ptr<Object>> heap_;
   HeapMeter meter_;

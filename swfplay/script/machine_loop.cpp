@@ -124,6 +124,12 @@ void Machine::StepTries(Frame& f) {
         break;
     }
     // The code left the block it was in.
+    if (deferred_throw_ && t.part != Frame::ActiveTry::Part::kFinally) {
+      deferred_throw_ = false;
+      throwing_ = true;
+      thrown_ = Value();
+      return;
+    }
     if (t.part != Frame::ActiveTry::Part::kFinally && c.has_finally) {
       t.part = Frame::ActiveTry::Part::kFinally;
       f.pc = finally_at;
@@ -177,6 +183,7 @@ void Machine::Run(Frame& f) {
   // A throw nothing caught ends every list it passed through.
   if (--running_ == 0) {
     throwing_ = false;
+    deferred_throw_ = false;
     thrown_ = Value();
   }
 }

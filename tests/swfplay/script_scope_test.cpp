@@ -175,6 +175,10 @@ TEST(ScriptScopeTest, TryCatchFinallyAndThrow) {
        "function f\n push \"x\"; throw\n push \"not here\"; trace\nend\n"
        "try 1 \"e\"\n push 0, \"f\"; callfunction; pop\nend\npush \"e\"; getvariable; trace\nend\nend",
        "x"},
+      {"a return from a finally block hands back its value, then the throw without its value",
+       "function test\n try 2 \"\"\n  push \"Try\"; throw\n end\n end\n push \"Finally\"; return\n end\nend\n"
+       "try 1 \"e\"\n push 0, \"test\"; callfunction; trace\nend\npush \"e\"; getvariable; trace\nend\nend",
+       "Finally|undefined"},
       {"one nothing catches ends the list", "push \"before\"; trace; push \"oops\"; throw; push \"after\"; trace",
        "before"},
   });
