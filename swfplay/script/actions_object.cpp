@@ -127,6 +127,10 @@ void Machine::RunObjectAction(Frame& f, const Instr& in) {
     case 0x42: {  // InitArray
       std::vector<Value> items = PopArgs(f);
       ArrayObject* a = NewArray();
+      // An array literal inherits from whatever Array.prototype is now: with
+      // Array deleted or replaced it has no methods of its own kind.
+      Object* ctor = Get(global, "Array").object();
+      a->proto = ctor != nullptr ? Get(ctor, "prototype").object() : nullptr;
       a->items.assign(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
       Push(Value::Obj(a));
       break;

@@ -51,22 +51,19 @@ void Machine::RunTimelineAction(Frame& f, const Instr& in) {
     case 0x8D:  // WaitForFrame2
       Pop(f);
       break;
-    case 0x8B: {  // SetTarget: relative to the code's own timeline; "" returns to it
+    case 0x8B: {  // SetTarget: "" returns to the code's own timeline
       const std::string& path = list.strings[in.first];
-      if (path.empty()) {
-        f.target = f.home;
-      } else {
-        f.target = ClipObjectOf(player_.ResolveTarget(FrameHome(f), path));
-      }
+      SwfClip* base = FrameTarget(f) != nullptr ? FrameTarget(f) : FrameHome(f);
+      SwfClip* clip = path.empty() ? nullptr : player_.ResolveTarget(base, path);
+      // A target that is not there leaves the code on its own timeline.
+      f.target = clip != nullptr ? ClipObjectOf(clip) : f.home;
       break;
     }
     case 0x20: {  // SetTarget2
       const Value v = Pop(f);
-      if (v.IsString() && v.text().empty()) {
-        f.target = f.home;
-      } else {
-        f.target = ClipObjectOf(TargetFromValue(FrameHome(f), v));
-      }
+      SwfClip* base = FrameTarget(f) != nullptr ? FrameTarget(f) : FrameHome(f);
+      SwfClip* clip = v.IsString() && v.text().empty() ? nullptr : TargetFromValue(base, v);
+      f.target = clip != nullptr ? ClipObjectOf(clip) : f.home;
       break;
     }
     case 0x8C:  // GoToLabel

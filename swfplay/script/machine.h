@@ -171,6 +171,8 @@ class Machine {
   // The root timeline.
   SwfClip* RootClip() const;
 
+  // The clip a target path names from `from`, or nullptr.
+  SwfClip* ResolveTargetPath(SwfClip* from, std::string_view path);
   // Variables by path for hosts, edit texts and the SWF 4 actions.
   Value ReadVariable(SwfClip* from, std::string_view path);
   void WriteVariable(SwfClip* from, std::string_view path, const Value& v);
@@ -259,7 +261,14 @@ class Machine {
   // names (`max` tells which); nullptr when the path names no field.
   SwfInstance* ScrollField(SwfClip* from, std::string_view path, bool* max);
   bool ClipHasChild(SwfClip* clip, std::string_view name, Value* out);
-  Value DotPathValue(Frame* f, SwfClip* from, std::string_view path);
+  // Walks a target path from `from`; the first name is a variable of the
+  // running code `f` (a member of `from` without one). False when a step
+  // names nothing.
+  bool WalkPath(Frame* f, SwfClip* from, std::string_view path, Value* out);
+  // "target:name", "target.name" and clip-naming slash paths; false when
+  // the text is no such path or its target is not there.
+  bool ReadPath(Frame* f, SwfClip* from, std::string_view path, Value* out);
+  bool WritePath(Frame* f, SwfClip* from, std::string_view path, const Value& v);
   std::shared_ptr<const ActionList> Decoded(std::span<const uint8_t> code);
   void CheckHeap();
   size_t CheckStep() const;

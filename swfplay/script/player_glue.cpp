@@ -106,6 +106,7 @@ SwfClip* SwfPlayer::FindChildClip(SwfClip* clip, std::string_view name) {
 SwfClip* SwfPlayer::ResolveTarget(SwfClip* from, const std::string& path) {
   if (!root_ || from == nullptr) return nullptr;
   if (path.empty()) return from;
+  if (machine_) return machine_->ResolveTargetPath(from, path);
   SwfClip* clip = path[0] == '/' ? root_.get() : from;
   for (std::string_view seg : SplitPath(path)) {
     if (IEquals(seg, "_root") || IEquals(seg, "_level0")) {

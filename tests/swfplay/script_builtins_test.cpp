@@ -45,7 +45,7 @@ TEST(ScriptBuiltinsTest, ArrayMethods) {
       {"sort case-insensitive",
        "push 1; push \"b\", \"A\", \"a\", \"B\", 4; initarray; push 1; stackswap; push "
        "\"sort\"; callmethod; trace",
-       "a,A,B,b"},
+       "A,a,B,b"},
       {"sort unique fails on equals",
        "push 4; push 1, 2, 1, 3; initarray; push 1; stackswap; push \"sort\"; "
        "callmethod; trace",
@@ -59,6 +59,22 @@ TEST(ScriptBuiltinsTest, ArrayMethods) {
        "setvariable\n"
        "push \"cmp\"; getvariable; push 1; push 1, 3, 2, 3; initarray; push \"sort\"; callmethod; trace",
        "3,2,1"},
+      // The pivot is the first element of a range and the first argument;
+      // a swapped pair is compared again; descending reverses the result.
+      {"sort compares in the player's order",
+       "push \"cmp\"; function - a b; push \"a\"; getvariable; push \"b\"; getvariable; stringadd; trace; "
+       "push \"a\"; getvariable; push \"b\"; getvariable; subtract; return; end; setvariable\n"
+       "push \"cmp\"; getvariable; push 1; push 0, 2, 1, 3, 2, 5; initarray; push \"sort\"; callmethod; trace",
+       "23|20|20|21|22|23|22|21|10|23|0,1,2,2,3"},
+      {"sort descending with a function compares as ascending",
+       "push \"cmp\"; function - a b; push \"a\"; getvariable; push \"b\"; getvariable; stringadd; trace; "
+       "push \"a\"; getvariable; push \"b\"; getvariable; subtract; return; end; setvariable\n"
+       "push 2, \"cmp\"; getvariable; push 2; push 0, 2, 1, 3, 2, 5; initarray; push \"sort\"; callmethod; trace",
+       "23|20|20|21|22|23|22|21|10|23|3,2,2,1,0"},
+      {"sort unique checks neighbours without the function",
+       "push \"same\"; function - a b; push 0; return; end; setvariable\n"
+       "push 4, \"same\"; getvariable; push 2; push 1, 2, 2; initarray; push \"sort\"; callmethod; trace",
+       "2,1"},
       {"sortOn",
        "push \"n\", 1, 1; initobject; push \"n\", 2, 1; initobject; push 2; initarray; push \"s\"; "
        "stackswap; setvariable\n"
@@ -67,6 +83,19 @@ TEST(ScriptBuiltinsTest, ArrayMethods) {
        "1"},
       {"new Array(n)", "push 3, 1, \"Array\"; newobject; push \"length\"; getmember; trace", "3"},
       {"Array(a, b)", "push 2, 1, 2, \"Array\"; callfunction; trace", "1,2"},
+      // One number is a length read as a 32-bit integer.
+      {"Array(5.5) drops the fraction", "push 5.5, 1, \"Array\"; callfunction; trace", ",,,,"},
+      {"Array(-3) and Array(Infinity) are empty",
+       "push -3, 1, \"Array\"; callfunction; push \"length\"; getmember; trace\n"
+       "push 1.0, 0.0; divide; push 1, \"Array\"; newobject; push \"length\"; getmember; trace",
+       "0|0"},
+      {"an array literal after Array is deleted has no methods",
+       "push \"Array\"; delete2; pop; push 2, 1, 2; initarray; pushduplicate; trace; push \"length\"; getmember; "
+       "trace",
+       "[type Object]|2"},
+      {"an element without toString prints its kind",
+       "push 0; initobject; pushduplicate; push \"__proto__\", undefined; setmember; push 1; initarray; trace",
+       "[type Object]"},
       {"huge length is cut",
        "push 0; initarray; pushduplicate; push \"length\", 1e12; setmember; push \"length\"; "
        "getmember; trace",

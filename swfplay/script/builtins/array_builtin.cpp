@@ -26,8 +26,10 @@ Object* ArrayConstruct(Machine& m, Object* proto, std::span<const Value> args) {
   ArrayObject* a = m.NewArray();
   a->SetProto(proto);
   if (args.size() == 1 && args[0].IsNumber()) {
-    const double n = args[0].number();
-    if (n >= 0 && n == std::floor(n)) a->Resize(static_cast<size_t>(std::min(n, double(kMaxArrayLength))));
+    // A single number is the length, taken as a 32-bit integer: fractions
+    // drop, negative lengths and NaN or infinities give an empty array.
+    const int32_t n = ToInt32(args[0].number());
+    if (n > 0) a->Resize(std::min(static_cast<size_t>(n), kMaxArrayLength));
   } else {
     a->items.assign(args.begin(), args.end());
   }
@@ -156,7 +158,8 @@ Value ArrayReverse(Machine&, const Value& self, std::span<const Value>) {
   return self;
 }
 
-// Compares two elements for sort: <0, 0 or >0.
+// Compares two elements for sort: <0, 0 or >0. Descending order is not
+// applied here: the sort runs ascending and the result is turned round.
 struct SortOrder {
   Machine& m;
   Value compare;  // a script function, or undefined
@@ -166,59 +169,87 @@ struct SortOrder {
   int operator()(const Value& x0, const Value& y0) const {
     const Value x = field.empty() ? x0 : m.GetMember(x0, field);
     const Value y = field.empty() ? y0 : m.GetMember(y0, field);
-    int r;
     if (!compare.IsUndefined()) {
       const Value args[2] = {x, y};
       const double d = m.ToNumber(m.Call(compare, Value(), args));
-      r = d < 0 ? -1 : d > 0 ? 1 : 0;
-    } else if (x.IsUndefined() || y.IsUndefined()) {
-      // Undefined elements go to the end whatever the order.
-      r = x.IsUndefined() == y.IsUndefined() ? 0 : x.IsUndefined() ? 1 : -1;
-      return r;
-    } else if (flags & kNumeric) {
-      const double a = m.ToNumber(x), b = m.ToNumber(y);
-      r = a < b ? -1 : a > b ? 1 : 0;
-    } else {
-      std::string a = m.ToString(x), b = m.ToString(y);
-      if (flags & kCaseInsensitive) {
-        a = FoldName(a, true);
-        b = FoldName(b, true);
-      }
-      r = CompareCp932(a, b);
-      r = r < 0 ? -1 : r > 0 ? 1 : 0;
+      return d < 0 ? -1 : d > 0 ? 1 : 0;
     }
-    return (flags & kDescending) ? -r : r;
+    if (x.IsUndefined() || y.IsUndefined()) {
+      // Undefined elements go to the end.
+      return x.IsUndefined() == y.IsUndefined() ? 0 : x.IsUndefined() ? 1 : -1;
+    }
+    if ((flags & kNumeric) && x.IsNumber() && y.IsNumber()) {
+      const double a = x.number(), b = y.number();
+      return a < b ? -1 : a > b ? 1 : 0;
+    }
+    // Both sides are converted again at every comparison, the first first.
+    std::string a = m.ToString(x);
+    std::string b = m.ToString(y);
+    if (flags & kCaseInsensitive) {
+      a = FoldName(a, true);
+      b = FoldName(b, true);
+    }
+    const int r = CompareCp932(a, b);
+    return r < 0 ? -1 : r > 0 ? 1 : 0;
   }
 };
 
-// A merge sort that stays within bounds whatever the comparison returns
-// (a script's comparison need not be consistent). Sorts positions.
-void MergeSort(std::vector<size_t>& order, std::span<const Value> items, const SortOrder& cmp, Machine& m,
-               bool* equal_seen) {
-  std::vector<size_t> tmp(order.size());
-  for (size_t width = 1; width < order.size(); width *= 2) {
-    for (size_t lo = 0; lo < order.size(); lo += 2 * width) {
-      const size_t mid = std::min(lo + width, order.size());
-      const size_t hi = std::min(lo + 2 * width, order.size());
-      size_t i = lo, j = mid, k = lo;
-      while (i < mid && j < hi) {
-        const int c = m.Charge(1) ? cmp(items[order[i]], items[order[j]]) : 0;
-        if (c == 0) *equal_seen = true;
-        tmp[k++] = c <= 0 ? order[i++] : order[j++];
+// The player's quicksort, whose order of comparisons scripts can see: the
+// first element of a range is the pivot and always the comparison's first
+// argument; the left scan stops at an element not below it, the right scan
+// at one below it, the two stopped elements swap and both scans go on from
+// where they stood. The pivot then moves to where the right scan ended, and
+// the left part is sorted before the right. Positions are sorted, so that
+// a comparison cannot change what is sorted; false when the budget ran out.
+bool QuickSort(std::vector<size_t>& order, std::span<const Value> items, const SortOrder& cmp, Machine& m) {
+  auto compare = [&](size_t a, size_t b, int* out) {
+    if (!m.Charge(1) || m.stopped()) return false;
+    *out = cmp(items[a], items[b]);
+    return true;
+  };
+  std::vector<std::pair<size_t, size_t>> ranges;  // inclusive, taken from the back
+  if (order.size() > 1) ranges.emplace_back(0, order.size() - 1);
+  while (!ranges.empty()) {
+    const auto [lo, hi] = ranges.back();
+    ranges.pop_back();
+    const size_t pivot = order[lo];
+    size_t i = lo + 1, j = hi;
+    int c = 0;
+    for (;;) {
+      for (; i < j; ++i) {
+        if (!compare(pivot, order[i], &c)) return false;
+        if (c <= 0) break;
       }
-      while (i < mid) tmp[k++] = order[i++];
-      while (j < hi) tmp[k++] = order[j++];
+      for (; j > lo; --j) {
+        if (!compare(pivot, order[j], &c)) return false;
+        if (c > 0) break;
+      }
+      if (i >= j) break;
+      std::swap(order[i], order[j]);
     }
-    order.swap(tmp);
+    std::swap(order[lo], order[j]);
+    if (j + 1 < hi) ranges.emplace_back(j + 1, hi);
+    if (j > lo + 1) ranges.emplace_back(lo, j - 1);
   }
+  return true;
 }
 
 Value SortWith(Machine& m, ArrayObject* a, const Value& self, SortOrder cmp) {
   std::vector<size_t> order(a->items.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  bool equal_seen = false;
-  MergeSort(order, a->items, cmp, m, &equal_seen);
-  if ((cmp.flags & kUniqueSort) && equal_seen) return Value::Number(0);
+  if (!QuickSort(order, a->items, cmp, m)) return Value();
+  if (cmp.flags & kUniqueSort) {
+    // Uniqueness is checked after sorting, on neighbours, by the order
+    // without the script's comparison (a comparison may call equal what
+    // differs).
+    SortOrder plain = cmp;
+    plain.compare = Value();
+    for (size_t i = 1; i < order.size(); ++i) {
+      if (!m.Charge(1) || m.stopped()) return Value();
+      if (plain(a->items[order[i - 1]], a->items[order[i]]) == 0) return Value::Number(0);
+    }
+  }
+  if (cmp.flags & kDescending) std::reverse(order.begin(), order.end());
   if (cmp.flags & kReturnIndexedArray) {
     ArrayObject* out = m.NewArray();
     for (size_t i : order) out->items.push_back(Value::Number(static_cast<double>(i)));
