@@ -90,6 +90,15 @@ struct SwfInstance {
   std::unique_ptr<SwfCharacter> own_character;
 };
 
+// What a Sound object sets for the sounds of its clip (or of the whole
+// movie): the volume in percent (more amplifies) and the shares in percent
+// of each input side in each output side (ll: left into left, rl: right
+// into left). Kept as scripts gave them; the mixer gets them bounded.
+struct SwfSoundTransform {
+  int32_t volume = 100;
+  int32_t ll = 100, lr = 0, rl = 0, rr = 100;
+};
+
 // A display list in drawing order, bottom first. A timeline may place a
 // second object at a depth that is taken: both stay, the newer one just
 // below the older, and a depth names the first (lowest) object there.
@@ -122,10 +131,9 @@ struct SwfClip {
   ChildNameTable child_names;
   // Target path of what the clip was last dragged over ("" for nothing).
   std::string drop_target;
-  // The clip's Sound object: volume 0..100 (more amplifies), pan -100..100.
-  int sound_volume = 100;
-  int sound_pan = 0;
-  int sound_group = 0;  // given when first needed; the root's is 0
+  // What the clip's Sound objects set.
+  SwfSoundTransform sound;
+  int sound_group = 0;  // given when first needed
   int stream_tag = 0;   // audio tag of its streamed sound, once started
 };
 
@@ -254,14 +262,15 @@ class SwfPlayer {
   std::string DropTarget(SwfClip* clip);
 
   // ----- sounds for the Sound object -----
-  // Starts an event sound; `clip` (nullptr: the root) is whose Sound object
-  // sets its volume and balance.
+  // Starts an event sound; `clip` is whose Sound object sets its volume and
+  // balance (nullptr: only the whole movie's).
   void StartSound(uint16_t id, const SwfSoundInfo& info, SwfClip* clip = nullptr);
   void StopSounds();
   void StopSound(uint16_t id);
-  // Volume (percent) and pan (-100 left .. 100 right) of the sounds `clip`
-  // starts; on the root, of every sound.
-  void SetSoundTransform(SwfClip* clip, int volume, int pan);
+  // The sound transform of the sounds `clip` starts; with nullptr, the one of
+  // the whole movie (a Sound object made without a target), over every sound.
+  const SwfSoundTransform& SoundTransform(const SwfClip* clip) const;
+  void SetSoundTransform(SwfClip* clip, const SwfSoundTransform& t);
 
   // Edit text input. A field takes the keyboard when it is clicked (and is
   // editable); typed text arrives as Shift-JIS bytes, editing keys as the
@@ -519,6 +528,7 @@ class SwfPlayer {
   int last_key_ascii_ = 0;
   // Never reset: a group's gains outlive the movie in the mixer.
   int next_sound_group_ = 1;
+  SwfSoundTransform movie_sound_;  // the whole movie's
   int next_stream_tag_ = 0x10000;  // above every sound id
 
   // Pictures with a colour transform applied (and optionally a transparent

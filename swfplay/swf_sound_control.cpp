@@ -22,7 +22,7 @@ size_t MaxSoundFrames(const SwfMovie& movie, int channels) {
 }  // namespace
 
 int SwfPlayer::SoundGroupOf(SwfClip* clip) {
-  if (clip == nullptr || clip == root_.get()) return 0;
+  if (clip == nullptr) return 0;
   if (clip->sound_group == 0) clip->sound_group = next_sound_group_++;
   return clip->sound_group;
 }
@@ -73,19 +73,21 @@ void SwfPlayer::StopSound(uint16_t id) {
   if (audio_ != nullptr) audio_->StopTag(id);
 }
 
-void SwfPlayer::SetSoundTransform(SwfClip* clip, int volume, int pan) {
-  if (clip == nullptr) return;
-  // Volumes over 100 amplify, as the Sound object allows; the bound only
-  // keeps the mixer's arithmetic in range.
-  clip->sound_volume = std::clamp(volume, 0, 10000);
-  clip->sound_pan = std::clamp(pan, -100, 100);
+const SwfSoundTransform& SwfPlayer::SoundTransform(const SwfClip* clip) const {
+  return clip != nullptr ? clip->sound : movie_sound_;
+}
+
+void SwfPlayer::SetSoundTransform(SwfClip* clip, const SwfSoundTransform& t) {
+  (clip != nullptr ? clip->sound : movie_sound_) = t;
   if (audio_ == nullptr) return;
-  // Pan turns one side down; the other keeps the volume.
-  const double v = clip->sound_volume / 100.0;
-  ChannelGains gains;
-  gains.left = v * (clip->sound_pan > 0 ? (100 - clip->sound_pan) / 100.0 : 1.0);
-  gains.right = v * (clip->sound_pan < 0 ? (100 + clip->sound_pan) / 100.0 : 1.0);
-  audio_->SetGroupVolume(SoundGroupOf(clip), gains);
+  // Each output side hears its own input side at its share; the mixer plays
+  // a side from its own channel, so the cross shares are only kept. Shares
+  // below nothing are silence; the bound keeps the mixer's numbers in range.
+  auto gain = [&](int32_t share) {
+    const double g = std::max(0.0, t.volume / 100.0) * std::max(0.0, share / 100.0);
+    return std::min(g, 100.0);
+  };
+  audio_->SetGroupVolume(SoundGroupOf(clip), ChannelGains{gain(t.ll), gain(t.rr)});
 }
 
 // ----- streamed sound --------------------------------------------------------

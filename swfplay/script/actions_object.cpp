@@ -183,7 +183,12 @@ void Machine::RunObjectAction(Frame& f, const Instr& in) {
       const Value v = Pop(f);
       Object* o = ToObject(v);
       const uint32_t end = in.a == kStop ? static_cast<uint32_t>(list.code.size()) : in.a;
-      if (o != nullptr && f.withs.size() < limits_.max_with_depth) f.withs.push_back({o, end});
+      // A With on undefined or null skips its block.
+      if (o == nullptr) {
+        f.pc = end;
+      } else if (f.withs.size() < limits_.max_with_depth) {
+        f.withs.push_back({o, end});
+      }
       break;
     }
     case 0x54: {  // InstanceOf

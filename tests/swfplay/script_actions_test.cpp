@@ -241,6 +241,10 @@ TEST(ScriptActionsTest, ObjectsArraysAndMembers) {
        "with; push \"q\"; getvariable; trace; push \"q\", 10; setvariable; end\n"
        "push \"o\"; getvariable; push \"q\"; getmember; trace; push \"q\"; getvariable; typeof; trace",
        "9|10|undefined"},
+      {"with on undefined or null skips its block",
+       "push \"nothing\"; getvariable; with; push \"in\"; trace; end\n"
+       "push null; with; push \"in\"; trace; end; push \"after\"; trace",
+       "after"},
       {"dot path variable",
        "push \"o\", \"p\", \"q\", 4, 1; initobject; push 1; initobject; setvariable\n"
        "push \"o.p.q\"; getvariable; trace; push \"o.p.q\", 5; setvariable; push \"o.p.q\"; "

@@ -312,6 +312,20 @@ TEST(ScriptEngineOpsTest, SoundObjectPlaysExportedSounds) {
            "push \"g\", 0, \"Sound\"; newobject; setvariable\n" + Call("g", "getVolume") + "trace",
        "30|100"},
       {"a sound of nothing on stage", sound("\"nothing\"") + Call("s", "getVolume") + "typeof; trace", "undefined"},
+      {"the movie's sound is not the root's",
+       sound("") + Call("s", "setVolume", "25", 1) + "pop\n" + sound("\"/\"") + Call("s", "getVolume") + "trace\n" +
+           sound("") + Call("s", "getVolume") + "trace",
+       "100|25"},
+      {"numbers are kept whole, what is none is 0",
+       sound("") + Call("s", "setVolume", "1234567890.7", 1) + "pop\n" + Call("s", "getVolume") + "trace\n" +
+           Call("s", "setVolume", "\"x\"", 1) + "pop\n" + Call("s", "getVolume") + "trace",
+       "1234567890|0"},
+      {"shares are kept as given and the pan follows them",
+       sound("") + "push \"ll\", -20, \"lr\", 7, \"rr\", -20, 3; initobject\n" + Call("s", "setTransform", "", 1) +
+           "pop\n" + Call("s", "getPan") + "trace\n" + Call("s", "getTransform") + "push \"lr\"; getmember; trace\n" +
+           Call("s", "setPan", "120", 1) + "pop\n" + Call("s", "getPan") + "trace\n" + Call("s", "getTransform") +
+           "pushduplicate; push \"ll\"; getmember; trace; push \"lr\"; getmember; trace",
+       "80|7|80|-20|0"},
   };
   for (const Case& c : cases) {
     Stage s(c.script);

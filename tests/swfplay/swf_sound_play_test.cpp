@@ -201,15 +201,18 @@ TEST(SwfSoundPlayTest, SoundTransformSetsTheClipsGroupAndStopSoundsStops) {
   ASSERT_EQ(m.audio.started.size(), 1u);
   const int group = m.audio.started[0].params.group;
   EXPECT_NE(group, 0);  // the sprite's own group
-  m.player.SetSoundTransform(kid, 50, -40);
+  m.player.SetSoundTransform(kid, SwfSoundTransform{50, 100, 0, 0, 60});
   EXPECT_DOUBLE_EQ(m.audio.groups[group].left, 0.5);
   EXPECT_DOUBLE_EQ(m.audio.groups[group].right, 0.3);
-  m.player.SetSoundTransform(Root(m.player), 200, 100);
+  // The whole movie's transform is the master group's; the root has its own.
+  m.player.SetSoundTransform(nullptr, SwfSoundTransform{200, 0, 0, 0, 100});
   EXPECT_DOUBLE_EQ(m.audio.groups[0].left, 0.0);
   EXPECT_DOUBLE_EQ(m.audio.groups[0].right, 2.0);
-  EXPECT_EQ(kid->sound_volume, 50);
-  EXPECT_EQ(kid->sound_pan, -40);
-  // A sound started for the root's Sound object is in the master group.
+  m.player.SetSoundTransform(Root(m.player), SwfSoundTransform{-5, 100, 0, 0, 100});
+  EXPECT_EQ(m.player.SoundTransform(kid).rr, 60);
+  EXPECT_EQ(m.player.SoundTransform(nullptr).volume, 200);
+  EXPECT_EQ(m.player.SoundTransform(Root(m.player)).volume, -5);
+  // A sound started for the movie's Sound object is in the master group.
   m.player.StartSound(7, SwfSoundInfo{});
   EXPECT_EQ(m.audio.started.back().params.group, 0);
   m.player.StopSound(7);

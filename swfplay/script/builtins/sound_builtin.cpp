@@ -1,9 +1,11 @@
 // Sound: a script's handle on the sounds of one clip (or, made without a
 // target, of the whole movie): exported sounds attached by name and started,
-// stopped, and the clip's volume and balance.
+// stopped, and the volume and balance of the clip's (or the movie's) sounds.
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <optional>
 
 #include "swfplay/script/builtins/builtin_util.h"
 #include "swfplay/swf_player.h"
@@ -13,26 +15,26 @@ namespace morva::swfplay::script {
 namespace {
 
 // The target (a clip, a path, or undefined for the whole movie) is the
-// wrapped value; the attached sound and the cross-channel shares of the
-// transform are kept here.
+// wrapped value; the attached sound is kept here. Volume and transform
+// belong to the target: every Sound object of it sees the same.
 class SoundObject : public Object {
  public:
   SoundObject(Object* proto, bool fold_case) : Object(ObjectClass::kSound, proto, fold_case) {}
   std::string DefaultString() const override { return "[object Object]"; }
   uint16_t sound_id = 0;  // 0: nothing attached
-  // Left into right and right into left, in percent. The mixer plays each
-  // side from its own channel, so these are kept for getTransform only.
-  double lr = 0, rl = 0;
 };
 
 SoundObject* SelfSound(const Value& self) { return static_cast<SoundObject*>(SelfOf(self, ObjectClass::kSound)); }
 
-// The clip whose sounds the object steers: the root for the whole movie;
-// nullptr once a target clip has left the stage.
-SwfClip* TargetClip(Machine& m, SoundObject* s) {
-  if (s == nullptr) return nullptr;
-  if (s->primitive.IsNullish()) return m.RootClip();
-  return m.TargetFromValue(m.RootClip(), s->primitive);
+// Whose sounds the object steers: `*clip` is the target clip, or nullptr
+// for the whole movie (made without a target). False when the target is
+// not on stage: such an object steers nothing.
+bool SoundTarget(Machine& m, SoundObject* s, SwfClip** clip) {
+  *clip = nullptr;
+  if (s == nullptr) return false;
+  if (s->primitive.IsNullish()) return true;
+  *clip = m.TargetFromValue(m.RootClip(), s->primitive);
+  return *clip != nullptr;
 }
 
 // A sound exported under `name`; 0 when there is none of that name.
@@ -59,8 +61,8 @@ Value AttachSound(Machine& m, const Value& self, std::span<const Value> args) {
 // start([secondOffset, loops])
 Value Start(Machine& m, const Value& self, std::span<const Value> args) {
   SoundObject* s = SelfSound(self);
-  SwfClip* clip = TargetClip(m, s);
-  if (s == nullptr || s->sound_id == 0 || clip == nullptr) return Value();
+  SwfClip* clip = nullptr;
+  if (!SoundTarget(m, s, &clip) || s->sound_id == 0) return Value();
   SwfSoundInfo info;
   const double offset = ArgNumber(m, args, 0);
   if (std::isfinite(offset) && offset > 0) {
@@ -69,7 +71,7 @@ Value Start(Machine& m, const Value& self, std::span<const Value> args) {
     info.in_point = static_cast<uint32_t>(std::min(offset * 44100.0, 4294967295.0));
   }
   info.loops = static_cast<uint16_t>(ClampedInt(ArgNumber(m, args, 1), 1, 65535, 1));
-  m.player().StartSound(s->sound_id, info, clip == m.RootClip() ? nullptr : clip);
+  m.player().StartSound(s->sound_id, info, clip);
   return Value();
 }
 
@@ -84,67 +86,88 @@ Value StopSound(Machine& m, const Value& self, std::span<const Value> args) {
   return Value();
 }
 
-void SetVolumeAndPan(Machine& m, SwfClip* clip, double volume, double pan) {
-  m.player().SetSoundTransform(clip, ClampedInt(volume, -1000000, 1000000, clip->sound_volume),
-                               ClampedInt(pan, -100, 100, clip->sound_pan));
+// Numbers a Sound object keeps are whole 32-bit values: what is no number
+// (undefined, NaN, an infinity) is 0, large ones wrap.
+int32_t SoundNumber(Machine& m, const Value& v) { return ToInt32(m.ToNumber(v)); }
+
+// Runs `change` on the target's transform and hands the result to the
+// player; nothing when the target is not on stage.
+template <typename Change>
+Value ChangeTransform(Machine& m, const Value& self, Change change) {
+  SwfClip* clip = nullptr;
+  if (!SoundTarget(m, SelfSound(self), &clip)) return Value();
+  SwfSoundTransform t = m.player().SoundTransform(clip);
+  change(t);
+  m.player().SetSoundTransform(clip, t);
+  return Value();
+}
+
+// A value of the target's transform; undefined when the target is not on
+// stage.
+template <typename Read>
+Value ReadTransform(Machine& m, const Value& self, Read read) {
+  SwfClip* clip = nullptr;
+  if (!SoundTarget(m, SelfSound(self), &clip)) return Value();
+  return read(m.player().SoundTransform(clip));
 }
 
 Value SetVolume(Machine& m, const Value& self, std::span<const Value> args) {
-  if (SwfClip* clip = TargetClip(m, SelfSound(self))) SetVolumeAndPan(m, clip, ArgNumber(m, args, 0), clip->sound_pan);
-  return Value();
+  const int32_t volume = SoundNumber(m, Machine::Arg(args, 0));
+  return ChangeTransform(m, self, [&](SwfSoundTransform& t) { t.volume = volume; });
 }
 
 Value GetVolume(Machine& m, const Value& self, std::span<const Value>) {
-  SwfClip* clip = TargetClip(m, SelfSound(self));
-  return clip != nullptr ? Value::Number(clip->sound_volume) : Value();
+  return ReadTransform(m, self, [](const SwfSoundTransform& t) { return Value::Number(t.volume); });
 }
 
+// setPan(p): one side at full share, the other turned down by p; the
+// cross shares go.
 Value SetPan(Machine& m, const Value& self, std::span<const Value> args) {
-  if (SwfClip* clip = TargetClip(m, SelfSound(self)))
-    SetVolumeAndPan(m, clip, clip->sound_volume, ArgNumber(m, args, 0));
-  return Value();
+  const int32_t pan = SoundNumber(m, Machine::Arg(args, 0));
+  return ChangeTransform(m, self, [&](SwfSoundTransform& t) {
+    const int64_t turned = 100 - std::abs(int64_t{pan});
+    t.ll = pan > 0 ? static_cast<int32_t>(turned) : 100;
+    t.rr = pan < 0 ? static_cast<int32_t>(turned) : 100;
+    t.lr = t.rl = 0;
+  });
 }
 
+// The pan read back from the shares: with the left side at full share, how
+// far the right one is turned down (negative: to the left); otherwise how
+// far the left one is.
 Value GetPan(Machine& m, const Value& self, std::span<const Value>) {
-  SwfClip* clip = TargetClip(m, SelfSound(self));
-  return clip != nullptr ? Value::Number(clip->sound_pan) : Value();
+  return ReadTransform(m, self, [](const SwfSoundTransform& t) {
+    const int64_t ll = std::abs(int64_t{t.ll}), rr = std::abs(int64_t{t.rr});
+    return Value::Number(static_cast<double>(ll == 100 ? rr - 100 : 100 - ll));
+  });
 }
 
-// The transform's own shares (ll: left in left, rr: right in right) are
-// the balance: the quieter side as a share of the louder one.
+// setTransform(o): the shares o carries; those it leaves out stay.
 Value SetTransform(Machine& m, const Value& self, std::span<const Value> args) {
-  SoundObject* s = SelfSound(self);
-  SwfClip* clip = TargetClip(m, s);
-  Object* t = Machine::Arg(args, 0).object();
-  if (clip == nullptr || t == nullptr) return Value();
-  double ll = clip->sound_pan > 0 ? 100 - clip->sound_pan : 100;
-  double rr = clip->sound_pan < 0 ? 100 + clip->sound_pan : 100;
-  auto read = [&](const char* name, double* field) {
-    if (!m.Has(t, name)) return;
-    const double d = m.ToNumber(m.Get(t, name));
-    if (std::isfinite(d)) *field = std::clamp(d, 0.0, 100.0);
-  };
-  read("ll", &ll);
-  read("rr", &rr);
-  read("lr", &s->lr);
-  read("rl", &s->rl);
-  double pan = 0;
-  if (ll > rr) pan = ll > 0 ? -(100 - rr * 100 / ll) : 0;
-  if (rr > ll) pan = rr > 0 ? 100 - ll * 100 / rr : 0;
-  SetVolumeAndPan(m, clip, clip->sound_volume, std::round(pan));
-  return Value();
+  Object* o = Machine::Arg(args, 0).object();
+  if (o == nullptr) return Value();
+  std::optional<int32_t> shares[4];
+  const char* names[4] = {"ll", "lr", "rl", "rr"};
+  for (int i = 0; i < 4; ++i) {
+    if (m.Has(o, names[i])) shares[i] = SoundNumber(m, m.Get(o, names[i]));
+  }
+  return ChangeTransform(m, self, [&](SwfSoundTransform& t) {
+    int32_t* fields[4] = {&t.ll, &t.lr, &t.rl, &t.rr};
+    for (int i = 0; i < 4; ++i) {
+      if (shares[i]) *fields[i] = *shares[i];
+    }
+  });
 }
 
 Value GetTransform(Machine& m, const Value& self, std::span<const Value>) {
-  SoundObject* s = SelfSound(self);
-  SwfClip* clip = TargetClip(m, s);
-  if (clip == nullptr) return Value();
-  Object* t = m.NewObject();
-  m.Put(t, "ll", Value::Number(clip->sound_pan > 0 ? 100 - clip->sound_pan : 100));
-  m.Put(t, "lr", Value::Number(s->lr));
-  m.Put(t, "rr", Value::Number(clip->sound_pan < 0 ? 100 + clip->sound_pan : 100));
-  m.Put(t, "rl", Value::Number(s->rl));
-  return Value::Obj(t);
+  return ReadTransform(m, self, [&](const SwfSoundTransform& t) {
+    Object* o = m.NewObject();
+    m.Put(o, "ll", Value::Number(t.ll));
+    m.Put(o, "lr", Value::Number(t.lr));
+    m.Put(o, "rr", Value::Number(t.rr));
+    m.Put(o, "rl", Value::Number(t.rl));
+    return Value::Obj(o);
+  });
 }
 
 }  // namespace
