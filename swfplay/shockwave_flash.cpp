@@ -14,7 +14,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "platform/cp932.h"
+#include "swfplay/script/code_page.h"
 #include "swfplay/swf_key_codes.h"
 
 #ifdef MORVA_HAVE_PRINT_SUPPORT
@@ -34,7 +34,7 @@ bool StartsWithNoCase(const std::string& text, std::string_view prefix) {
 }
 
 // Movie text is Shift-JIS; signals carry Unicode.
-QString FromMovieText(const std::string& text) { return QString::fromStdString(Cp932ToUtf8(text)); }
+QString FromMovieText(const std::string& text) { return QString::fromStdString(TextToUtf8(text)); }
 
 // The movie's codes for the keys that type nothing (button key conditions
 // and input fields); 0 for other keys.
@@ -266,7 +266,7 @@ void CShockwaveFlash::mousePressEvent(QMouseEvent* event) {
 void CShockwaveFlash::inputMethodEvent(QInputMethodEvent* event) {
   if (!event->commitString().isEmpty() && player_->HasFocusedEditText()) {
     // Text the movie's Shift-JIS cannot hold is not typed.
-    if (const auto cp932 = Utf8ToCp932(event->commitString().toStdString())) player_->EditTextInput(*cp932);
+    if (const auto cp932 = Utf8ToText(event->commitString().toStdString())) player_->EditTextInput(*cp932);
     update();
   }
   event->accept();
@@ -352,7 +352,7 @@ bool CShockwaveFlash::TypeIntoField(QKeyEvent* event) {
   }
   if (event->matches(QKeySequence::Paste)) {
     // Text the movie's Shift-JIS cannot hold is not pasted.
-    if (const auto cp932 = Utf8ToCp932(QGuiApplication::clipboard()->text().toStdString())) {
+    if (const auto cp932 = Utf8ToText(QGuiApplication::clipboard()->text().toStdString())) {
       player_->EditTextPaste(*cp932);
     }
     return true;
@@ -360,7 +360,7 @@ bool CShockwaveFlash::TypeIntoField(QKeyEvent* event) {
   if (event->matches(QKeySequence::SelectAll)) return player_->EditTextSelectAll();
   const QString text = event->text();
   if (!text.isEmpty() && text[0].isPrint()) {
-    const auto cp932 = Utf8ToCp932(text.toStdString());
+    const auto cp932 = Utf8ToText(text.toStdString());
     return !cp932 || player_->EditTextInput(*cp932);
   }
   const int code = MovieKeyCode(event->key());

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "platform/cp932.h"
 #include "platform/damaged_error.h"
+#include "swfplay/script/code_page.h"
 
 namespace morva::swfplay {
 
@@ -42,7 +42,7 @@ namespace {
 // "\n" each end a paragraph.
 void AppendText(SwfStyledText& out, std::string_view text, uint16_t style, bool paragraphs) {
   for (size_t i = 0; i < text.size();) {
-    const size_t n = Cp932CharLength(text, i);
+    const size_t n = CharLength(text, i);
     uint32_t code = static_cast<unsigned char>(text[i]);
     if (n == 2) code = (code << 8) | static_cast<unsigned char>(text[i + 1]);
     if (code == '\r' || code == '\n') {
@@ -210,7 +210,7 @@ SwfStyledText StyleHtmlText(const std::string& html, const SwfTextStyle& base) {
     for (size_t k = i; k < next;) {
       // A Shift-JIS trail byte may be '&'-free but a lead byte must not be
       // taken for an entity start.
-      const size_t n = Cp932CharLength(html, k);
+      const size_t n = CharLength(html, k);
       if (n == 1 && html[k] == '&') {
         static constexpr std::pair<const char*, const char*> kEntities[] = {
             {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&nbsp;", " "}};
@@ -250,7 +250,7 @@ std::string PlainToHtml(const std::string& plain, const SwfTextStyle& style) {
                 style.color.g, style.color.b);
   std::string out = head;
   for (size_t i = 0; i < plain.size();) {
-    const size_t n = Cp932CharLength(plain, i);
+    const size_t n = CharLength(plain, i);
     const char c = plain[i];
     if (n == 1 && c == '<') {
       out += "&lt;";

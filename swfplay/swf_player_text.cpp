@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/cp932.h"
+#include "swfplay/script/code_page.h"
 #include "swfplay/script/object.h"
 #include "swfplay/swf_player.h"
 
@@ -74,14 +74,14 @@ void KeepCaretInView(SwfEditState& state, const SwfEditText& def) {
 // Characters before byte `offset` of Shift-JIS text.
 int CharIndexOf(const std::string& text, size_t offset) {
   int n = 0;
-  for (size_t i = 0; i < text.size() && i < offset; i += Cp932CharLength(text, i)) ++n;
+  for (size_t i = 0; i < text.size() && i < offset; i += CharLength(text, i)) ++n;
   return n;
 }
 
 // Byte offset of character `index` (clamped to the text's end).
 size_t OffsetOfChar(const std::string& text, int index) {
   size_t i = 0;
-  for (int n = 0; n < index && i < text.size(); ++n) i += Cp932CharLength(text, i);
+  for (int n = 0; n < index && i < text.size(); ++n) i += CharLength(text, i);
   return std::min(i, text.size());
 }
 
@@ -407,8 +407,8 @@ void SwfPlayer::ChangeEditText(SwfInstance& inst, const std::string& plain, size
     // the formatting of the text it was typed into.
     const std::string& old = state.styled.plain;
     std::vector<bool> old_starts(old.size() + 1, false), new_starts(plain.size() + 1, false);
-    for (size_t i = 0; i < old.size(); i += Cp932CharLength(old, i)) old_starts[i] = true;
-    for (size_t i = 0; i < plain.size(); i += Cp932CharLength(plain, i)) new_starts[i] = true;
+    for (size_t i = 0; i < old.size(); i += CharLength(old, i)) old_starts[i] = true;
+    for (size_t i = 0; i < plain.size(); i += CharLength(plain, i)) new_starts[i] = true;
     old_starts[old.size()] = new_starts[plain.size()] = true;
     size_t prefix = 0;
     while (prefix < old.size() && prefix < plain.size() && old[prefix] == plain[prefix]) ++prefix;
@@ -457,7 +457,7 @@ bool SwfPlayer::EditTextPaste(const std::string& cp932) {
   // takes the first line.
   std::string text;
   for (size_t i = 0; i < cp932.size();) {
-    const size_t n = Cp932CharLength(cp932, i);
+    const size_t n = CharLength(cp932, i);
     if (n == 1 && (cp932[i] == '\r' || cp932[i] == '\n')) {
       if (!def.Has(kEditMultiline)) break;
       if (cp932[i] == '\r' && i + 1 < cp932.size() && cp932[i + 1] == '\n') ++i;
@@ -480,7 +480,7 @@ void SwfPlayer::InsertIntoField(const std::string& text, bool breaks) {
   LayOutEditText(state, def);
   std::string typed;
   for (size_t i = 0; i < text.size();) {
-    const size_t n = Cp932CharLength(text, i);
+    const size_t n = CharLength(text, i);
     const unsigned char c = static_cast<unsigned char>(text[i]);
     i += n;
     // Control characters are keys, not text.
@@ -495,9 +495,9 @@ void SwfPlayer::InsertIntoField(const std::string& text, bool breaks) {
   plain.erase(begin, end - begin);
   size_t caret = begin;
   size_t count = 0;
-  for (size_t i = 0; i < plain.size(); i += Cp932CharLength(plain, i)) ++count;
+  for (size_t i = 0; i < plain.size(); i += CharLength(plain, i)) ++count;
   for (size_t i = 0; i < typed.size();) {
-    const size_t n = Cp932CharLength(typed, i);
+    const size_t n = CharLength(typed, i);
     if (def.Has(kEditHasMaxLength) && count >= def.max_length) break;
     plain.insert(caret, typed, i, n);
     caret += n;
@@ -521,7 +521,7 @@ bool SwfPlayer::EditTextKey(int code, bool shift) {
   // The byte offset of the character before the caret.
   auto previous = [&](size_t at) {
     size_t prev = 0;
-    for (size_t i = 0; i < at; i += Cp932CharLength(plain, i)) prev = i;
+    for (size_t i = 0; i < at; i += CharLength(plain, i)) prev = i;
     return prev;
   };
   // The caret keys move the caret; with Shift the selection's other end
@@ -535,7 +535,7 @@ bool SwfPlayer::EditTextKey(int code, bool shift) {
       move_to(selection && !shift ? begin : caret > 0 ? previous(caret) : caret);
       return true;
     case 2:  // right
-      move_to(selection && !shift ? end : caret < plain.size() ? caret + Cp932CharLength(plain, caret) : caret);
+      move_to(selection && !shift ? end : caret < plain.size() ? caret + CharLength(plain, caret) : caret);
       return true;
     case 3:  // home
       move_to(0);
@@ -550,7 +550,7 @@ bool SwfPlayer::EditTextKey(int code, bool shift) {
         plain.erase(begin, end - begin);
         ChangeEditText(inst, plain, begin);
       } else if (code == 6 && caret < plain.size()) {
-        plain.erase(caret, Cp932CharLength(plain, caret));
+        plain.erase(caret, CharLength(plain, caret));
         ChangeEditText(inst, plain, caret);
       } else if (code == 8 && caret > 0) {
         const size_t prev = previous(caret);
@@ -583,7 +583,7 @@ bool SwfPlayer::SelectWordAt(double x, double y) {
   const std::string& plain = state.styled.plain;
   // Starts of the characters, and the one under the point.
   std::vector<size_t> starts;
-  for (size_t i = 0; i < plain.size(); i += Cp932CharLength(plain, i)) starts.push_back(i);
+  for (size_t i = 0; i < plain.size(); i += CharLength(plain, i)) starts.push_back(i);
   if (starts.empty()) return true;
   const size_t at = CaretAtPoint(*hit, stage, false);
   size_t index = static_cast<size_t>(std::lower_bound(starts.begin(), starts.end(), at) - starts.begin());
@@ -591,7 +591,7 @@ bool SwfPlayer::SelectWordAt(double x, double y) {
   // A word is a run of letters, digits, underscores and Japanese
   // characters; anything else is selected alone.
   auto in_word = [&](size_t k) {
-    const size_t n = Cp932CharLength(plain, starts[k]);
+    const size_t n = CharLength(plain, starts[k]);
     const unsigned char c = static_cast<unsigned char>(plain[starts[k]]);
     return n == 2 || std::isalnum(c) || c == '_' || (c >= 0xA1 && c <= 0xDF);
   };

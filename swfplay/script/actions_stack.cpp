@@ -1,11 +1,11 @@
 // The SWF 4 stack machine: pushes and pops, arithmetic and logic on
-// numbers, text operations (bytes, and Shift-JIS characters for the "MB"
-// forms), jumps, variables, registers and the constant pool.
+// numbers, text operations (bytes, and characters of the system code page
+// for the "MB" forms), jumps, variables, registers and the constant pool.
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/cp932.h"
+#include "swfplay/script/code_page.h"
 #include "swfplay/script/machine_frame.h"
 #include "swfplay/swf_player.h"
 
@@ -109,7 +109,7 @@ void Machine::RunStackAction(Frame& f, const Instr& in) {
     case 0x31: {  // MBStringLength: characters
       const std::string s = ToString(Pop(f));
       size_t n = 0;
-      for (size_t i = 0; i < s.size(); i += Cp932CharLength(s, i)) ++n;
+      for (size_t i = 0; i < s.size(); i += CharLength(s, i)) ++n;
       Push(Value::Number(static_cast<double>(n)));
       break;
     }
@@ -130,7 +130,7 @@ void Machine::RunStackAction(Frame& f, const Instr& in) {
       const std::string s = ToString(Pop(f));
       // Positions count characters from 1; a Shift-JIS pair is one character for the MB form.
       std::vector<size_t> starts;
-      for (size_t i = 0; i < s.size(); i += (in.op == 0x35 ? Cp932CharLength(s, i) : 1)) starts.push_back(i);
+      for (size_t i = 0; i < s.size(); i += (in.op == 0x35 ? CharLength(s, i) : 1)) starts.push_back(i);
       starts.push_back(s.size());
       const double first = std::clamp(std::isfinite(index) ? index - 1 : 0.0, 0.0, double(starts.size() - 1));
       double n = std::isfinite(count) ? count : 0;
@@ -149,7 +149,7 @@ void Machine::RunStackAction(Frame& f, const Instr& in) {
     case 0x36: {  // MBCharToAscii
       const std::string s = ToString(Pop(f));
       int v = s.empty() ? 0 : static_cast<unsigned char>(s[0]);
-      if (in.op == 0x36 && s.size() >= 2 && Cp932CharLength(s, 0) == 2) v = v * 256 + static_cast<unsigned char>(s[1]);
+      if (in.op == 0x36 && s.size() >= 2 && CharLength(s, 0) == 2) v = v * 256 + static_cast<unsigned char>(s[1]);
       Push(Value::Number(v));
       break;
     }

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "platform/cp932.h"
+#include "swfplay/script/code_page.h"
 #include "swfplay/script/machine_frame.h"
 
 namespace morva::swfplay::script {
@@ -17,7 +17,7 @@ namespace {
 Value LessThan(Machine& m, const Value& a, const Value& b) {
   const Value pa = m.ToPrimitive(a);
   const Value pb = m.ToPrimitive(b);
-  if (pa.IsString() && pb.IsString()) return Value::Bool(CompareCp932(pa.text(), pb.text()) < 0);
+  if (pa.IsString() && pb.IsString()) return Value::Bool(CompareText(pa.text(), pb.text()) < 0);
   const double x = pa.ToNumber(m.version());
   const double y = pb.ToNumber(m.version());
   if (std::isnan(x) || std::isnan(y)) return m.version() <= 5 ? Value::Bool(false) : Value();

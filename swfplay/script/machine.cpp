@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <unordered_set>
 
-#include "platform/cp932.h"
+#include "swfplay/script/code_page.h"
 #include "swfplay/script/machine_frame.h"
 #include "swfplay/swf_player.h"
 
@@ -270,7 +270,7 @@ constexpr int kMaxChain = 256;
 
 size_t CharCount(const std::string& s) {
   size_t n = 0;
-  for (size_t i = 0; i < s.size(); i += Cp932CharLength(s, i)) ++n;
+  for (size_t i = 0; i < s.size(); i += CharLength(s, i)) ++n;
   return n;
 }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/cp932.h"
 #include "swfplay/script/action_list.h"
+#include "swfplay/script/code_page.h"
 
 namespace morva::swfplay::script {
 
@@ -41,7 +41,7 @@ std::string FoldName(std::string_view name, bool fold_case) {
   std::string out(name);
   if (!fold_case) return out;
   for (size_t i = 0; i < out.size(); ++i) {
-    if (IsCp932LeadByte(static_cast<unsigned char>(out[i])) && i + 1 < out.size()) {
+    if (IsLeadByte(static_cast<unsigned char>(out[i])) && i + 1 < out.size()) {
       ++i;  // the trail byte of a double-byte character stays as it is
       continue;
     }
@@ -58,7 +58,7 @@ bool NamesEqual(std::string_view a, std::string_view b, bool fold_case) {
     if (x >= 0x80) {
       if (a[i] != b[i]) return false;
       // The trail byte of a double-byte character is compared as it is.
-      if (IsCp932LeadByte(x) && i + 1 < a.size()) {
+      if (IsLeadByte(x) && i + 1 < a.size()) {
         if (a[i + 1] != b[i + 1]) return false;
         ++i;
       }

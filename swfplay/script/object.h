@@ -104,7 +104,7 @@ enum class ObjectClass : uint8_t {
 };
 
 // The key a name is found by: files before version 7 ignore ASCII case (a
-// double-byte Shift-JIS character is never folded).
+// double-byte character is never folded).
 std::string FoldName(std::string_view name, bool fold_case);
 bool NamesEqual(std::string_view a, std::string_view b, bool fold_case);
 

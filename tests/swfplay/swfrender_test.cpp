@@ -17,8 +17,9 @@ namespace {
 using namespace morva::swftest;
 
 #ifdef MORVA_SWFRENDER
-int RunSwfRender(const std::string& args) {
-  const int rc = std::system((std::string(MORVA_SWFRENDER) + " " + args + " 2>/dev/null").c_str());
+int RunSwfRender(const std::string& args, const std::string& env = "") {
+  const std::string command = (env.empty() ? "" : "env " + env + " ") + MORVA_SWFRENDER + " " + args;
+  const int rc = std::system((command + " 2>/dev/null").c_str());
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
 
@@ -79,6 +80,41 @@ TEST(SwfRenderToolTest, TraceLinesGoToTheFileInTheOrderTheyRan) {
   // Loading runs frame 0, going to frame 1 runs it once; the root then stays there.
   EXPECT_EQ(text, "start\n0.333333333333333\nframe 2\n");
   EXPECT_EQ(RunSwfRender(in.string() + " " + out.string() + " --trace " + (dir / "no-such-folder" / "t").string()), 1);
+  std::filesystem::remove(in);
+  std::filesystem::remove(out);
+  std::filesystem::remove(trace);
+}
+
+// Movie text is read in the system code page the locale names, and the trace
+// file is UTF-8: the same bytes read as three Western letters or as a
+// Shift-JIS kanji and a half-width katakana.
+TEST(SwfRenderToolTest, TraceTextFollowsTheCodePageOfTheLocale) {
+  const auto dir = std::filesystem::temp_directory_path();
+  const auto in = dir / "swfrender_cp_in.swf";
+  const auto out = dir / "swfrender_cp_out.png";
+  const auto trace = dir / "swfrender_cp.txt";
+  const auto script = ScriptAssembler::Assemble("push \"\xE4\xF6\xB1\"; pushduplicate; trace; mbstringlength; trace");
+  const auto movie = Movie(20, 20, 1, {DoAction(script), ShowFrame()});
+  std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(movie.data()), movie.size());
+  const struct {
+    const char* env;
+    const char* option;
+    const char* expect;
+  } cases[] = {
+      {"LC_ALL=C LANG=ja_JP.UTF-8", "", "\xC3\xA4\xC3\xB6\xC2\xB1\n3\n"},
+      {"LC_ALL= LC_CTYPE= LANG=", "", "\xC3\xA4\xC3\xB6\xC2\xB1\n3\n"},
+      {"LC_ALL= LC_CTYPE=ja_JP.UTF-8 LANG=C", "", "\xE8\x94\x95\xEF\xBD\xB1\n2\n"},
+      {"LC_ALL=ja_JP", "", "\xE8\x94\x95\xEF\xBD\xB1\n2\n"},
+      {"LC_ALL=ja_JP", " --codepage 1252", "\xC3\xA4\xC3\xB6\xC2\xB1\n3\n"},
+      {"LC_ALL=C", " --codepage 932", "\xE8\x94\x95\xEF\xBD\xB1\n2\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.env) + c.option);
+    ASSERT_EQ(RunSwfRender(in.string() + " " + out.string() + " --trace " + trace.string() + c.option, c.env), 0);
+    std::ifstream lines(trace);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(lines)), std::istreambuf_iterator<char>()), c.expect);
+  }
+  EXPECT_EQ(RunSwfRender(in.string() + " " + out.string() + " --codepage 65001"), 2);
   std::filesystem::remove(in);
   std::filesystem::remove(out);
   std::filesystem::remove(trace);

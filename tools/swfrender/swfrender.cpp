@@ -9,7 +9,10 @@
 // the picture is the last of them. It takes the place of --frame and --ticks.
 // An FSCommand "quit" ends the play after the frame that sent it.
 // --trace FILE writes each line the movie's scripts trace to FILE ("-" for
-// standard output), in the order they ran.
+// standard output), in the order they ran, as UTF-8.
+// --codepage 932|1252 sets the system code page movie text is read in; by
+// default it follows the locale (LC_ALL, LC_CTYPE, then LANG): a Japanese
+// locale gives 932 (Shift-JIS), any other, C and POSIX included, 1252.
 // The PNG is written atomically: on any failure the exit code is 1 and a
 // previous file at OUT.png is left as it was.
 
@@ -27,6 +30,7 @@
 #include <string>
 
 #include "platform/file_util.h"
+#include "swfplay/script/code_page.h"
 #include "swfplay/swf_player.h"
 
 namespace {
@@ -34,7 +38,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: swfrender IN.swf OUT.png [--frame F] [--ticks N] [--play N] [--width W --height H] "
-               "[--trace FILE]\n");
+               "[--trace FILE] [--codepage 932|1252]\n");
   return 2;
 }
 
@@ -53,7 +57,8 @@ class TraceWriter : public morva::swfplay::SwfPlayerHost {
   explicit TraceWriter(FILE* out) : out_(out) {}
   void OnTrace(const std::string& line) override {
     if (out_ == nullptr) return;
-    std::fwrite(line.data(), 1, line.size(), out_);
+    const std::string utf8 = morva::swfplay::TextToUtf8(line);
+    std::fwrite(utf8.data(), 1, utf8.size(), out_);
     std::fputc('\n', out_);
   }
   // "quit" ends the movie as it ends a projector: no frame after it plays.
@@ -70,11 +75,22 @@ class TraceWriter : public morva::swfplay::SwfPlayerHost {
   FILE* out_;
 };
 
+// The first of LC_ALL, LC_CTYPE and LANG that is set, as the C library
+// chooses the character type locale.
+morva::swfplay::CodePage CodePageOfEnvironment() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return morva::swfplay::CodePageOfLocale(value);
+  }
+  return morva::swfplay::CodePage::kWestern;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) return Usage();
   int frame = 0, ticks = 0, play = 0, width = 0, height = 0;
+  int code_page = static_cast<int>(CodePageOfEnvironment());
   std::string trace_path;
   for (int i = 3; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -91,12 +107,15 @@ int main(int argc, char** argv) {
       ok = ParseInt(value, 1, 16384, &width);
     } else if (arg == "--height") {
       ok = ParseInt(value, 1, 16384, &height);
+    } else if (arg == "--codepage") {
+      ok = ParseInt(value, 0, 65535, &code_page) && (code_page == 932 || code_page == 1252);
     } else if (arg == "--trace") {
       trace_path = value;
       ok = !trace_path.empty();
     }
     if (!ok) return Usage();
   }
+  morva::swfplay::SetSystemCodePage(static_cast<morva::swfplay::CodePage>(code_page));
   std::unique_ptr<FILE, int (*)(FILE*)> trace_file(nullptr, std::fclose);
   FILE* trace_out = nullptr;
   if (trace_path == "-") {

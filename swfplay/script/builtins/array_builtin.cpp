@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/cp932.h"
 #include "swfplay/script/builtins/builtin_util.h"
+#include "swfplay/script/code_page.h"
 
 namespace morva::swfplay::script {
 
@@ -189,7 +189,7 @@ struct SortOrder {
       a = FoldName(a, true);
       b = FoldName(b, true);
     }
-    const int r = CompareCp932(a, b);
+    const int r = CompareText(a, b);
     return r < 0 ? -1 : r > 0 ? 1 : 0;
   }
 };

@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers the built-in objects share: reading arguments, `this` of a
-// given kind, and the Shift-JIS character positions of a text.
+// given kind, and the character positions of a text.
 
 #include <span>
 #include <string>
@@ -56,7 +56,7 @@ Function* InstallPlainClass(Machine& m, const char* name, std::string_view ctor_
 // Does nothing; the stand-in for members a player has and this one lacks.
 Value DoNothing(Machine& m, const Value& self, std::span<const Value> args);
 
-// Byte offsets where each character of a Shift-JIS text starts, with the
+// Byte offsets where each character of a text starts, with the
 // text's length at the end.
 std::vector<size_t> CharStarts(const std::string& s);
 

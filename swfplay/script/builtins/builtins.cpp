@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/cp932.h"
 #include "swfplay/script/builtins/builtin_util.h"
+#include "swfplay/script/code_page.h"
 
 namespace morva::swfplay::script {
 
@@ -129,7 +129,7 @@ Function* InstallPlainClass(Machine& m, const char* name, std::string_view ctor_
 std::vector<size_t> CharStarts(const std::string& s) {
   std::vector<size_t> starts;
   starts.reserve(s.size() + 1);
-  for (size_t i = 0; i < s.size(); i += Cp932CharLength(s, i)) starts.push_back(i);
+  for (size_t i = 0; i < s.size(); i += CharLength(s, i)) starts.push_back(i);
   starts.push_back(s.size());
   return starts;
 }

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/cp932.h"
 #include "swfplay/script/builtins/builtin_util.h"
+#include "swfplay/script/code_page.h"
 
 namespace morva::swfplay::script {
 
@@ -146,7 +146,7 @@ Value MbChr(Machine& m, const Value&, std::span<const Value> args) {
 Value MbOrd(Machine& m, const Value&, std::span<const Value> args) {
   const std::string s = ArgString(m, args, 0);
   int v = s.empty() ? 0 : static_cast<unsigned char>(s[0]);
-  if (s.size() >= 2 && Cp932CharLength(s, 0) == 2) v = v * 256 + static_cast<unsigned char>(s[1]);
+  if (s.size() >= 2 && CharLength(s, 0) == 2) v = v * 256 + static_cast<unsigned char>(s[1]);
   return Value::Number(v);
 }
 

@@ -1,12 +1,12 @@
-// String: methods over the Shift-JIS text the movie holds. Positions and
-// lengths count characters (a double-byte character is one), and character
-// codes are Shift-JIS codes (lead * 256 + trail), as mbord gives them.
+// String: methods over the text the movie holds, in the system code page.
+// Positions and lengths count characters (a double-byte character is one),
+// and character codes are lead * 256 + trail, as mbord gives them.
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/cp932.h"
 #include "swfplay/script/builtins/builtin_util.h"
+#include "swfplay/script/code_page.h"
 
 namespace morva::swfplay::script {
 
@@ -175,7 +175,7 @@ Value StringSplit(Machine& m, const Value& self, std::span<const Value> args) {
   }
   size_t at = 0;
   while (out->items.size() < limit && out->items.size() < kMaxArrayLength && m.Charge(1)) {
-    const size_t found = FindCp932(std::string_view(s).substr(at), sep);
+    const size_t found = FindText(std::string_view(s).substr(at), sep);
     if (found == std::string_view::npos) {
       out->items.push_back(Value::String(s.substr(at)));
       break;
@@ -188,9 +188,9 @@ Value StringSplit(Machine& m, const Value& self, std::span<const Value> args) {
 
 Value ChangeCase(Machine& m, const Value& self, bool upper) {
   std::string s = SelfText(m, self);
-  for (size_t i = 0; i < s.size(); i += Cp932CharLength(s, i)) {
+  for (size_t i = 0; i < s.size(); i += CharLength(s, i)) {
     char& c = s[i];
-    if (Cp932CharLength(s, i) != 1) continue;
+    if (CharLength(s, i) != 1) continue;
     if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
