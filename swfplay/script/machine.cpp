@@ -339,7 +339,7 @@ void Machine::Put(Object* o, std::string_view name, const Value& v) {
   if (o == nullptr) return;
   if (NamesEqual(name, "__proto__", fold_case_)) {
     // Written like any property: a new one has no attributes, a hidden one
-    // becomes plain, a read-only one stays.
+    // comes into sight, a read-only one stays.
     if (!o->has_proto) {
       o->proto_flags = 0;
     } else if (o->proto_flags & hidden_flags_) {
