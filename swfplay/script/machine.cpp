@@ -56,7 +56,7 @@ void Machine::CheckTime(size_t steps) {
     return;
   }
   steps_to_clock_ = kStepsPerClockRead;
-  if (std::chrono::steady_clock::now() > player_.budget_deadline_) Stop("a script ran longer than a frame allows");
+  if (SwfPlayer::ScriptClockMs() > player_.budget_deadline_ms_) Stop("a script ran longer than a frame allows");
 }
 
 void Machine::TraceLine(const std::string& line) {
