@@ -24,7 +24,8 @@ bool Machine::InheritsFrom(Object* p, Object* target, int depth) {
 void Machine::RunObjectAction(Frame& f, const Instr& in) {
   const ActionList& list = *f.list;
   switch (in.op) {
-    case 0x9B: {  // DefineFunction
+    case 0x9B:    // DefineFunction
+    case 0x8E: {  // DefineFunction2
       const auto& code = list.functions[in.a];
       Function* fn = NewScriptFunction(code);
       if (version_ >= 6) {
@@ -116,6 +117,7 @@ void Machine::RunObjectAction(Frame& f, const Instr& in) {
     case 0x3E:  // Return
       f.result = Pop(f);
       f.done = true;
+      for (const Frame::ActiveTry& t : f.tries) deferred_throw_ = deferred_throw_ || t.rethrow;
       break;
     case 0x40: {  // NewObject
       const std::string name = ToString(Pop(f));
@@ -199,6 +201,13 @@ void Machine::RunObjectAction(Frame& f, const Instr& in) {
       }
       break;
     }
+    case 0x8F:  // Try
+      f.tries.push_back({&list.tries[in.a], f.pc});
+      break;
+    case 0x2A:  // Throw: the loop hands the value to the Try that takes it
+      thrown_ = Pop(f);
+      throwing_ = true;
+      break;
     case 0x54: {  // InstanceOf
       const Value ctor = Pop(f);
       const Value obj = Pop(f);
