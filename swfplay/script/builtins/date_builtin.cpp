@@ -67,7 +67,9 @@ Object* DateConstruct(Machine& m, Object* proto, std::span<const Value> args) {
   if (args.empty()) {
     t = Now();
   } else if (args.size() == 1) {
-    t = TimeClip(m.ToNumber(args[0]));
+    // A time given as one number keeps its fraction of a millisecond.
+    t = m.ToNumber(args[0]);
+    if (!std::isfinite(t) || std::fabs(t) > kMaxTime) t = NAN;
   } else {
     t = MakeTime(m, args, false);
   }
