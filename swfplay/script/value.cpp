@@ -181,7 +181,8 @@ double StringToNumber(std::string_view s, int version) {
     negative = t[0] == '-';
     i = 1;
   }
-  if (t.size() - i > 2 && t[i] == '0' && (t[i + 1] == 'x' || t[i + 1] == 'X')) {
+  // Version 5 players read neither hexadecimal nor "Infinity" here.
+  if (version >= 6 && t.size() - i > 2 && t[i] == '0' && (t[i + 1] == 'x' || t[i + 1] == 'X')) {
     double v = 0;
     for (size_t k = i + 2; k < t.size(); ++k) {
       const char c = t[k];
@@ -199,7 +200,7 @@ double StringToNumber(std::string_view s, int version) {
     }
     return negative ? -v : v;
   }
-  if (t.compare(i, std::string::npos, "Infinity") == 0) return negative ? -INFINITY : INFINITY;
+  if (version >= 6 && t.compare(i, std::string::npos, "Infinity") == 0) return negative ? -INFINITY : INFINITY;
   // Only decimal digits, one point and an exponent: strtod alone would also
   // take "nan", "inf" and hexadecimal floats.
   size_t k = i;

@@ -75,7 +75,7 @@ TEST(ScriptActionsTest, TypedOperators) {
       {"shift wraps to 32 bits", "push 4294967297.0, 0; bitor; trace", "1"},
       {"increment and decrement", "push \"5\"; increment; trace; push 0; decrement; trace", "6|-1"},
       {"to number and to string", "push \"0x10\"; tonumber; trace; push 1.5; tostring; push \"!\"; add2; trace",
-       "16|1.5!"},
+       "NaN|1.5!"},
       {"typeof",
        "push 1; typeof; trace; push \"s\"; typeof; trace; push true; typeof; trace; push undefined; typeof; trace; "
        "push null; typeof; trace; push 0, \"Object\"; newobject; typeof; trace; push \"_root\"; getvariable; typeof; "

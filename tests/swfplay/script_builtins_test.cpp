@@ -144,7 +144,7 @@ TEST(ScriptBuiltinsTest, StringMethods) {
 
 TEST(ScriptBuiltinsTest, NumbersBooleansAndMath) {
   RunCases({
-      {"Number()", "push \"0x1A\", 1, \"Number\"; callfunction; trace", "26"},
+      {"Number() reads no hexadecimal", "push \"0x1A\", 1, \"Number\"; callfunction; trace", "NaN"},
       {"toString radix", "push 16, 1, 255, 1, \"Number\"; newobject; push \"toString\"; callmethod; trace", "ff"},
       {"toString radix 2", "push 2, 1, 5; push \"toString\"; callmethod; trace", "101"},
       {"MAX_VALUE", "push \"Number\"; getvariable; push \"MAX_VALUE\"; getmember; trace", "1.79769313486232e+308"},
@@ -171,6 +171,16 @@ TEST(ScriptBuiltinsTest, GlobalFunctions) {
       {fn("\"017\", 1", "parseInt"), "15"},
       {fn("2, \"101\", 2", "parseInt"), "5"},
       {fn("\"px\", 1", "parseInt"), "NaN"},
+      {fn("5, \"0x-123\", 2", "parseInt"), "-38"},
+      {fn("\"+0x123\", 1", "parseInt"), "NaN"},
+      {fn("\"  0x123\", 1", "parseInt"), "0"},
+      {fn("16, \" 0x123\", 2", "parseInt"), "0"},
+      {fn("\" 0123\", 1", "parseInt"), "123"},
+      {fn("\"-0123\", 1", "parseInt"), "-83"},
+      {fn("\"030912\", 1", "parseInt"), "30912"},
+      {fn("\"030.12\", 1", "parseInt"), "30"},
+      {fn("\"Infinity\", 1", "parseFloat"), "NaN"},
+      {fn("\"0x2.1\", 1", "parseFloat"), "0"},
       {fn("\" 3.5e2x\", 1", "parseFloat"), "350"},
       {fn("\"abc\", 1", "isNaN"), "true"},
       {fn("\"12\", 1", "isFinite"), "true"},

@@ -21,22 +21,33 @@ int DigitValue(char c) {
   return 99;
 }
 
+// The prefixes are looked for in the text as it stands: "0x" only at its
+// very start (a sign may follow it, and a sign before it gives NaN); with no
+// radix given, a text of octal digits led by a zero, or by a sign and a zero,
+// reads as octal. After leading blanks both are plain digits.
 Value ParseInt(Machine& m, const Value&, std::span<const Value> args) {
   const std::string s = ArgString(m, args, 0);
-  size_t i = 0;
-  while (i < s.size() && IsBlank(s[i])) ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
   int radix = args.size() > 1 && !args[1].IsUndefined() ? ClampedInt(m.ToNumber(args[1]), 0, 37, 0) : 0;
   if (radix != 0 && (radix < 2 || radix > 36)) return Value::Number(NAN);
-  const bool hex_prefix = i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X');
-  if ((radix == 0 || radix == 16) && hex_prefix) {
-    radix = 16;
-    i += 2;
-  } else if (radix == 0 && i + 1 < s.size() && s[i] == '0') {
-    radix = 8;  // a leading zero reads as octal, as ECMAScript 3 allows
-  } else if (radix == 0) {
-    radix = 10;
+  auto sign = [&](size_t k) { return k < s.size() && (s[k] == '-' || s[k] == '+'); };
+  auto hex_at = [&](size_t k) { return k + 1 < s.size() && s[k] == '0' && (s[k + 1] == 'x' || s[k + 1] == 'X'); };
+  size_t i = 0;
+  bool negative = false;
+  if (hex_at(0)) {
+    i = 2;
+    if (radix == 0) radix = 16;
+    if (sign(i)) negative = s[i++] == '-';
+  } else if (sign(0) && hex_at(1)) {
+    return Value::Number(NAN);
+  } else {
+    if (radix == 0) {
+      const size_t zero = sign(0) ? 1 : 0;
+      const bool octal = zero + 1 < s.size() && s[zero] == '0' &&
+                         s.find_first_not_of("01234567", zero) == std::string::npos;
+      radix = octal ? 8 : 10;
+    }
+    while (i < s.size() && IsBlank(s[i])) ++i;
+    if (sign(i)) negative = s[i++] == '-';
   }
   double v = 0;
   size_t digits = 0;
@@ -52,7 +63,8 @@ Value ParseFloat(Machine& m, const Value&, std::span<const Value> args) {
   // The longest prefix that is a decimal number.
   size_t k = i;
   if (k < s.size() && (s[k] == '-' || s[k] == '+')) ++k;
-  if (s.compare(k, 8, "Infinity") == 0) return Value::Number(s[i] == '-' ? -INFINITY : INFINITY);
+  // Version 5 players read no "Infinity" here.
+  if (m.version() >= 6 && s.compare(k, 8, "Infinity") == 0) return Value::Number(s[i] == '-' ? -INFINITY : INFINITY);
   bool digits = false;
   while (k < s.size() && s[k] >= '0' && s[k] <= '9') ++k, digits = true;
   if (k < s.size() && s[k] == '.') {
