@@ -181,6 +181,8 @@ TEST(ScriptBuiltinsTest, GlobalFunctions) {
       {fn("\"030.12\", 1", "parseInt"), "30"},
       {fn("\"Infinity\", 1", "parseFloat"), "NaN"},
       {fn("\"0x2.1\", 1", "parseFloat"), "0"},
+      {fn("0", "parseFloat") + "; " + fn("0", "parseInt") + "; " + fn("undefined, 1", "parseFloat"),
+       "undefined|undefined|NaN"},
       {fn("\" 3.5e2x\", 1", "parseFloat"), "350"},
       {fn("\"abc\", 1", "isNaN"), "true"},
       {fn("\"12\", 1", "isFinite"), "true"},

@@ -26,6 +26,7 @@ int DigitValue(char c) {
 // radix given, a text of octal digits led by a zero, or by a sign and a zero,
 // reads as octal. After leading blanks both are plain digits.
 Value ParseInt(Machine& m, const Value&, std::span<const Value> args) {
+  if (args.empty()) return Value();  // called with nothing to read
   const std::string s = ArgString(m, args, 0);
   int radix = args.size() > 1 && !args[1].IsUndefined() ? ClampedInt(m.ToNumber(args[1]), 0, 37, 0) : 0;
   if (radix != 0 && (radix < 2 || radix > 36)) return Value::Number(NAN);
@@ -57,6 +58,7 @@ Value ParseInt(Machine& m, const Value&, std::span<const Value> args) {
 }
 
 Value ParseFloat(Machine& m, const Value&, std::span<const Value> args) {
+  if (args.empty()) return Value();  // called with nothing to read
   const std::string s = ArgString(m, args, 0);
   size_t i = 0;
   while (i < s.size() && IsBlank(s[i])) ++i;
