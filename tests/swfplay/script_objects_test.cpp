@@ -125,6 +125,46 @@ TEST(ScriptObjectsTest, DatesInLocalTimeAndUtc) {
   });
 }
 
+// Date arithmetic as the player does it, in UTC so the machine's zone
+// does not matter: fields are not bounded when a date is made, but are
+// when a setter changes one.
+TEST(ScriptObjectsTest, DatesFollowThePlayersArithmetic) {
+  auto utc = [](const std::string& args_count) {
+    return "push " + args_count + ", \"Date\"; getvariable; push \"UTC\"; callmethod; trace\n";
+  };
+  const std::string d0 = "push 0, 1, \"Date\"; newobject; push \"d\"; stackswap; setvariable\n";
+  auto call = [](const std::string& args_count, const std::string& method) {
+    return "push " + args_count + ", \"d\"; getvariable; push \"" + method + "\"; callmethod; trace\n";
+  };
+  RunCases({
+      {"UTC with one field is undefined", utc("1983, 1").c_str(), "undefined"},
+      {"undefined ends the fields", utc("13, undefined, 5, 1983, 4").c_str(), "423273600000"},
+      {"years before 100 count from 1900", utc("25, 5, -100, 3").c_str(), "-5349542400000"},
+      {"the year is a 32-bit integer", utc("300, 50, 50, 13, 25, 5, 1e14, 7").c_str(), "8.72376987881465e+18"},
+      {"a month of no number lands in year 0", ("push 0.0, 0.0; divide; " + utc("1983, 2")).c_str(), "-62167219200000"},
+      {"a huge time keeps its milliseconds",
+       "push 3.0935415006117e+23, 1, \"Date\"; newobject; push 0; stackswap; push \"getUTCMilliseconds\"; "
+       "callmethod; trace",
+       "584"},
+      {"an infinite time reads as a Sunday in 1970",
+       ("push 1.0, 0.0; divide; push 1, \"Date\"; newobject; push \"d\"; stackswap; setvariable\n" +
+        call("0", "getTime") + call("0", "getUTCDay") + call("0", "getUTCYear"))
+           .c_str(),
+       "Infinity|0|70"},
+      {"setters take the smaller fields after theirs",
+       (d0 + call("4, 3, 2, 1, 4", "setUTCHours") + call("9, 8, 7, 3", "setUTCDate")).c_str(), "3723004|522123004"},
+      {"setters keep to the calendar's range",
+       (d0 + call("275761, 1", "setUTCFullYear") + call("0, 1", "setUTCFullYear")).c_str(), "NaN|NaN"},
+      {"a month of no number in a setter keeps the year",
+       (d0 + "push 0.0, 0.0; divide; push 1, \"d\"; getvariable; push \"setUTCMonth\"; callmethod; trace\n").c_str(),
+       "0"},
+      {"setTime cuts fractions and refuses undefined",
+       (d0 + call("123124.6, 1", "setTime") + call("-123124.6, 1", "setTime") + call("undefined, 1", "setTime"))
+           .c_str(),
+       "123124|-123124|NaN"},
+  });
+}
+
 TEST(ScriptObjectsTest, XmlParsesAndPrintsTrees) {
   const std::string doc =
       "push \"x\", \"<?xml version='1.0'?><a x='1&amp;2'><b>t&lt;</b><c/></a>\", 1, \"XML\"; "

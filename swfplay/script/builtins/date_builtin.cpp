@@ -12,12 +12,10 @@ namespace morva::swfplay::script {
 
 namespace {
 
-constexpr double kMaxTime = 8.64e15;  // the range of a date
-
-double TimeClip(double t) {
-  if (!std::isfinite(t) || std::fabs(t) > kMaxTime) return NAN;
-  return std::trunc(t);
-}
+// A date is a number of milliseconds since 1970 in UTC, kept as the double
+// it was made from: the player neither rounds nor bounds it, so dates far
+// outside the calendar (and infinities) print and read back as they came.
+constexpr double kMsPerDay = 86400000.0;
 
 double Now() {
   timespec ts;
@@ -25,53 +23,132 @@ double Now() {
   return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec / 1000000);
 }
 
-// Broken-down time of a date, local or UTC; false for NaN.
-bool Split(double t, bool utc, std::tm* out, int* ms) {
-  if (std::isnan(t)) return false;
-  const double secs = std::floor(t / 1000.0);
-  *ms = static_cast<int>(t - secs * 1000.0);
+// A remainder that is never negative.
+double PositiveMod(double a, double b) {
+  const double r = std::fmod(a, b);
+  return r < 0 ? r + b : r;
+}
+
+// Days from 1970 to the first day of a year of the proleptic Gregorian calendar.
+double DayFromYear(double y) {
+  return 365.0 * (y - 1970) + std::floor((y - 1969) / 4) - std::floor((y - 1901) / 100) + std::floor((y - 1601) / 400);
+}
+
+bool IsLeapYear(double y) { return std::fmod(y, 4) == 0 && (std::fmod(y, 100) != 0 || std::fmod(y, 400) == 0); }
+
+// Days before each month, in a common year.
+constexpr int kMonthStart[13] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
+
+double DayFromMonth(int month, bool leap) { return kMonthStart[month] + (leap && month >= 2 ? 1 : 0); }
+
+// The fields of a time (UTC, or already moved into local time).
+struct DateFields {
+  double year = 1970;
+  int month = 0;    // 0-11
+  int date = 1;     // 1-31
+  int weekday = 4;  // 0 is Sunday
+  int hours = 0, minutes = 0, seconds = 0;
+  double ms = 0;
+};
+
+DateFields Split(double t) {
+  DateFields f;
+  const double day = std::floor(t / kMsPerDay);
+  double y = std::floor(day / 365.2425) + 1970;
+  while (DayFromYear(y) > day) --y;
+  while (DayFromYear(y + 1) <= day) ++y;
+  f.year = y;
+  const bool leap = IsLeapYear(y);
+  const int in_year = static_cast<int>(day - DayFromYear(y));
+  while (f.month < 11 && in_year >= DayFromMonth(f.month + 1, leap)) ++f.month;
+  f.date = in_year - static_cast<int>(DayFromMonth(f.month, leap)) + 1;
+  f.weekday = static_cast<int>(PositiveMod(day + 4, 7));
+  const double in_day = PositiveMod(t, kMsPerDay);
+  f.hours = static_cast<int>(in_day / 3600000);
+  f.minutes = static_cast<int>(PositiveMod(std::floor(in_day / 60000), 60));
+  f.seconds = static_cast<int>(PositiveMod(std::floor(in_day / 1000), 60));
+  // Whole milliseconds, the fraction cut toward zero before a negative
+  // remainder wraps.
+  f.ms = std::trunc(std::fmod(t, 1000));
+  if (f.ms < 0) f.ms += 1000;
+  return f;
+}
+
+// The local time zone's offset from UTC at a UTC time, in milliseconds.
+double LocalOffset(double t) {
+  // Times beyond what the system's calendar reads take the offset of the
+  // nearest one it does.
+  const double secs = std::clamp(std::floor(t / 1000), -6e13, 6e13);
   const time_t tt = static_cast<time_t>(secs);
-  return utc ? gmtime_r(&tt, out) != nullptr : localtime_r(&tt, out) != nullptr;
+  std::tm tm;
+  if (localtime_r(&tt, &tm) == nullptr) return 0;
+  return static_cast<double>(tm.tm_gmtoff) * 1000.0;
 }
 
-// Milliseconds of a broken-down time (fields may overflow, as mktime allows).
-double Join(std::tm tm, double ms, bool utc) {
-  tm.tm_isdst = -1;
-  const time_t tt = utc ? timegm(&tm) : mktime(&tm);
-  if (tt == static_cast<time_t>(-1) && !(tm.tm_year == 69 && tm.tm_mon == 11 && tm.tm_mday == 31)) return NAN;
-  return TimeClip(static_cast<double>(tt) * 1000.0 + ms);
-}
+double ToLocal(double t) { return t + LocalOffset(t); }
+// A local time back to UTC: the offset is the one in force at that moment.
+double FromLocal(double t) { return t - LocalOffset(t - LocalOffset(t)); }
 
-double MakeTime(Machine& m, std::span<const Value> args, bool utc) {
-  double f[7] = {1970, 0, 1, 0, 0, 0, 0};
-  for (size_t i = 0; i < 7 && i < args.size(); ++i) {
-    f[i] = m.ToNumber(args[i]);
-    if (!std::isfinite(f[i])) return NAN;
-    f[i] = std::trunc(f[i]);
+// The fields of a date's time, local or UTC; false for NaN, which has
+// none. The infinities read as the first of January 1970, a Sunday.
+bool ReadFields(double t, bool utc, DateFields* out) {
+  if (std::isnan(t)) return false;
+  if (std::isinf(t)) {
+    *out = DateFields();
+    out->weekday = 0;
+    return true;
   }
-  if (f[0] >= 0 && f[0] <= 99) f[0] += 1900;
-  if (std::fabs(f[0]) > 300000) return NAN;
-  std::tm tm{};
-  tm.tm_year = static_cast<int>(f[0]) - 1900;
-  tm.tm_mon = static_cast<int>(std::clamp(f[1], -1e6, 1e6));
-  tm.tm_mday = static_cast<int>(std::clamp(f[2], -1e8, 1e8));
-  tm.tm_hour = static_cast<int>(std::clamp(f[3], -1e8, 1e8));
-  tm.tm_min = static_cast<int>(std::clamp(f[4], -1e8, 1e8));
-  tm.tm_sec = static_cast<int>(std::clamp(f[5], -1e8, 1e8));
-  return Join(tm, f[6], utc);
+  *out = Split(utc ? t : ToLocal(t));
+  return true;
+}
+
+// The number of date arguments a call has: they end at the first undefined.
+size_t GivenArgs(std::span<const Value> args, size_t most) {
+  size_t n = 0;
+  while (n < args.size() && n < most && !args[n].IsUndefined()) ++n;
+  return n;
+}
+
+// The time of calendar fields, as the player counts it: year and month
+// become whole 32-bit numbers (NaN and the infinities become 0, so such a
+// month lands in year 0); the other fields drop their fractions but keep
+// NaN and the infinities, which the result then carries.
+double MakeDate(double year, double month, double date, double h, double min, double s, double ms) {
+  month = std::trunc(month);
+  const double month_years = std::floor(month / 12);
+  const double y = static_cast<double>(ToInt32(year + month_years));
+  const int mn = static_cast<int>(ToInt32(month - month_years * 12));
+  const double day = DayFromYear(y) + DayFromMonth(std::clamp(mn, 0, 11), IsLeapYear(y)) + std::trunc(date) - 1;
+  const double time = std::trunc(h) * 3600000 + std::trunc(min) * 60000 + std::trunc(s) * 1000 + std::trunc(ms);
+  return day * kMsPerDay + time;
+}
+
+// Two-digit years and all years before 100 count from 1900.
+double FullYear(double y) { return y < 100 ? y + 1900 : y; }
+
+// Date(year, month[, date, hours, minutes, seconds, ms]) fields from
+// arguments; false with fewer than two.
+bool FieldsFromArgs(Machine& m, std::span<const Value> args, double f[7]) {
+  const size_t n = GivenArgs(args, 7);
+  const double defaults[7] = {1970, 0, 1, 0, 0, 0, 0};
+  // Every given argument is converted, even when too few are given.
+  for (size_t i = 0; i < 7; ++i) f[i] = i < n ? m.ToNumber(args[i]) : defaults[i];
+  f[0] = FullYear(f[0]);
+  return n >= 2;
 }
 
 Object* DateConstruct(Machine& m, Object* proto, std::span<const Value> args) {
   Object* o = m.Make<Object>(ObjectClass::kDate, proto, m.object_proto->fold_case());
   double t;
-  if (args.empty()) {
+  double f[7];
+  const size_t n = GivenArgs(args, 7);
+  if (n == 0) {
     t = Now();
-  } else if (args.size() == 1) {
-    // A time given as one number keeps its fraction of a millisecond.
+  } else if (n == 1) {
     t = m.ToNumber(args[0]);
-    if (!std::isfinite(t) || std::fabs(t) > kMaxTime) t = NAN;
   } else {
-    t = MakeTime(m, args, false);
+    FieldsFromArgs(m, args, f);
+    t = FromLocal(MakeDate(f[0], f[1], f[2], f[3], f[4], f[5], f[6]));
   }
   o->primitive = Value::Number(t);
   return o;
@@ -90,70 +167,71 @@ template <Field F, bool Utc>
 Value GetField(Machine&, const Value& self, std::span<const Value>) {
   Object* d = SelfDate(self);
   if (d == nullptr) return Value();
-  std::tm tm;
-  int ms;
-  if (!Split(d->primitive.number(), Utc, &tm, &ms)) return Value::Number(NAN);
+  DateFields f;
+  if (!ReadFields(d->primitive.number(), Utc, &f)) return Value::Number(NAN);
   switch (F) {
-    case kYear: return Value::Number(tm.tm_year);
-    case kFullYear: return Value::Number(tm.tm_year + 1900);
-    case kMonth: return Value::Number(tm.tm_mon);
-    case kDate: return Value::Number(tm.tm_mday);
-    case kDay: return Value::Number(tm.tm_wday);
-    case kHours: return Value::Number(tm.tm_hour);
-    case kMinutes: return Value::Number(tm.tm_min);
-    case kSeconds: return Value::Number(tm.tm_sec);
-    case kMilliseconds: return Value::Number(ms);
+    case kYear: return Value::Number(f.year - 1900);
+    case kFullYear: return Value::Number(f.year);
+    case kMonth: return Value::Number(f.month);
+    case kDate: return Value::Number(f.date);
+    case kDay: return Value::Number(f.weekday);
+    case kHours: return Value::Number(f.hours);
+    case kMinutes: return Value::Number(f.minutes);
+    case kSeconds: return Value::Number(f.seconds);
+    case kMilliseconds: return Value::Number(f.ms);
   }
   return Value();
 }
 
-// setX(value, ...): later arguments set the next smaller fields, as ECMAScript allows.
+// setX(value, ...): the arguments set that field and the next smaller ones
+// in turn (setYear and setFullYear: year, month, date; setDate: the date
+// alone; setHours: hours down to milliseconds).
 template <Field F, bool Utc>
 Value SetField(Machine& m, const Value& self, std::span<const Value> args) {
   Object* d = SelfDate(self);
   if (d == nullptr) return Value();
-  std::tm tm;
-  int ms;
-  double t = d->primitive.number();
-  if (!Split(std::isnan(t) ? 0 : t, Utc, &tm, &ms)) return Value::Number(NAN);
-  double fields[4];
-  size_t n = std::min<size_t>(args.size(), 4);
-  for (size_t i = 0; i < n; ++i) {
-    fields[i] = m.ToNumber(args[i]);
-    if (!std::isfinite(fields[i]) || std::fabs(fields[i]) > 1e8) {
-      d->primitive = Value::Number(NAN);
-      return d->primitive;
-    }
+  int first = 0, last = 0;  // field slots: year 0 ... milliseconds 6
+  switch (F) {
+    case kYear:
+    case kFullYear: first = 0, last = 2; break;
+    case kMonth: first = 1, last = 2; break;
+    case kDate: first = 2, last = 2; break;
+    case kHours: first = 3, last = 6; break;
+    case kMinutes: first = 4, last = 6; break;
+    case kSeconds: first = 5, last = 6; break;
+    case kMilliseconds: first = 6, last = 6; break;
+    case kDay: return Value();
   }
-  if (n == 0) {
+  // Here undefined is a value, and no number.
+  const size_t n = std::min(args.size(), static_cast<size_t>(last - first + 1));
+  double given[4];
+  for (size_t i = 0; i < n; ++i) given[i] = args[i].IsUndefined() ? NAN : m.ToNumber(args[i]);
+  const double t = d->primitive.number();
+  // A date without a time stays without one, and so does one set to no
+  // value at all.
+  if (n == 0 || !std::isfinite(t)) {
     d->primitive = Value::Number(NAN);
     return d->primitive;
   }
-  int* slots[] = {&tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour, &tm.tm_min, &tm.tm_sec};
-  int first = 0;
-  switch (F) {
-    case kYear:
-    case kFullYear: first = 0; break;
-    case kMonth: first = 1; break;
-    case kDate: first = 2; break;
-    case kHours: first = 3; break;
-    case kMinutes: first = 4; break;
-    case kSeconds: first = 5; break;
-    case kMilliseconds: first = 6; break;
-    case kDay: return Value();
-  }
-  for (size_t i = 0; i < n; ++i) {
-    const int slot = first + static_cast<int>(i);
-    const int v = static_cast<int>(fields[i]);
-    if (slot == 0) {
-      tm.tm_year = (F == kYear && v >= 0 && v <= 99) ? v : v - 1900;
-    } else if (slot < 6) {
-      *slots[slot] = v;
-    } else {
-      ms = v;
-    }
-  }
-  d->primitive = Value::Number(Join(tm, ms, Utc));
+  const DateFields now = Split(Utc ? t : ToLocal(t));
+  double f[7] = {now.year,
+                 static_cast<double>(now.month),
+                 static_cast<double>(now.date),
+                 static_cast<double>(now.hours),
+                 static_cast<double>(now.minutes),
+                 static_cast<double>(now.seconds),
+                 now.ms};
+  for (size_t i = 0; i < n; ++i) f[first + i] = given[i];
+  // A month that is no number is January of the same year here (an
+  // infinite one still takes the year with it).
+  if (std::isnan(f[1])) f[1] = 0;
+  // setYear reads two-digit years from 1900, but not the years before 0.
+  if (F == kYear && f[0] >= 0 && f[0] < 100) f[0] += 1900;
+  const double local = MakeDate(f[0], f[1], f[2], f[3], f[4], f[5], f[6]);
+  // Unlike the constructor, a setter keeps only times of the calendar's
+  // range (100 million days either side of 1970).
+  const double u = Utc ? local : FromLocal(local);
+  d->primitive = Value::Number(std::isfinite(u) && std::fabs(u) <= 8.64e15 ? u : NAN);
   return d->primitive;
 }
 
@@ -162,41 +240,50 @@ Value GetTime(Machine&, const Value& self, std::span<const Value>) {
   return d != nullptr ? d->primitive : Value();
 }
 
+// setTime keeps whole milliseconds, cut toward zero; no argument (or
+// undefined) and the infinities give no date.
 Value SetTime(Machine& m, const Value& self, std::span<const Value> args) {
   Object* d = SelfDate(self);
   if (d == nullptr) return Value();
-  d->primitive = Value::Number(TimeClip(ArgNumber(m, args, 0)));
+  const Value& v = Machine::Arg(args, 0);
+  const double t = v.IsUndefined() ? NAN : m.ToNumber(v);
+  d->primitive = Value::Number(std::isfinite(t) ? std::trunc(t) : NAN);
   return d->primitive;
 }
 
 Value GetTimezoneOffset(Machine&, const Value& self, std::span<const Value>) {
   Object* d = SelfDate(self);
   if (d == nullptr) return Value();
-  std::tm tm;
-  int ms;
-  if (!Split(d->primitive.number(), false, &tm, &ms)) return Value::Number(NAN);
-  return Value::Number(-tm.tm_gmtoff / 60.0);
+  const double t = d->primitive.number();
+  if (std::isnan(t)) return Value::Number(NAN);
+  return Value::Number(-LocalOffset(std::isfinite(t) ? t : 0) / 60000);
 }
 
 // "Tue Dec 15 07:04:44 GMT+0900 2026", as a player prints dates.
 Value DateToString(Machine&, const Value& self, std::span<const Value>) {
   Object* d = SelfDate(self);
   if (d == nullptr) return Value::String("[object Object]");
-  std::tm tm;
-  int ms;
-  if (!Split(d->primitive.number(), false, &tm, &ms)) return Value::String("Invalid Date");
+  const double t = d->primitive.number();
+  DateFields f;
+  if (!ReadFields(t, false, &f)) return Value::String("Invalid Date");
+  const double offset = LocalOffset(std::isfinite(t) ? t : 0);
   static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  const long off = tm.tm_gmtoff / 60;
-  char buf[80];
-  std::snprintf(buf, sizeof buf, "%s %s %d %02d:%02d:%02d GMT%c%02ld%02ld %d", kDays[tm.tm_wday], kMonths[tm.tm_mon],
-                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, off < 0 ? '-' : '+', std::labs(off) / 60,
-                std::labs(off) % 60, tm.tm_year + 1900);
+  const long off = std::lround(offset / 60000);
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%s %s %d %02d:%02d:%02d GMT%c%02ld%02ld %.0f", kDays[f.weekday], kMonths[f.month],
+                f.date, f.hours, f.minutes, f.seconds, off < 0 ? '-' : '+', std::labs(off) / 60, std::labs(off) % 60,
+                f.year);
   return Value::String(buf);
 }
 
-Value DateUtc(Machine& m, const Value&, std::span<const Value> args) { return Value::Number(MakeTime(m, args, true)); }
+// Date.UTC(year, month[, ...]): undefined with fewer than two fields.
+Value DateUtc(Machine& m, const Value&, std::span<const Value> args) {
+  double f[7];
+  if (!FieldsFromArgs(m, args, f)) return Value();
+  return Value::Number(MakeDate(f[0], f[1], f[2], f[3], f[4], f[5], f[6]));
+}
 
 }  // namespace
 
@@ -218,6 +305,7 @@ void InstallDate(Machine& m) {
       {"getSeconds", GetField<kSeconds, false>},
       {"getMilliseconds", GetField<kMilliseconds, false>},
       {"getUTCFullYear", GetField<kFullYear, true>},
+      {"getUTCYear", GetField<kYear, true>},
       {"getUTCMonth", GetField<kMonth, true>},
       {"getUTCDate", GetField<kDate, true>},
       {"getUTCDay", GetField<kDay, true>},
