@@ -39,6 +39,7 @@ bool LooseEquals(Machine& m, const Value& a, const Value& b) {
   }
   const Value pb = m.ToPrimitive(b);
   const Value pa = m.ToPrimitive(a);
+  if (pa.IsSameNaN(pb)) return true;
   if (pa.kind() == pb.kind()) return pa.StrictEquals(pb);
   if (pa.IsNullish() || pb.IsNullish()) return pa.IsNullish() && pb.IsNullish();
   // A clip equals nothing but itself.

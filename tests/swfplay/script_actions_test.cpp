@@ -65,7 +65,12 @@ TEST(ScriptActionsTest, TypedOperators) {
       {"greater", "push 3, 2; greater; trace", "true"},
       {"equals2 number and text", "push 1, \"1\"; equals2; trace", "true"},
       {"equals2 null and undefined", "push null, undefined; equals2; trace", "true"},
-      {"equals2 NaN", "push \"a\"; tonumber; pushduplicate; equals2; trace", "false"},
+      {"equals2 NaN made apart", "push \"a\"; tonumber; push 0, 0; divide; equals2; trace", "false"},
+      {"equals2 one NaN with itself",
+       "push \"x\", 0, 0; divide; setvariable; push \"x\"; getvariable; push \"x\"; getvariable; equals2; trace; "
+       "push \"NaN\"; getvariable; push \"NaN\"; getvariable; equals2; trace; push \"x\"; getvariable; push 1; "
+       "multiply; push \"x\"; getvariable; equals2; trace; push \"x\"; getvariable; pushduplicate; strictequals; trace",
+       "true|true|false|false"},
       {"equals2 boolean", "push true, 1; equals2; trace", "true"},
       {"strict equals", "push 1, \"1\"; strictequals; trace", "false"},
       {"modulo", "push 7, 3; modulo; trace; push -7, 3; modulo; trace; push 5.5, 2; modulo; trace", "1|-1|1.5"},
