@@ -86,6 +86,9 @@ bool CSaverDlg::Initialize() {
 
 int CSaverDlg::Run() {
   if (!Initialize()) return 0;
+  // The movie's first frame plays while it loads; when it already ended the
+  // saver there (a quit command), a loop started now would never end.
+  if (ended_) return result();
   return exec();
 }
 

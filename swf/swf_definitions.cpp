@@ -93,16 +93,19 @@ int CSwfDefineBitsJpegTag::Encode(const Dib& dib, const AlphaMask& alphaMask, in
 
   std::optional<std::vector<uint8_t>> jpeg;
   if (hasMask) {
-    // A player blends the colours of partly transparent pixels as if they
-    // were already multiplied by their alpha; fully clear or opaque pixels
-    // keep their colours.
+    // A player takes the colours as already multiplied by their alpha, and
+    // so must every pixel be, fully clear ones too: a clear pixel that kept
+    // its colour would add it to what lies behind where a player filters
+    // across the picture's edge, and JPEG's blocks and halved chroma would
+    // carry it into the partly clear pixels beside it, so a joint whose
+    // clear side still holds the photo's colour shows a bright arc.
     Dib premultiplied = dib;
     for (int32_t y = 0; y < h; ++y) {
       uint8_t* row = premultiplied.RowTopDown(y);
       const uint8_t* alphaRow = alphaMask.RowTopDown(y);
       for (int32_t x = 0; x < w; ++x) {
         const int a = alphaRow[x];
-        if (a == 0 || a == 255) continue;
+        if (a == 255) continue;
         for (int k = 0; k < 3; ++k) row[3 * x + k] = static_cast<uint8_t>(MulDiv(row[3 * x + k], a, 255));
       }
     }

@@ -23,6 +23,10 @@
 #endif
 
 namespace morva {
+
+using swfplay::TextToUtf8;
+using swfplay::Utf8ToText;
+
 namespace {
 
 bool StartsWithNoCase(const std::string& text, std::string_view prefix) {

@@ -237,7 +237,14 @@ void SwfPlayer::GotoFrameOf(SwfClip* clip, int frame, bool queue_actions) {
   if (frame < clip->frame) {
     RewindClip(clip, frame);
   } else {
-    for (int f = clip->frame + 1; f <= frame; ++f) RunFrameCommands(clip, f, f == frame);
+    for (int f = clip->frame + 1; f <= frame; ++f) {
+      if (RunFrameCommands(clip, f, f == frame)) continue;
+      // The timeline stays on the last frame it finished, and goes no further.
+      clip->frame = std::max(f - 1, 0);
+      clip->playing = false;
+      if (queue_actions) QueuePlacedClips(placed_mark);
+      return;
+    }
   }
   clip->frame = frame;
   StreamFrame(clip, previous);
@@ -386,20 +393,26 @@ void SwfPlayer::RewindClip(SwfClip* clip, int frame) {
   }
 }
 
-void SwfPlayer::RunFrameCommands(SwfClip* clip, int frame, bool with_sounds) {
+bool SwfPlayer::RunFrameCommands(SwfClip* clip, int frame, bool with_sounds) {
   // Display changes count against the frame's action budget, so gotos that
   // rebuild long timelines over and over end like any other endless loop.
   const auto& commands = clip->timeline->frames[frame].commands;
   actions_run_ += static_cast<int>(std::min<size_t>(commands.size(), 1u << 20));
   for (const SwfFrameCommand& c : commands) {
     switch (c.kind) {
-      case SwfFrameCommand::Kind::kPlace: PlaceObject(clip, c.place, frame); break;
+      case SwfFrameCommand::Kind::kPlace:
+        // A place that names no character and is no move waits for a
+        // character that never comes: the frame is never finished.
+        if (!c.place.move && !c.place.char_id) return false;
+        PlaceObject(clip, c.place, frame);
+        break;
       case SwfFrameCommand::Kind::kRemove: RemoveInstance(clip, c.place.depth); break;
       case SwfFrameCommand::Kind::kStartSound:
         if (with_sounds) StartSound(c.sound_id, c.sound_info, clip);
         break;
     }
   }
+  return true;
 }
 
 void SwfPlayer::PlaceObject(SwfClip* clip, const SwfPlace& place, int frame) {

@@ -339,7 +339,8 @@ class SwfPlayer {
 
   // Timeline.
   void GotoFrameOf(SwfClip* clip, int frame, bool queue_actions);
-  void RunFrameCommands(SwfClip* clip, int frame, bool with_sounds);
+  // False when the frame cannot be finished: its commands stop there.
+  bool RunFrameCommands(SwfClip* clip, int frame, bool with_sounds);
   void PlaceObject(SwfClip* clip, const SwfPlace& place, int frame);
   // Going back to an earlier `frame`: objects the timeline still shows there
   // stay as they are, the rest go, and what that frame shows besides is made.

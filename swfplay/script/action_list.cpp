@@ -1,7 +1,6 @@
 #include "swfplay/script/action_list.h"
 
 #include <cstring>
-#include <unordered_map>
 
 #include "swfplay/swf_reader.h"
 
@@ -22,7 +21,9 @@ struct Pending {
 std::shared_ptr<const ActionList> DecodeActions(std::span<const uint8_t> code, int nesting) {
   auto list = std::make_shared<ActionList>();
   list->bytes = code.size();
-  std::unordered_map<size_t, uint32_t> starts;  // byte offset -> instruction
+  // Byte offset -> instruction starting there (kStop: none); a table, not a
+  // map, since movies carry lists of a megabyte and more.
+  std::vector<uint32_t> starts(code.size() + 1, kStop);
   std::vector<Pending> pending;
   size_t pc = 0;
   while (pc < code.size()) {
@@ -160,19 +161,16 @@ std::shared_ptr<const ActionList> DecodeActions(std::span<const uint8_t> code, i
       keep = false;
     }
     if (!keep) break;  // a record that runs past its data ends the list here
-    starts.emplace(at, static_cast<uint32_t>(list->code.size()));
+    starts[at] = static_cast<uint32_t>(list->code.size());
     list->code.push_back(in);
   }
   // The end of the list is a target too.
-  starts.emplace(pc, static_cast<uint32_t>(list->code.size()));
+  starts[pc] = static_cast<uint32_t>(list->code.size());
   for (const Pending& p : pending) {
-    uint32_t target = kStop;
-    if (p.target_byte >= 0) {
-      auto it = starts.find(static_cast<size_t>(p.target_byte));
-      if (it != starts.end()) target = it->second;
-    }
-    list->code[p.instr].a = target;
+    const bool inside = p.target_byte >= 0 && p.target_byte <= static_cast<int64_t>(code.size());
+    list->code[p.instr].a = inside ? starts[static_cast<size_t>(p.target_byte)] : kStop;
   }
+
   return list;
 }
 

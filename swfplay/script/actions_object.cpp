@@ -27,10 +27,16 @@ void Machine::RunObjectAction(Frame& f, const Instr& in) {
     case 0x9B: {  // DefineFunction
       const auto& code = list.functions[in.a];
       Function* fn = NewScriptFunction(code);
-      fn->scope = f.scope;
-      if (f.activation == nullptr && f.target != nullptr) fn->scope.push_back(f.target);
-      for (const WithBlock& w : f.withs) fn->scope.push_back(w.object);
-      if (f.activation != nullptr) fn->scope.push_back(f.activation);
+      if (version_ >= 6) {
+        fn->scope = f.scope;
+        if (f.activation == nullptr && f.target != nullptr) fn->scope.push_back(f.target);
+        for (const WithBlock& w : f.withs) fn->scope.push_back(w.object);
+        if (f.activation != nullptr) fn->scope.push_back(f.activation);
+      } else if (ClipObject* timeline = f.activation == nullptr && f.target != nullptr ? f.target : f.home) {
+        // Functions of SWF 5 movies close over nothing: they see their own
+        // variables, their timeline's and the globals.
+        fn->scope.push_back(timeline);
+      }
       fn->home = f.activation == nullptr && f.target != nullptr ? f.target : f.home;
       fn->pool = f.pool;
       if (code->name.empty()) {
@@ -64,7 +70,7 @@ void Machine::RunObjectAction(Frame& f, const Instr& in) {
       Push(Value::Bool(DeleteMember(obj, name)));
       break;
     }
-    case 0x3B: {  // Delete2: the name where the scope chain finds it
+    case 0x3B: {  // Delete2: the first object of the scope chain that has the name itself
       const std::string name = ToString(Pop(f));
       std::vector<Object*> chain;
       for (auto it = f.withs.rbegin(); it != f.withs.rend(); ++it) chain.push_back(it->object);
@@ -74,7 +80,7 @@ void Machine::RunObjectAction(Frame& f, const Instr& in) {
       chain.push_back(global);
       bool deleted = false;
       for (Object* o : chain) {
-        if (Has(o, name)) {
+        if (HasOwn(o, name)) {
           deleted = DeleteMember(Value::Obj(o), name);
           break;
         }
@@ -82,13 +88,15 @@ void Machine::RunObjectAction(Frame& f, const Instr& in) {
       Push(Value::Bool(deleted));
       break;
     }
-    case 0x3D: {  // CallFunction
+    case 0x3D: {  // CallFunction: `this` is the scope object that held the name
       const std::string name = ToString(Pop(f));
       std::vector<Value> args = PopArgs(f);
-      const Value fn = GetVariable(f, name);
-      Object* fo = fn.object();
+      Object* holder = nullptr;
+      const Value fn = GetVariable(f, name, &holder);
       Value self = f.target != nullptr ? Value::Obj(f.target) : Value();
-      if (fo != nullptr && fo->cls() == ObjectClass::kFunction) {
+      if (holder != nullptr) {
+        self = Value::Obj(holder);
+      } else if (Object* fo = fn.object(); fo != nullptr && fo->cls() == ObjectClass::kFunction) {
         if (Object* home = static_cast<Function*>(fo)->home) self = Value::Obj(home);
       }
       Push(Call(fn, self, args));

@@ -246,9 +246,13 @@ class Machine {
   Value Pop(Frame& f);
   void Push(Value v);
   // Variables of the running code.
-  Value GetVariable(Frame& f, std::string_view name);
+  // `holder`, when given, learns the object of the scope chain that held
+  // a plain name.
+  Value GetVariable(Frame& f, std::string_view name, Object** holder = nullptr);
   void SetVariable(Frame& f, std::string_view name, const Value& v);
-  Value LookupName(Frame& f, std::string_view name, bool* found);
+  Value LookupName(Frame& f, std::string_view name, bool* found, Object** holder = nullptr);
+  // The object itself has the name: a property, a clip's property or child.
+  bool HasOwn(Object* o, std::string_view name);
   bool InheritsFrom(Object* p, Object* target, int depth);
   Value CallFunction(Function* fn, const Value& self, std::span<const Value> args, Object* super_scope = nullptr);
   Value RunFunction(Function* fn, const Value& self, std::span<const Value> args);

@@ -44,20 +44,27 @@ SwfInstance* Machine::ScrollField(SwfClip* from, std::string_view path, bool* ma
   return player_.FindEditText(clip, std::string(variable_path.substr(split == std::string_view::npos ? 0 : split + 1)));
 }
 
-Value Machine::LookupName(Frame& f, std::string_view name, bool* found) {
+Value Machine::LookupName(Frame& f, std::string_view name, bool* found, Object** holder) {
   *found = true;
   if (NamesEqual(name, "this", fold_case_)) return f.self;
   Value out;
+  auto held_by = [&](Object* o) {
+    if (holder != nullptr) *holder = o;
+    return out;
+  };
   for (auto it = f.withs.rbegin(); it != f.withs.rend(); ++it) {
-    if (Lookup(it->object, name, &out) || Resolve(it->object, name, &out)) return out;
+    if (Lookup(it->object, name, &out) || Resolve(it->object, name, &out)) return held_by(it->object);
   }
   if (f.activation != nullptr) {
-    if (const Property* p = f.activation->FindOwn(name)) return p->value;
+    if (const Property* p = f.activation->FindOwn(name)) {
+      out = p->value;
+      return held_by(f.activation);
+    }
   }
   for (auto it = f.scope.rbegin(); it != f.scope.rend(); ++it) {
-    if (Lookup(*it, name, &out)) return out;
+    if (Lookup(*it, name, &out)) return held_by(*it);
   }
-  if (f.activation == nullptr && f.target != nullptr && Lookup(f.target, name, &out)) return out;
+  if (f.activation == nullptr && f.target != nullptr && Lookup(f.target, name, &out)) return held_by(f.target);
   if (NamesEqual(name, "_root", fold_case_) || NamesEqual(name, "_level0", fold_case_)) {
     return Value::Obj(ClipObjectOf(player_.root_.get()));
   }
@@ -65,6 +72,13 @@ Value Machine::LookupName(Frame& f, std::string_view name, bool* found) {
   if (Lookup(global, name, &out)) return out;
   *found = false;
   return Value();
+}
+
+bool Machine::HasOwn(Object* o, std::string_view name) {
+  Value out;
+  if (o->GetSpecial(*this, name, &out)) return true;
+  if (const Property* p = o->FindOwn(name); p != nullptr && !(p->flags & hidden_flags_)) return true;
+  return o->cls() == ObjectClass::kClip && ClipHasChild(static_cast<ClipObject*>(o)->clip, name, &out);
 }
 
 // A path is a chain of steps, each a name or ".." (the parent clip),
@@ -180,7 +194,7 @@ void Machine::WriteVariable(SwfClip* from, std::string_view path, const Value& v
   Put(ClipObjectOf(from), path, v);
 }
 
-Value Machine::GetVariable(Frame& f, std::string_view name) {
+Value Machine::GetVariable(Frame& f, std::string_view name, Object** holder) {
   SwfClip* from = FrameTarget(f) != nullptr ? FrameTarget(f) : FrameHome(f);
   bool max = false;
   if (SwfInstance* field = ScrollField(from, name, &max)) {
@@ -189,7 +203,7 @@ Value Machine::GetVariable(Frame& f, std::string_view name) {
   Value out;
   if (ReadPath(&f, from, name, &out)) return out;
   bool found;
-  return LookupName(f, name, &found);
+  return LookupName(f, name, &found, holder);
 }
 
 void Machine::SetVariable(Frame& f, std::string_view name, const Value& v) {
@@ -203,8 +217,10 @@ void Machine::SetVariable(Frame& f, std::string_view name, const Value& v) {
   }
   // A path that leads nowhere makes a variable of that whole name.
   if (WritePath(&f, from, name, v)) return;
+  // A With object takes the value only when it has the name itself; one
+  // its prototypes have goes on to the timeline.
   for (auto it = f.withs.rbegin(); it != f.withs.rend(); ++it) {
-    if (Has(it->object, name)) {
+    if (HasOwn(it->object, name)) {
       Put(it->object, name, v);
       return;
     }

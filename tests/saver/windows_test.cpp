@@ -21,7 +21,9 @@
 #include "saver/saver_test_fixture.h"
 #include "saver/screen_saver_app.h"
 #include "support/ui_test_main.h"
+#include "swfplay/script_assembler.h"
 #include "swfplay/shockwave_flash.h"
+#include "swfplay/swf_fixture_writer.h"
 
 using namespace morva;
 namespace fs = std::filesystem;
@@ -182,6 +184,31 @@ class SaverWindowsTest : public QObject {
     QCOMPARE(flash->GetTotalFrames(), 1L);
     emit flash->FSCommand(QStringLiteral("afEndModal"), QString());
     QVERIFY(dlg.quit_requested());
+    fs::remove(movie);
+  }
+
+  void quitOnTheFirstFrameEndsTheSaver() {
+    // The first frame plays while the movie loads, before the saver's loop
+    // runs; a movie that quits there, as loadMovie("FSCommand:quit", "")
+    // does, ends the saver at once instead of leaving it running.
+    const std::string movie = (fs::path(GetSystemTempFolder()) / "quit_at_once.swf").string();
+    testing::WriteFile(
+        movie, swftest::Movie(
+                   200, 100, 1,
+                   {swftest::DoAction(swftest::ScriptAssembler::Assemble("push \"FSCommand:quit\", \"\"; geturl2 64")),
+                    swftest::ShowFrame()}));
+    CSaverDlg dlg(QString::fromStdString(movie), Options(0, 0, 0, 0), Frame(200, 100));
+    dlg.SetQuitOnDeactivate(false);
+    // Should the quit be lost, the saver is ended from outside so that the
+    // test fails instead of hanging.
+    bool ended_from_outside = false;
+    QTimer::singleShot(3000, &dlg, [&] {
+      ended_from_outside = true;
+      dlg.close();
+    });
+    dlg.Run();
+    QVERIFY(dlg.quit_requested());
+    QVERIFY2(!ended_from_outside, "the saver kept running after the movie asked it to quit");
     fs::remove(movie);
   }
 

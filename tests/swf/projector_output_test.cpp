@@ -29,6 +29,8 @@
 #include "platform/profile.h"
 #include "support/temp_folder.h"
 #include "swf/projector_output.h"
+#include "swfplay/script_assembler.h"
+#include "swfplay/swf_fixture_writer.h"
 
 extern char** environ;
 
@@ -312,8 +314,9 @@ TEST_F(ProjectorOutput, CancelWritesNothing) {
 
 #ifdef MORVA_PROJECTOR
 // Runs a program on the offscreen platform, asking it to quit after its
-// first frame; returns its exit status, or -1 when it did not end in time.
-int RunSmoke(const fs::path& program) {
+// first frame unless `smoke` is off; returns its exit status, or -1 when it
+// did not end within `limit`.
+int RunSmoke(const fs::path& program, bool smoke = true, std::chrono::seconds limit = std::chrono::seconds(60)) {
   std::vector<std::string> env_text;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
@@ -321,7 +324,7 @@ int RunSmoke(const fs::path& program) {
     env_text.push_back(entry);
   }
   env_text.push_back("QT_QPA_PLATFORM=offscreen");
-  env_text.push_back("MORVA_PROJECTOR_SMOKE=1");
+  if (smoke) env_text.push_back("MORVA_PROJECTOR_SMOKE=1");
   std::vector<char*> envp;
   for (std::string& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -330,7 +333,7 @@ int RunSmoke(const fs::path& program) {
   pid_t pid = 0;
   if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -2;
   int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   while (::waitpid(pid, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
       ::kill(pid, SIGKILL);
@@ -359,6 +362,38 @@ TEST_F(ProjectorOutput, StubPlaysItsJoinedMovieAndRefusesADamagedOne) {
   fs::copy_file(out, cut);
   fs::resize_file(cut, fs::file_size(out) - 1);
   EXPECT_EQ(RunSmoke(cut), 1);
+}
+
+TEST_F(ProjectorOutput, FsCommandQuitEndsTheProjector) {
+  // Flash 5 compiles fscommand("quit") to GetURL and loadMovie("FSCommand:quit",
+  // "") to GetURL2 with load flags; either ends a projector playing on its
+  // own, while the same movie without it plays on until it is closed.
+  fs::copy_file(MORVA_PROJECTOR, folder.path / kProjectorStubName);
+  const Bytes stub = ReadWholeFile((folder.path / kProjectorStubName).string(), 1ull << 30);
+  const struct {
+    const char* name;
+    const char* script;
+    bool ends;
+  } cases[] = {
+      {"fscommand", "geturl \"FSCommand:quit\" \"\"", true},
+      {"loadMovie", "push \"FSCommand:quit\", \"\"; geturl2 64", true},
+      {"no quit", "push \"FSCommand:fullscreen\", \"false\"; geturl2 0", false},
+  };
+  for (const auto& c : cases) {
+    // Two frames with a stop, so a movie that does not quit keeps running.
+    const Bytes swf =
+        swftest::Movie(100, 100, 2,
+                       {swftest::DoAction(swftest::ScriptAssembler::Assemble(std::string(c.script) + "; stop")),
+                        swftest::ShowFrame(), swftest::ShowFrame()},
+                       false, 5);
+    const fs::path out = folder.path / (std::string("quit_") + c.name);
+    const Bytes joined = JoinProjector(stub, swf, trailer);
+    std::ofstream(out, std::ios::binary)
+        .write(reinterpret_cast<const char*>(joined.data()), static_cast<std::streamsize>(joined.size()));
+    MakeExecutable(out.string());
+    const int status = RunSmoke(out, false, std::chrono::seconds(c.ends ? 60 : 3));
+    EXPECT_EQ(status, c.ends ? 0 : -1) << c.name;
+  }
 }
 #endif
 

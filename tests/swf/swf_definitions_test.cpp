@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -12,6 +14,7 @@
 
 #include "platform/image_file.h"
 #include "platform/muldiv.h"
+#include "swf/publish_options.h"
 #include "swf/swf_format.h"
 
 namespace morva {
@@ -221,13 +224,59 @@ TEST(DefineBitsJpegTest, MaskPremultipliesAndStoresTheAlphaPlaneTopDown) {
   const size_t jpegAt = h.size + 6;
   const Bytes jpeg(b.begin() + static_cast<long>(jpegAt), b.begin() + static_cast<long>(jpegAt + jpegLength));
   const ImageFile image = ImageFile::Decode(jpeg, ImageLoadMode::kPlain);
-  ExpectGrey(image.ToDib24(), 0, 0, 200);                      // alpha 0 keeps its colour
+  ExpectGrey(image.ToDib24(), 0, 0, 0);                        // alpha 0 holds no colour
   ExpectGrey(image.ToDib24(), 1, 0, MulDiv(200, 128, 255));    // 100
   ExpectGrey(image.ToDib24(), 0, 1, 100);                      // opaque
   ExpectGrey(image.ToDib24(), 1, 1, MulDiv(150, 64, 255));     // 38
 
   const Bytes alpha(b.begin() + static_cast<long>(jpegAt + jpegLength), b.end());
   EXPECT_EQ(Inflate(alpha, 4), (Bytes{0, 128, 255, 64}));
+}
+
+TEST(DefineBitsJpegTest, JointOverTheSameSkinShowsNoArc) {
+  // A mascot's head as the image wizard cuts it from a photo: skin all over
+  // the picture, and the neck's round end cut out of its bottom with the
+  // wizard's soft edge (alpha falling by about 36 a pixel), so the clear cut
+  // still holds the photo's skin. Encoded at the publisher's usual quality:
+  // where JPEG carries the clear pixels' skin into the soft edge, the edge
+  // holds more light than its alpha allows and shows as a bright arc.
+  constexpr int kSide = 64;
+  constexpr double kNeck = 12.0;  // radius of the cut, centred on the bottom edge
+  const COLORREF skin = RGB(150, 90, 40);
+  Dib dib(kSide, kSide);
+  dib.Fill(skin);
+  AlphaMask mask(kSide, kSide);
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      const double out = std::hypot(x + 0.5 - kSide / 2.0, y + 0.5 - kSide) - kNeck;  // > 0 outside the cut
+      mask.RowTopDown(y)[x] = static_cast<uint8_t>(std::clamp(128.0 + 36.0 * out, 0.0, 255.0));
+    }
+  }
+  CSwfDefineBitsJpegTag tag;
+  ASSERT_EQ(tag.Encode(dib, mask, SwfPublishOptions{}.jpegQuality), 1);
+  const Dib decoded = ImageFile::Decode(tag.GetJpeg(), ImageLoadMode::kPlain).ToDib24();
+  // Drawn over the neck, which has the same skin, as a player draws it
+  // (colours above their alpha are cut to it), the joint must vanish but for
+  // the little that JPEG at that quality moves a colour.
+  constexpr int kNoise = 12;
+  int worst = 0;
+  std::string where;
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      const COLORREF c = decoded.GetPixel(x, y);
+      const int a = mask.RowTopDown(y)[x];
+      const int stored[3] = {GetRValue(c), GetGValue(c), GetBValue(c)};
+      const int behind[3] = {GetRValue(skin), GetGValue(skin), GetBValue(skin)};
+      for (int k = 0; k < 3; ++k) {
+        const int shown = std::min(stored[k], a) + MulDiv(behind[k], 255 - a, 255);
+        if (std::abs(shown - behind[k]) > worst) {
+          worst = std::abs(shown - behind[k]);
+          where = std::to_string(x) + "," + std::to_string(y) + " alpha " + std::to_string(a);
+        }
+      }
+    }
+  }
+  EXPECT_LE(worst, kNoise) << "the joint shows " << worst << " off the skin at " << where;
 }
 
 TEST(DefineBitsJpegTest, TinyMaskedPictureStillEncodes) {

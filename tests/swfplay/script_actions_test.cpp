@@ -151,14 +151,6 @@ TEST(ScriptActionsTest, FunctionsScopesAndCalls) {
        "function f; push \"y\", 5; setvariable; end; push 0, \"f\"; callfunction; pop; push \"y\"; getvariable; "
        "trace",
        "5"},
-      {"closure keeps its scope",
-       "function make n\n"
-       "  function; push \"n\", \"n\"; getvariable; increment; setvariable; push \"n\"; getvariable; return; end\n"
-       "  return\n"
-       "end\n"
-       "push \"c\", 10, 1, \"make\"; callfunction; setvariable\n"
-       "push 0, \"c\"; callfunction; trace; push 0, \"c\"; callfunction; trace",
-       "11|12"},
       {"recursion",
        "function fact n\n"
        "  push \"n\"; getvariable; push 2; less2; not; if more; push 1; return\n"
@@ -193,6 +185,19 @@ TEST(ScriptActionsTest, FunctionsScopesAndCalls) {
        "function F; push \"z\", 1, 1; initobject; return; end; push 0, \"F\"; newobject; push \"z\"; getmember; trace",
        "1"},
   });
+  // Functions close over the scopes they were made in from SWF 6 on.
+  RunCases(
+      {
+          {"closure keeps its scope in SWF 6",
+           "function make n\n"
+           "  function; push \"n\", \"n\"; getvariable; increment; setvariable; push \"n\"; getvariable; return; end\n"
+           "  return\n"
+           "end\n"
+           "push \"c\", 10, 1, \"make\"; callfunction; setvariable\n"
+           "push 0, \"c\"; callfunction; trace; push 0, \"c\"; callfunction; trace",
+           "11|12"},
+      },
+      6);
 }
 
 TEST(ScriptActionsTest, ObjectsArraysAndMembers) {

@@ -80,5 +80,49 @@ TEST(ScriptScopeTest, PathsThroughObjectsAndNamesThatAreNoPaths) {
   });
 }
 
+TEST(ScriptScopeTest, Swf5FunctionsSeeTheirVariablesTheirTimelineAndGlobals) {
+  RunCases({
+      {"no closure over the caller's variables",
+       "push \"bla\", \"outer\"; setvariable\n"
+       "function outer\n push \"bla\", \"inner\"; definelocal\n"
+       " function inner\n  push \"bla\"; getvariable; trace\n end\n"
+       " push 0, \"inner\"; callfunction; pop\nend\n"
+       "push 0, \"outer\"; callfunction; pop",
+       "outer"},
+      {"nor over a With object",
+       "push \"o\", \"a\", 5, 1; initobject; setvariable\n"
+       "push \"o\"; getvariable; with\n function f\n  push \"a\"; getvariable; trace\n end\nend\n"
+       "push 0, \"f\"; callfunction; pop",
+       "undefined"},
+      {"a local function's this is the caller's variables",
+       "push \"x\", 1; setvariable\n"
+       "function test\n push \"x\", 3; definelocal\n"
+       " function bla\n  push \"this\"; getvariable; trace; push \"this\"; getvariable; push \"x\"; getmember; "
+       "trace\n end\n"
+       " push 0, \"bla\"; callfunction; pop\nend\n"
+       "push 0, \"test\"; callfunction; pop",
+       "[type Object]|3"},
+  });
+}
+
+TEST(ScriptScopeTest, WithBlocks) {
+  RunCases({
+      {"a function found on a With object runs on it",
+       "push \"hi\"; with\n push \"i\", 1, \"indexOf\"; callfunction; trace\nend", "1"},
+      {"undefined and null skip the block",
+       "push undefined; with\n push \"undefined\"; trace\nend\npush null; with\n push \"null\"; trace\nend\n"
+       "push \"done\"; trace",
+       "done"},
+      {"delete and assignment take only the object's own names",
+       "push \"x\", 0; setvariable\n"
+       "push \"o\", \"x\", 1, 1; initobject; setvariable\n"
+       "push \"o\"; getvariable; push \"__proto__\", \"x\", 2, 1; initobject; setmember\n"
+       "push \"o\"; getvariable; with\n"
+       " push \"x\"; delete2; pop; push \"x\"; delete2; pop; push \"x\", 5; setvariable\nend\n"
+       "push \"x\"; getvariable; trace; push \"o\"; getvariable; push \"x\"; getmember; trace",
+       "5|2"},
+  });
+}
+
 }  // namespace
 }  // namespace morva::swfplay

@@ -210,6 +210,30 @@ TEST(SwfClipEventsTest, PlaceAtATakenDepthKeepsWhatIsThere) {
   EXPECT_NE(ChildClip(Root(player), "b"), nullptr);
 }
 
+TEST(SwfClipEventsTest, PlaceNamingNoCharacterLeavesTheFrameUnfinished) {
+  // Frame 2 removes the clip, then places nothing that is no move: the
+  // removal is done, but the timeline stays on frame 1 and goes no further.
+  std::vector<std::vector<uint8_t>> tags{DefineSprite(10, 1, {ShowFrame()}),
+                                         PlaceWithEvents(1, 10, Matrix{}, "a", {{kClipEventUnload, AppendLog("unload")}}),
+                                         ShowFrame(),
+                                         RemoveObject2(1),
+                                         PlaceObject2(Place{1, false, std::nullopt, Matrix{}}),
+                                         DoAction(AppendLog("frame2")),
+                                         ShowFrame(),
+                                         DoAction(AppendLog("frame3")),
+                                         ShowFrame()};
+  SwfPlayer player;
+  ASSERT_TRUE(player.LoadMovie(Movie(100, 100, 3, tags)));
+  player.Tick();
+  EXPECT_EQ(Log(player), "unload;");
+  EXPECT_EQ(player.CurrentFrame(), 0);
+  EXPECT_FALSE(player.IsPlaying());
+  player.Tick();
+  player.Tick();
+  EXPECT_EQ(Log(player), "unload;");
+  EXPECT_EQ(player.CurrentFrame(), 0);
+}
+
 TEST(SwfClipEventsTest, TimelineGoingBackKeepsClipsItStillShowsAndReloadsTheOthers) {
   SwfPlayer player;
   ASSERT_TRUE(player.LoadMovie(EventsMovie()));

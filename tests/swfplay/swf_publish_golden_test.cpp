@@ -124,7 +124,7 @@ constexpr const char* kGoldenTags = R"(
  9      3 SetBackgroundColor
 48     83 DefineFont2
 14   1158 DefineSound
-35    751 DefineBitsJPEG3
+35    750 DefineBitsJPEG3
  2     45 DefineShape
 11     28 DefineText
 34     53 DefineButton2
@@ -172,8 +172,8 @@ constexpr const char* kGoldenTags = R"(
 26     18 PlaceObject2
  1      0 ShowFrame
 )" + 1;
-constexpr size_t kGoldenLength = 2843;
-constexpr const char* kGoldenSha256 = "71a42d2d7e318fe801865e9b2e03414e74ea31112bc38c9e8b09bf2a588fea36";
+constexpr size_t kGoldenLength = 2842;
+constexpr const char* kGoldenSha256 = "d18ae0f2effdc11fe4c4ada2b614ef4e24ec420d65198d0df61a809d2daeb2e5";
 
 TEST(SwfPublishGolden, SmallMovieMatchesByteForByte) {
   testing::TempFolder temp{"golden"};

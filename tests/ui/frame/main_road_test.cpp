@@ -326,6 +326,45 @@ bool DropOn(QWidget* target, QPoint at, const QMimeData& mime, Qt::DropActions a
   return drop.isAccepted();
 }
 
+// Seams where the mascot's pieces meet. Inside the mascot, where the stage
+// shows its skin with skin all round, the pieces' joints must not show: a
+// faint arc along a joint is too thin and too pale for the whole-picture
+// comparison above, which forgives the smoothing of outer edges. JPEG at the
+// publisher's quality leaves a little noise, so a pixel counts when a
+// channel is more than kChannel away, and at most kShare of the inner
+// pixels may.
+struct JointSeams {
+  static constexpr int kChannel = 16;
+  static constexpr double kShare = 0.003;
+  int inner = 0;
+  int differ = 0;
+  double share() const { return inner == 0 ? 1.0 : static_cast<double>(differ) / inner; }
+};
+
+JointSeams MeasureJointSeams(const QImage& stage, const QImage& engine) {
+  constexpr int kRing = 2;  // the skin must reach this far round a pixel
+  const QRgb skin = qRgb(GetRValue(kSkin), GetGValue(kSkin), GetBValue(kSkin));
+  JointSeams seams;
+  for (int y = kRing; y < stage.height() - kRing; ++y) {
+    for (int x = kRing; x < stage.width() - kRing; ++x) {
+      bool inside = true;
+      for (int dy = -kRing; dy <= kRing && inside; ++dy) {
+        for (int dx = -kRing; dx <= kRing && inside; ++dx)
+          inside = (stage.pixel(x + dx, y + dy) & 0xFFFFFF) == (skin & 0xFFFFFF);
+      }
+      if (!inside) continue;
+      ++seams.inner;
+      const QRgb b = engine.pixel(x, y);
+      if (std::abs(qRed(skin) - qRed(b)) > JointSeams::kChannel ||
+          std::abs(qGreen(skin) - qGreen(b)) > JointSeams::kChannel ||
+          std::abs(qBlue(skin) - qBlue(b)) > JointSeams::kChannel) {
+        ++seams.differ;
+      }
+    }
+  }
+  return seams;
+}
+
 class NoLaunch : public IProcessLauncher {
  public:
   std::vector<std::vector<std::string>> started;
@@ -863,7 +902,9 @@ class MainRoadTest : public QObject, protected testing::MainFrameFixture {
         }
       }
       const double share = static_cast<double>(differ) / (shown.width() * shown.height());
-      if (const char* out = std::getenv("MORVA_TEST_OUTPUT"); out != nullptr && share > kShare) {
+      const JointSeams seams = MeasureJointSeams(shown, engine);
+      if (const char* out = std::getenv("MORVA_TEST_OUTPUT");
+          out != nullptr && (share > kShare || seams.share() > JointSeams::kShare)) {
         fs::create_directories(out);
         shown.save(QString("%1/main_road_stage%2.png").arg(QString::fromUtf8(out)).arg(number));
         engine.save(QString("%1/main_road_engine%2.png").arg(QString::fromUtf8(out)).arg(number));
@@ -873,6 +914,13 @@ class MainRoadTest : public QObject, protected testing::MainFrameFixture {
                qPrintable(Where(QString("at frame %1 the engine and the stage differ in %2 % of the pixels")
                                     .arg(number)
                                     .arg(100.0 * share, 0, 'f', 2))));
+      qInfo("frame %d: %d of the mascot's %d inner pixels differ", number, seams.differ, seams.inner);
+      QVERIFY2(seams.share() <= JointSeams::kShare,
+               qPrintable(Where(QString("at frame %1 the engine shows seams inside the mascot: %2 of its %3 inner "
+                                        "pixels differ from the stage")
+                                    .arg(number)
+                                    .arg(seams.differ)
+                                    .arg(seams.inner))));
     }
   }
 
