@@ -191,6 +191,13 @@ TEST(ScriptBuiltinsTest, GlobalFunctions) {
       {fn("\"a%20b%2\", 1", "unescape"), "a b%2"},
       {fn("-3.7, 1", "int"), "-3"},
       {fn("65, 1", "chr"), "A"},
+      {fn("0, 1", "chr") + "; " + fn("300, 1", "chr") + "; " + fn("25600, 1", "mbchr") + "; " + fn("65600, 1", "mbchr") +
+           "; " + fn("70000, 1", "mbchr"),
+       "|,|d||\x11p"},
+      {"push 0; asciitochar; trace; push 300; asciitochar; trace; push 25600; mbasciitochar; trace", "|,|d"},
+      {"push 65, 65540, 256, 3, \"String\"; getvariable; push \"fromCharCode\"; callmethod; trace; "
+       "push 65540, 66, 2, \"String\"; getvariable; push \"fromCharCode\"; callmethod; trace",
+       "\x01|B\x04"},
       {fn("\"A\", 1", "ord"), "65"},
       {fn("33440, 1", "mbchr"), "\x82\xA0"},
       {fn("\"\\x82\\xA0\", 1", "mbord"), "33440"},

@@ -140,28 +140,19 @@ Value IntFn(Machine& m, const Value&, std::span<const Value> args) {
 }
 
 Value Chr(Machine& m, const Value&, std::span<const Value> args) {
-  const int v = ClampedInt(ArgNumber(m, args, 0), 0, 255, 0);
-  return Value::String(std::string(1, static_cast<char>(v)));
+  return Value::String(ByteCharText(ToUint32(ArgNumber(m, args, 0))));
 }
 
 Value Ord(Machine& m, const Value&, std::span<const Value> args) {
-  const std::string s = ArgString(m, args, 0);
-  return Value::Number(s.empty() ? 0 : static_cast<unsigned char>(s[0]));
+  return Value::Number(FirstCharCode(ArgString(m, args, 0), false));
 }
 
 Value MbChr(Machine& m, const Value&, std::span<const Value> args) {
-  const int v = ClampedInt(ArgNumber(m, args, 0), 0, 0xFFFF, 0);
-  std::string s;
-  if (v > 0xFF) s.push_back(static_cast<char>(v >> 8));
-  s.push_back(static_cast<char>(v & 0xFF));
-  return Value::String(s);
+  return Value::String(CodeCharText(ToUint32(ArgNumber(m, args, 0))));
 }
 
 Value MbOrd(Machine& m, const Value&, std::span<const Value> args) {
-  const std::string s = ArgString(m, args, 0);
-  int v = s.empty() ? 0 : static_cast<unsigned char>(s[0]);
-  if (s.size() >= 2 && CharLength(s, 0) == 2) v = v * 256 + static_cast<unsigned char>(s[1]);
-  return Value::Number(v);
+  return Value::Number(FirstCharCode(ArgString(m, args, 0), true));
 }
 
 Value Length(Machine& m, const Value&, std::span<const Value> args) {
