@@ -14,6 +14,9 @@ constexpr int kMaxFunctionNesting = 32;
 struct Pending {
   size_t instr;
   int64_t target_byte;
+  // Which index it fills: the instruction's operand, or a Try record's
+  // catch start, finally start or end.
+  enum class Slot : uint8_t { kOperand, kCatch, kFinally, kEnd } slot = Slot::kOperand;
 };
 
 }  // namespace
@@ -140,12 +143,22 @@ std::shared_ptr<const ActionList> DecodeActions(std::span<const uint8_t> code, i
           pending.push_back({list->code.size(), static_cast<int64_t>(pc) + size});
           break;
         }
-        case 0x9B: {  // DefineFunction
+        case 0x9B:    // DefineFunction
+        case 0x8E: {  // DefineFunction2
           auto fn = std::make_shared<FunctionCode>();
           fn->name = r.ReadString();
           const uint16_t n = r.ReadU16();
           r.RequireItems(n, 1);
-          for (uint16_t i = 0; i < n; ++i) fn->params.push_back(r.ReadString());
+          if (op == 0x8E) {
+            fn->register_count = r.ReadU8();
+            fn->registers_of_its_own = fn->register_count > 0;
+            const uint8_t high = r.ReadU8();
+            fn->flags = static_cast<uint16_t>(high << 8 | r.ReadU8());
+          }
+          for (uint16_t i = 0; i < n; ++i) {
+            fn->param_registers.push_back(op == 0x8E ? r.ReadU8() : 0);
+            fn->params.push_back(r.ReadString());
+          }
           const uint16_t size = r.ReadU16();
           if (size > code.size() - pc) throw DamagedError(DamagedError::Cause::kBadFormat);
           if (nesting >= kMaxFunctionNesting) throw DamagedError(DamagedError::Cause::kBadFormat);
@@ -153,6 +166,33 @@ std::shared_ptr<const ActionList> DecodeActions(std::span<const uint8_t> code, i
           pc += size;  // the body is not part of this list
           in.a = static_cast<uint32_t>(list->functions.size());
           list->functions.push_back(std::move(fn));
+          break;
+        }
+        case 0x8F: {  // Try
+          TryCode t;
+          const uint8_t flags = r.ReadU8();
+          t.catch_in_register = (flags & 0x04) != 0;
+          t.has_finally = (flags & 0x02) != 0;
+          t.has_catch = (flags & 0x01) != 0;
+          const uint16_t try_size = r.ReadU16();
+          const uint16_t catch_size = r.ReadU16();
+          const uint16_t finally_size = r.ReadU16();
+          if (t.catch_in_register) {
+            t.catch_register = r.ReadU8();
+          } else {
+            t.catch_name = r.ReadString();
+          }
+          // Blocks the flags leave out take no room: a finally block
+          // without a catch block starts where the try block ends.
+          const int64_t catch_byte = static_cast<int64_t>(pc) + try_size;
+          const int64_t finally_byte = catch_byte + (t.has_catch ? catch_size : 0);
+          const int64_t end_byte = finally_byte + (t.has_finally ? finally_size : 0);
+          const size_t index = list->tries.size();
+          pending.push_back({index, catch_byte, Pending::Slot::kCatch});
+          pending.push_back({index, finally_byte, Pending::Slot::kFinally});
+          pending.push_back({index, end_byte, Pending::Slot::kEnd});
+          in.a = static_cast<uint32_t>(index);
+          list->tries.push_back(std::move(t));
           break;
         }
         default: break;
@@ -168,7 +208,13 @@ std::shared_ptr<const ActionList> DecodeActions(std::span<const uint8_t> code, i
   starts[pc] = static_cast<uint32_t>(list->code.size());
   for (const Pending& p : pending) {
     const bool inside = p.target_byte >= 0 && p.target_byte <= static_cast<int64_t>(code.size());
-    list->code[p.instr].a = inside ? starts[static_cast<size_t>(p.target_byte)] : kStop;
+    const uint32_t target = inside ? starts[static_cast<size_t>(p.target_byte)] : kStop;
+    switch (p.slot) {
+      case Pending::Slot::kOperand: list->code[p.instr].a = target; break;
+      case Pending::Slot::kCatch: list->tries[p.instr].catch_at = target; break;
+      case Pending::Slot::kFinally: list->tries[p.instr].finally_at = target; break;
+      case Pending::Slot::kEnd: list->tries[p.instr].end = target; break;
+    }
   }
 
   return list;

@@ -28,6 +28,31 @@ struct FunctionCode {
   std::string name;
   std::vector<std::string> params;
   std::shared_ptr<const ActionList> body;
+  // DefineFunction2: the call's own registers (none: it shares the
+  // movie's four), the register of each parameter (0: a variable) and
+  // which of this, arguments, super, _root, _parent and _global go into
+  // registers from 1 on.
+  bool registers_of_its_own = false;
+  uint8_t register_count = 0;
+  uint16_t flags = 0;
+  std::vector<uint8_t> param_registers;
+};
+
+// DefineFunction2's flags, the first byte's bits high to low, then the second's.
+inline constexpr uint16_t kPreloadParent = 0x8000, kPreloadRoot = 0x4000, kSuppressSuper = 0x2000,
+                          kPreloadSuper = 0x1000, kSuppressArguments = 0x0800, kPreloadArguments = 0x0400,
+                          kSuppressThis = 0x0200, kPreloadThis = 0x0100, kPreloadGlobal = 0x0001;
+
+// A Try record: where its catch and finally blocks start and where the
+// whole statement ends (instruction indexes), the catch variable or
+// register, and which blocks there are.
+struct TryCode {
+  bool has_catch = false;
+  bool has_finally = false;
+  bool catch_in_register = false;
+  uint8_t catch_register = 0;
+  std::string catch_name;
+  uint32_t catch_at = 0, finally_at = 0, end = 0;
 };
 
 // Where a jump, a With block or a failed decode leads: an instruction index;
@@ -36,7 +61,7 @@ inline constexpr uint32_t kStop = 0xFFFFFFFFu;
 
 struct Instr {
   uint8_t op = 0;
-  uint32_t a = 0;                 // jump target, frame, register, flags, With end, function index
+  uint32_t a = 0;                 // jump target, frame, register, flags, With end, function or Try index
   uint32_t b = 0;                 // second operand (GotoFrame2 bias, GetURL2 flags)
   uint32_t first = 0, count = 0;  // a range of pushes or strings
 };
@@ -46,6 +71,7 @@ struct ActionList {
   std::vector<PushItem> pushes;
   std::vector<std::string> strings;
   std::vector<std::shared_ptr<const FunctionCode>> functions;
+  std::vector<TryCode> tries;
   // Byte size of the list, for the cache's accounting.
   size_t bytes = 0;
 };

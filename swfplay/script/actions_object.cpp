@@ -24,7 +24,8 @@ bool Machine::InheritsFrom(Object* p, Object* target, int depth) {
 void Machine::RunObjectAction(Frame& f, const Instr& in) {
   const ActionList& list = *f.list;
   switch (in.op) {
-    case 0x9B: {  // DefineFunction
+    case 0x9B:    // DefineFunction
+    case 0x8E: {  // DefineFunction2
       const auto& code = list.functions[in.a];
       Function* fn = NewScriptFunction(code);
       if (version_ >= 6) {
@@ -116,6 +117,7 @@ void Machine::RunObjectAction(Frame& f, const Instr& in) {
     case 0x3E:  // Return
       f.result = Pop(f);
       f.done = true;
+      for (const Frame::ActiveTry& t : f.tries) deferred_throw_ = deferred_throw_ || t.rethrow;
       break;
     case 0x40: {  // NewObject
       const std::string name = ToString(Pop(f));
@@ -145,7 +147,9 @@ void Machine::RunObjectAction(Frame& f, const Instr& in) {
     }
     case 0x43: {  // InitObject
       const double n = ToNumber(Pop(f));
-      const size_t available = (stack_.size() - std::min(stack_.size(), f.stack_base)) / 2;
+      // It takes all the pairs it was told, reading undefined past the
+      // stack's bottom; past it every further pair is the same.
+      const size_t available = (stack_.size() - std::min(stack_.size(), f.stack_base) + 1) / 2 + 1;
       const size_t count = n > 0 ? static_cast<size_t>(std::min(n, static_cast<double>(available))) : 0;
       Object* o = NewObject();
       if (Object* ctor = Get(object_proto, "constructor").object()) {
@@ -199,6 +203,13 @@ void Machine::RunObjectAction(Frame& f, const Instr& in) {
       }
       break;
     }
+    case 0x8F:  // Try
+      f.tries.push_back({&list.tries[in.a], f.pc});
+      break;
+    case 0x2A:  // Throw: the loop hands the value to the Try that takes it
+      thrown_ = Pop(f);
+      throwing_ = true;
+      break;
     case 0x54: {  // InstanceOf
       const Value ctor = Pop(f);
       const Value obj = Pop(f);

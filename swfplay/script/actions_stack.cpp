@@ -24,7 +24,11 @@ void Machine::RunStackAction(Frame& f, const Instr& in) {
           case PushItem::Kind::kPool:
             Push(f.pool && item.index < f.pool->size() ? (*f.pool)[item.index] : Value());
             break;
-          case PushItem::Kind::kRegister: Push(item.index < 4 ? registers_[item.index] : Value()); break;
+          case PushItem::Kind::kRegister: {
+            const Value* r = Register(f, item.index);
+            Push(r != nullptr ? *r : Value());
+            break;
+          }
         }
       }
       break;
@@ -53,7 +57,7 @@ void Machine::RunStackAction(Frame& f, const Instr& in) {
       break;
     }
     case 0x87:  // StoreRegister: the value stays on the stack
-      if (in.a < 4) registers_[in.a] = stack_.size() > f.stack_base ? stack_.back() : Value();
+      if (Value* r = Register(f, in.a)) *r = stack_.size() > f.stack_base ? stack_.back() : Value();
       break;
     case 0x0A:
     case 0x0B:

@@ -449,7 +449,8 @@ Value Machine::Call(const Value& fn, const Value& self, std::span<const Value> a
 }
 
 Value Machine::CallFunction(Function* fn, const Value& self, std::span<const Value> args, Object*) {
-  if (function_depth_ >= limits_.max_function_depth) {
+  // The code that made the first call is a level of its own.
+  if (function_depth_ + 1 >= limits_.max_function_depth) {
     Log("256 levels of recursion were exceeded");
     Stop("recursion too deep");
     return Value();
@@ -472,13 +473,43 @@ Value Machine::RunFunction(Function* fn, const Value& self, std::span<const Valu
   f.list = fn->code->body.get();
   f.scope = fn->scope;
   f.activation = Make<Object>(ObjectClass::kObject, nullptr, fold_case_);
+  const FunctionCode& code = *fn->code;
   ArrayObject* arguments = NewArray();
   arguments->items.assign(args.begin(), args.end());
   arguments->Define("callee", Value::Obj(fn), kDontEnum);
   arguments->Define("caller", running_function_ != nullptr ? Value::Obj(running_function_) : Value::Null(), kDontEnum);
-  f.activation->Define("arguments", Value::Obj(arguments), 0);
-  const auto& params = fn->code->params;
-  for (size_t i = 0; i < params.size(); ++i) f.activation->Put(params[i], Arg(args, i));
+  if (!(code.flags & (kSuppressArguments | kPreloadArguments))) {
+    f.activation->Define("arguments", Value::Obj(arguments), 0);
+  }
+  if (code.registers_of_its_own) {
+    f.own_registers = true;
+    f.registers.resize(code.register_count);
+  }
+  // DefineFunction2 puts what its flags ask for into registers 1, 2, ...
+  uint32_t next = 1;
+  auto preload = [&](uint16_t flag, const Value& v) {
+    if (!(code.flags & flag)) return;
+    if (Value* r = Register(f, next)) *r = v;
+    ++next;
+  };
+  SwfClip* home_clip =
+      fn->home != nullptr && fn->home->cls() == ObjectClass::kClip ? static_cast<ClipObject*>(fn->home)->clip : nullptr;
+  preload(kPreloadThis, self);
+  preload(kPreloadArguments, Value::Obj(arguments));
+  preload(kPreloadSuper, Value());
+  preload(kPreloadRoot, Value::Obj(ClipObjectOf(player_.root_.get())));
+  preload(kPreloadParent,
+          home_clip != nullptr && home_clip->parent != nullptr ? Value::Obj(ClipObjectOf(home_clip->parent)) : Value());
+  preload(kPreloadGlobal, Value::Obj(global));
+  const auto& params = code.params;
+  for (size_t i = 0; i < params.size(); ++i) {
+    const uint8_t reg = i < code.param_registers.size() ? code.param_registers[i] : 0;
+    if (reg == 0) {
+      f.activation->Put(params[i], Arg(args, i));
+    } else if (Value* r = Register(f, reg)) {
+      *r = Arg(args, i);
+    }
+  }
   f.self = self;
   f.home = fn->home != nullptr && fn->home->cls() == ObjectClass::kClip ? static_cast<ClipObject*>(fn->home) : nullptr;
   f.target = f.home;
@@ -560,7 +591,13 @@ SwfClip* Machine::FrameHome(Frame& f) { return f.home != nullptr ? f.home->clip 
 std::shared_ptr<const ActionList> Machine::Decoded(std::span<const uint8_t> code) {
   auto it = decoded_.find(code.data());
   if (it != decoded_.end() && it->second->bytes == code.size()) return it->second;
+  // Reading a list happens once per movie, however large the list: the
+  // time it takes is no script running, so the frame's clock waits for it.
+  const auto started = std::chrono::steady_clock::now();
   auto list = DecodeActions(code);
+  if (player_.budget_deadline_ != std::chrono::steady_clock::time_point::max()) {
+    player_.budget_deadline_ += std::chrono::steady_clock::now() - started;
+  }
   decoded_[code.data()] = list;
   return list;
 }

@@ -245,6 +245,13 @@ class Machine {
 
   Value Pop(Frame& f);
   void Push(Value v);
+  // The register `index` of the running code; nullptr when it has none such.
+  Value* Register(Frame& f, uint32_t index);
+  // A thrown value goes to the innermost Try of the frame that can take
+  // it; false when none can and the frame ends, handing it to its caller.
+  bool CatchThrow(Frame& f);
+  // Moves Try statements on as the code leaves their blocks.
+  void StepTries(Frame& f);
   // Variables of the running code.
   // `holder`, when given, learns the object of the scope chain that held
   // a plain name.
@@ -286,6 +293,12 @@ class Machine {
   MachineLimits limits_;
   std::vector<Value> stack_;
   Value registers_[4];
+  // A Throw on its way out to a Try that takes it.
+  bool throwing_ = false;
+  Value thrown_;
+  // A Return from a finally block dropped a throw's value, not the throw:
+  // it comes back, as undefined, when the caller leaves its try block.
+  bool deferred_throw_ = false;
   std::shared_ptr<const std::vector<Value>> pool_;
   std::vector<std::unique_ptr<Object>> heap_;
   HeapMeter meter_;

@@ -25,6 +25,18 @@ struct Machine::Frame {
   std::shared_ptr<const std::vector<Value>> pool;
   size_t stack_base = 0;
   int call_depth = 0;  // the Call action's nesting
+  // A DefineFunction2 call's own registers; empty: the movie's four.
+  std::vector<Value> registers;
+  bool own_registers = false;
+  // Try statements running, innermost last.
+  struct ActiveTry {
+    const TryCode* code;
+    uint32_t start = 0;  // the try block's first instruction
+    enum class Part : uint8_t { kTry, kCatch, kFinally } part = Part::kTry;
+    bool rethrow = false;  // a throw waits for the finally block to end
+    Value thrown;
+  };
+  std::vector<ActiveTry> tries;
   Value result;
   bool done = false;
 };

@@ -28,8 +28,8 @@ constexpr std::array<Group, 256> MakeGroups() {
        {0x47, 0x48, 0x49, 0x3F, 0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x50, 0x51, 0x4A, 0x4B, 0x44, 0x66, 0x67, 0x68}) {
     g[op] = Group::kTyped;
   }
-  for (uint8_t op : {0x3C, 0x41, 0x3A, 0x3B, 0x3D, 0x3E, 0x40, 0x42, 0x43, 0x46,
-                     0x4E, 0x4F, 0x52, 0x53, 0x9B, 0x94, 0x55, 0x54, 0x69, 0x2C}) {
+  for (uint8_t op : {0x3C, 0x41, 0x3A, 0x3B, 0x3D, 0x3E, 0x40, 0x42, 0x43, 0x46, 0x4E, 0x4F,
+                     0x52, 0x53, 0x9B, 0x94, 0x55, 0x54, 0x69, 0x2C, 0x8E, 0x8F, 0x2A}) {
     g[op] = Group::kObject;
   }
   return g;
@@ -64,11 +64,101 @@ void Machine::GotoClipFrame(SwfClip* clip, int frame) {
   player_.GotoFrameOf(clip, std::clamp(frame, 0, total - 1), true);
 }
 
+Value* Machine::Register(Frame& f, uint32_t index) {
+  if (f.own_registers) return index < f.registers.size() ? &f.registers[index] : nullptr;
+  return index < 4 ? &registers_[index] : nullptr;
+}
+
+bool Machine::CatchThrow(Frame& f) {
+  const uint32_t size = static_cast<uint32_t>(f.list->code.size());
+  while (!f.tries.empty()) {
+    Frame::ActiveTry& t = f.tries.back();
+    const TryCode& c = *t.code;
+    if (t.part == Frame::ActiveTry::Part::kTry && c.has_catch) {
+      const Value v = std::move(thrown_);
+      throwing_ = false;
+      thrown_ = Value();
+      t.part = Frame::ActiveTry::Part::kCatch;
+      f.pc = std::min(c.catch_at, size);
+      if (c.catch_in_register) {
+        if (Value* r = Register(f, c.catch_register)) *r = v;
+      } else if (f.activation != nullptr) {
+        f.activation->Put(c.catch_name, v);
+      } else {
+        SetVariable(f, c.catch_name, v);
+      }
+      return true;
+    }
+    if (t.part != Frame::ActiveTry::Part::kFinally && c.has_finally) {
+      // The finally block runs first; the throw goes on when it ends.
+      t.rethrow = true;
+      t.thrown = std::move(thrown_);
+      throwing_ = false;
+      thrown_ = Value();
+      t.part = Frame::ActiveTry::Part::kFinally;
+      f.pc = std::min(c.finally_at, size);
+      return true;
+    }
+    f.tries.pop_back();
+  }
+  return false;
+}
+
+void Machine::StepTries(Frame& f) {
+  const uint32_t size = static_cast<uint32_t>(f.list->code.size());
+  while (!f.tries.empty()) {
+    Frame::ActiveTry& t = f.tries.back();
+    const TryCode& c = *t.code;
+    const uint32_t catch_at = std::min(c.catch_at, size);
+    const uint32_t finally_at = std::min(c.finally_at, size);
+    const uint32_t end = std::min(c.end, size);
+    switch (t.part) {
+      case Frame::ActiveTry::Part::kTry:
+        if (f.pc >= t.start && f.pc < catch_at) return;
+        break;
+      case Frame::ActiveTry::Part::kCatch:
+        if (f.pc >= catch_at && f.pc < finally_at) return;
+        break;
+      case Frame::ActiveTry::Part::kFinally:
+        if (f.pc >= finally_at && f.pc < end) return;
+        break;
+    }
+    // The code left the block it was in.
+    if (deferred_throw_ && t.part != Frame::ActiveTry::Part::kFinally) {
+      deferred_throw_ = false;
+      throwing_ = true;
+      thrown_ = Value();
+      return;
+    }
+    if (t.part != Frame::ActiveTry::Part::kFinally && c.has_finally) {
+      t.part = Frame::ActiveTry::Part::kFinally;
+      f.pc = finally_at;
+      continue;
+    }
+    const bool rethrow = t.rethrow;
+    Value thrown = std::move(t.thrown);
+    const bool fell_through = f.pc >= std::min(t.start, catch_at) && f.pc < end;
+    f.tries.pop_back();
+    if (rethrow) {
+      throwing_ = true;
+      thrown_ = std::move(thrown);
+      return;
+    }
+    if (fell_through) f.pc = end;
+  }
+}
+
 void Machine::Run(Frame& f) {
   const std::vector<Instr>& code = f.list->code;
   const int budget = player_.limits_.max_actions_per_frame;
   ++running_;
-  while (f.pc < code.size() && !f.done) {
+  while (!f.done) {
+    if (throwing_ && !CatchThrow(f)) break;  // the caller takes the throw
+    if (!f.tries.empty()) {
+      StepTries(f);
+      if (throwing_) continue;
+    }
+    if (f.pc >= code.size()) break;
     if (++player_.actions_run_ > budget) {
       Stop("a script ran longer than a frame allows");
       break;
@@ -90,7 +180,12 @@ void Machine::Run(Frame& f) {
       case Group::kNone: break;  // actions of later versions are skipped
     }
   }
-  --running_;
+  // A throw nothing caught ends every list it passed through.
+  if (--running_ == 0) {
+    throwing_ = false;
+    deferred_throw_ = false;
+    thrown_ = Value();
+  }
 }
 
 }  // namespace morva::swfplay::script

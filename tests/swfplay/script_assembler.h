@@ -7,6 +7,10 @@
 //   if end / jump loop
 //   pool "x", "y"
 //   function name a b     ... end   (DefineFunction; "function" alone: anonymous)
+//   function2 name 3 0x0100 a:1 b:0 ... end   (DefineFunction2: registers,
+//                         flags, each parameter with its register; name "-": anonymous)
+//   try 3 "e" ... end ... end ... end   (the try, catch and finally blocks;
+//                         flags 1 catch, 2 finally; r:N catches into a register)
 //   with ... end
 //   store 1 / gotoframe 3 / gotoframe2 1 / gotolabel "x" / settarget "x"
 //   geturl "url" "target" / geturl2 0 / waitforframe 1 0
@@ -84,6 +88,7 @@ class ScriptAssembler {
         {"strictequals", 0x66},  {"greater", 0x67},
         {"stringgreater", 0x68}, {"call", 0x9E},
         {"extends", 0x69},       {"implements", 0x2C},
+        {"throw", 0x2A},
     };
     return ops;
   }
@@ -242,6 +247,54 @@ class ScriptAssembler {
         U16(d, static_cast<uint32_t>(body.size()));
         Record(out, 0x9B, d);
         out.insert(out.end(), body.begin(), body.end());
+      } else if (w == "function2") {
+        std::string name = Word();
+        if (name == "-") name.clear();
+        const auto registers = static_cast<uint8_t>(std::stoi(Word()));
+        const auto flags = static_cast<uint16_t>(std::stoi(Word(), nullptr, 0));
+        std::vector<std::pair<std::string, uint8_t>> params;
+        while (!AtStatementEnd()) {
+          const std::string p = Word();
+          const size_t colon = p.find(':');
+          if (colon == std::string::npos) Fail("parameter:register expected");
+          params.emplace_back(p.substr(0, colon), static_cast<uint8_t>(std::stoi(p.substr(colon + 1))));
+        }
+        const auto body = Block(true);
+        std::vector<uint8_t> d;
+        Str(d, name);
+        U16(d, static_cast<uint32_t>(params.size()));
+        d.push_back(registers);
+        d.push_back(static_cast<uint8_t>(flags >> 8));
+        d.push_back(static_cast<uint8_t>(flags));
+        for (const auto& [p, r] : params) {
+          d.push_back(r);
+          Str(d, p);
+        }
+        U16(d, static_cast<uint32_t>(body.size()));
+        Record(out, 0x8E, d);
+        out.insert(out.end(), body.begin(), body.end());
+      } else if (w == "try") {
+        auto flags = static_cast<uint8_t>(std::stoi(Word(), nullptr, 0));
+        SkipBlanks();
+        std::vector<uint8_t> catch_to;
+        if (pos_ < text_.size() && text_[pos_] == '"') {
+          Str(catch_to, Quoted());
+        } else {
+          const std::string r = Word();
+          if (r.rfind("r:", 0) != 0) Fail("catch name or register expected");
+          flags |= 4;
+          catch_to.push_back(static_cast<uint8_t>(std::stoi(r.substr(2))));
+        }
+        const auto try_body = Block(true);
+        const auto catch_body = Block(true);
+        const auto finally_body = Block(true);
+        std::vector<uint8_t> d{flags};
+        U16(d, static_cast<uint32_t>(try_body.size()));
+        U16(d, static_cast<uint32_t>(catch_body.size()));
+        U16(d, static_cast<uint32_t>(finally_body.size()));
+        d.insert(d.end(), catch_to.begin(), catch_to.end());
+        Record(out, 0x8F, d);
+        for (const auto* b : {&try_body, &catch_body, &finally_body}) out.insert(out.end(), b->begin(), b->end());
       } else if (w == "with") {
         const auto body = Block(true);
         std::vector<uint8_t> d;

@@ -428,6 +428,17 @@ TEST(ScriptEngineOpsTest, CreateTextFieldAndTheNamesOfTextFields) {
   EXPECT_FALSE(def.Has(kEditMultiline));
 }
 
+TEST(ScriptEngineOpsTest, CreateTextFieldByNumberAndTheClipsFileVersion) {
+  // The player's function 104,200 is createTextField, called on the
+  // timeline that calls it; getSWFVersion gives the clip's file version.
+  const std::string script =
+      "push \"make\", 200, 104, 2, \"ASnative\"; callfunction; setvariable\n"
+      "push 25, 50, 0, 0, 1, \"m\", 6, \"make\"; callfunction; typeof; trace\n" +
+      Trace("m") + Call("_root", "getSWFVersion") + "trace";
+  Stage s(script);
+  EXPECT_EQ(s.trace(), "undefined|_level0|5");
+}
+
 TEST(ScriptEngineOpsTest, MouseHideAndShowReachTheHost) {
   Stage s(Call("Mouse", "hide") + "pop\n" + Call("Mouse", "show") + "pop\n" + Call("Mouse", "hide") + "pop");
   EXPECT_EQ(s.host.pointer, (std::vector<bool>{false, true, false}));

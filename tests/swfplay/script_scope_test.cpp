@@ -124,5 +124,85 @@ TEST(ScriptScopeTest, WithBlocks) {
   });
 }
 
+TEST(ScriptScopeTest, DefineFunction2RegistersAndConstantPools) {
+  RunCases({
+      {"a register count gives the call registers of its own",
+       "function2 two 2 0\n push \"hi\"; store 0; store 1; store 2; store 3; pop\n"
+       " push r:3, r:2, r:1, r:0; trace; trace; trace; trace\nend\n"
+       "push 0, \"two\"; callfunction; pop",
+       "hi|hi|undefined|undefined"},
+      {"none shares the movie's four",
+       "function2 none 0 0\n push \"hi\"; store 3; pop\nend\n"
+       "push 0, \"none\"; callfunction; pop; push r:3; trace",
+       "hi"},
+      {"this preloaded and a parameter in a register",
+       "push \"o\", \"v\", 42, 1; initobject; setvariable\n"
+       "push \"o\"; getvariable; push \"m\"\n"
+       "function2 - 3 0x0100 a:2\n push r:1; push \"v\"; getmember; trace; push r:2; trace\nend\nsetmember\n"
+       "push \"arg\", 1, \"o\"; getvariable; push \"m\"; callmethod; pop",
+       "42|arg"},
+      {"a function keeps the pool it was made with; its own pool stays inside",
+       "pool \"foo\"\n"
+       "function2 foo 0 0\n push c:0; trace; pool \"baz\"; push c:0; trace\nend\n"
+       "push 0, c:0; callfunction; pop\npool \"bar\"\npush 0, \"foo\"; callfunction; pop\npush c:0; trace",
+       "foo|baz|foo|baz|bar"},
+  });
+}
+
+TEST(ScriptScopeTest, TryCatchFinallyAndThrow) {
+  // The outer statement catches whatever the inner one lets out.
+  const std::string outer_start = "try 1 \"e\"\n";
+  const std::string outer_end = "end\npush \"e\"; getvariable; trace\nend\nend";
+  const std::string inner_blocks =
+      " push \"Try\"; throw\n end\n push \"Catch\"; throw\n end\n push \"Finally\"; throw\n end\n";
+  RunCases({
+      {"catch and finally: the finally's throw wins",
+       (outer_start + " try 3 \"e\"\n" + inner_blocks + outer_end).c_str(), "Finally"},
+      {"catch only", (outer_start + " try 1 \"e\"\n" + inner_blocks + outer_end).c_str(), "Catch"},
+      {"finally only starts where the try block ends",
+       (outer_start + " try 2 \"e\"\n" + inner_blocks + outer_end).c_str(), "Catch"},
+      {"neither", (outer_start + " try 0 \"e\"\n" + inner_blocks + outer_end).c_str(), "Try"},
+      {"the throw goes on when the finally block ends",
+       (outer_start + " try 2 \"\"\n  push \"Try\"; throw\n end\n end\n push \"Catch2\"\n end\n throw\n" + outer_end)
+           .c_str(),
+       "Try"},
+      {"the catch variable is a variable",
+       "try 1 \"e\"\n push \"Error\"; throw\nend\n"
+       "push \"e\"; getvariable; trace; push \"e\", \"Error2\"; setvariable; push \"e\"; getvariable; trace\n"
+       "end\nend",
+       "Error|Error2"},
+      {"a throw leaves the functions it passes",
+       "function f\n push \"x\"; throw\n push \"not here\"; trace\nend\n"
+       "try 1 \"e\"\n push 0, \"f\"; callfunction; pop\nend\npush \"e\"; getvariable; trace\nend\nend",
+       "x"},
+      {"a return from a finally block hands back its value, then the throw without its value",
+       "function test\n try 2 \"\"\n  push \"Try\"; throw\n end\n end\n push \"Finally\"; return\n end\nend\n"
+       "try 1 \"e\"\n push 0, \"test\"; callfunction; trace\nend\npush \"e\"; getvariable; trace\nend\nend",
+       "Finally|undefined"},
+      {"one nothing catches ends the list", "push \"before\"; trace; push \"oops\"; throw; push \"after\"; trace",
+       "before"},
+  });
+}
+
+TEST(ScriptScopeTest, StackRules) {
+  RunCases({
+      {"InitObject takes every pair it was told, past the bottom too",
+       "push \"hi\", undefined, \"undefined\", 1, \"one\", 2, \"two\", 5; initobject; push \"o\"; stackswap; "
+       "setvariable; trace; push \"o\"; getvariable; push \"2\"; getmember; trace",
+       "undefined|two"},
+      {"255 calls deep; the 256th level stops the script",
+       "push \"i\", 1; setvariable\n"
+       "function foo\n push \"i\"; getvariable; push 255; less2; if go; push \"i\"; getvariable; trace\n"
+       " go: push \"i\", \"i\"; getvariable; increment; setvariable; push 0, \"foo\"; callfunction; pop\nend\n"
+       "push 0, \"foo\"; callfunction; pop; push \"done\"; trace",
+       "255"},
+      {"one DefineFunction run twice gives equal functions",
+       "function make\n function\n end\n return\nend\n"
+       "push 0, \"make\"; callfunction; push 0, \"make\"; callfunction; equals2; trace\n"
+       "function; end; function; end; equals2; trace",
+       "true|false"},
+  });
+}
+
 }  // namespace
 }  // namespace morva::swfplay

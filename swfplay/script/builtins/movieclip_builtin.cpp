@@ -45,6 +45,13 @@ Value PrevFrame(Machine& m, const Value& self, std::span<const Value>) {
   return Value();
 }
 
+// getSWFVersion(): the file version of the movie the clip plays.
+Value GetSwfVersion(Machine& m, const Value& self, std::span<const Value>) {
+  SwfClip* c = Self(m, self);
+  if (c == nullptr) return Value();
+  return Value::Number(c->movie != nullptr ? c->movie->header().version : m.player().version());
+}
+
 // Stage twips to the coordinates (twips) of a clip, and back.
 bool ToClip(SwfClip* clip, double* x, double* y) {
   SwfMatrix inv;
@@ -246,8 +253,10 @@ void InstallMovieClip(Machine& m) {
       {"loadMovie", LoadMovie},
       {"unloadMovie", UnloadMovie},
       {"loadVariables", LoadVariables},
+      {"getSWFVersion", GetSwfVersion},
   };
   for (const auto& method : methods) m.DefineMethod(m.clip_proto, method.name, method.fn);
+  m.AddNative(104, 200, CreateTextField);
   m.global->Define("MovieClip", Value::Obj(ctor), kDontEnum);
   // Clips made before the prototype existed (the root) get it now.
   if (SwfClip* root = m.RootClip()) {
