@@ -179,6 +179,13 @@ TEST(ScriptEngineOpsTest, DisplayListActionsAndMethods) {
       {"attachMovie into another clip",
        Call("target", "attachMovie", "0, \"inner\", \"Box\"", 3) + "pop\n" + Trace("target.inner._target"),
        "/target/inner", kInitial},
+      {"attachMovie copies the init object's properties, hidden ones too",
+       "push \"o\", \"_x\", 7, \"v\", 3, 2; initobject; setvariable\n"
+       "push 1, \"v\", \"o\"; getvariable; push 3, \"ASSetPropFlags\"; callfunction; pop\n"
+       "push \"o\"; getvariable; push 2, \"z\", \"box\", 4, \"_root\"; getvariable; push \"attachMovie\"; "
+       "callmethod; pop\n" +
+           Trace("z._x") + Trace("z.v"),
+       "7|3", kInitial + ",z@2"},
       {"attachMovie of an unknown export",
        Call("_root", "attachMovie", "2, \"z\", \"Nothing\"", 3) + "pop; push \"z\"; getvariable; typeof; trace",
        "undefined", kInitial},
