@@ -75,10 +75,10 @@ void InstallContextMenu(Machine& m) {
     m.global->Define("ContextMenu", Value::Obj(ctor), kDontEnum);
   }
   Object* proto = m.NewObject();
-  proto->proto_flags |= kOnlyFrom6;
   Function* ctor = m.NewNative(ContextMenuItemCall);
-  ctor->proto_flags |= kOnlyFrom6;
   LinkConstructor(ctor, proto);
+  MarkScriptPrototype(m, proto);
+  ShapeMembers(m, proto, "copy:hpnf");
   m.global->Define("ContextMenuItem", Value::Obj(ctor), kDontEnum);
 }
 
