@@ -339,9 +339,14 @@ void Machine::Put(Object* o, std::string_view name, const Value& v) {
   if (o == nullptr) return;
   if (NamesEqual(name, "__proto__", fold_case_)) {
     // Written like any property: a new one has no attributes, a hidden one
-    // becomes plain, a read-only one stays.
-    if (!o->has_proto || (o->proto_flags & hidden_flags_)) o->proto_flags = 0;
-    if (o->has_proto && (o->proto_flags & kReadOnly)) return;
+    // comes into sight, a read-only one stays.
+    if (!o->has_proto) {
+      o->proto_flags = 0;
+    } else if (o->proto_flags & hidden_flags_) {
+      o->proto_flags &= static_cast<uint16_t>(~(hidden_flags_ | kReadOnly));
+    } else if (o->proto_flags & kReadOnly) {
+      return;
+    }
     Object* p = v.object();
     for (Object* q = p; q != nullptr; q = q->proto) {
       if (q == o) return;  // no loops
@@ -353,9 +358,12 @@ void Machine::Put(Object* o, std::string_view name, const Value& v) {
   }
   if (o->SetSpecial(*this, name, v)) return;
   // A property hidden from this version is as good as missing: writing it
-  // makes a plain visible one.
+  // puts the value in, read-only or not, and brings it into sight; its
+  // other attributes stay.
   Property* own = o->FindOwn(name);
-  if (own != nullptr && (own->flags & hidden_flags_)) own->flags = 0;
+  if (own != nullptr && (own->flags & hidden_flags_) && !own->fixed) {
+    own->flags &= static_cast<uint16_t>(~(hidden_flags_ | kReadOnly));
+  }
   if (own == nullptr) {
     // A new property is looked for along the chain first, which the player
     // allows through 255 prototypes; a longer chain stops the script.
@@ -539,6 +547,10 @@ Value Machine::Construct(const Value& fnv, std::span<const Value> args) {
   if (fn->construct != nullptr) {
     if (Object* made = fn->construct(*this, proto, args)) {
       if (made->proto == proto) MarkConstructed(made, fn);
+      if (fn->instance_flags != 0) {
+        for (Property& p : made->properties()) p.flags |= fn->instance_flags;
+        made->proto_flags |= fn->instance_flags;
+      }
       return Value::Obj(made);
     }
   }
