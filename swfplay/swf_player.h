@@ -84,6 +84,10 @@ struct SwfInstance {
   uint16_t ratio = 0;
   mutable std::shared_ptr<const SwfShape> morph_shape;
   mutable int morph_shape_ratio = -1;
+  // The rotation a script last gave, with the matrix it gave it for: read
+  // back as given while the matrix keeps that turn and scale.
+  std::optional<double> script_rotation;
+  SwfMatrix rotation_basis;
   // Edit text fields.
   std::unique_ptr<SwfEditState> edit;
   // The character of a field a script made, which no movie holds.
@@ -120,6 +124,9 @@ struct SwfClip {
   const SwfMovie* movie = nullptr;
   SwfClip* parent = nullptr;
   SwfInstance* owner = nullptr;  // nullptr for the root
+  // A root's own place on the stage (position, turn, scale, colour, shown),
+  // which scripts may change as they do a sprite's; made when first set.
+  std::unique_ptr<SwfInstance> level_place;
   // The clip's script object (scripts' variables of the clip are its
   // properties); made when a script first reaches the clip.
   script::ClipObject* object = nullptr;
@@ -260,6 +267,11 @@ class SwfPlayer {
   SwfClip* DragTarget() const { return drag_ ? drag_->clip : nullptr; }
   // _droptarget of a clip: slash path of the clip it was last dragged over.
   std::string DropTarget(SwfClip* clip);
+
+  // Where a clip stands on its parent, or for a root its own place on the
+  // stage (made on first use).
+  SwfInstance* PlaceOf(SwfClip* clip);
+  const SwfInstance* PlaceOf(const SwfClip* clip) const;
 
   // ----- sounds for the Sound object -----
   // Starts an event sound; `clip` is whose Sound object sets its volume and

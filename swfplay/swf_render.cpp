@@ -136,6 +136,11 @@ void SwfPlayer::Render(QImage& image) {
   view.d = view_sy_;
   view.tx = view_ox_;
   view.ty = view_oy_;
+  // The root's own place, once a script has moved, turned or tinted it.
+  if (const SwfInstance* place = root_->level_place.get()) {
+    if (place->visible) DrawClip(p, *root_, Concat(view, place->matrix), place->cxform, 0);
+    return;
+  }
   DrawClip(p, *root_, view, SwfCxform{}, 0);
 }
 

@@ -147,7 +147,9 @@ void Machine::RunObjectAction(Frame& f, const Instr& in) {
     }
     case 0x43: {  // InitObject
       const double n = ToNumber(Pop(f));
-      const size_t available = (stack_.size() - std::min(stack_.size(), f.stack_base)) / 2;
+      // It takes all the pairs it was told, reading undefined past the
+      // stack's bottom; past it every further pair is the same.
+      const size_t available = (stack_.size() - std::min(stack_.size(), f.stack_base) + 1) / 2 + 1;
       const size_t count = n > 0 ? static_cast<size_t>(std::min(n, static_cast<double>(available))) : 0;
       Object* o = NewObject();
       if (Object* ctor = Get(object_proto, "constructor").object()) {

@@ -31,11 +31,14 @@ Value LessThan(Machine& m, const Value& a, const Value& b) {
 // they are the same object, and an object left beside a primitive converts
 // again, to a number.
 bool LooseEquals(Machine& m, const Value& a, const Value& b) {
-  // Function objects for the same native code are equal.
+  // Function objects for the same code are equal: the same native, or
+  // the same DefineFunction run twice.
   if (const auto *x = a.object(), *y = b.object();
       x != nullptr && y != nullptr && x->cls() == ObjectClass::kFunction && y->cls() == ObjectClass::kFunction) {
-    const NativeFn fx = static_cast<const Function*>(x)->native;
-    if (fx != nullptr && fx == static_cast<const Function*>(y)->native) return true;
+    const auto* fx = static_cast<const Function*>(x);
+    const auto* fy = static_cast<const Function*>(y);
+    if (fx->native != nullptr && fx->native == fy->native) return true;
+    if (fx->code != nullptr && fx->code == fy->code) return true;
   }
   const Value pb = m.ToPrimitive(b);
   const Value pa = m.ToPrimitive(a);

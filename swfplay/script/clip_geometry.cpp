@@ -62,6 +62,8 @@ SwfMatrix StageMatrix(const SwfClip* clip) {
   for (int hops = 0; clip != nullptr && clip->owner != nullptr && hops < 64; clip = clip->parent, ++hops) {
     m = Concat(clip->owner->matrix, m);
   }
+  // The root's own place on the stage, once a script has moved it.
+  if (clip != nullptr && clip->owner == nullptr && clip->level_place) m = Concat(clip->level_place->matrix, m);
   return m;
 }
 

@@ -457,7 +457,8 @@ Value Machine::Call(const Value& fn, const Value& self, std::span<const Value> a
 }
 
 Value Machine::CallFunction(Function* fn, const Value& self, std::span<const Value> args, Object*) {
-  if (function_depth_ >= limits_.max_function_depth) {
+  // The code that made the first call is a level of its own.
+  if (function_depth_ + 1 >= limits_.max_function_depth) {
     Log("256 levels of recursion were exceeded");
     Stop("recursion too deep");
     return Value();

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "swfplay/script/clip_geometry.h"
 #include "swfplay/script/machine.h"
@@ -147,9 +148,20 @@ void SwfPlayer::SetVariable(const std::string& path, const SwfValue& value) {
 
 // ----- properties -----------------------------------------------------------
 
+SwfInstance* SwfPlayer::PlaceOf(SwfClip* clip) {
+  if (clip == nullptr || clip->owner != nullptr) return clip != nullptr ? clip->owner : nullptr;
+  if (!clip->level_place) clip->level_place = std::make_unique<SwfInstance>();
+  return clip->level_place.get();
+}
+
+const SwfInstance* SwfPlayer::PlaceOf(const SwfClip* clip) const {
+  if (clip == nullptr) return nullptr;
+  return clip->owner != nullptr ? clip->owner : clip->level_place.get();
+}
+
 SwfValue SwfPlayer::GetProperty(SwfClip* clip, int index) {
   if (clip == nullptr) return {};
-  const SwfInstance* o = clip->owner;
+  const SwfInstance* o = PlaceOf(static_cast<const SwfClip*>(clip));
   const SwfMatrix m = o ? o->matrix : SwfMatrix{};
   switch (index) {
     case kPropX: return SwfValue::Number(m.tx / 20.0);
@@ -169,9 +181,15 @@ SwfValue SwfPlayer::GetProperty(SwfClip* clip, int index) {
       if (!box) return SwfValue::Number(0);
       return SwfValue::Number((index == kPropWidth ? box->Width() : box->Height()) / 20.0);
     }
-    case kPropRotation: return SwfValue::Number(std::atan2(m.b, m.a) * 180.0 / M_PI);
+    case kPropRotation: {
+      const SwfMatrix& b = o ? o->rotation_basis : m;
+      if (o && o->script_rotation && b.a == m.a && b.b == m.b && b.c == m.c && b.d == m.d) {
+        return SwfValue::Number(*o->script_rotation);
+      }
+      return SwfValue::Number(std::atan2(m.b, m.a) * 180.0 / M_PI);
+    }
     case kPropTarget: return SwfValue::String(TargetPath(clip));
-    case kPropName: return SwfValue::String(o ? o->name : std::string());
+    case kPropName: return SwfValue::String(clip->owner ? clip->owner->name : std::string());
     case kPropDropTarget: return SwfValue::String(DropTarget(clip));
     case kPropUrl: return SwfValue::String(base_);
     case kPropHighQuality: return SwfValue::Number(quality_ == SwfQuality::kLow ? 0 : 1);
@@ -201,15 +219,22 @@ void SwfPlayer::SetProperty(SwfClip* clip, int index, const SwfValue& v) {
     quality_ = IEquals(v.ToString(), "LOW") ? SwfQuality::kLow : SwfQuality::kHigh;
     return;
   }
-  SwfInstance* o = clip->owner;
-  if (o == nullptr) return;
-  // A name is text: it never passes through the number below.
+  // A name is text: it never passes through the number below; a root keeps
+  // its empty name.
+  if (index == kPropName && clip->owner == nullptr) return;
+  SwfInstance* o = PlaceOf(clip);
   if (index == kPropName) {
     o->name = v.ToString();
     if (clip->parent != nullptr) clip->parent->child_names.Note(*o);
     return;
   }
   double n = v.ToNumber(version());
+  if (!std::isfinite(n) && index == kPropRotation) {
+    // The turn reads back as no number; the matrix is left as it was.
+    o->script_rotation = std::numeric_limits<double>::quiet_NaN();
+    o->rotation_basis = o->matrix;
+    return;
+  }
   if (!std::isfinite(n)) {
     if (index != kPropVisible) return;  // NaN positions and scales are ignored
     n = 0;
@@ -238,12 +263,22 @@ void SwfPlayer::SetProperty(SwfClip* clip, int index, const SwfValue& v) {
     case kPropAlpha: o->cxform.am = static_cast<int32_t>(std::clamp(n, -1000.0, 1000.0) * 256.0 / 100.0); break;
     case kPropVisible: o->visible = v.IsString() ? n != 0 : v.ToBoolean(version()); break;
     case kPropRotation: {
+      // Turns are kept in -180..180: beyond a half turn either way is the
+      // same turn the other way round.
+      double turn = std::fmod(n, 360.0);
+      if (turn > 180) {
+        turn -= 360;
+      } else if (turn < -180) {
+        turn += 360;
+      }
       const double sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
-      const double r = std::fmod(n, 360.0) * M_PI / 180.0;
+      const double r = turn * M_PI / 180.0;
       m.a = sx * std::cos(r);
       m.b = sx * std::sin(r);
       m.c = -sy * std::sin(r);
       m.d = sy * std::cos(r);
+      o->script_rotation = turn;
+      o->rotation_basis = m;
       break;
     }
     default: break;

@@ -300,6 +300,20 @@ TEST(ScriptActionsTest, TimelineActionsAndPaths) {
            "kid"},
           {"missing target is nothing", "settarget \"nobody\"; push \"x\"; getvariable; typeof; trace", "undefined"},
           {"name property", "push \"kid\", 13; getproperty; trace", "kid"},
+          {"turns are kept within a half turn either way",
+           "push \"kid\", 10, 1000; setproperty; push \"kid\", 10; getproperty; trace\n"
+           "push \"kid\", 10, 181; setproperty; push \"kid\", 10; getproperty; trace\n"
+           "push \"kid\", 10, -540; setproperty; push \"kid\", 10; getproperty; trace\n"
+           "push \"kid\", 10, 180.25; setproperty; push \"kid\", 10; getproperty; trace\n"
+           "push \"kid\", 10, -1; setproperty; push \"kid\", 10; getproperty; trace\n"
+           "push \"kid\", 10, inf; setproperty; push \"kid\", 10; getproperty; trace",
+           "-80|-179|-180|-179.75|-1|NaN"},
+          {"the root has a place of its own",
+           "push \"\", 10, 181; setproperty; push \"\", 10; getproperty; trace\n"
+           "push \"\", 6, 50; setproperty; push \"\", 6; getproperty; trace\n"
+           "push \"\", 0, 12; setproperty; push \"_root\"; getvariable; push \"_x\"; getmember; trace\n"
+           "push \"\", 13, \"z\"; setproperty; push \"\", 13; getproperty; trace",
+           "-179|50|12|"},
       },
       5, {BoxShape(1, 255, 0, 0), sprite, place});
 }

@@ -179,6 +179,13 @@ TEST(ScriptEngineOpsTest, DisplayListActionsAndMethods) {
       {"attachMovie into another clip",
        Call("target", "attachMovie", "0, \"inner\", \"Box\"", 3) + "pop\n" + Trace("target.inner._target"),
        "/target/inner", kInitial},
+      {"attachMovie copies the init object's properties, hidden ones too",
+       "push \"o\", \"_x\", 7, \"v\", 3, 2; initobject; setvariable\n"
+       "push 1, \"v\", \"o\"; getvariable; push 3, \"ASSetPropFlags\"; callfunction; pop\n"
+       "push \"o\"; getvariable; push 2, \"z\", \"box\", 4, \"_root\"; getvariable; push \"attachMovie\"; "
+       "callmethod; pop\n" +
+           Trace("z._x") + Trace("z.v"),
+       "7|3", kInitial + ",z@2"},
       {"attachMovie of an unknown export",
        Call("_root", "attachMovie", "2, \"z\", \"Nothing\"", 3) + "pop; push \"z\"; getvariable; typeof; trace",
        "undefined", kInitial},
@@ -426,6 +433,17 @@ TEST(ScriptEngineOpsTest, CreateTextFieldAndTheNamesOfTextFields) {
   EXPECT_EQ(def.bounds.Width(), 1000);
   EXPECT_EQ(def.bounds.Height(), 500);
   EXPECT_FALSE(def.Has(kEditMultiline));
+}
+
+TEST(ScriptEngineOpsTest, CreateTextFieldByNumberAndTheClipsFileVersion) {
+  // The player's function 104,200 is createTextField, called on the
+  // timeline that calls it; getSWFVersion gives the clip's file version.
+  const std::string script =
+      "push \"make\", 200, 104, 2, \"ASnative\"; callfunction; setvariable\n"
+      "push 25, 50, 0, 0, 1, \"m\", 6, \"make\"; callfunction; typeof; trace\n" +
+      Trace("m") + Call("_root", "getSWFVersion") + "trace";
+  Stage s(script);
+  EXPECT_EQ(s.trace(), "undefined|_level0|5");
 }
 
 TEST(ScriptEngineOpsTest, MouseHideAndShowReachTheHost) {

@@ -184,5 +184,25 @@ TEST(ScriptScopeTest, TryCatchFinallyAndThrow) {
   });
 }
 
+TEST(ScriptScopeTest, StackRules) {
+  RunCases({
+      {"InitObject takes every pair it was told, past the bottom too",
+       "push \"hi\", undefined, \"undefined\", 1, \"one\", 2, \"two\", 5; initobject; push \"o\"; stackswap; "
+       "setvariable; trace; push \"o\"; getvariable; push \"2\"; getmember; trace",
+       "undefined|two"},
+      {"255 calls deep; the 256th level stops the script",
+       "push \"i\", 1; setvariable\n"
+       "function foo\n push \"i\"; getvariable; push 255; less2; if go; push \"i\"; getvariable; trace\n"
+       " go: push \"i\", \"i\"; getvariable; increment; setvariable; push 0, \"foo\"; callfunction; pop\nend\n"
+       "push 0, \"foo\"; callfunction; pop; push \"done\"; trace",
+       "255"},
+      {"one DefineFunction run twice gives equal functions",
+       "function make\n function\n end\n return\nend\n"
+       "push 0, \"make\"; callfunction; push 0, \"make\"; callfunction; equals2; trace\n"
+       "function; end; function; end; equals2; trace",
+       "true|false"},
+  });
+}
+
 }  // namespace
 }  // namespace morva::swfplay

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "golden.h"
+#include "script_assembler.h"
 #include "swf_fixtures.h"
 #include "swf_media_fixtures.h"
 #include "swfplay/swf_player.h"
@@ -82,6 +83,21 @@ TEST(SwfRenderTest, ObjectPlacedAtATakenDepthGoesBelowTheOneThere) {
   EXPECT_EQ(Pixel(img, 10, 10), 0xFF0000u);
   EXPECT_EQ(Pixel(img, 30, 30), 0xFF0000u);  // where both are
   EXPECT_EQ(Pixel(img, 60, 60), 0x0000FFu);
+}
+
+TEST(SwfRenderTest, ScriptsMoveAndTintTheRootAsAWhole) {
+  // _x 30 and _alpha 0 on the root: the red box moves right, or fades away.
+  struct Case {
+    const char* script;
+    uint32_t at_60;  // right of the box where it was placed
+  };
+  for (const Case& c : {Case{"push \"\", 0, 30; setproperty", 0xFF0000u}, Case{"push \"\", 6, 0; setproperty", 0xFFFFFFu}}) {
+    std::vector<std::vector<uint8_t>> tags{BoxShape(1, 255, 0, 0), PlaceAt(1, 1),
+                                           DoAction(ScriptAssembler::Assemble(c.script)), ShowFrame()};
+    const QImage img = RenderMovie(Movie(100, 100, 1, tags), 100, 100);
+    EXPECT_EQ(Pixel(img, 10, 10), 0xFFFFFFu) << c.script;
+    EXPECT_EQ(Pixel(img, 60, 10), c.at_60) << c.script;
+  }
 }
 
 TEST(SwfRenderTest, CompressedMovieDrawsTheSame) {

@@ -14,7 +14,7 @@ SwfInstance* Target(Machine& m, const Value& self) {
   Object* o = SelfOf(self, ObjectClass::kColor);
   if (o == nullptr) return nullptr;
   SwfClip* clip = m.TargetFromValue(m.RootClip(), o->primitive);
-  return clip != nullptr ? clip->owner : nullptr;
+  return m.player().PlaceOf(clip);
 }
 
 Object* ColorConstruct(Machine& m, Object* proto, std::span<const Value> args) {

@@ -45,6 +45,13 @@ Value PrevFrame(Machine& m, const Value& self, std::span<const Value>) {
   return Value();
 }
 
+// getSWFVersion(): the file version of the movie the clip plays.
+Value GetSwfVersion(Machine& m, const Value& self, std::span<const Value>) {
+  SwfClip* c = Self(m, self);
+  if (c == nullptr) return Value();
+  return Value::Number(c->movie != nullptr ? c->movie->header().version : m.player().version());
+}
+
 // Stage twips to the coordinates (twips) of a clip, and back.
 bool ToClip(SwfClip* clip, double* x, double* y) {
   SwfMatrix inv;
@@ -138,11 +145,23 @@ Value DuplicateMovieClip(Machine& m, const Value& self, std::span<const Value> a
   return NewClipResult(m, m.player().DuplicateClip(clip, ArgString(m, args, 0), *depth));
 }
 
+// attachMovie(exportName, name, depth[, initObject]): the new clip gets
+// every own property of the init object, hidden ones too.
 Value AttachMovie(Machine& m, const Value& self, std::span<const Value> args) {
   SwfClip* clip = Self(m, self);
   const auto depth = ScriptDepth(ArgNumber(m, args, 2));
   if (clip == nullptr || !depth) return Value();
-  return NewClipResult(m, m.player().AttachMovie(clip, ArgString(m, args, 0), ArgString(m, args, 1), *depth));
+  SwfClip* made = m.player().AttachMovie(clip, ArgString(m, args, 0), ArgString(m, args, 1), *depth);
+  Object* init = Machine::Arg(args, 3).object();
+  if (made != nullptr && init != nullptr) {
+    // Copied first: setting a clip's properties may run scripts that
+    // change the init object.
+    std::vector<std::pair<std::string, Value>> props;
+    for (const Property& p : init->properties()) props.emplace_back(p.name, p.value);
+    Object* target = m.ClipObjectOf(made);
+    for (const auto& [name, value] : props) m.Put(target, name, value);
+  }
+  return NewClipResult(m, made);
 }
 
 // createTextField(name, depth, x, y, width, height): a new empty field in
@@ -246,8 +265,10 @@ void InstallMovieClip(Machine& m) {
       {"loadMovie", LoadMovie},
       {"unloadMovie", UnloadMovie},
       {"loadVariables", LoadVariables},
+      {"getSWFVersion", GetSwfVersion},
   };
   for (const auto& method : methods) m.DefineMethod(m.clip_proto, method.name, method.fn);
+  m.AddNative(104, 200, CreateTextField);
   m.global->Define("MovieClip", Value::Obj(ctor), kDontEnum);
   // Clips made before the prototype existed (the root) get it now.
   if (SwfClip* root = m.RootClip()) {
