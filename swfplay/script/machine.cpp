@@ -56,7 +56,7 @@ void Machine::CheckTime(size_t steps) {
     return;
   }
   steps_to_clock_ = kStepsPerClockRead;
-  if (std::chrono::steady_clock::now() > player_.budget_deadline_) Stop("a script ran longer than a frame allows");
+  if (SwfPlayer::ScriptClockMs() > player_.budget_deadline_ms_) Stop("a script ran longer than a frame allows");
 }
 
 void Machine::TraceLine(const std::string& line) {
@@ -605,11 +605,9 @@ std::shared_ptr<const ActionList> Machine::Decoded(std::span<const uint8_t> code
   if (it != decoded_.end() && it->second->bytes == code.size()) return it->second;
   // Reading a list happens once per movie, however large the list: the
   // time it takes is no script running, so the frame's clock waits for it.
-  const auto started = std::chrono::steady_clock::now();
+  const double started = SwfPlayer::ScriptClockMs();
   auto list = DecodeActions(code);
-  if (player_.budget_deadline_ != std::chrono::steady_clock::time_point::max()) {
-    player_.budget_deadline_ += std::chrono::steady_clock::now() - started;
-  }
+  player_.budget_deadline_ms_ += SwfPlayer::ScriptClockMs() - started;
   decoded_[code.data()] = list;
   return list;
 }
