@@ -64,6 +64,14 @@ void AddInputBroadcaster(Machine& m, Object* o);
 // Does nothing; the stand-in for members a player has and this one lacks.
 Value DoNothing(Machine& m, const Value& self, std::span<const Value> args);
 
+// The prototype of a class the player builds in script (LoadVars and
+// others of version 6): its constructor is Object, and its link to
+// Object.prototype is out of a version 5 movie's sight.
+inline void MarkScriptPrototype(Machine& m, Object* proto) {
+  proto->proto_flags = kDontEnum | kDontDelete | kOnlyFrom6;
+  proto->Define("constructor", m.Get(m.global, "Object"), kDontEnum | kDontDelete);
+}
+
 // Byte offsets where each character of a text starts, with the
 // text's length at the end.
 std::vector<size_t> CharStarts(const std::string& s);

@@ -31,6 +31,9 @@ Value StringCall(Machine& m, const Value&, std::span<const Value> args) {
 Object* StringConstruct(Machine& m, Object* proto, std::span<const Value> args) {
   Object* o = m.Make<Object>(ObjectClass::kString, proto, m.object_proto->fold_case());
   o->primitive = Value::String(args.empty() ? std::string() : m.ToString(args[0]));
+  // A String object holds its length as a member of its own.
+  o->Define("length", Value::Number(static_cast<double>(CharStarts(o->primitive.text()).size() - 1)),
+            kDontEnum | kDontDelete);
   return o;
 }
 
