@@ -53,6 +53,14 @@ void ShapeMembers(Machine& m, Object* o, std::string_view spec);
 // by name only), joined to a new prototype and named on the global object.
 Function* InstallPlainClass(Machine& m, const char* name, std::string_view ctor_spec, std::string_view proto_spec);
 
+// An object the player makes with `new Object()` in its start-up script
+// and then locks up whole: every member hidden, permanent and read-only.
+void LockUpAsMadeByScript(Machine& m, Object* o);
+
+// The listener members of Key, Mouse and Selection, which came with
+// version 6 (addListener and removeListener are AsBroadcaster's own).
+void AddInputBroadcaster(Machine& m, Object* o);
+
 // Does nothing; the stand-in for members a player has and this one lacks.
 Value DoNothing(Machine& m, const Value& self, std::span<const Value> args);
 
