@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <iterator>
 
 #include "platform/file_util.h"
@@ -131,7 +132,13 @@ void SwfPlayer::Rewind() { GotoFrame(0); }
 void SwfPlayer::StartBudget() {
   actions_run_ = 0;
   budget_spent_ = false;
-  budget_deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(limits_.max_script_ms);
+  budget_deadline_ms_ = ScriptClockMs() + limits_.max_script_ms;
+}
+
+double SwfPlayer::ScriptClockMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
 void SwfPlayer::GotoFrame(int frame) {

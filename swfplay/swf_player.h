@@ -500,13 +500,18 @@ class SwfPlayer {
   std::vector<PendingActions> queue_;
   int actions_run_ = 0;     // steps in the current frame
   bool budget_spent_ = false;
-  // When the scripts of the current frame (or input event) must end.
-  std::chrono::steady_clock::time_point budget_deadline_ = std::chrono::steady_clock::time_point::max();
+  // When the scripts of the current frame (or input event) must end, on
+  // the clock of ScriptClockMs.
+  double budget_deadline_ms_ = 1e300;
   size_t instance_count_ = 0;
   size_t edit_field_count_ = 0;  // text fields on the display lists
   uint32_t unnamed_clips_ = 0;  // sprites named by the player so far
   uint64_t removals_ = 0;  // counts destroyed instances, to recheck pointers
   std::unique_ptr<script::Machine> machine_;
+  // The processor time the player's thread has used, in milliseconds.
+  // Scripts are timed by it: a machine busy with other programs does not
+  // cut a frame's scripts short, and a script that loops still ends.
+  static double ScriptClockMs();
   std::mt19937 random_{12345};
   std::chrono::steady_clock::time_point start_time_ = std::chrono::steady_clock::now();
 

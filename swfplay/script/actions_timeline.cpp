@@ -148,10 +148,10 @@ void Machine::RunTimelineAction(Frame& f, const Instr& in) {
       player_.StopDrag();
       break;
     case 0x26: {  // Trace
-      // Trace names undefined from SWF 5 on, though text conversion still
-      // reads it as empty there.
+      // Trace names undefined in every version, though text conversion
+      // reads it as empty before SWF 7.
       const Value v = Pop(f);
-      TraceLine(v.IsUndefined() && version_ >= 5 ? "undefined" : ToString(v));
+      TraceLine(v.IsUndefined() ? "undefined" : ToString(v));
       break;
     }
     case 0x30: {  // RandomNumber

@@ -56,7 +56,7 @@ void Machine::CheckTime(size_t steps) {
     return;
   }
   steps_to_clock_ = kStepsPerClockRead;
-  if (std::chrono::steady_clock::now() > player_.budget_deadline_) Stop("a script ran longer than a frame allows");
+  if (SwfPlayer::ScriptClockMs() > player_.budget_deadline_ms_) Stop("a script ran longer than a frame allows");
 }
 
 void Machine::TraceLine(const std::string& line) {
@@ -339,9 +339,14 @@ void Machine::Put(Object* o, std::string_view name, const Value& v) {
   if (o == nullptr) return;
   if (NamesEqual(name, "__proto__", fold_case_)) {
     // Written like any property: a new one has no attributes, a hidden one
-    // becomes plain, a read-only one stays.
-    if (!o->has_proto || (o->proto_flags & hidden_flags_)) o->proto_flags = 0;
-    if (o->has_proto && (o->proto_flags & kReadOnly)) return;
+    // comes into sight, a read-only one stays.
+    if (!o->has_proto) {
+      o->proto_flags = 0;
+    } else if (o->proto_flags & hidden_flags_) {
+      o->proto_flags &= static_cast<uint16_t>(~(hidden_flags_ | kReadOnly));
+    } else if (o->proto_flags & kReadOnly) {
+      return;
+    }
     Object* p = v.object();
     for (Object* q = p; q != nullptr; q = q->proto) {
       if (q == o) return;  // no loops
@@ -353,9 +358,12 @@ void Machine::Put(Object* o, std::string_view name, const Value& v) {
   }
   if (o->SetSpecial(*this, name, v)) return;
   // A property hidden from this version is as good as missing: writing it
-  // makes a plain visible one.
+  // puts the value in, read-only or not, and brings it into sight; its
+  // other attributes stay.
   Property* own = o->FindOwn(name);
-  if (own != nullptr && (own->flags & hidden_flags_)) own->flags = 0;
+  if (own != nullptr && (own->flags & hidden_flags_) && !own->fixed) {
+    own->flags &= static_cast<uint16_t>(~(hidden_flags_ | kReadOnly));
+  }
   if (own == nullptr) {
     // A new property is looked for along the chain first, which the player
     // allows through 255 prototypes; a longer chain stops the script.
@@ -540,6 +548,10 @@ Value Machine::Construct(const Value& fnv, std::span<const Value> args) {
   if (fn->construct != nullptr) {
     if (Object* made = fn->construct(*this, proto, args)) {
       if (made->proto == proto) MarkConstructed(made, fn);
+      if (fn->instance_flags != 0) {
+        for (Property& p : made->properties()) p.flags |= fn->instance_flags;
+        made->proto_flags |= fn->instance_flags;
+      }
       return Value::Obj(made);
     }
   }
@@ -593,11 +605,9 @@ std::shared_ptr<const ActionList> Machine::Decoded(std::span<const uint8_t> code
   if (it != decoded_.end() && it->second->bytes == code.size()) return it->second;
   // Reading a list happens once per movie, however large the list: the
   // time it takes is no script running, so the frame's clock waits for it.
-  const auto started = std::chrono::steady_clock::now();
+  const double started = SwfPlayer::ScriptClockMs();
   auto list = DecodeActions(code);
-  if (player_.budget_deadline_ != std::chrono::steady_clock::time_point::max()) {
-    player_.budget_deadline_ += std::chrono::steady_clock::now() - started;
-  }
+  player_.budget_deadline_ms_ += SwfPlayer::ScriptClockMs() - started;
   decoded_[code.data()] = list;
   return list;
 }

@@ -84,11 +84,11 @@ const Property* Object::FindOwn(std::string_view name) const { return const_cast
 
 bool Object::Put(std::string_view name, Value v) {
   if (Property* p = FindOwn(name)) {
-    if (p->flags & kReadOnly) return false;
+    if ((p->flags & kReadOnly) || p->fixed) return false;
     p->value = std::move(v);
     return true;
   }
-  props_.push_back(Property{std::string(name), std::move(v), 0});
+  props_.push_back(Property{std::string(name), std::move(v), 0, false});
   if (meter != nullptr) ++meter->cells;
   if (!index_.empty()) {
     index_.emplace(FoldName(name, fold_case_), static_cast<uint32_t>(props_.size() - 1));

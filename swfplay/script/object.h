@@ -82,6 +82,9 @@ struct Property {
   std::string name;  // as first written; used by enumeration
   Value value;
   uint16_t flags = 0;
+  // A member of the player's own that keeps its value whatever the
+  // attributes say (one read through an accessor with no setter).
+  bool fixed = false;
 };
 
 enum class ObjectClass : uint8_t {
@@ -199,6 +202,9 @@ class Function : public Object {
 
   NativeFn native = nullptr;
   NativeCtor construct = nullptr;
+  // Attributes a built-in constructor adds to every property of the objects
+  // it makes once they are made (those that lock themselves up).
+  uint16_t instance_flags = 0;
   // Script functions: their code, the scope chain they were made in, the
   // timeline they belong to and the constant pool they were made with.
   std::shared_ptr<const FunctionCode> code;

@@ -45,7 +45,9 @@ TEST(ScriptActionsTest, StackAndSwf4Operators) {
 TEST(ScriptActionsTest, Swf4MovieKeepsItsOwnConversions) {
   RunCases(
       {
-          {"undefined prints empty", "push \"nothing\"; getvariable; trace", ""},
+          // Trace names undefined, while text made from it is empty.
+          {"trace names undefined", "push \"nothing\"; getvariable; trace", "undefined"},
+          {"undefined as text is empty", "push \"nothing\"; getvariable; push \"|\"; stringadd; trace", "|"},
           {"divide by zero", "push 1, 0; divide; trace", "#ERROR#"},
           {"comparison gives 1", "push 1, 2; less; trace", "1"},
           {"text reads its leading number", "push \"12abc\", 1; add; trace", "13"},

@@ -126,6 +126,46 @@ TEST(ScriptPropertiesTest, WrapperPrototypesConvertWithoutAskingThemselves) {
   });
 }
 
+TEST(ScriptPropertiesTest, BuiltinMembersHaveThePlayersAttributes) {
+  RunCases({
+      // A Color object locks itself up, target and links alike.
+      {"Color objects are read-only and permanent",
+       "push \"o\", \"x\", 1, \"Color\"; newobject; setvariable\n"
+       "push \"o\"; getvariable; push \"target\", 5; setmember\n"
+       "push \"o\"; getvariable; push \"target\"; getmember; trace\n"
+       "push \"o\"; getvariable; push \"target\"; delete; trace\n"
+       "push \"o\"; getvariable; push \"__proto__\"; delete; trace\n"
+       "push \"o\"; getvariable; push \"setRGB\"; getmember; typeof; trace",
+       "x|false|false|function"},
+      // A member read through an accessor keeps its value even once it is
+      // no longer read-only.
+      {"fixed members ignore writes",
+       "push \"p\", \"Sound\"; getvariable; push \"prototype\"; getmember; setvariable\n"
+       "push 4, 0, \"checkPolicyFile\", \"p\"; getvariable; push 4, \"ASSetPropFlags\"; callfunction; pop\n"
+       "push \"p\"; getvariable; push \"checkPolicyFile\", 1; setmember\n"
+       "push \"p\"; getvariable; push \"checkPolicyFile\"; getmember; typeof; trace",
+       "undefined"},
+      // Members of later versions are there, out of sight until their
+      // version bits are cleared.
+      {"later members are hidden by version",
+       "push \"p\", \"Object\"; getvariable; push \"prototype\"; getmember; setvariable\n"
+       "push \"p\"; getvariable; push \"watch\"; getmember; typeof; trace\n"
+       "push 128, 0, \"watch\", \"p\"; getvariable; push 4, \"ASSetPropFlags\"; callfunction; pop\n"
+       "push \"p\"; getvariable; push \"watch\"; getmember; typeof; trace\n"
+       "push \"Date\"; getvariable; push \"prototype\"; getmember; push \"valueOf\"; getmember; "
+       "push \"Date\"; getvariable; push \"prototype\"; getmember; push \"getTime\"; getmember; strictequals; trace",
+       "undefined|function|true"},
+      // Writing a member hidden by version brings it into sight but keeps
+      // it permanent.
+      {"writing a hidden member keeps its other attributes",
+       "push \"p\", \"Object\"; getvariable; push \"prototype\"; getmember; setvariable\n"
+       "push \"p\"; getvariable; push \"watch\", 3; setmember\n"
+       "push \"p\"; getvariable; push \"watch\"; delete; trace\n"
+       "push \"p\"; getvariable; push \"watch\"; getmember; trace",
+       "false|3"},
+  });
+}
+
 // A constructor A whose prototype holds x = 1, and a constructor B.
 constexpr const char* kTwoClasses =
     "function A; end; function B; end\n"

@@ -4,6 +4,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "swfplay/script/machine.h"
@@ -37,6 +38,23 @@ inline void AddFlagsToAll(Object* o, uint16_t flags) {
   for (Property& p : o->properties()) p.flags |= flags;
   o->proto_flags |= flags;
 }
+
+// Gives an object's members the attributes a player gives them, adding the
+// members it lacks. `spec` lists items "name:flags" or "name:flags=value",
+// separated by spaces. Flags: h hidden from for..in, p permanent, c
+// read-only, C fixed (writes are ignored whatever the attributes say), n
+// from version 6 on, f a function with a prototype object of its own.
+// A missing member is a function that does nothing unless a value is given:
+// u undefined, t or f a boolean, #NUMBER, 'TEXT (no spaces), [ an empty
+// array, { an empty object, @NAME the value of the member NAME.
+void ShapeMembers(Machine& m, Object* o, std::string_view spec);
+
+// A constructor whose objects do nothing (a class a version 5 movie knows
+// by name only), joined to a new prototype and named on the global object.
+Function* InstallPlainClass(Machine& m, const char* name, std::string_view ctor_spec, std::string_view proto_spec);
+
+// Does nothing; the stand-in for members a player has and this one lacks.
+Value DoNothing(Machine& m, const Value& self, std::span<const Value> args);
 
 // Byte offsets where each character of a text starts, with the
 // text's length at the end.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "swfplay/script/builtins/builtin_util.h"
 #include "swfplay/script/code_page.h"
@@ -46,6 +47,84 @@ constexpr BuiltinEntry kBuiltins[] = {
 };
 
 }  // namespace
+
+Value DoNothing(Machine&, const Value&, std::span<const Value>) { return Value(); }
+
+void ShapeMembers(Machine& m, Object* o, std::string_view spec) {
+  size_t at = 0;
+  while (at < spec.size()) {
+    const size_t end = std::min(spec.find(' ', at), spec.size());
+    const std::string_view item = spec.substr(at, end - at);
+    at = end + 1;
+    const size_t colon = item.find(':');
+    if (item.empty() || colon == std::string_view::npos) continue;
+    const std::string_view name = item.substr(0, colon);
+    const size_t equals = item.find('=', colon);
+    const std::string_view letters =
+        item.substr(colon + 1, equals == std::string_view::npos ? item.npos : equals - colon - 1);
+    uint16_t flags = 0;
+    bool fixed = false;
+    bool own_prototype = false;
+    for (char c : letters) {
+      switch (c) {
+        case 'h': flags |= kDontEnum; break;
+        case 'p': flags |= kDontDelete; break;
+        case 'c': flags |= kReadOnly; break;
+        case 'C': fixed = true; break;
+        case 'n': flags |= kOnlyFrom6; break;
+        case 'f': own_prototype = true; break;
+        default: break;
+      }
+    }
+    if (NamesEqual(name, "__proto__", o->fold_case())) {
+      o->proto_flags = flags;
+      continue;
+    }
+    if (Property* p = o->FindOwn(name); p != nullptr && equals == std::string_view::npos) {
+      p->flags = flags;
+      p->fixed = fixed;
+      continue;
+    }
+    Value v;
+    if (equals == std::string_view::npos) {
+      Function* fn = m.NewNative(DoNothing);
+      if (own_prototype) {
+        Object* proto = m.NewObject();
+        proto->Define("constructor", Value::Obj(fn), kDontEnum | kDontDelete);
+        fn->Define("prototype", Value::Obj(proto), kDontEnum | kDontDelete);
+      }
+      v = Value::Obj(fn);
+    } else {
+      const std::string_view text = item.substr(equals + 1);
+      const char kind = text.empty() ? 'u' : text[0];
+      const std::string rest(text.substr(std::min<size_t>(1, text.size())));
+      switch (kind) {
+        case 't': v = Value::Bool(true); break;
+        case 'f': v = Value::Bool(false); break;
+        case '#': v = Value::Number(std::strtod(rest.c_str(), nullptr)); break;
+        case '\'': v = Value::String(rest); break;
+        case '[': v = Value::Obj(m.NewArray()); break;
+        case '{': v = Value::Obj(m.NewObject()); break;
+        case '@':
+          if (const Property* p = o->FindOwn(rest)) v = p->value;
+          break;
+        default: break;
+      }
+    }
+    o->Define(name, v, flags);
+    o->FindOwn(name)->fixed = fixed;
+  }
+}
+
+Function* InstallPlainClass(Machine& m, const char* name, std::string_view ctor_spec, std::string_view proto_spec) {
+  Object* proto = m.NewObject();
+  Function* ctor = m.NewNative(DoNothing);
+  LinkConstructor(ctor, proto);
+  ShapeMembers(m, ctor, ctor_spec);
+  ShapeMembers(m, proto, proto_spec);
+  m.global->Define(name, Value::Obj(ctor), kDontEnum);
+  return ctor;
+}
 
 std::vector<size_t> CharStarts(const std::string& s) {
   std::vector<size_t> starts;

@@ -20,6 +20,7 @@ SwfInstance* Target(Machine& m, const Value& self) {
 Object* ColorConstruct(Machine& m, Object* proto, std::span<const Value> args) {
   Object* o = m.Make<Object>(ObjectClass::kColor, proto, m.object_proto->fold_case());
   o->primitive = Machine::Arg(args, 0);
+  o->Define("target", o->primitive, 0);
   return o;
 }
 
@@ -97,6 +98,9 @@ void InstallColor(Machine& m) {
   m.DefineMethod(m.color_proto, "getRGB", GetRgb);
   m.DefineMethod(m.color_proto, "setTransform", SetTransform);
   m.DefineMethod(m.color_proto, "getTransform", GetTransform);
+  // The prototype and every Color object lock themselves up.
+  AddFlagsToAll(m.color_proto, kDontEnum | kDontDelete | kReadOnly);
+  ctor->instance_flags = kDontEnum | kDontDelete | kReadOnly;
   m.global->Define("Color", Value::Obj(ctor), kDontEnum);
 }
 

@@ -329,13 +329,15 @@ void InstallDate(Machine& m) {
       {"setUTCSeconds", SetField<kSeconds, true>},
       {"setUTCMilliseconds", SetField<kMilliseconds, true>},
       {"getTime", GetTime},
-      {"valueOf", GetTime},
       {"setTime", SetTime},
       {"getTimezoneOffset", GetTimezoneOffset},
       {"toString", DateToString},
   };
   for (const auto& method : methods) m.DefineMethod(m.date_proto, method.name, method.fn);
+  // valueOf is getTime itself.
+  ShapeMembers(m, m.date_proto, "valueOf:hp=@getTime");
   m.DefineMethod(ctor, "UTC", DateUtc);
+  AddFlagsToAll(ctor, kDontEnum | kDontDelete | kReadOnly);
   m.global->Define("Date", Value::Obj(ctor), kDontEnum);
 }
 

@@ -89,6 +89,7 @@ void InstallNumber(Machine& m) {
   ctor->Define("NaN", Value::Number(NAN), constant);
   ctor->Define("NEGATIVE_INFINITY", Value::Number(-INFINITY), constant);
   ctor->Define("POSITIVE_INFINITY", Value::Number(INFINITY), constant);
+  AddFlagsToAll(ctor, constant);
 }
 
 void InstallBoolean(Machine& m) {

@@ -48,6 +48,11 @@ void InstallObject(Machine& m) {
   m.object_proto->Define("hasOwnProperty", Value::Obj(m.NewNative(ObjectHasOwnProperty)),
                          kDontEnum | kDontDelete | kOnlyFrom6);
   m.AddNative(101, 5, ObjectHasOwnProperty);
+  ShapeMembers(m, m.object_proto,
+               "addProperty:hpn isPropertyEnumerable:hpn isPrototypeOf:hpn unwatch:hpn watch:hpn "
+               "toLocaleString:hpf");
+  ShapeMembers(m, ctor, "registerClass:hp");
+  AddFlagsToAll(ctor, kDontEnum | kDontDelete | kReadOnly);
   m.global->Define("Object", Value::Obj(ctor), kDontEnum);
 }
 

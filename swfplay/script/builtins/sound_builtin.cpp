@@ -185,6 +185,12 @@ void InstallSound(Machine& m) {
       {"getTransform", GetTransform},
   };
   for (const auto& method : methods) m.DefineMethod(m.sound_proto, method.name, method.fn);
+  // The prototype locks itself up; what came with later versions is there,
+  // out of a version 5 movie's sight.
+  AddFlagsToAll(m.sound_proto, kDontEnum | kDontDelete | kReadOnly);
+  ShapeMembers(m, m.sound_proto,
+               "getBytesLoaded:hpcn getBytesTotal:hpcn getDuration:hpcn getPosition:hpcn loadSound:hpcn "
+               "setDuration:hpcn setPosition:hpcn checkPolicyFile:hpC=u");
   m.global->Define("Sound", Value::Obj(ctor), kDontEnum);
 }
 
