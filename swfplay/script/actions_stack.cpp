@@ -151,20 +151,13 @@ void Machine::RunStackAction(Frame& f, const Instr& in) {
     }
     case 0x32:    // CharToAscii
     case 0x36: {  // MBCharToAscii
-      const std::string s = ToString(Pop(f));
-      int v = s.empty() ? 0 : static_cast<unsigned char>(s[0]);
-      if (in.op == 0x36 && s.size() >= 2 && CharLength(s, 0) == 2) v = v * 256 + static_cast<unsigned char>(s[1]);
-      Push(Value::Number(v));
+      Push(Value::Number(FirstCharCode(ToString(Pop(f)), in.op == 0x36)));
       break;
     }
     case 0x33:    // AsciiToChar
     case 0x37: {  // MBAsciiToChar
-      const double d = ToNumber(Pop(f));
-      const int v = std::isfinite(d) ? static_cast<int>(std::clamp(d, 0.0, 65535.0)) : 0;
-      std::string s;
-      if (in.op == 0x37 && v > 0xFF) s.push_back(static_cast<char>(v >> 8));
-      s.push_back(static_cast<char>(v & 0xFF));
-      Push(Value::String(s));
+      const uint32_t code = ToUint32(ToNumber(Pop(f)));
+      Push(Value::String(in.op == 0x37 ? CodeCharText(code) : ByteCharText(code)));
       break;
     }
     case 0x99:  // Jump

@@ -42,11 +42,19 @@ bool LooseEquals(Machine& m, const Value& a, const Value& b) {
   }
   const Value pb = m.ToPrimitive(b);
   const Value pa = m.ToPrimitive(a);
-  if (pa.kind() == pb.kind()) return pa.StrictEquals(pb);
-  if (pa.IsNullish() || pb.IsNullish()) return pa.IsNullish() && pb.IsNullish();
-  // A clip equals nothing but itself.
+  if (pa.IsSameNaN(pb)) return true;
+  // A clip is a kind of its own beside other objects, and equals nothing
+  // but itself.
   const auto is_clip = [](const Value& v) { return v.object() != nullptr && v.object()->cls() == ObjectClass::kClip; };
+  if (pa.kind() == pb.kind() && is_clip(pa) == is_clip(pb)) return pa.StrictEquals(pb);
+  // An object still left converts again, whatever stands beside it.
+  if ((pa.IsObject() && !is_clip(pa)) || (pb.IsObject() && !is_clip(pb))) {
+    const double x = m.ToNumber(pa);
+    const double y = m.ToNumber(pb);
+    return !pa.IsNullish() && !pb.IsNullish() && !is_clip(pa) && !is_clip(pb) && x == y;
+  }
   if (is_clip(pa) || is_clip(pb)) return false;
+  if (pa.IsNullish() || pb.IsNullish()) return pa.IsNullish() && pb.IsNullish();
   const double x = m.ToNumber(pa);
   return x == m.ToNumber(pb);
 }

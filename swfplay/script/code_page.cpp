@@ -11,9 +11,9 @@ std::atomic<CodePage> g_code_page{CodePage::kShiftJis};
 
 bool ShiftJis() { return g_code_page.load(std::memory_order_relaxed) == CodePage::kShiftJis; }
 
-// Unicode of the bytes 0x80-0x9F in code page 1252; the five bytes the code
-// page leaves unassigned map to the C1 control of the same number, as the
-// system's own conversion does.
+// Unicode of the bytes 0x80-0x9F in code page 1252, so that typed text such
+// as the euro sign finds its byte; the five bytes the code page leaves
+// unassigned stand for the C1 control of the same number.
 constexpr char16_t kWestern80[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
@@ -37,8 +37,6 @@ void AppendUtf8(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
-
-char32_t WesternToUnicode(unsigned char b) { return b >= 0x80 && b < 0xA0 ? kWestern80[b - 0x80] : b; }
 
 // Decodes one UTF-8 sequence at `i`; std::nullopt on a malformed one.
 std::optional<char32_t> NextUtf8(std::string_view s, size_t& i) {
@@ -82,11 +80,36 @@ size_t FindText(std::string_view text, std::string_view needle) {
   return ShiftJis() ? FindCp932(text, needle) : text.find(needle);
 }
 
+std::string CutAtZero(std::string text) {
+  if (const size_t zero = text.find('\0'); zero != std::string::npos) text.resize(zero);
+  return text;
+}
+
+std::string ByteCharText(uint32_t code) {
+  return (code & 0xFF) == 0 ? std::string() : std::string(1, static_cast<char>(code & 0xFF));
+}
+
+std::string CodeCharText(uint32_t code) {
+  std::string s;
+  if (code > 0xFF) s.push_back(static_cast<char>((code >> 8) & 0xFF));
+  s.push_back(static_cast<char>(code & 0xFF));
+  return CutAtZero(std::move(s));
+}
+
+uint32_t FirstCharCode(std::string_view text, bool multibyte) {
+  if (text.empty()) return 0;
+  uint32_t v = static_cast<unsigned char>(text[0]);
+  if (multibyte && CharLength(text, 0) == 2) v = v * 256 + static_cast<unsigned char>(text[1]);
+  return v;
+}
+
 std::string TextToUtf8(std::string_view text) {
   if (ShiftJis()) return Cp932ToUtf8(text);
+  // Each byte stands for the code point of its own number, 0x80-0x9F
+  // included, as the player's trace writes them.
   std::string out;
   out.reserve(text.size());
-  for (const char ch : text) AppendUtf8(out, WesternToUnicode(static_cast<unsigned char>(ch)));
+  for (const char ch : text) AppendUtf8(out, static_cast<unsigned char>(ch));
   return out;
 }
 
@@ -96,7 +119,7 @@ std::optional<std::string> Utf8ToText(std::string_view utf8) {
   for (size_t i = 0; i < utf8.size();) {
     const auto c = NextUtf8(utf8, i);
     if (!c) return std::nullopt;
-    if (*c < 0x80 || (*c >= 0xA0 && *c < 0x100)) {
+    if (*c < 0x100 && !(*c >= 0x80 && *c < 0xA0)) {
       out += static_cast<char>(*c);
       continue;
     }

@@ -41,6 +41,21 @@ int CompareText(std::string_view a, std::string_view b);
 // returns the byte offset or std::string_view::npos.
 size_t FindText(std::string_view text, std::string_view needle);
 
+// Text ends at a zero byte: what follows one is dropped.
+std::string CutAtZero(std::string text);
+
+// The text chr makes of a character code: its low byte, nothing for 0.
+std::string ByteCharText(uint32_t code);
+
+// The text of a character code as mbchr and String.fromCharCode make it: a
+// code above 255 gives its high byte, then its low byte; a zero byte ends
+// the text.
+std::string CodeCharText(uint32_t code);
+
+// The code of the first character of `text` (0 for none): its first byte,
+// or with `multibyte` a double-byte character as lead * 256 + trail.
+uint32_t FirstCharCode(std::string_view text, bool multibyte);
+
 // Movie text to UTF-8 for the host; bytes with no character become U+FFFD.
 std::string TextToUtf8(std::string_view text);
 

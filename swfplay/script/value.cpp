@@ -1,5 +1,7 @@
 #include "swfplay/script/value.h"
 
+#include <atomic>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +22,17 @@ const std::string& EmptyText() {
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 }  // namespace
+
+double Value::FreshNaN() {
+  static std::atomic<uint64_t> made{0};
+  const uint64_t id = (made.fetch_add(1, std::memory_order_relaxed) + 1) & 0x7FFFFFFFFFFFFull;
+  return std::bit_cast<double>(0x7FF8000000000000ull | id);
+}
+
+bool Value::IsSameNaN(const Value& o) const {
+  return kind_ == Kind::kNumber && o.kind_ == Kind::kNumber && std::isnan(number_) && std::isnan(o.number_) &&
+         std::bit_cast<uint64_t>(number_) == std::bit_cast<uint64_t>(o.number_);
+}
 
 Value Value::String(std::string s) {
   if (s.size() > kMaxStringBytes) s.resize(kMaxStringBytes);
@@ -181,7 +194,8 @@ double StringToNumber(std::string_view s, int version) {
     negative = t[0] == '-';
     i = 1;
   }
-  if (t.size() - i > 2 && t[i] == '0' && (t[i + 1] == 'x' || t[i + 1] == 'X')) {
+  // Version 5 players read neither hexadecimal nor "Infinity" here.
+  if (version >= 6 && t.size() - i > 2 && t[i] == '0' && (t[i + 1] == 'x' || t[i + 1] == 'X')) {
     double v = 0;
     for (size_t k = i + 2; k < t.size(); ++k) {
       const char c = t[k];
@@ -199,7 +213,7 @@ double StringToNumber(std::string_view s, int version) {
     }
     return negative ? -v : v;
   }
-  if (t.compare(i, std::string::npos, "Infinity") == 0) return negative ? -INFINITY : INFINITY;
+  if (version >= 6 && t.compare(i, std::string::npos, "Infinity") == 0) return negative ? -INFINITY : INFINITY;
   // Only decimal digits, one point and an exponent: strtod alone would also
   // take "nan", "inf" and hexadecimal floats.
   size_t k = i;

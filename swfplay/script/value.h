@@ -37,12 +37,18 @@ class Value {
     v.number_ = b ? 1 : 0;
     return v;
   }
+  // Each NaN made is a value of its own: the player keeps numbers as
+  // objects and == finds a value equal to itself before it compares, so a
+  // NaN read twice from one variable is equal to itself and two NaNs made
+  // apart are not. The NaN's payload bits carry that identity.
   static Value Number(double n) {
     Value v;
     v.kind_ = Kind::kNumber;
-    v.number_ = n;
+    v.number_ = n == n ? n : FreshNaN();
     return v;
   }
+  // The same NaN, copied from one value (see Number).
+  bool IsSameNaN(const Value& o) const;
   static Value String(std::string s);
   static Value String(std::string_view s) { return String(std::string(s)); }
   static Value String(const char* s) { return String(std::string(s)); }
@@ -83,6 +89,7 @@ class Value {
   bool StrictEquals(const Value& other) const;
 
  private:
+  static double FreshNaN();
   Kind kind_ = Kind::kUndefined;
   double number_ = 0;
   Object* object_ = nullptr;

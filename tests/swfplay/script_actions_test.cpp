@@ -67,7 +67,12 @@ TEST(ScriptActionsTest, TypedOperators) {
       {"greater", "push 3, 2; greater; trace", "true"},
       {"equals2 number and text", "push 1, \"1\"; equals2; trace", "true"},
       {"equals2 null and undefined", "push null, undefined; equals2; trace", "true"},
-      {"equals2 NaN", "push \"a\"; tonumber; pushduplicate; equals2; trace", "false"},
+      {"equals2 NaN made apart", "push \"a\"; tonumber; push 0, 0; divide; equals2; trace", "false"},
+      {"equals2 one NaN with itself",
+       "push \"x\", 0, 0; divide; setvariable; push \"x\"; getvariable; push \"x\"; getvariable; equals2; trace; "
+       "push \"NaN\"; getvariable; push \"NaN\"; getvariable; equals2; trace; push \"x\"; getvariable; push 1; "
+       "multiply; push \"x\"; getvariable; equals2; trace; push \"x\"; getvariable; pushduplicate; strictequals; trace",
+       "true|true|false|false"},
       {"equals2 boolean", "push true, 1; equals2; trace", "true"},
       {"strict equals", "push 1, \"1\"; strictequals; trace", "false"},
       {"modulo", "push 7, 3; modulo; trace; push -7, 3; modulo; trace; push 5.5, 2; modulo; trace", "1|-1|1.5"},
@@ -77,7 +82,7 @@ TEST(ScriptActionsTest, TypedOperators) {
       {"shift wraps to 32 bits", "push 4294967297.0, 0; bitor; trace", "1"},
       {"increment and decrement", "push \"5\"; increment; trace; push 0; decrement; trace", "6|-1"},
       {"to number and to string", "push \"0x10\"; tonumber; trace; push 1.5; tostring; push \"!\"; add2; trace",
-       "16|1.5!"},
+       "NaN|1.5!"},
       {"typeof",
        "push 1; typeof; trace; push \"s\"; typeof; trace; push true; typeof; trace; push undefined; typeof; trace; "
        "push null; typeof; trace; push 0, \"Object\"; newobject; typeof; trace; push \"_root\"; getvariable; typeof; "
@@ -106,6 +111,10 @@ TEST(ScriptActionsTest, OperandsConvertByValueOfOnceAndAgainAsTheOperatorNeeds) 
       {"equals2 same object", "push \"o\"; getvariable; pushduplicate; equals2; trace", "v|v|true"},
       {"equals2 object and number", "push 1, \"o\"; getvariable; equals2; trace", "v|v|false"},
       {"equals2 no valueOf equals undefined", "push undefined, \"bare\"; getvariable; equals2; trace", "true"},
+      {"equals2 object and undefined: valueOf twice", "push undefined, \"o\"; getvariable; equals2; trace",
+       "v|v|false"},
+      {"equals2 object and clip: valueOf twice", "push \"_root\"; getvariable; push \"o\"; getvariable; equals2; trace",
+       "v|v|false"},
       {"less2 object is NaN", "push 1, \"o\"; getvariable; less2; trace", "v|false"},
       {"tostring action", "push \"o\"; getvariable; tostring; trace", "s|[type Object]"},
       {"toString giving a number",

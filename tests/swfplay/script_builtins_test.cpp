@@ -144,7 +144,7 @@ TEST(ScriptBuiltinsTest, StringMethods) {
 
 TEST(ScriptBuiltinsTest, NumbersBooleansAndMath) {
   RunCases({
-      {"Number()", "push \"0x1A\", 1, \"Number\"; callfunction; trace", "26"},
+      {"Number() reads no hexadecimal", "push \"0x1A\", 1, \"Number\"; callfunction; trace", "NaN"},
       {"toString radix", "push 16, 1, 255, 1, \"Number\"; newobject; push \"toString\"; callmethod; trace", "ff"},
       {"toString radix 2", "push 2, 1, 5; push \"toString\"; callmethod; trace", "101"},
       {"MAX_VALUE", "push \"Number\"; getvariable; push \"MAX_VALUE\"; getmember; trace", "1.79769313486232e+308"},
@@ -171,6 +171,18 @@ TEST(ScriptBuiltinsTest, GlobalFunctions) {
       {fn("\"017\", 1", "parseInt"), "15"},
       {fn("2, \"101\", 2", "parseInt"), "5"},
       {fn("\"px\", 1", "parseInt"), "NaN"},
+      {fn("5, \"0x-123\", 2", "parseInt"), "-38"},
+      {fn("\"+0x123\", 1", "parseInt"), "NaN"},
+      {fn("\"  0x123\", 1", "parseInt"), "0"},
+      {fn("16, \" 0x123\", 2", "parseInt"), "0"},
+      {fn("\" 0123\", 1", "parseInt"), "123"},
+      {fn("\"-0123\", 1", "parseInt"), "-83"},
+      {fn("\"030912\", 1", "parseInt"), "30912"},
+      {fn("\"030.12\", 1", "parseInt"), "30"},
+      {fn("\"Infinity\", 1", "parseFloat"), "NaN"},
+      {fn("\"0x2.1\", 1", "parseFloat"), "0"},
+      {fn("0", "parseFloat") + "; " + fn("0", "parseInt") + "; " + fn("undefined, 1", "parseFloat"),
+       "undefined|undefined|NaN"},
       {fn("\" 3.5e2x\", 1", "parseFloat"), "350"},
       {fn("\"abc\", 1", "isNaN"), "true"},
       {fn("\"12\", 1", "isFinite"), "true"},
@@ -179,6 +191,13 @@ TEST(ScriptBuiltinsTest, GlobalFunctions) {
       {fn("\"a%20b%2\", 1", "unescape"), "a b%2"},
       {fn("-3.7, 1", "int"), "-3"},
       {fn("65, 1", "chr"), "A"},
+      {fn("0, 1", "chr") + "; " + fn("300, 1", "chr") + "; " + fn("25600, 1", "mbchr") + "; " + fn("65600, 1", "mbchr") +
+           "; " + fn("70000, 1", "mbchr"),
+       "|,|d||\x11p"},
+      {"push 0; asciitochar; trace; push 300; asciitochar; trace; push 25600; mbasciitochar; trace", "|,|d"},
+      {"push 65, 65540, 256, 3, \"String\"; getvariable; push \"fromCharCode\"; callmethod; trace; "
+       "push 65540, 66, 2, \"String\"; getvariable; push \"fromCharCode\"; callmethod; trace",
+       "\x01|B\x04"},
       {fn("\"A\", 1", "ord"), "65"},
       {fn("33440, 1", "mbchr"), "\x82\xA0"},
       {fn("\"\\x82\\xA0\", 1", "mbord"), "33440"},

@@ -114,7 +114,13 @@ TEST(ScriptObjectsTest, DatesInLocalTimeAndUtc) {
        "push 32, 1, \"d\"; getvariable; push \"setUTCDate\"; callmethod; pop\n"
        "push 0, \"d\"; getvariable; push \"getUTCMonth\"; callmethod; trace",
        "946684800000|1"},
+      {"one time keeps its fraction",
+       "push 1239752134235.94, 1, \"Date\"; newobject; push 0; stackswap; push \"getTime\"; callmethod; trace",
+       "1239752134235.94"},
       {"invalid", "push \"x\", 1, \"Date\"; newobject; push 0; stackswap; push \"getTime\"; callmethod; trace", "NaN"},
+      // A local date from a field that is no number has no zone to look up.
+      {"invalid local field",
+       "push \"x\", 0, 2000, 3, \"Date\"; newobject; push 0; stackswap; push \"getTime\"; callmethod; trace", "NaN"},
       {"now is after 2020",
        "push 0, \"Date\"; newobject; push 0; stackswap; push \"getFullYear\"; callmethod; push "
        "2020; greater; trace",

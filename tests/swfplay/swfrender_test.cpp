@@ -114,6 +114,15 @@ TEST(SwfRenderToolTest, TraceTextFollowsTheCodePageOfTheLocale) {
     std::ifstream lines(trace);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(lines)), std::istreambuf_iterator<char>()), c.expect);
   }
+  // Western bytes 0x80-0x9F are written as the code points of their own numbers.
+  const auto c1 = ScriptAssembler::Assemble("push \"\x84\x9F\"; trace");
+  const auto c1_movie = Movie(20, 20, 1, {DoAction(c1), ShowFrame()});
+  std::ofstream(in, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(c1_movie.data()), c1_movie.size());
+  ASSERT_EQ(RunSwfRender(in.string() + " " + out.string() + " --trace " + trace.string() + " --codepage 1252"), 0);
+  std::ifstream c1_lines(trace);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(c1_lines)), std::istreambuf_iterator<char>()),
+            "\xC2\x84\xC2\x9F\n");
   EXPECT_EQ(RunSwfRender(in.string() + " " + out.string() + " --codepage 65001"), 2);
   std::filesystem::remove(in);
   std::filesystem::remove(out);

@@ -76,6 +76,8 @@ DateFields Split(double t) {
 
 // The local time zone's offset from UTC at a UTC time, in milliseconds.
 double LocalOffset(double t) {
+  // An invalid date has no zone.
+  if (std::isnan(t)) return 0;
   // Times beyond what the system's calendar reads take the offset of the
   // nearest one it does.
   const double secs = std::clamp(std::floor(t / 1000), -6e13, 6e13);

@@ -21,22 +21,34 @@ int DigitValue(char c) {
   return 99;
 }
 
+// The prefixes are looked for in the text as it stands: "0x" only at its
+// very start (a sign may follow it, and a sign before it gives NaN); with no
+// radix given, a text of octal digits led by a zero, or by a sign and a zero,
+// reads as octal. After leading blanks both are plain digits.
 Value ParseInt(Machine& m, const Value&, std::span<const Value> args) {
+  if (args.empty()) return Value();  // called with nothing to read
   const std::string s = ArgString(m, args, 0);
-  size_t i = 0;
-  while (i < s.size() && IsBlank(s[i])) ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
   int radix = args.size() > 1 && !args[1].IsUndefined() ? ClampedInt(m.ToNumber(args[1]), 0, 37, 0) : 0;
   if (radix != 0 && (radix < 2 || radix > 36)) return Value::Number(NAN);
-  const bool hex_prefix = i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X');
-  if ((radix == 0 || radix == 16) && hex_prefix) {
-    radix = 16;
-    i += 2;
-  } else if (radix == 0 && i + 1 < s.size() && s[i] == '0') {
-    radix = 8;  // a leading zero reads as octal, as ECMAScript 3 allows
-  } else if (radix == 0) {
-    radix = 10;
+  auto sign = [&](size_t k) { return k < s.size() && (s[k] == '-' || s[k] == '+'); };
+  auto hex_at = [&](size_t k) { return k + 1 < s.size() && s[k] == '0' && (s[k + 1] == 'x' || s[k + 1] == 'X'); };
+  size_t i = 0;
+  bool negative = false;
+  if (hex_at(0)) {
+    i = 2;
+    if (radix == 0) radix = 16;
+    if (sign(i)) negative = s[i++] == '-';
+  } else if (sign(0) && hex_at(1)) {
+    return Value::Number(NAN);
+  } else {
+    if (radix == 0) {
+      const size_t zero = sign(0) ? 1 : 0;
+      const bool octal = zero + 1 < s.size() && s[zero] == '0' &&
+                         s.find_first_not_of("01234567", zero) == std::string::npos;
+      radix = octal ? 8 : 10;
+    }
+    while (i < s.size() && IsBlank(s[i])) ++i;
+    if (sign(i)) negative = s[i++] == '-';
   }
   double v = 0;
   size_t digits = 0;
@@ -46,13 +58,15 @@ Value ParseInt(Machine& m, const Value&, std::span<const Value> args) {
 }
 
 Value ParseFloat(Machine& m, const Value&, std::span<const Value> args) {
+  if (args.empty()) return Value();  // called with nothing to read
   const std::string s = ArgString(m, args, 0);
   size_t i = 0;
   while (i < s.size() && IsBlank(s[i])) ++i;
   // The longest prefix that is a decimal number.
   size_t k = i;
   if (k < s.size() && (s[k] == '-' || s[k] == '+')) ++k;
-  if (s.compare(k, 8, "Infinity") == 0) return Value::Number(s[i] == '-' ? -INFINITY : INFINITY);
+  // Version 5 players read no "Infinity" here.
+  if (m.version() >= 6 && s.compare(k, 8, "Infinity") == 0) return Value::Number(s[i] == '-' ? -INFINITY : INFINITY);
   bool digits = false;
   while (k < s.size() && s[k] >= '0' && s[k] <= '9') ++k, digits = true;
   if (k < s.size() && s[k] == '.') {
@@ -126,28 +140,19 @@ Value IntFn(Machine& m, const Value&, std::span<const Value> args) {
 }
 
 Value Chr(Machine& m, const Value&, std::span<const Value> args) {
-  const int v = ClampedInt(ArgNumber(m, args, 0), 0, 255, 0);
-  return Value::String(std::string(1, static_cast<char>(v)));
+  return Value::String(ByteCharText(ToUint32(ArgNumber(m, args, 0))));
 }
 
 Value Ord(Machine& m, const Value&, std::span<const Value> args) {
-  const std::string s = ArgString(m, args, 0);
-  return Value::Number(s.empty() ? 0 : static_cast<unsigned char>(s[0]));
+  return Value::Number(FirstCharCode(ArgString(m, args, 0), false));
 }
 
 Value MbChr(Machine& m, const Value&, std::span<const Value> args) {
-  const int v = ClampedInt(ArgNumber(m, args, 0), 0, 0xFFFF, 0);
-  std::string s;
-  if (v > 0xFF) s.push_back(static_cast<char>(v >> 8));
-  s.push_back(static_cast<char>(v & 0xFF));
-  return Value::String(s);
+  return Value::String(CodeCharText(ToUint32(ArgNumber(m, args, 0))));
 }
 
 Value MbOrd(Machine& m, const Value&, std::span<const Value> args) {
-  const std::string s = ArgString(m, args, 0);
-  int v = s.empty() ? 0 : static_cast<unsigned char>(s[0]);
-  if (s.size() >= 2 && CharLength(s, 0) == 2) v = v * 256 + static_cast<unsigned char>(s[1]);
-  return Value::Number(v);
+  return Value::Number(FirstCharCode(ArgString(m, args, 0), true));
 }
 
 Value Length(Machine& m, const Value&, std::span<const Value> args) {

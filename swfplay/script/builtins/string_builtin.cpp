@@ -24,14 +24,6 @@ std::string CharAt(const std::string& s, const std::vector<size_t>& starts, doub
   return s.substr(starts[i], starts[i + 1] - starts[i]);
 }
 
-std::string CodeToChar(double d) {
-  const int v = ClampedInt(d, 0, 0xFFFF, 0);
-  std::string s;
-  if (v > 0xFF) s.push_back(static_cast<char>(v >> 8));
-  s.push_back(static_cast<char>(v & 0xFF));
-  return s;
-}
-
 Value StringCall(Machine& m, const Value&, std::span<const Value> args) {
   return Value::String(args.empty() ? std::string() : m.ToString(args[0]));
 }
@@ -202,8 +194,13 @@ Value StringToLowerCase(Machine& m, const Value& self, std::span<const Value>) {
 
 Value StringFromCharCode(Machine& m, const Value&, std::span<const Value> args) {
   std::string s;
-  for (const Value& v : args) s += CodeToChar(m.ToNumber(v));
-  return Value::String(std::move(s));
+  // Codes count modulo 65536; a zero byte ends the text made.
+  for (const Value& v : args) {
+    const uint32_t code = ToUint32(m.ToNumber(v)) & 0xFFFF;
+    if (code > 0xFF) s.push_back(static_cast<char>(code >> 8));
+    s.push_back(static_cast<char>(code & 0xFF));
+  }
+  return Value::String(CutAtZero(std::move(s)));
 }
 
 }  // namespace
