@@ -296,7 +296,7 @@ bool Machine::Lookup(Object* o, std::string_view name, Value* out) {
     *out = o->proto != nullptr ? Value::Obj(o->proto) : o->proto_value;
     return true;
   }
-  if (o->cls() == ObjectClass::kString && NamesEqual(name, "length", fold_case_)) {
+  if (o->cls() == ObjectClass::kString && NamesEqual(name, "length", fold_case_) && o->FindOwn("length") == nullptr) {
     *out = Value::Number(static_cast<double>(CharCount(o->primitive.text())));
     return true;
   }

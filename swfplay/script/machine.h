@@ -341,6 +341,7 @@ void InstallTimers(Machine& m);
 void InstallStage(Machine& m);
 void InstallLoadVars(Machine& m);
 void InstallContextMenu(Machine& m);
+void InstallLaterClasses(Machine& m);
 void InstallAsNative(Machine& m);
 
 }  // namespace morva::swfplay::script

@@ -127,6 +127,12 @@ TEST(ScriptBuiltinsTest, StringMethods) {
       {call("ABCDEF", "2, 5, 2", "substring"), "CDE"},
       {call("ABCDEF", "2, 6, 2", "substring"), ""},
       {call("a,b,,c", "\",\", 1", "split") + "", "a,b,,c"},
+      {call("hello", "5, 1", "charCodeAt") + "; " + call("hello", "-1, 1", "charCodeAt"), "0|NaN"},
+      {"push \"\", 1, \"hello\"; push \"split\"; callmethod; push \"length\"; getmember; trace", "1"},
+      {"push \"ll\", 1, \"hello\"; push \"split\"; callmethod; push \"length\"; getmember; trace", "1"},
+      {"push -2, \"a\", 2, \"aaaa\"; push \"split\"; callmethod; push \"length\"; getmember; trace; "
+       "push 3, \"a\", 2, \"aaaa\"; push \"split\"; callmethod; trace",
+       "0|,,"},
       {call("Hello", "0", "toUpperCase"), "HELLO"},
       {call("Hello", "0", "toLowerCase"), "hello"},
       {call("ab", "\"d\", \"c\", 2", "concat"), "abcd"},

@@ -155,6 +155,21 @@ TEST(ScriptPropertiesTest, BuiltinMembersHaveThePlayersAttributes) {
        "push \"Date\"; getvariable; push \"prototype\"; getmember; push \"valueOf\"; getmember; "
        "push \"Date\"; getvariable; push \"prototype\"; getmember; push \"getTime\"; getmember; strictequals; trace",
        "undefined|function|true"},
+      // Prototypes the player builds in script have Object for their
+      // constructor; their handlers are script functions with prototypes.
+      {"prototypes made in script",
+       "push \"LoadVars\"; getvariable; push \"prototype\"; getmember; push \"constructor\"; getmember; "
+       "push \"Object\"; getvariable; strictequals; trace\n"
+       "push \"XMLSocket\"; getvariable; push \"prototype\"; getmember; push \"onData\"; getmember; "
+       "push \"prototype\"; getmember; typeof; trace",
+       "true|object"},
+      // A String object holds its length as a permanent member of its own.
+      {"String objects own their length",
+       "push \"o\", \"abc\", 1, \"String\"; newobject; setvariable\n"
+       "push \"o\"; getvariable; push \"length\"; delete; trace\n"
+       "push \"o\"; getvariable; push \"length\", 7; setmember\n"
+       "push \"o\"; getvariable; push \"length\"; getmember; trace",
+       "false|7"},
       // Writing a member hidden by version brings it into sight but keeps
       // it permanent.
       {"writing a hidden member keeps its other attributes",

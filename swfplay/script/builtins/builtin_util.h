@@ -53,8 +53,24 @@ void ShapeMembers(Machine& m, Object* o, std::string_view spec);
 // by name only), joined to a new prototype and named on the global object.
 Function* InstallPlainClass(Machine& m, const char* name, std::string_view ctor_spec, std::string_view proto_spec);
 
+// An object the player makes with `new Object()` in its start-up script
+// and then locks up whole: every member hidden, permanent and read-only.
+void LockUpAsMadeByScript(Machine& m, Object* o);
+
+// The listener members of Key, Mouse and Selection, which came with
+// version 6 (addListener and removeListener are AsBroadcaster's own).
+void AddInputBroadcaster(Machine& m, Object* o);
+
 // Does nothing; the stand-in for members a player has and this one lacks.
 Value DoNothing(Machine& m, const Value& self, std::span<const Value> args);
+
+// The prototype of a class the player builds in script (LoadVars and
+// others of version 6): its constructor is Object, and its link to
+// Object.prototype is out of a version 5 movie's sight.
+inline void MarkScriptPrototype(Machine& m, Object* proto) {
+  proto->proto_flags = kDontEnum | kDontDelete | kOnlyFrom6;
+  proto->Define("constructor", m.Get(m.global, "Object"), kDontEnum | kDontDelete);
+}
 
 // Byte offsets where each character of a text starts, with the
 // text's length at the end.

@@ -42,6 +42,7 @@ constexpr BuiltinEntry kBuiltins[] = {
     {"Stage", 5, InstallStage},
     {"LoadVars", 5, InstallLoadVars},
     {"ContextMenuItem", 5, InstallContextMenu},
+    {"later classes", 5, InstallLaterClasses},
     // Last: it hands out the functions the others registered.
     {"ASnative", 5, InstallAsNative},
 };

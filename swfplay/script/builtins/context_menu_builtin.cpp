@@ -25,10 +25,10 @@ Value ContextMenuItemCall(Machine& m, const Value& self, std::span<const Value> 
 
 void InstallContextMenu(Machine& m) {
   Object* proto = m.NewObject();
-  proto->proto_flags |= kOnlyFrom6;
   Function* ctor = m.NewNative(ContextMenuItemCall);
-  ctor->proto_flags |= kOnlyFrom6;
   LinkConstructor(ctor, proto);
+  MarkScriptPrototype(m, proto);
+  ShapeMembers(m, proto, "copy:hpnf");
   m.global->Define("ContextMenuItem", Value::Obj(ctor), kDontEnum);
 }
 

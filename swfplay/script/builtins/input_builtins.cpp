@@ -75,11 +75,14 @@ void InstallKey(Machine& m) {
     const char* name;
     int code;
   } keys[] = {
-      {"BACKSPACE", 8}, {"CAPSLOCK", 20}, {"CONTROL", 17}, {"DELETEKEY", 46}, {"DOWN", 40}, {"END", 35},
-      {"ENTER", 13},    {"ESCAPE", 27},   {"HOME", 36},    {"INSERT", 45},    {"LEFT", 37}, {"PGDN", 34},
-      {"PGUP", 33},     {"RIGHT", 39},    {"SHIFT", 16},   {"SPACE", 32},     {"TAB", 9},   {"UP", 38},
+      {"BACKSPACE", 8}, {"CAPSLOCK", 20}, {"CONTROL", 17}, {"DELETEKEY", 46}, {"DOWN", 40}, {"END", 35},  {"ENTER", 13},
+      {"ESCAPE", 27},   {"HOME", 36},     {"INSERT", 45},  {"LEFT", 37},      {"PGDN", 34}, {"PGUP", 33}, {"RIGHT", 39},
+      {"SHIFT", 16},    {"SPACE", 32},    {"TAB", 9},      {"UP", 38},        {"ALT", 18},
   };
   for (const auto& k : keys) key->Define(k.name, Value::Number(k.code), kDontEnum | kDontDelete | kReadOnly);
+  ShapeMembers(m, key, "isAccessible: isToggled:");
+  AddInputBroadcaster(m, key);
+  LockUpAsMadeByScript(m, key);
   m.global->Define("Key", Value::Obj(key), kDontEnum);
 }
 
@@ -89,6 +92,8 @@ void InstallMouse(Machine& m) {
   m.DefineMethod(mouse, "hide", MouseHide);
   m.AddNative(5, 0, MouseShow);
   m.AddNative(5, 1, MouseHide);
+  AddInputBroadcaster(m, mouse);
+  LockUpAsMadeByScript(m, mouse);
   m.global->Define("Mouse", Value::Obj(mouse), kDontEnum);
 }
 
@@ -100,6 +105,8 @@ void InstallSelection(Machine& m) {
   m.DefineMethod(selection, "getFocus", SelectionGetFocus);
   m.DefineMethod(selection, "setFocus", SelectionSetFocus);
   m.DefineMethod(selection, "setSelection", SelectionSet);
+  AddInputBroadcaster(m, selection);
+  LockUpAsMadeByScript(m, selection);
   m.global->Define("Selection", Value::Obj(selection), kDontEnum);
 }
 

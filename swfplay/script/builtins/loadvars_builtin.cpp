@@ -29,13 +29,16 @@ Value LoadVarsCall(Machine&, const Value&, std::span<const Value>) { return Valu
 
 void InstallLoadVars(Machine& m) {
   Object* proto = m.NewObject();
-  // Everything LoadVars has came with version 6, even the link to Object.
-  proto->proto_flags |= kOnlyFrom6;
   Function* decode = m.NewNative(Decode);
   proto->Define("decode", Value::Obj(decode), kDontEnum | kDontDelete | kOnlyFrom6);
   m.AddNative(301, 3, Decode);
   Function* ctor = m.NewNative(LoadVarsCall);
   LinkConstructor(ctor, proto);
+  // Everything LoadVars has came with version 6, even the link to Object.
+  MarkScriptPrototype(m, proto);
+  ShapeMembers(m, proto,
+               "addRequestHeader:hpnf contentType:hpn='application/x-www-form-urlencoded getBytesLoaded:hpnf "
+               "getBytesTotal:hpnf load:hpn onData:hpnf onLoad:hpnf send:hpn sendAndLoad:hpn");
   m.global->Define("LoadVars", Value::Obj(ctor), kDontEnum);
 }
 

@@ -31,6 +31,9 @@ Value StringCall(Machine& m, const Value&, std::span<const Value> args) {
 Object* StringConstruct(Machine& m, Object* proto, std::span<const Value> args) {
   Object* o = m.Make<Object>(ObjectClass::kString, proto, m.object_proto->fold_case());
   o->primitive = Value::String(args.empty() ? std::string() : m.ToString(args[0]));
+  // A String object holds its length as a member of its own.
+  o->Define("length", Value::Number(static_cast<double>(CharStarts(o->primitive.text()).size() - 1)),
+            kDontEnum | kDontDelete);
   return o;
 }
 
@@ -50,8 +53,11 @@ Value StringCharAt(Machine& m, const Value& self, std::span<const Value> args) {
 
 Value StringCharCodeAt(Machine& m, const Value& self, std::span<const Value> args) {
   const std::string s = SelfText(m, self);
-  const std::string c = CharAt(s, CharStarts(s), ToInteger(ArgNumber(m, args, 0)));
-  if (c.empty()) return Value::Number(NAN);
+  const double pos = ToInteger(ArgNumber(m, args, 0));
+  if (pos < 0) return Value::Number(NAN);
+  // Past the end the player reads the text's terminating zero.
+  const std::string c = CharAt(s, CharStarts(s), pos);
+  if (c.empty()) return Value::Number(0);
   int v = static_cast<unsigned char>(c[0]);
   if (c.size() == 2) v = v * 256 + static_cast<unsigned char>(c[1]);
   return Value::Number(v);
@@ -157,12 +163,16 @@ Value StringSplit(Machine& m, const Value& self, std::span<const Value> args) {
   }
   const std::string sep = ArgString(m, args, 0);
   size_t limit = kMaxArrayLength;
-  if (args.size() > 1 && !args[1].IsUndefined()) limit = ToUint32(ArgNumber(m, args, 1));
-  if (sep.empty()) {
-    const auto starts = CharStarts(s);
-    for (size_t k = 0; k + 1 < starts.size() && out->items.size() < limit; ++k) {
-      out->items.push_back(Value::String(s.substr(starts[k], starts[k + 1] - starts[k])));
-    }
+  if (args.size() > 1 && !args[1].IsUndefined()) {
+    // A limit of zero or below gives no parts at all.
+    const double n = ToInteger(ArgNumber(m, args, 1));
+    if (n <= 0) return Value::Obj(out);
+    limit = static_cast<size_t>(std::min(n, double(kMaxArrayLength)));
+  }
+  // Only a separator of one character splits; an empty or a longer one
+  // leaves the whole text as the one part.
+  if (sep.empty() || CharLength(sep, 0) != sep.size()) {
+    out->items.push_back(Value::String(s));
     return Value::Obj(out);
   }
   size_t at = 0;

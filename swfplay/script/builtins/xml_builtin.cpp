@@ -411,6 +411,7 @@ void InstallXmlSocket(Machine& m) {
   m.DefineMethod(proto, "connect", Refuse);
   m.DefineMethod(proto, "send", Refuse);
   m.DefineMethod(proto, "close", NodeCall);
+  ShapeMembers(m, proto, "onData:hpf");
   m.global->Define("XMLSocket", Value::Obj(ctor), kDontEnum);
 }
 

@@ -1,0 +1,91 @@
+// The classes of later players as a version 5 movie finds them: there by
+// name, their members mostly out of sight until ASSetPropFlags lifts the
+// version bit, locked the way the player locks them.
+
+#include <gtest/gtest.h>
+
+#include "script_test_support.h"
+
+namespace morva::swfplay {
+namespace {
+
+using namespace morva::swftest;
+
+// Traces typeof PATH.NAME, then lifts the version bit of every member of
+// PATH and traces it again.
+std::string BeforeAndAfterLift(const std::string& path, const std::string& name) {
+  std::string object;
+  size_t at = 0;
+  for (size_t dot = path.find('.');; dot = path.find('.', at)) {
+    const std::string part = path.substr(at, dot == std::string::npos ? std::string::npos : dot - at);
+    object += at == 0 ? "push \"" + part + "\"; getvariable; " : "push \"" + part + "\"; getmember; ";
+    if (dot == std::string::npos) break;
+    at = dot + 1;
+  }
+  const std::string read = object + "push \"" + name + "\"; getmember; typeof; trace\n";
+  return read + "push 128, 0, null; " + object + "push 4, \"ASSetPropFlags\"; callfunction; pop\n" + read;
+}
+
+TEST(ScriptLaterClassesTest, MembersWaitForVersion6) {
+  const struct {
+    std::string path, name, expect;
+  } rows[] = {
+      {"Camera", "get", "function|function"},
+      {"Camera.prototype", "setMode", "undefined|function"},
+      {"Microphone.prototype", "setGain", "undefined|function"},
+      {"SharedObject", "getLocal", "function|function"},
+      {"SharedObject.prototype", "flush", "undefined|function"},
+      {"RemoteLSOUsage", "getURLPageSupport", "function|function"},
+      {"TextSnapshot.prototype", "getText", "undefined|function"},
+      {"PrintJob.prototype", "addPage", "undefined|function"},
+      {"PrintJob.prototype", "orientation", "undefined|undefined"},
+      {"MovieClipLoader.prototype", "loadClip", "undefined|function"},
+      {"MovieClipLoader.prototype", "_listeners", "undefined|object"},
+      {"Button.prototype", "getDepth", "function|function"},
+      {"Button.prototype", "useHandCursor", "boolean|boolean"},
+      {"Accessibility", "isActive", "undefined|function"},
+      {"Key", "addListener", "undefined|function"},
+      {"Key", "isToggled", "function|function"},
+      {"Mouse", "_listeners", "undefined|object"},
+      {"Selection", "broadcastMessage", "undefined|function"},
+  };
+  std::vector<std::string> scripts;
+  std::vector<ScriptCase> cases;
+  for (const auto& row : rows) scripts.push_back(BeforeAndAfterLift(row.path, row.name));
+  for (size_t i = 0; i < std::size(rows); ++i)
+    cases.push_back({scripts[i].c_str(), scripts[i].c_str(), rows[i].expect.c_str()});
+  RunCases(cases);
+}
+
+TEST(ScriptLaterClassesTest, LockedMembersKeepTheirValues) {
+  RunCases({
+      // Key's codes are hidden, permanent and read-only, ALT among them.
+      {"key",
+       "push \"Key\"; getvariable; push \"ALT\", 1; setmember\n"
+       "push \"Key\"; getvariable; push \"ALT\"; delete; pop\n"
+       "push \"Key\"; getvariable; push \"ALT\"; getmember; trace\n"
+       "push \"Key\"; getvariable; enumerate2\n"
+       "next: pushduplicate; push null; equals2; if done; trace; jump next\n"
+       "done: pop; push \"end\"; trace",
+       "18|end"},
+      // A member read through a player's accessor keeps its value even once
+      // its attributes are cleared.
+      {"accessor",
+       "push 0, 7, null, \"PrintJob\"; getvariable; push \"prototype\"; getmember; "
+       "push 4, \"ASSetPropFlags\"; callfunction; pop\n"
+       "push \"PrintJob\"; getvariable; push \"prototype\"; getmember; push \"pageWidth\", 5; setmember\n"
+       "push \"PrintJob\"; getvariable; push \"prototype\"; getmember; push \"pageWidth\"; getmember; "
+       "typeof; trace",
+       "undefined"},
+      // Objects made by the later classes come from their prototypes.
+      {"new",
+       "push \"a\", 0, \"Camera\"; newobject; setvariable\n"
+       "push \"a\"; getvariable; push \"constructor\"; getmember; push \"Camera\"; getvariable; equals2; "
+       "trace\n"
+       "push \"Button\"; getvariable; push \"prototype\"; getmember; push \"enabled\"; getmember; trace",
+       "true|true"},
+  });
+}
+
+}  // namespace
+}  // namespace morva::swfplay
