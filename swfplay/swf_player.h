@@ -556,6 +556,7 @@ class SwfPlayer {
   // Never reset: a group's gains outlive the movie in the mixer.
   int next_sound_group_ = 1;
   SwfSoundTransform movie_sound_;  // the whole movie's
+  bool focus_rect_ = true;         // _focusrect: focused buttons show a frame
   int next_stream_tag_ = 0x10000;  // above every sound id
 
   // Pictures with a colour transform applied (and optionally a transparent

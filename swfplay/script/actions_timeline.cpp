@@ -110,6 +110,8 @@ void Machine::RunTimelineAction(Frame& f, const Instr& in) {
       const int index = ToInt32(ToNumber(Pop(f)));
       const Value path = Pop(f);
       SwfClip* from = target != nullptr ? target : FrameHome(f);
+      // _focusrect reads an object through its valueOf.
+      if (index == kFocusRectProperty && value.object() != nullptr) value = Value::Number(ToNumber(value));
       player_.SetProperty(TargetFromValue(from, path), index, value);
       break;
     }

@@ -82,7 +82,9 @@ bool Machine::ClipSet(ClipObject* o, std::string_view name, const Value& v) {
   if (clip == nullptr || name.empty() || name[0] != '_') return false;
   const int index = PropertyIndex(name);
   if (index < 0) return false;
-  if (!ReadOnly(index)) player_.SetProperty(clip, index, v);
+  if (ReadOnly(index)) return true;
+  // _focusrect reads an object through its valueOf.
+  player_.SetProperty(clip, index, index == kFocusRectProperty && v.object() != nullptr ? Value::Number(ToNumber(v)) : v);
   return true;
 }
 

@@ -98,6 +98,8 @@ class Machine {
   // its valueOf's primitive or clip, the object itself when valueOf gives
   // another object, undefined when it has no valueOf.
   Value ToPrimitive(const Value& v);
+  // The property number of _focusrect (GetProperty / SetProperty).
+  static constexpr int kFocusRectProperty = 17;
   double ToNumber(const Value& v);
   std::string ToString(const Value& v);
   bool ToBoolean(const Value& v) const { return v.ToBoolean(version_); }

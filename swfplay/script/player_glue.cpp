@@ -27,6 +27,8 @@ bool StartsWithI(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && IEquals(s.substr(0, prefix.size()), prefix);
 }
 
+static_assert(script::Machine::kFocusRectProperty == 17);
+
 enum Property {
   kPropX = 0,
   kPropY,
@@ -193,7 +195,7 @@ SwfValue SwfPlayer::GetProperty(SwfClip* clip, int index) {
     case kPropDropTarget: return SwfValue::String(DropTarget(clip));
     case kPropUrl: return SwfValue::String(base_);
     case kPropHighQuality: return SwfValue::Number(quality_ == SwfQuality::kLow ? 0 : 1);
-    case kPropFocusRect: return SwfValue::Number(1);
+    case kPropFocusRect: return SwfValue::Number(focus_rect_ ? 1 : 0);
     case kPropSoundBufTime: return SwfValue::Number(5);
     case kPropQuality: return SwfValue::String(quality_ == SwfQuality::kLow ? "LOW" : "HIGH");
     case kPropXMouse:
@@ -217,6 +219,14 @@ void SwfPlayer::SetProperty(SwfClip* clip, int index, const SwfValue& v) {
   }
   if (index == kPropQuality) {
     quality_ = IEquals(v.ToString(), "LOW") ? SwfQuality::kLow : SwfQuality::kHigh;
+    return;
+  }
+  if (index == kPropFocusRect) {
+    // One setting for the whole player: a value that is no number (undefined,
+    // null, text that reads as none, an empty text) leaves it as it was.
+    if (v.IsNullish() || (v.IsString() && v.text().empty())) return;
+    const double n = v.ToNumber(version());
+    if (!std::isnan(n)) focus_rect_ = n != 0;
     return;
   }
   // A name is text: it never passes through the number below; a root keeps

@@ -319,6 +319,16 @@ TEST(ScriptActionsTest, TimelineActionsAndPaths) {
            "push \"kid\", 10, -1; setproperty; push \"kid\", 10; getproperty; trace\n"
            "push \"kid\", 10, inf; setproperty; push \"kid\", 10; getproperty; trace",
            "-80|-179|-180|-179.75|-1|NaN"},
+          {"_focusrect is one setting that only numbers change",
+           "push \"\", 17; getproperty; trace\n"
+           "push \"\", 17, 0; setproperty; push \"kid\", 17; getproperty; trace\n"
+           "push \"\", 17, \"x\"; setproperty; push \"\", 17; getproperty; trace\n"
+           "push \"\", 17, \"\"; setproperty; push \"\", 17; getproperty; trace\n"
+           "push \"\", 17, undefined; setproperty; push \"\", 17; getproperty; trace\n"
+           "push \"\", 17, -0.5; setproperty; push \"\", 17; getproperty; trace\n"
+           "push \"\", 17, \"0.0\"; setproperty; push \"\", 17; getproperty; trace\n"
+           "push \"\", 17, \"1\", 1, \"String\"; newobject; setproperty; push \"\", 17; getproperty; trace",
+           "1|0|0|0|0|1|0|1"},
           {"the root has a place of its own",
            "push \"\", 10, 181; setproperty; push \"\", 10; getproperty; trace\n"
            "push \"\", 6, 50; setproperty; push \"\", 6; getproperty; trace\n"
