@@ -88,7 +88,7 @@ struct SwfLimits {
   int max_sprite_nesting = 16;             // sprites shown inside sprites
   size_t max_display_objects = 20000;      // instances alive at once
   int max_actions_per_frame = 200000;      // action steps per frame
-  int max_script_ms = 500;                 // wall time of one frame's scripts
+  int max_script_ms = 500;                 // processor time of one frame's scripts
   int max_call_depth = 16;                 // Call inside Call
   size_t max_stack = 4096;                 // action stack entries
   size_t max_string = 1u << 20;            // one action string
