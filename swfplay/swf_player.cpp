@@ -34,6 +34,10 @@ bool SwfPlayer::LoadMovie(std::span<const uint8_t> bytes) {
   root_->timeline = &movie_->root();
   root_->movie = movie_.get();
   machine_ = std::make_unique<script::Machine>(*this, movie_->header().version);
+  // The player gives each level's movie its version as a plain variable,
+  // which scripts list, change and delete like their own.
+  machine_->Put(machine_->ClipObjectOf(root_.get()), "$version",
+                SwfValue::String(std::string(script::kPlayerVersion)));
   StartBudget();
   GotoFrameOf(root_.get(), 0, true);
   RunQueuedActions();

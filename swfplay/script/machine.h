@@ -30,6 +30,9 @@ namespace morva::swfplay::script {
 // Reading the clock costs about as much as a few simple steps.
 inline constexpr size_t kStepsPerClockRead = 256;
 
+// The player's version as getVersion() and each level's $version give it.
+inline constexpr std::string_view kPlayerVersion = "WIN 5,0,42,0";
+
 // The growth below which the heap is never collected, in cells.
 inline constexpr size_t kMinCollectCells = size_t{1} << 13;
 

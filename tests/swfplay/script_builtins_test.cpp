@@ -212,6 +212,11 @@ TEST(ScriptBuiltinsTest, GlobalFunctions) {
       {fn("3, 2, \"abcdef\", 3", "substring"), "bcd"},
       {fn("1, 2, \"\\x82\\xA0\\x82\\xA2b\", 3", "mbsubstring"), "\x82\xA2"},
       {fn("0", "getVersion"), "WIN 5,0,42,0"},
+      // The root holds $version as a variable of its own: read, listed, deleted.
+      {"push \"$version\"; getvariable; trace\n"
+       "push \"_root\"; getvariable; enumerate2; trace; push null; equals2; trace\n"
+       "push \"$version\"; delete2; trace; push \"$version\"; getvariable; trace",
+       "WIN 5,0,42,0|$version|true|true|undefined"},
       {"push 0, \"getTimer\"; callfunction; push 0; less2; trace", "false"},
       {"push 1, 1, \"random\"; callfunction; trace", "0"},
       {"push \"NaN\"; getvariable; trace; push \"Infinity\"; getvariable; trace", "NaN|Infinity"},

@@ -128,7 +128,7 @@ Value Unescape(Machine& m, const Value&, std::span<const Value> args) {
 Value GetTimer(Machine& m, const Value&, std::span<const Value>) { return Value::Number(m.Milliseconds()); }
 
 // The engine stands in for the Windows control of a SWF 5 player.
-Value GetVersion(Machine&, const Value&, std::span<const Value>) { return Value::String("WIN 5,0,42,0"); }
+Value GetVersion(Machine&, const Value&, std::span<const Value>) { return Value::String(std::string(kPlayerVersion)); }
 
 Value RandomFn(Machine& m, const Value&, std::span<const Value> args) {
   return Value::Number(m.RandomBelow(ClampedInt(ArgNumber(m, args, 0), 0, 2147483647, 0)));
