@@ -117,6 +117,7 @@ TEST(ScriptBuiltinsTest, StringMethods) {
       {call("hello", "\"l\", 1", "lastIndexOf"), "3"},
       {call("hello", "\"z\", 1", "indexOf"), "-1"},
       {call("hello", "-2, 1", "slice"), "lo"},
+      {call("hello", "0", "slice"), "undefined"},
       {call("hello", "1, 3, 2", "substring"), "el"},
       {call("hello", "3, 1, 2", "substring"), "el"},
       {call("hello", "2, 1, 2", "substr"), "el"},

@@ -110,6 +110,8 @@ Value StringLastIndexOf(Machine& m, const Value& self, std::span<const Value> ar
 }
 
 Value StringSlice(Machine& m, const Value& self, std::span<const Value> args) {
+  // With nothing to cut at, the player gives nothing back.
+  if (args.empty()) return Value::Undefined();
   const std::string s = SelfText(m, self);
   const auto starts = CharStarts(s);
   const double n = static_cast<double>(starts.size() - 1);
@@ -117,7 +119,7 @@ Value StringSlice(Machine& m, const Value& self, std::span<const Value> args) {
     d = ToInteger(d);
     return d < 0 ? std::max(0.0, n + d) : std::min(d, n);
   };
-  const double a = args.empty() ? 0 : rel(ArgNumber(m, args, 0));
+  const double a = rel(ArgNumber(m, args, 0));
   const double b = args.size() < 2 || args[1].IsUndefined() ? n : rel(ArgNumber(m, args, 1));
   if (a >= b) return Value::String("");
   return Value::String(s.substr(ByteAt(starts, a), ByteAt(starts, b) - ByteAt(starts, a)));
