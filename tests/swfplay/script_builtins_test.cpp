@@ -158,6 +158,24 @@ TEST(ScriptBuiltinsTest, NumbersBooleansAndMath) {
       {"Boolean()", "push \"\", 1, \"Boolean\"; callfunction; trace; push 1, 1, \"Boolean\"; callfunction; trace",
        "false|true"},
       {"Math.max", "push 3, 9, 2, \"Math\"; getvariable; push \"max\"; callmethod; trace", "9"},
+      // min and max weigh two values; an argument left out is NaN, one given
+      // as undefined is 0, and the second is read even where it is not used.
+      {"Math.max of the first two", "push 9, 7, 1, 3, \"Math\"; getvariable; push \"max\"; callmethod; trace", "7"},
+      {"Math.min of one or none",
+       "push 5, 1, \"Math\"; getvariable; push \"min\"; callmethod; trace\n"
+       "push 0, \"Math\"; getvariable; push \"min\"; callmethod; trace",
+       "NaN|Infinity"},
+      {"Math arguments left out",
+       "push 0, \"Math\"; getvariable; push \"abs\"; callmethod; trace\n"
+       "push undefined, 1, \"Math\"; getvariable; push \"abs\"; callmethod; trace\n"
+       "push 2, 1, \"Math\"; getvariable; push \"atan2\"; callmethod; trace",
+       "NaN|0|NaN"},
+      {"Math reads a second argument",
+       "push \"o\", 0; initobject; setvariable\n"
+       "push \"o\"; getvariable; push \"valueOf\"; function; push \"v\"; trace; push 2; return; end; setmember\n"
+       "push \"o\"; getvariable; push -1, 2, \"Math\"; getvariable; push \"abs\"; callmethod; trace\n"
+       "push \"o\"; getvariable; push 1, 2, \"Math\"; getvariable; push \"random\"; callmethod; pop",
+       "v|1|v"},
       {"Math.round halves up", "push -2.5, 1, \"Math\"; getvariable; push \"round\"; callmethod; trace", "-2"},
       {"Math.PI", "push \"Math\"; getvariable; push \"PI\"; getmember; trace", "3.14159265358979"},
       {"Math.sqrt", "push 2, 1, \"Math\"; getvariable; push \"sqrt\"; callmethod; trace", "1.4142135623731"},

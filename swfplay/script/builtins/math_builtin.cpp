@@ -8,9 +8,19 @@ namespace morva::swfplay::script {
 
 namespace {
 
+// An argument the caller left out is NaN; one given as undefined converts
+// as any value does.
+double MathArg(Machine& m, std::span<const Value> args, size_t i) {
+  return i < args.size() ? m.ToNumber(args[i]) : NAN;
+}
+
+// Every Math function reads its first two arguments as numbers, in order,
+// whether it uses the second or not (their valueOf runs either way).
 template <double (*F)(double)>
 Value Unary(Machine& m, const Value&, std::span<const Value> args) {
-  return Value::Number(F(ArgNumber(m, args, 0)));
+  const double x = MathArg(m, args, 0);
+  if (args.size() > 1) MathArg(m, args, 1);
+  return Value::Number(F(x));
 }
 
 double Abs(double x) { return std::fabs(x); }
@@ -28,34 +38,33 @@ double Sqrt(double x) { return std::sqrt(x); }
 double Tan(double x) { return std::tan(x); }
 
 Value Atan2(Machine& m, const Value&, std::span<const Value> args) {
-  return Value::Number(std::atan2(ArgNumber(m, args, 0), ArgNumber(m, args, 1)));
+  const double y = MathArg(m, args, 0);
+  return Value::Number(std::atan2(y, MathArg(m, args, 1)));
 }
 
 Value Pow(Machine& m, const Value&, std::span<const Value> args) {
-  return Value::Number(std::pow(ArgNumber(m, args, 0), ArgNumber(m, args, 1)));
+  const double x = MathArg(m, args, 0);
+  return Value::Number(std::pow(x, MathArg(m, args, 1)));
 }
 
-Value Max(Machine& m, const Value&, std::span<const Value> args) {
-  double r = -INFINITY;
-  for (const Value& v : args) {
-    const double d = m.ToNumber(v);
-    if (std::isnan(d)) return Value::Number(NAN);
-    r = std::max(r, d);
-  }
-  return Value::Number(r);
+// min and max compare two values: with none they give their starting
+// point, and a second value left out is NaN.
+template <bool kMax>
+Value MinMax(Machine& m, std::span<const Value> args) {
+  if (args.empty()) return Value::Number(kMax ? -INFINITY : INFINITY);
+  const double a = MathArg(m, args, 0);
+  const double b = MathArg(m, args, 1);
+  if (std::isnan(a) || std::isnan(b)) return Value::Number(NAN);
+  return Value::Number(kMax ? std::max(a, b) : std::min(a, b));
 }
 
-Value Min(Machine& m, const Value&, std::span<const Value> args) {
-  double r = INFINITY;
-  for (const Value& v : args) {
-    const double d = m.ToNumber(v);
-    if (std::isnan(d)) return Value::Number(NAN);
-    r = std::min(r, d);
-  }
-  return Value::Number(r);
-}
+Value Max(Machine& m, const Value&, std::span<const Value> args) { return MinMax<true>(m, args); }
+Value Min(Machine& m, const Value&, std::span<const Value> args) { return MinMax<false>(m, args); }
 
-Value Random(Machine& m, const Value&, std::span<const Value>) { return Value::Number(m.RandomUnit()); }
+Value Random(Machine& m, const Value&, std::span<const Value> args) {
+  for (size_t i = 0; i < args.size() && i < 2; ++i) MathArg(m, args, i);
+  return Value::Number(m.RandomUnit());
+}
 
 }  // namespace
 
