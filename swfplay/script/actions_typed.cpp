@@ -12,15 +12,16 @@ namespace morva::swfplay::script {
 namespace {
 
 // a < b: text compared as text, the rest as numbers. An operand that stays
-// an object is NaN, and a comparison with NaN is false in SWF 5 and before,
-// undefined later.
+// an object (a clip aside) makes the comparison false; any other NaN makes
+// it undefined.
 Value LessThan(Machine& m, const Value& a, const Value& b) {
   const Value pa = m.ToPrimitive(a);
   const Value pb = m.ToPrimitive(b);
   if (pa.IsString() && pb.IsString()) return Value::Bool(CompareText(pa.text(), pb.text()) < 0);
   const double x = pa.ToNumber(m.version());
   const double y = pb.ToNumber(m.version());
-  if (std::isnan(x) || std::isnan(y)) return m.version() <= 5 ? Value::Bool(false) : Value();
+  auto plain_object = [](const Value& v) { return v.IsObject() && v.object()->cls() != ObjectClass::kClip; };
+  if (std::isnan(x) || std::isnan(y)) return plain_object(pa) || plain_object(pb) ? Value::Bool(false) : Value();
   return Value::Bool(x < y);
 }
 

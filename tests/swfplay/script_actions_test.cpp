@@ -63,7 +63,7 @@ TEST(ScriptActionsTest, TypedOperators) {
       {"add2 boolean", "push true, 1; add2; trace", "2"},
       {"less2 numbers", "push 1, 2; less2; trace", "true"},
       {"less2 text compares text", "push \"10\", \"9\"; less2; trace", "true"},
-      {"less2 NaN is false", "push \"a\", 1; less2; trace", "false"},
+      {"less2 NaN is undefined", "push \"a\", 1; less2; trace; push 1, \"a\"; greater; trace", "undefined|undefined"},
       {"greater", "push 3, 2; greater; trace", "true"},
       {"equals2 number and text", "push 1, \"1\"; equals2; trace", "true"},
       {"equals2 null and undefined", "push null, undefined; equals2; trace", "true"},
@@ -116,6 +116,7 @@ TEST(ScriptActionsTest, OperandsConvertByValueOfOnceAndAgainAsTheOperatorNeeds) 
       {"equals2 object and clip: valueOf twice", "push \"_root\"; getvariable; push \"o\"; getvariable; equals2; trace",
        "v|v|false"},
       {"less2 object is NaN", "push 1, \"o\"; getvariable; less2; trace", "v|false"},
+      {"less2 clip is NaN", "push 1, \"_root\"; getvariable; less2; trace", "undefined"},
       {"tostring action", "push \"o\"; getvariable; tostring; trace", "s|[type Object]"},
       {"toString giving a number",
        "push \"n\", 0; initobject; setvariable; push \"n\"; getvariable; push \"toString\"; function; push 7; "
