@@ -118,6 +118,10 @@ TEST(ScriptObjectsTest, DatesInLocalTimeAndUtc) {
        "push 1239752134235.94, 1, \"Date\"; newobject; push 0; stackswap; push \"getTime\"; callmethod; trace",
        "1239752134235.94"},
       {"invalid", "push \"x\", 1, \"Date\"; newobject; push 0; stackswap; push \"getTime\"; callmethod; trace", "NaN"},
+      // A time far past the years a double counts one by one still reads.
+      {"far time",
+       "push 1e300, 1, \"Date\"; newobject; push 0; stackswap; push \"toString\"; callmethod; typeof; trace",
+       "string"},
       // A local date from a field that is no number has no zone to look up.
       {"invalid local field",
        "push \"x\", 0, 2000, 3, \"Date\"; newobject; push 0; stackswap; push \"getTime\"; callmethod; trace", "NaN"},

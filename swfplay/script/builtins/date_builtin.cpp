@@ -55,11 +55,12 @@ DateFields Split(double t) {
   DateFields f;
   const double day = std::floor(t / kMsPerDay);
   double y = std::floor(day / 365.2425) + 1970;
-  while (DayFromYear(y) > day) --y;
-  while (DayFromYear(y + 1) <= day) ++y;
+  // Past the years a double counts one by one, the estimate stands.
+  while (DayFromYear(y) > day && y - 1 != y) --y;
+  while (DayFromYear(y + 1) <= day && y + 1 != y) ++y;
   f.year = y;
   const bool leap = IsLeapYear(y);
-  const int in_year = static_cast<int>(day - DayFromYear(y));
+  const int in_year = static_cast<int>(std::clamp(day - DayFromYear(y), 0.0, 365.0));
   while (f.month < 11 && in_year >= DayFromMonth(f.month + 1, leap)) ++f.month;
   f.date = in_year - static_cast<int>(DayFromMonth(f.month, leap)) + 1;
   f.weekday = static_cast<int>(PositiveMod(day + 4, 7));
