@@ -40,14 +40,14 @@ inline void AddFlagsToAll(Object* o, uint16_t flags) {
 }
 
 // Gives an object's members the attributes a player gives them, adding the
-// members it lacks. `spec` lists items "name:flags" or "name:flags=value",
+// members it lacks. `members` lists items "name:flags" or "name:flags=value",
 // separated by spaces. Flags: h hidden from for..in, p permanent, c
 // read-only, C fixed (writes are ignored whatever the attributes say), n
 // from version 6 on, f a function with a prototype object of its own.
 // A missing member is a function that does nothing unless a value is given:
 // u undefined, t or f a boolean, #NUMBER, 'TEXT (no spaces), [ an empty
 // array, { an empty object, @NAME the value of the member NAME.
-void ShapeMembers(Machine& m, Object* o, std::string_view spec);
+void ShapeMembers(Machine& m, Object* o, std::string_view members);
 
 // A constructor whose objects do nothing (a class a version 5 movie knows
 // by name only), joined to a new prototype and named on the global object.

@@ -51,11 +51,11 @@ constexpr BuiltinEntry kBuiltins[] = {
 
 Value DoNothing(Machine&, const Value&, std::span<const Value>) { return Value(); }
 
-void ShapeMembers(Machine& m, Object* o, std::string_view spec) {
+void ShapeMembers(Machine& m, Object* o, std::string_view members) {
   size_t at = 0;
-  while (at < spec.size()) {
-    const size_t end = std::min(spec.find(' ', at), spec.size());
-    const std::string_view item = spec.substr(at, end - at);
+  while (at < members.size()) {
+    const size_t end = std::min(members.find(' ', at), members.size());
+    const std::string_view item = members.substr(at, end - at);
     at = end + 1;
     const size_t colon = item.find(':');
     if (item.empty() || colon == std::string_view::npos) continue;
