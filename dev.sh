@@ -17,6 +17,7 @@ PACKAGES=(
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-symbola
   clang libclang-rt-14-dev clang-format
   qt6-translations-l10n
+  locales
 )
 
 install_missing() {

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -34,6 +35,10 @@ QApplication& App() {
   static char* argv[] = {arg0, nullptr};
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   static QApplication app(argc, argv);
+  // Qt took the user's locale from the environment; the figures are printed
+  // by the benchmark library with printf, which must keep "." as the decimal point for whoever reads them.
+  static const bool c_numbers = std::setlocale(LC_NUMERIC, "C") != nullptr;
+  (void)c_numbers;
   return app;
 }
 

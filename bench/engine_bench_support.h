@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QGuiApplication>
 
+#include <clocale>
+
 namespace morva::bench {
 
 // The engine draws headless, but Qt's raster engine keeps its helper
@@ -17,7 +19,11 @@ inline QGuiApplication* EngineBenchApp() {
   static char* argv[] = {name, nullptr};
   static QGuiApplication* app = [] {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QGuiApplication(argc, argv);
+    auto* app = new QGuiApplication(argc, argv);
+    // Qt took the user's locale from the environment; the figures are printed
+    // with printf, which must keep "." as the decimal point for whoever reads them.
+    std::setlocale(LC_NUMERIC, "C");
+    return app;
   }();
   return app;
 }

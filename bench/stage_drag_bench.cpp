@@ -9,6 +9,7 @@
 #include <QApplication>
 
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -105,6 +106,9 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
+  // Qt took the user's locale from the environment; the figures are printed
+  // with printf, which must keep "." as the decimal point for whoever reads them.
+  std::setlocale(LC_NUMERIC, "C");
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -46,6 +47,10 @@ QApplication& App() {
   static char* argv[] = {name, nullptr};
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   static QApplication app(argc, argv);
+  // Qt took the user's locale from the environment; the figures are printed
+  // by the benchmark library with printf, which must keep "." as the decimal point for whoever reads them.
+  static const bool c_numbers = std::setlocale(LC_NUMERIC, "C") != nullptr;
+  (void)c_numbers;
   return app;
 }
 
