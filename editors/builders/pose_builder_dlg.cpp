@@ -25,6 +25,7 @@
 #include "model/mascot_character.h"
 #include "model/mascot_motion.h"
 #include "platform/cp932.h"
+#include "platform/number_text.h"
 #include "ui/controls/cp932_input_guard.h"
 #include "ui/controls/help_context.h"
 #include "ui/controls/preview_canvas.h"
@@ -66,14 +67,12 @@ constexpr std::array<PartRow, CPoseBuilderDlg::kPartCount> kParts = {{
 // under the body is still found.
 constexpr std::array<int, CPoseBuilderDlg::kPartCount> kHitOrder = {14, 13, 12, 9, 8, 11, 10, 5, 4, 7, 6, 2, 3, 1, 0};
 
-// "%f" and "%d" reading: the leading number, or the fallback when none.
-// strtod also reads "nan" and "inf", which no angle or scale can be: they
-// count as no number.
+// "%f" and "%d" reading: the leading number, or the fallback when none,
+// with "." as the decimal point whatever the user's locale is. "nan" and
+// "inf" read too, but no angle or scale can be one: they count as no number.
 double ReadDouble(const QString& text, double fallback) {
-  const std::string s = text.toStdString();
-  char* end = nullptr;
-  const double v = std::strtod(s.c_str(), &end);
-  return end == s.c_str() || !std::isfinite(v) ? fallback : v;
+  const std::optional<double> v = ReadLeadingDouble(text.toStdString());
+  return !v || !std::isfinite(*v) ? fallback : *v;
 }
 
 int ReadInt(const QString& text) {

@@ -9,7 +9,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "model/character_name.h"
 #include "model/character_library.h"
@@ -17,6 +16,7 @@
 #include "model/layer.h"
 #include "platform/cp932.h"
 #include "platform/messages.h"
+#include "platform/number_text.h"
 
 namespace morva {
 
@@ -36,15 +36,14 @@ std::optional<long> ParseLeadingInt(const QString& text) {
 
 std::optional<double> ParseLeadingFloat(const QString& text) {
   const std::string s = Latin(text);
-  // scanf's %f honours the locale; the program runs in the C locale for
-  // numbers, so a comma never counts as the decimal point.
-  char* end = nullptr;
+  // Read without the user's locale (the program runs in it, and scanf's %f
+  // follows it), so "." is the decimal point and a comma never is.
   const char* begin = s.c_str();
   while (*begin == ' ' || *begin == '\t') ++begin;
-  const double v = std::strtod(begin, &end);
-  // strtod also reads "nan", "inf" and numbers past the double range; none
-  // is a number a field can hold, so they count as unreadable.
-  if (end == begin || !std::isfinite(v)) return std::nullopt;
+  const std::optional<double> v = ReadLeadingDouble(begin);
+  // "nan", "inf" and numbers past the double range read too; none is a
+  // number a field can hold, so they count as unreadable.
+  if (!v || !std::isfinite(*v)) return std::nullopt;
   return v;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // What the editing dialogs share about their fields: numbers read the way
 // the C library's scanf reads them (leading blanks, the leading number, the
-// rest ignored; a default when there is none), in the C locale; and the
+// rest ignored; a default when there is none) in the "C" locale, whatever
+// the user's locale is; and the
 // layer-name field with its clean-up on leaving and its checks on OK.
 
 #include <QObject>

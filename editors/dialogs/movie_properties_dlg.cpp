@@ -15,6 +15,7 @@
 
 #include "editors/dialogs/movie_size_dlg.h"
 #include "platform/cp932.h"
+#include "platform/number_text.h"
 #include "ui/controls/color_button.h"
 #include "ui/controls/help_context.h"
 
@@ -69,11 +70,12 @@ QString FrameRateText(float rate) {
 }
 
 float ParseFrameRate(const QString& text) {
-  // Like "%f": the number at the start of the text.
+  // Like "%f": the number at the start of the text, with "." as the decimal
+  // point whatever the user's locale is.
   const QByteArray bytes = text.trimmed().toLatin1();
-  char* end = nullptr;
-  const float value = std::strtof(bytes.constData(), &end);
-  if (end == bytes.constData() || !(value >= kMinRate)) return kDefaultRate;
+  const std::optional<float> read = ReadLeadingFloat(bytes.constData());
+  const float value = read.value_or(0.0f);
+  if (!read || !(value >= kMinRate)) return kDefaultRate;
   if (value > kMaxRate) return kMaxRate;
   return value;
 }
