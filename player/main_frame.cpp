@@ -26,12 +26,12 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 #include <vector>
 
 #include "platform/desktop_open.h"
 #include "platform/help_file.h"
+#include "platform/number_text.h"
 #include "platform/paths.h"
 #include "player/about_dlg.h"
 #include "player/player_icon.h"
@@ -73,9 +73,8 @@ const char* const kAppTitle = "MorvaSAPlayer";
 
 QString FormatFrameRate(uint16_t rate) {
   if (rate == 0) return QStringLiteral("---");
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.2f", rate / 256.0);
-  std::string text(buffer);
+  // Without the user's locale: a German user sees "29.97", not "29,97".
+  std::string text = FormatFixedNumber(rate / 256.0, 2);
   while (text.size() > 1 && text.back() == '0') text.pop_back();
   if (!text.empty() && text.back() == '.') text.pop_back();
   return QString::fromStdString(text);

@@ -26,6 +26,7 @@
 #include "platform/dib.h"
 #include "platform/file_util.h"
 #include "platform/image_file.h"
+#include "platform/number_text.h"
 #include "platform/own_temp_files.h"
 #include "platform/paths.h"
 #include "tools/mrvtool/extreme_movie.h"
@@ -77,9 +78,7 @@ std::string JsonName(const std::string& cp932) {
 
 std::string JsonFloat(float f) {
   if (!std::isfinite(f)) return "null";
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(f));
-  return buf;
+  return FormatGeneralNumber(f, 9);
 }
 
 std::string JsonPose(const CMascotPose& p) {
