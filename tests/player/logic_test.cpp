@@ -3,6 +3,8 @@
 // control's page filter.
 #include <QTest>
 
+#include <clocale>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "player/player_options.h"
 #include "player/player_view.h"
 #include "player/swf_header_reader.h"
+#include "support/comma_locale.h"
 #include "swfplay/shockwave_flash.h"
 #include "tests/player/player_test_support.h"
 
@@ -230,19 +233,35 @@ class PlayerLogicTest : public QObject {
     QCOMPARE(a.command, id);
   }
 
+  // The same text in a comma-decimal locale, which the player takes from
+  // the environment.
   void rateText_data() {
+    QTest::addColumn<QString>("locale");
     QTest::addColumn<int>("rate");
     QTest::addColumn<QString>("text");
-    QTest::newRow("12") << 0x0C00 << "12";
-    QTest::newRow("12.5") << 0x0C80 << "12.5";
-    QTest::newRow("29.97") << 0x1DF8 << "29.97";
-    QTest::newRow("10") << 0x0A00 << "10";
-    QTest::newRow("0.5") << 0x0080 << "0.5";
-    QTest::newRow("none") << 0 << "---";
+    for (const char* locale : {"C", "de_DE"}) {
+      const auto row = [&](const char* name) -> QTestData& {
+        return QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(locale, name))) << QString(locale);
+      };
+      row("12") << 0x0C00 << "12";
+      row("12.5") << 0x0C80 << "12.5";
+      row("29.97") << 0x1DF8 << "29.97";
+      row("10") << 0x0A00 << "10";
+      row("0.5") << 0x0080 << "0.5";
+      row("none") << 0 << "---";
+    }
   }
   void rateText() {
+    QFETCH(QString, locale);
     QFETCH(int, rate);
     QFETCH(QString, text);
+    std::optional<morva_test::CommaDecimalLocale> comma;
+    if (locale == QLatin1String("de_DE")) {
+      comma.emplace();
+      if (!comma->entered) QSKIP(comma->why.c_str());
+    } else {
+      std::setlocale(LC_ALL, "C");
+    }
     QCOMPARE(FormatFrameRate(static_cast<uint16_t>(rate)), text);
   }
 
