@@ -10,8 +10,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "model/character_name.h"
 #include "model/character_library.h"
+#include "model/character_name.h"
 #include "model/editor_services.h"
 #include "model/layer.h"
 #include "platform/cp932.h"

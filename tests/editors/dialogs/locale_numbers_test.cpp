@@ -172,10 +172,7 @@ class LocaleNumbersTest : public QObject, protected testing::MainFrameFixture {
     dlg.ok->click();
     QCOMPARE(dlg.result(), kFramePropertiesChanged);
     const CFrameXForm& k = *layer.GetKeyXForm(0);
-    const double got = field == "sx"    ? k.scaleX
-                       : field == "sy"  ? k.scaleY
-                       : field == "rot" ? k.rotation
-                                        : k.skew;
+    const double got = field == "sx" ? k.scaleX : field == "sy" ? k.scaleY : field == "rot" ? k.rotation : k.skew;
     QCOMPARE(k.alpha, 100);
     QCOMPARE(got, stored);
     // Opened again, the field shows the number with its point.
