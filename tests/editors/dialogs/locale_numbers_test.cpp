@@ -10,8 +10,11 @@
 #include <QTest>
 
 #include <clocale>
+#include <cmath>
 #include <memory>
 
+#include "editors/builders/builder_fixtures.h"
+#include "editors/builders/pose_builder_dlg.h"
 #include "editors/dialogs/dialog_test_support.h"
 #include "editors/dialogs/frame_properties_dlg.h"
 #include "editors/dialogs/movie_properties_dlg.h"
@@ -57,6 +60,12 @@ void AddLocaleRows(const char* name, const std::function<void(QTestData&)>& valu
     values(row);
   }
 }
+
+// The pose builder's owner: every name is free.
+class FreeNames : public IMessageTarget {
+ public:
+  LRESULT OnMessage(uint32_t, WPARAM, LPARAM) override { return 1; }
+};
 
 void Type(QLineEdit* edit, const QString& text) {
   edit->setFocus();
@@ -186,6 +195,46 @@ class LocaleNumbersTest : public QObject, protected testing::MainFrameFixture {
                             : field == "rot" ? again.rotation
                                              : again.skew;
     QCOMPARE(shown_edit->text(), shown);
+  }
+
+  // The pose builder: a part's angle and the scale read with the point as
+  // they are typed, and show it once the box is left.
+  void poseBoxesTyped_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("stored");
+    QTest::addColumn<QString>("shown");
+    const auto rows = [](const char* name, const char* box, const char* typed, double stored, const char* shown) {
+      AddLocaleRows(name, [&](QTestData& row) { row << QString(box) << QString(typed) << stored << QString(shown); });
+    };
+    rows("head angle", "angle", "12.5", 12.5, "12.50");
+    rows("angle cut to hundredths", "angle", "-33.339", -33.33, "-33.33");
+    rows("scale", "scale", "50.5", 505, "50.5");
+  }
+  void poseBoxesTyped() {
+    QFETCH(QString, locale);
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(double, stored);
+    QFETCH(QString, shown);
+    ENTER_CASE_LOCALE(locale);
+    FreeNames owner;
+    ScopedMessageTarget owner_target(&owner);
+    testing::RecordingServices services;
+    ScopedEditorServices installed(&services);
+    const std::unique_ptr<CMascotCharacter> mascot = testing::MakeFigure();
+    CPoseBuilderDlg dlg(owner_target.handle(), kBuilderNew);
+    dlg.m_pCharacter = mascot.get();
+    dlg.InitDialog();
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QLineEdit* edit = box == "angle" ? dlg.angle_edit(1) : dlg.scale_edit();
+    Type(edit, typed);
+    const double value = box == "angle" ? dlg.m_Pose.angle[CPoseBuilderDlg::kPartSlot[1]] : dlg.m_Pose.scale;
+    QVERIFY2(std::abs(value - stored) < 1e-4, qPrintable(QString::number(value)));
+    testing::LeaveEdit(edit);
+    QCOMPARE(edit->text(), shown);
   }
 };
 
