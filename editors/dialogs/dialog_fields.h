@@ -1,9 +1,9 @@
 #pragma once
 // What the editing dialogs share about their fields: numbers read the way
-// the C library's scanf reads them (leading blanks, the leading number, the
-// rest ignored; a default when there is none) in the "C" locale, whatever
-// the user's locale is; and the
-// layer-name field with its clean-up on leaving and its checks on OK.
+// the C library's scanf reads them in the "C" locale, whatever the user's
+// locale is (leading blanks, the leading number, the rest ignored; a default
+// when there is none); and the layer-name field with its clean-up on leaving
+// and its checks on OK.
 
 #include <QObject>
 #include <QString>
