@@ -26,7 +26,7 @@ std::optional<float> ReadLeadingFloat(std::string_view text, size_t* used = null
 // printf's "%.*f" in the "C" locale: "12.50" for (12.5, 2). At most 100
 // decimals.
 std::string FormatFixedNumber(double value, int decimals);
-// printf's "%.*g" in the "C" locale: "0.1" for (0.1f, 9) is "0.100000001".
+// printf's "%.*g" in the "C" locale: "0.100000001" for (0.1f, 9).
 // A precision of 0 counts as 1, as printf's does; at most 100.
 std::string FormatGeneralNumber(double value, int precision);
 
