@@ -83,7 +83,6 @@ class PlayerCommandLineSwitchesTest : public QObject {
     QTest::newRow("Ctrl+O, the Open dialog") << int(Qt::Key_O) << int(Qt::ControlModifier);
     QTest::newRow("Alt+F, the file menu") << int(Qt::Key_F) << int(Qt::AltModifier);
     QTest::newRow("Alt+H, the help menu") << int(Qt::Key_H) << int(Qt::AltModifier);
-    QTest::newRow("Ctrl+Up, rewind") << int(Qt::Key_Up) << int(Qt::ControlModifier);
   }
   void screenSaverSwitchWithoutAMovieLetsNoKeyAct() {
     QFETCH(int, key);

@@ -367,7 +367,7 @@ bool CMainFrame::RestoreLayout() {
     // A place saved partly off the screen (dragged past an edge, or a panel
     // of the desktop that moved) comes back onto it; the top-left corner
     // wins for a window larger than the screen.
-    const QScreen* on = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    const QScreen* on = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
     const QRect area = on != nullptr ? on->availableGeometry() : frame;
     frame.moveTo(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())),
                  std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
