@@ -89,7 +89,7 @@ class PlayerCommandLineSwitchesTest : public QObject {
     QFETCH(int, modifiers);
     CPlayerApp app;
     QVERIFY(app.InitInstance({"-screensaver"}));
-    CMainFrame* frame = app.main_frame();
+    auto* frame = app.main_frame();
     QVERIFY(QTest::qWaitForWindowActive(frame));
     QVERIFY(!frame->is_full_screen());
     Opened opened;
@@ -128,7 +128,7 @@ class PlayerCommandLineSwitchesTest : public QObject {
     QFETCH(QString, input);
     CPlayerApp app;
     QVERIFY(app.InitInstance({"-screensaver", Movie()}));
-    CMainFrame* frame = app.main_frame();
+    auto* frame = app.main_frame();
     QVERIFY(frame->is_full_screen());
     QVERIFY(frame->is_screen_saver());
     QVERIFY(QTest::qWaitForWindowExposed(frame));
@@ -159,17 +159,21 @@ class PlayerCommandLineSwitchesTest : public QObject {
   void aFullScreenShowEndsWhenAnotherProgramIsActivated() {
     CPlayerApp app;
     QVERIFY(app.InitInstance({"-fullscreen", Movie()}));
-    CMainFrame* frame = app.main_frame();
+    auto* frame = app.main_frame();
     QVERIFY(frame->is_command_line_show());
-    QTRY_COMPARE(QGuiApplication::applicationState(), Qt::ApplicationActive);
+    frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame));
+    QCOMPARE(QGuiApplication::applicationState(), Qt::ApplicationActive);
     QCOMPARE(RunProgram(ActivateWindowOfAnotherProgram), 0);
     QVERIFY(!frame->isVisible());
   }
   void aScreenSaverShowOutlivesDeactivation() {
     CPlayerApp app;
     QVERIFY(app.InitInstance({"-screensaver", Movie()}));
-    CMainFrame* frame = app.main_frame();
-    QTRY_COMPARE(QGuiApplication::applicationState(), Qt::ApplicationActive);
+    auto* frame = app.main_frame();
+    frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame));
+    QCOMPARE(QGuiApplication::applicationState(), Qt::ApplicationActive);
     ActivateWindowOfAnotherProgram();
     QCOMPARE(QGuiApplication::applicationState(), Qt::ApplicationInactive);
     QCoreApplication::processEvents();

@@ -57,7 +57,7 @@ class PlayerWindowPlaceTest : public QObject {
     QFETCH(int, bottom_over);
     MemoryProfile profile;
     ScopedProfile scoped(&profile);
-    CMainFrame frame(0);
+    player::CMainFrame frame(0);
     frame.view()->control()->SetAudioOutput(nullptr);
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     const QSize size(area.width() * 3 / 4, area.height() * 2 / 3);

@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include <cstdlib>
 #include <memory>
 
 #include "platform/profile.h"
@@ -63,9 +64,11 @@ class SavedPlaceTest : public QObject {
     QVERIFY2(area.contains(frame->geometry()),
              qPrintable(QStringLiteral("%1,%2").arg(frame->geometry().x()).arg(frame->geometry().y())));
     QCOMPARE(frame->size(), saved.size());
-    // Only as far as needed: the side that was on the screen stays.
-    if (right_over == 0) QCOMPARE(frame->geometry().x(), saved.x());
-    if (bottom_over == 0) QCOMPARE(frame->geometry().y(), saved.y());
+    // Only as far as needed: the side that was on the screen stays (give or
+    // take the frame's border, which the platform adds to a restored place).
+    const int border = frame->geometry().x() - frame->frameGeometry().x();
+    if (right_over == 0) QVERIFY(std::abs(frame->geometry().x() - saved.x()) <= border);
+    if (bottom_over == 0) QVERIFY(std::abs(frame->geometry().y() - saved.y()) <= border);
   }
 };
 
