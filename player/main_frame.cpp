@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -24,11 +25,13 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <utility>
 #include <vector>
 
+#include "platform/damaged_error.h"
 #include "platform/desktop_open.h"
 #include "platform/help_file.h"
 #include "platform/number_text.h"
@@ -105,6 +108,15 @@ int NextPinnedY(int y, QPoint cursor, int bar_height, int first_button_height) {
   const bool in_band = cursor.x() >= 0 && cursor.x() < 32767 && cursor.y() >= 0 && cursor.y() < bar_height;
   if (in_band) return std::min(y + 10, 0);
   return std::max(y - 1, -first_button_height);
+}
+
+QPoint PlaceOnScreen(const QRect& frame, const QRect& area) {
+  // std::clamp would need the window to fit; here the top-left edge wins.
+  auto side = [](int at, int length, int area_at, int area_length) {
+    return std::max(area_at, std::min(at, area_at + area_length - length));
+  };
+  return {side(frame.x(), frame.width(), area.x(), area.width()),
+          side(frame.y(), frame.height(), area.y(), area.height())};
 }
 
 void CFrameSliderBar::SetFloatingOver(QWidget* frame) {
@@ -325,9 +337,7 @@ void CMainFrame::CreateMenus() {
   for (size_t i = 0; i < recent_actions_.size(); ++i) {
     QAction* a = file->addAction(QString());
     a->setStatusTip(PlayerStatusText(ID_FILE_MRU_FIRST));
-    connect(a, &QAction::triggered, this, [this, i] {
-      if (i < recent_.size()) OpenDocumentFile(QString::fromStdString(recent_[i]));
-    });
+    connect(a, &QAction::triggered, this, [this, i] { OpenRecentFile(i); });
     recent_actions_[i] = a;
   }
   recent_placeholder_ = file->addAction(QStringLiteral("最近使ったファイル"));
@@ -421,23 +431,28 @@ void CMainFrame::OnNewDocument() {
 }
 
 bool CMainFrame::OpenDocumentFile(const QString& path) {
-  bool opened = doc_.OnOpenDocument(path);
-  if (opened) {
+  using OpenResult = CMorvaSAPlayerDoc::OpenResult;
+  OpenResult result = doc_.OnOpenDocument(path);
+  if (result == OpenResult::kOpened) {
     // A header that reads may still front a body the engine refuses
     // (truncated, bad compressed data, a wrong length): that is the same
     // failure, not an empty movie.
     view_->OnInitialUpdate();
     if (view_->control()->engine().movie() == nullptr) {
       doc_.OnNewDocument();
-      opened = false;
+      result = OpenResult::kBadFormat;
     }
   }
-  if (!opened) {
+  if (result != OpenResult::kOpened) {
     // The window shows the empty document behind the message, not the
     // half-read movie ("0 / -1").
     view_->OnInitialUpdate();
     UpdateCommandUI();
-    ReportError(QString::fromUtf8(CMorvaSAPlayerDoc::kInvalidFormatText));
+    // A file that is not there (or cannot be read) is named, so that the
+    // user sees which one; only a file that opens is judged by its format.
+    const QString where = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    ReportError(result == OpenResult::kCannotOpen ? where + QLatin1Char('\n') + QString::fromUtf8(kMsgOpenFailed)
+                                                  : QString::fromUtf8(CMorvaSAPlayerDoc::kInvalidFormatText));
     return false;
   }
   recent_.Add(doc_.GetPathName().toStdString());
@@ -446,6 +461,21 @@ bool CMainFrame::OpenDocumentFile(const QString& path) {
   setWindowTitle(doc_.GetTitle() + QStringLiteral(" - Morva SA Flash Player"));
   UpdateCommandUI();
   return true;
+}
+
+void CMainFrame::OpenRecentFile(size_t index) {
+  if (index >= recent_.size()) return;
+  const std::string path = recent_[index];
+  if (OpenDocumentFile(QString::fromStdString(path))) return;
+  // An entry that no longer opens is taken off the list.
+  for (size_t i = 0; i < recent_.size(); ++i) {
+    if (recent_[i] == path) {
+      recent_.Remove(i);
+      break;
+    }
+  }
+  recent_.WriteList();
+  RebuildRecentMenu();
 }
 
 void CMainFrame::ReportError(const QString& text) {
@@ -622,6 +652,32 @@ void CMainFrame::OnCursorTimer(QPoint cursor) {
     case CursorWatch::Action::kLeave: OnCommand(ID_VIEW_LEAVE_FULLSCREEN); break;
     case CursorWatch::Action::kNone: break;
   }
+}
+
+void CMainFrame::MoveOntoScreen() {
+  const QRect frame = frameGeometry();
+  const QScreen* screen = QGuiApplication::screenAt(frame.center());
+  if (screen == nullptr) screen = this->screen();
+  if (screen == nullptr) return;
+  const QPoint place = PlaceOnScreen(frame, screen->availableGeometry());
+  if (place != frame.topLeft()) move(place);
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // The frame (caption and borders) is known, and the window manager has
+  // placed the window, once the window is first exposed.
+  if (!placed_on_screen_ && windowHandle() != nullptr) windowHandle()->installEventFilter(this);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Expose && watched == windowHandle() && !placed_on_screen_ &&
+      windowHandle()->isExposed() && windowState() == Qt::WindowNoState) {
+    placed_on_screen_ = true;
+    windowHandle()->removeEventFilter(this);
+    MoveOntoScreen();
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPoint>
+#include <QRect>
 #include <QSlider>
 #include <QString>
 #include <QTimer>
@@ -52,6 +53,12 @@ class CursorWatch {
 // up one pixel a tick until only the part below its first button's height
 // stays on the screen.
 int NextPinnedY(int y, QPoint cursor, int bar_height, int first_button_height);
+
+// Where a window whose frame is `frame` goes so that it lies on `area` (the
+// screen's free area): moved back as far as it passes the right or bottom
+// edge; a window larger than the area keeps its top-left corner, and with it
+// the caption, on the area. The size stays.
+QPoint PlaceOnScreen(const QRect& frame, const QRect& area);
 
 class CFrameSliderBar : public QToolBar {
  public:
@@ -116,6 +123,12 @@ class CMainFrame : public QMainWindow {
   // One tick of the full-screen cursor watch, with the cursor at `cursor`.
   void OnCursorTimer(QPoint cursor);
 
+  // Moves the window onto the free area of its screen (PlaceOnScreen). It
+  // runs by itself once, when the window first shows in its normal state,
+  // so wherever its place came from (the window manager, the place it was
+  // given before) the window opens whole on the screen.
+  void MoveOntoScreen();
+
   // The lock-key indicators of the status bar: KANA, CAP, NUM, SCRL.
   void SetLockKeySource(std::unique_ptr<ILockKeySource> source);
   void UpdateLockIndicators();
@@ -135,11 +148,16 @@ class CMainFrame : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CreateActions();
   void CreateMenus();
   void RebuildRecentMenu();
+  // Opens entry `index` of the recent-file list; an entry that fails to
+  // open leaves the list.
+  void OpenRecentFile(size_t index);
   void CreatePaneKeys();
   // Moves the keyboard focus `step` panes on (1) or back (-1).
   void FocusPane(int step);
@@ -165,6 +183,7 @@ class CMainFrame : public QMainWindow {
   bool status_bar_shown_ = true;
   bool tool_bar_shown_ = true;
   QByteArray normal_geometry_;
+  bool placed_on_screen_ = false;
   QTimer cursor_timer_;
   CursorWatch cursor_watch_;
   std::unique_ptr<ILockKeySource> lock_keys_;

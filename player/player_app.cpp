@@ -48,9 +48,14 @@ bool CPlayerApp::eventFilter(QObject* watched, QEvent* event) {
   constexpr uint32_t kBoth = kOptionFullScreen | kOptionScreenSaver;
   if ((options_ & kBoth) == kBoth && frame_) {
     switch (event->type()) {
+      case QEvent::ShortcutOverride:
+        // Accepted, the key goes to the window as a plain key press (and
+        // ends the show below); swallowed unaccepted, it would still fire a
+        // shortcut or a menu mnemonic (Ctrl+O, Alt+F).
+        event->accept();
+        return true;
       case QEvent::KeyPress:
       case QEvent::KeyRelease:
-      case QEvent::ShortcutOverride:
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
       case QEvent::MouseButtonDblClick:

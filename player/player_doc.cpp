@@ -17,21 +17,21 @@ void CMorvaSAPlayerDoc::DeleteContents() {
 
 void CMorvaSAPlayerDoc::OnNewDocument() { DeleteContents(); }
 
-bool CMorvaSAPlayerDoc::OnOpenDocument(const QString& path) {
+CMorvaSAPlayerDoc::OpenResult CMorvaSAPlayerDoc::OnOpenDocument(const QString& path) {
   DeleteContents();
   // Only a plain file is opened: a FIFO or device named on the command line
   // must not hang the player. The reader walks the tags from the file itself
   // up to the background colour, so a movie whose first tags are long is read
   // as far as it needs; only the real end of the file stops it.
   const int fd = OpenRegularFileForReading(path.toStdString());
-  if (fd < 0) return false;
+  if (fd < 0) return OpenResult::kCannotOpen;
   __gnu_cxx::stdio_filebuf<char> file(fd, std::ios::in | std::ios::binary);  // closes fd
   std::istream in(&file);
   SwfHeaderInfo info;
-  if (!ParseSwfHeader(in, info)) return false;
+  if (!ParseSwfHeader(in, info)) return OpenResult::kBadFormat;
   header_ = info;
   path_ = QFileInfo(path).absoluteFilePath();
-  return true;
+  return OpenResult::kOpened;
 }
 
 QString CMorvaSAPlayerDoc::GetTitle() const {

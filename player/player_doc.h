@@ -14,11 +14,15 @@ class CMorvaSAPlayerDoc {
   // Text of a file that is not a movie.
   static constexpr const char* kInvalidFormatText = "予期しないファイル形式です。";
 
+  // How an open ended: a file that cannot be opened at all (missing,
+  // unreadable, not a plain file) is reported apart from one that opens but
+  // is not a movie.
+  enum class OpenResult { kOpened, kCannotOpen, kBadFormat };
+
   void DeleteContents();
   void OnNewDocument();
-  // Reads the header of `path`; on failure the document is empty again and
-  // false is returned.
-  bool OnOpenDocument(const QString& path);
+  // Reads the header of `path`; on failure the document is empty again.
+  OpenResult OnOpenDocument(const QString& path);
 
   bool IsLoaded() const { return !path_.isEmpty(); }
   bool IsCompressed() const { return header_.compressed == 1; }

@@ -111,7 +111,11 @@ class ProjectorWindow : public QWidget {
                      side(options_.WindowSizeY, options_.WindowSizeUnitY, movie_size_.height(), desk.height()));
     resize(size);
     if (options_.ResizableWindow == 0) setFixedSize(size);
-    move(Align(desk, size, options_.WindowAlign).topLeft());
+    // A window larger than the screen keeps its top-left corner, and with
+    // it the caption, on the screen.
+    const QRect place = Align(desk, size, options_.WindowAlign);
+    move(std::max(desk.left(), std::min(place.left(), desk.right() + 1 - size.width())),
+         std::max(desk.top(), std::min(place.top(), desk.bottom() + 1 - size.height())));
     switch (options_.WndState) {
       case 1:
         showMaximized();

@@ -358,12 +358,19 @@ bool CMainFrame::RestoreLayout() {
       profile.GetInt(kSectionSettings, "CYFULLSCREEN", 0) != screen.height()) {
     return false;
   }
-  const QRect frame(QPoint(profile.GetInt(kSectionSettings, "FrameWndLeft", x()),
-                           profile.GetInt(kSectionSettings, "FrameWndTop", y())),
-                    QPoint(profile.GetInt(kSectionSettings, "FrameWndRight", x() + width()) - 1,
-                           profile.GetInt(kSectionSettings, "FrameWndBottom", y() + height()) - 1));
+  QRect frame(QPoint(profile.GetInt(kSectionSettings, "FrameWndLeft", x()),
+                     profile.GetInt(kSectionSettings, "FrameWndTop", y())),
+              QPoint(profile.GetInt(kSectionSettings, "FrameWndRight", x() + width()) - 1,
+                     profile.GetInt(kSectionSettings, "FrameWndBottom", y() + height()) - 1));
   if (frame.width() >= 200 && frame.height() >= 150 && frame.width() <= 4 * screen.width() &&
       frame.height() <= 4 * screen.height()) {
+    // A place saved partly off the screen (dragged past an edge, or a panel
+    // of the desktop that moved) comes back onto it; the top-left corner
+    // wins for a window larger than the screen.
+    const QScreen* on = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect area = on != nullptr ? on->availableGeometry() : frame;
+    frame.moveTo(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())),
+                 std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
     setGeometry(frame);
   }
   const std::optional<std::vector<uint8_t>> state = profile.GetBinary(kSectionSettings, kValueDockState);
