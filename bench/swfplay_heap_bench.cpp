@@ -46,9 +46,8 @@ double PeakResidentMb() {
 
 void Play(benchmark::State& state, const HeapMovie& movie) {
   morva::bench::EngineBenchApp();
-  const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / (std::string("heap_bench_") + movie.name + "_" +
-                                                std::to_string(getpid()) + ".swf");
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / (std::string("heap_bench_") + movie.name +
+                                                                               "_" + std::to_string(getpid()) + ".swf");
   {
     const std::vector<uint8_t> bytes = HeapMovieFile(movie);
     std::ofstream out(file, std::ios::binary);

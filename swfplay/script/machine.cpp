@@ -119,7 +119,8 @@ size_t Machine::HeapCells() const {
              TextCells(t.fn, &long_texts) + TextCells(t.self, &long_texts);
     for (const Value& v : t.args) cells += TextCells(v, &long_texts);
   }
-  cells += CellsOfBytes((stack_.capacity() + std::size(registers_)) * sizeof(Value) + roots.capacity() * sizeof(Object*));
+  cells +=
+      CellsOfBytes((stack_.capacity() + std::size(registers_)) * sizeof(Value) + roots.capacity() * sizeof(Object*));
   for (const Value& v : stack_) cells += TextCells(v, &long_texts);
   for (const Value& v : registers_) cells += TextCells(v, &long_texts);
   for (const std::string* text : long_texts) cells += text->size() / kCellBytes;

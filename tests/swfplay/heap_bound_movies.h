@@ -58,8 +58,8 @@ inline HeapMovie XmlChainMovie() {
 // array of the frame before is dropped. Traces the array's length.
 inline HeapMovie DroppedTextArraysMovie(int texts = 40) {
   return {texts == 40 ? "dropped_text_arrays" : "dropped_text_arrays_more",
-          std::string(kHalfMegabyteText) + "push \"a\", 0; initarray; setvariable\n" + "push " +
-              std::to_string(texts) + "; store 0; pop\n" + "top: " + kFreshText +
+          std::string(kHalfMegabyteText) + "push \"a\", 0; initarray; setvariable\n" + "push " + std::to_string(texts) +
+              "; store 0; pop\n" + "top: " + kFreshText +
               "push 1, \"a\"; getvariable; push \"push\"; callmethod; pop\n"
               "push r:0; decrement; store 0; if top\n"
               "push \"a\"; getvariable; push \"length\"; getmember; trace\n"};
@@ -68,18 +68,17 @@ inline HeapMovie DroppedTextArraysMovie(int texts = 40) {
 // Timers that never fall due, 64 more a frame up to 1,024, each holding a
 // fresh text of almost 1 MB as its argument.
 inline HeapMovie TimerTextsMovie() {
-  return {"timer_texts",
-          std::string(kHalfMegabyteText) +
-              "push \"f\"; getvariable; push undefined; equals2; not; if have_f\n"
-              "push \"f\"; function; end; setvariable; push \"t\", 0; setvariable\n"
-              "have_f: push \"t\"; getvariable; push 1024; less2; not; if done\n"
-              "push 64; store 0; pop\n"
-              "top: " +
-              kFreshText +
-              "push 1000000000, \"f\"; getvariable; push 3, \"setInterval\"; callfunction; pop\n"
-              "push \"t\", \"t\"; getvariable; increment; setvariable\n"
-              "push r:0; decrement; store 0; if top\n"
-              "done:\n"};
+  return {"timer_texts", std::string(kHalfMegabyteText) +
+                             "push \"f\"; getvariable; push undefined; equals2; not; if have_f\n"
+                             "push \"f\"; function; end; setvariable; push \"t\", 0; setvariable\n"
+                             "have_f: push \"t\"; getvariable; push 1024; less2; not; if done\n"
+                             "push 64; store 0; pop\n"
+                             "top: " +
+                             kFreshText +
+                             "push 1000000000, \"f\"; getvariable; push 3, \"setInterval\"; callfunction; pop\n"
+                             "push \"t\", \"t\"; getvariable; increment; setvariable\n"
+                             "push r:0; decrement; store 0; if top\n"
+                             "done:\n"};
 }
 
 // The action bytes of a movie's script, as the script fuzz target takes
