@@ -361,6 +361,7 @@ class SwfPlayer {
   // tests of the collector and the heap's limit).
   size_t script_objects() const;
   size_t script_heap_cells() const;
+  size_t script_collections() const;
 
  private:
   friend class script::Machine;

@@ -22,7 +22,7 @@ Machine::Machine(SwfPlayer& player, int version)
   InstallBuiltins();
   live_cells_ = HeapCells();
   meter_.cells = 0;
-  check_at_ = CheckStep();
+  SetCheckMark(live_cells_);
 }
 
 // The machine goes only when the player unloads, which destroys every clip
@@ -112,27 +112,65 @@ size_t Machine::HeapCells() const {
   size_t cells = 0;
   std::unordered_set<const std::string*> long_texts;
   for (const auto& o : heap_) cells += o->Cells(&long_texts);
+  // What the machine holds outside objects: timers with their arguments,
+  // the stack, the registers and the extra roots.
+  for (const ScriptTimer& t : timers) {
+    cells += CellsOfBytes(sizeof(ScriptTimer) + t.args.capacity() * sizeof(Value)) + NameCells(t.method.size()) +
+             TextCells(t.fn, &long_texts) + TextCells(t.self, &long_texts);
+    for (const Value& v : t.args) cells += TextCells(v, &long_texts);
+  }
+  cells +=
+      CellsOfBytes((stack_.capacity() + std::size(registers_)) * sizeof(Value) + roots.capacity() * sizeof(Object*));
+  for (const Value& v : stack_) cells += TextCells(v, &long_texts);
+  for (const Value& v : registers_) cells += TextCells(v, &long_texts);
   for (const std::string* text : long_texts) cells += text->size() / kCellBytes;
   return cells;
 }
 
 size_t Machine::CheckStep() const { return std::max<size_t>(limits_.max_heap_cells / 16, 1); }
 
+void Machine::CountCells(size_t cells) {
+  meter_.cells += cells;
+  if (meter_.cells > check_at_) CheckHeap();
+}
+
+void Machine::SetCheckMark(size_t cells) {
+  // Past the limit, the next growth measures again; below it, the heap is
+  // measured when it may have reached the limit had nothing been freed, and
+  // at most every sixteenth of the limit, so measuring costs in proportion
+  // to what is made.
+  if (cells > limits_.max_heap_cells) {
+    check_at_ = meter_.cells;
+    return;
+  }
+  check_at_ = meter_.cells + std::max(limits_.max_heap_cells - cells, CheckStep());
+}
+
 void Machine::CheckHeap() {
-  check_at_ = meter_.cells + CheckStep();
-  if (HeapCells() > limits_.max_heap_cells) {
+  // Stopped scripts make little more; the next frame's growth measures.
+  if (stopped()) return;
+  const size_t cells = HeapCells();
+  if (cells > limits_.max_heap_cells) {
     // Nothing can be freed while scripts run: the frame's scripts stop and
     // the collector runs once they have.
+    ++full_measures_;
+    check_at_ = meter_.cells;
     Stop("too many objects");
+    return;
   }
+  SetCheckMark(cells);
 }
 
 void Machine::MaybeCollect() {
   if (running_ > 0) return;
   // The heap is collected once it has grown by what it held after the last
   // collection: dropping a large array costs its room for a frame or two,
-  // and the collector's work stays in proportion to what is made.
-  if (meter_.cells < std::max(live_cells_, kMinCollectCells) && !player_.budget_.spent()) return;
+  // and the collector's work stays in proportion to what is made. A heap
+  // the movie keeps full is collected only every few frames that find it
+  // full, so that what the movie dropped goes without every frame paying
+  // for marking all it keeps.
+  constexpr int kFullMeasuresPerCollection = 8;
+  if (meter_.cells < std::max(live_cells_, kMinCollectCells) && full_measures_ < kFullMeasuresPerCollection) return;
   Collect();
 }
 
@@ -193,7 +231,9 @@ void Machine::Collect() {
   heap_.resize(keep);
   live_cells_ = HeapCells();
   meter_.cells = 0;
-  check_at_ = CheckStep();
+  full_measures_ = 0;
+  ++collections_;
+  SetCheckMark(live_cells_);
 }
 
 // ----- conversions -------------------------------------------------------
@@ -482,6 +522,7 @@ Value Machine::CallFunction(Function* fn, const Value& self, std::span<const Val
   ++function_depth_;
   Value r;
   if (fn->native != nullptr) {
+    TextMeterScope texts(&meter_);
     ++running_;
     r = fn->native(*this, self, args);
     --running_;
@@ -559,6 +600,7 @@ Value Machine::Construct(const Value& fnv, std::span<const Value> args) {
   Object* fo = fnv.object();
   if (fo == nullptr || fo->cls() != ObjectClass::kFunction || stopped()) return Value();
   auto* fn = static_cast<Function*>(fo);
+  TextMeterScope texts(&meter_);
   const Value prototype = Get(fn, "prototype");
   Object* proto = prototype.object();
   if (fn->construct != nullptr) {

@@ -119,7 +119,16 @@ class Machine : public BuiltinObjects {
   void MaybeCollect();
   void Collect();
   size_t object_count() const { return heap_.size(); }
+  // The heap as it stands, in cells: every object (those no root reaches
+  // until they are collected) and what they hold, texts by their bytes and
+  // the values timers and the stack hold.
   size_t heap_cells() const { return HeapCells(); }
+  // Counts room a built-in takes outside objects and texts (a timer and its
+  // arguments, a node's own copy of a text) as the heap's growth: it
+  // starts collections sooner and the limit is measured when it is passed.
+  void CountCells(size_t cells);
+  // Collections run since the movie started.
+  size_t collections() const { return collections_; }
 
   // ----- conversions that may run script -----
   // What the operators (addition, comparison, equality) take for an object:
@@ -162,9 +171,10 @@ class Machine : public BuiltinObjects {
     auto o = std::make_unique<T>(std::forward<A>(args)...);
     T* p = o.get();
     p->meter = &meter_;
+    p->own_cells = ObjectCellsOf<T>();
     heap_.push_back(std::move(o));
-    meter_.cells += kObjectCells;
-    if (meter_.cells >= check_at_) CheckHeap();
+    meter_.cells += p->own_cells;
+    if (meter_.cells > check_at_) CheckHeap();
     return p;
   }
   Object* NewObject(Object* proto = nullptr);  // nullptr: Object.prototype
@@ -313,6 +323,9 @@ class Machine : public BuiltinObjects {
   bool WritePath(Frame* f, SwfClip* from, std::string_view path, const Value& v);
   std::shared_ptr<const ActionList> Decoded(std::span<const uint8_t> code);
   void CheckHeap();
+  // The meter's next mark after a measure found `cells`: where the heap
+  // would pass the limit had nothing been freed.
+  void SetCheckMark(size_t cells);
   size_t CheckStep() const;
   size_t HeapCells() const;
   void InstallBuiltins();
@@ -336,7 +349,10 @@ class Machine : public BuiltinObjects {
   std::vector<std::unique_ptr<Object>> heap_;
   HeapMeter meter_;
   size_t live_cells_ = 0;  // what the last collection left
-  size_t check_at_ = 0;    // the meter's next mark for checking the limit
+  size_t check_at_ = 0;    // the meter's next mark for measuring the heap
+  // Heap measures that found it past the limit since the last collection.
+  int full_measures_ = 0;
+  size_t collections_ = 0;
   int running_ = 0;        // lists running now (no collection while > 0)
   int function_depth_ = 0;
   // The script function running now, the caller of the next one; null in

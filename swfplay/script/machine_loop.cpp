@@ -150,6 +150,7 @@ void Machine::StepTries(Frame& f) {
 
 void Machine::Run(Frame& f) {
   const std::vector<Instr>& code = f.list->code;
+  TextMeterScope texts(&meter_);
   ++running_;
   while (!f.done) {
     if (throwing_ && !CatchThrow(f)) break;  // the caller takes the throw
@@ -162,7 +163,7 @@ void Machine::Run(Frame& f) {
       Stop("a script ran longer than a frame allows");
       break;
     }
-    if (meter_.cells >= check_at_) CheckHeap();
+    if (meter_.cells > check_at_) CheckHeap();
     if (player_.budget_.spent()) break;
     if (stack_.size() - std::min(stack_.size(), f.stack_base) > limits_.max_stack) {
       Stop("the script's stack overflowed");

@@ -12,6 +12,9 @@ namespace {
 // Objects with more properties than this find them through a hash index.
 constexpr size_t kIndexFrom = 12;
 
+// An entry of the name index: its node, its bucket and its key.
+constexpr size_t kIndexEntryCells = CellsOfBytes(80);
+
 // Texts from this length on are counted once however many values share
 // them; shorter ones are counted with every value, which costs no lookup.
 constexpr size_t kLongText = 256;
@@ -90,11 +93,13 @@ bool Object::Put(std::string_view name, Value v) {
     return true;
   }
   props_.push_back(Property{std::string(name), std::move(v), 0, false, nullptr});
-  if (meter != nullptr) ++meter->cells;
+  if (meter != nullptr) meter->cells += NameCells(name.size());
   if (!index_.empty()) {
     index_.emplace(FoldName(name, fold_case_), static_cast<uint32_t>(props_.size() - 1));
+    if (meter != nullptr) meter->cells += kIndexEntryCells + NameCells(name.size());
   } else if (props_.size() > kIndexFrom) {
     Reindex();
+    if (meter != nullptr) meter->cells += props_.size() * kIndexEntryCells;
   }
   return true;
 }
@@ -144,8 +149,12 @@ void Object::Trace(std::vector<Object*>* work) {
 }
 
 size_t Object::Cells(std::unordered_set<const std::string*>* long_texts) const {
-  size_t cells = kObjectCells + props_.size() + TextCells(primitive, long_texts);
-  for (const Property& p : props_) cells += TextCells(p.value, long_texts);
+  size_t cells = own_cells + CellsOfBytes(props_.capacity() * sizeof(Property)) + index_.size() * kIndexEntryCells +
+                 TextCells(primitive, long_texts);
+  for (const Property& p : props_) cells += NameCells(p.name.size()) + TextCells(p.value, long_texts);
+  if (!index_.empty()) {
+    for (const Property& p : props_) cells += NameCells(p.name.size());
+  }
   return cells;
 }
 
@@ -266,7 +275,7 @@ void ArrayObject::Trace(std::vector<Object*>* work) {
 }
 
 size_t ArrayObject::Cells(std::unordered_set<const std::string*>* long_texts) const {
-  size_t cells = Object::Cells(long_texts) + items.capacity();
+  size_t cells = Object::Cells(long_texts) + items.capacity() + kept_undefined_.capacity() / 8 / kCellBytes;
   for (const Value& v : items) cells += TextCells(v, long_texts);
   return cells;
 }

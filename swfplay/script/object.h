@@ -27,18 +27,18 @@ class Object;
 struct FunctionCode;
 struct ActionList;
 
-// What the heap holds is counted in cells: one cell is one value's room.
-// An object counts a few cells, each property slot and array element one,
-// and text its bytes over a cell's size.
-inline constexpr size_t kCellBytes = sizeof(Value);
-inline constexpr size_t kObjectCells = 4;
-
-// Cells the heap's objects asked for since the collector last ran: objects
-// made, properties added, room taken by array elements. The machine
-// collects when this grows and checks its limit as it passes marks.
-struct HeapMeter {
-  size_t cells = 0;
-};
+// What the heap holds is counted in cells (kCellBytes): an object counts
+// the room it takes, each property slot and array element theirs, and
+// text its bytes. The figures follow the real sizes, so the heap's limit
+// bounds the memory a movie takes.
+// The cells of an object of type T, with its place on the heap and the
+// allocator's own bookkeeping.
+template <class T>
+constexpr size_t ObjectCellsOf() {
+  return CellsOfBytes(sizeof(T) + 2 * sizeof(void*));
+}
+// A name's text beyond what fits in its property's own room.
+constexpr size_t NameCells(size_t bytes) { return bytes > 15 ? CellsOfBytes(bytes + 1) : 0; }
 
 // The allocator of an object's elements: every growth is counted on the
 // meter of the machine whose heap holds the object.
@@ -141,7 +141,7 @@ class Object {
   // Removes a property; false when it is missing or may not be deleted.
   bool Remove(std::string_view name);
   size_t property_count() const { return props_.size(); }
-  std::vector<Property>& properties() { return props_; }
+  std::vector<Property, MeteredAllocator<Property>>& properties() { return props_; }
 
   // ----- kinds with properties of their own making -----
   // A property the object computes (an array's length, a clip's _x);
@@ -184,21 +184,26 @@ class Object {
   // Constructors this prototype's objects count as instances of besides
   // their own chain (the Implements action).
   std::vector<Object*> interfaces;
-  // The meter of the heap holding the object; set when it is made.
+  // The meter of the heap holding the object and the cells the object
+  // itself takes; set when it is made.
   HeapMeter* meter = nullptr;
+  size_t own_cells = ObjectCellsOf<Object>();
 
  private:
   void Reindex();
 
   ObjectClass cls_;
   bool fold_case_;
-  std::vector<Property> props_;
+  std::vector<Property, MeteredAllocator<Property>> props_{MeteredAllocator<Property>(this)};
   // Folded name to slot, made once an object has many properties.
   std::unordered_map<std::string, uint32_t> index_;
 
  public:
   Object* proto;  // __proto__
 };
+
+// The cells of a plain object.
+inline constexpr size_t kObjectCells = ObjectCellsOf<Object>();
 
 // A native function: `self` is `this` of the call.
 using NativeFn = Value (*)(Machine& m, const Value& self, std::span<const Value> args);

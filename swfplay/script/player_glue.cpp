@@ -376,6 +376,8 @@ size_t SwfPlayer::script_objects() const { return machine_ ? machine_->object_co
 
 size_t SwfPlayer::script_heap_cells() const { return machine_ ? machine_->heap_cells() : 0; }
 
+size_t SwfPlayer::script_collections() const { return machine_ ? machine_->collections() : 0; }
+
 int SwfPlayer::version() const { return movie_ ? movie_->header().version : 5; }
 
 }  // namespace morva::swfplay

@@ -19,6 +19,8 @@ const std::string& EmptyText() {
   return empty;
 }
 
+thread_local HeapMeter* t_text_meter = nullptr;
+
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 }  // namespace
@@ -34,8 +36,13 @@ bool Value::IsSameNaN(const Value& o) const {
          std::bit_cast<uint64_t>(number_) == std::bit_cast<uint64_t>(o.number_);
 }
 
+TextMeterScope::TextMeterScope(HeapMeter* meter) : previous_(t_text_meter) { t_text_meter = meter; }
+
+TextMeterScope::~TextMeterScope() { t_text_meter = previous_; }
+
 Value Value::String(std::string s) {
   if (s.size() > kMaxStringBytes) s.resize(kMaxStringBytes);
+  if (t_text_meter != nullptr) t_text_meter->cells += s.size() / kCellBytes;
   Value v;
   v.kind_ = Kind::kString;
   v.text_ = std::make_shared<const std::string>(std::move(s));

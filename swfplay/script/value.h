@@ -15,6 +15,30 @@
 namespace morva::swfplay::script {
 
 class Object;
+class Value;
+
+// What a machine's heap grew by since its collector last ran, in cells
+// (see kCellBytes): objects made, property slots and elements allocated,
+// texts made while its scripts run. The machine collects when this grows
+// and measures its heap against the limit as it passes marks.
+struct HeapMeter {
+  size_t cells = 0;
+};
+
+// While one lives, texts made on this thread count on `meter` (nested
+// scopes restore the meter before them). Texts are counted as they are
+// made, whoever keeps them: those dropped at once only start a collection
+// sooner, those an object keeps cannot pile up unseen.
+class TextMeterScope {
+ public:
+  explicit TextMeterScope(HeapMeter* meter);
+  ~TextMeterScope();
+  TextMeterScope(const TextMeterScope&) = delete;
+  TextMeterScope& operator=(const TextMeterScope&) = delete;
+
+ private:
+  HeapMeter* previous_;
+};
 
 // The longest text a value may hold: longer results are cut here, so no
 // script can build strings without bound.
@@ -95,6 +119,11 @@ class Value {
   Object* object_ = nullptr;
   std::shared_ptr<const std::string> text_;
 };
+
+// What the heap is counted in: one cell is one value's room. Text counts
+// its bytes over a cell's size.
+inline constexpr size_t kCellBytes = sizeof(Value);
+constexpr size_t CellsOfBytes(size_t bytes) { return (bytes + kCellBytes - 1) / kCellBytes; }
 
 // Number to text as a SWF 5 player prints it: at most 15 significant
 // digits with halves rounded up, exponent form from 1e15 up and below 1e-5

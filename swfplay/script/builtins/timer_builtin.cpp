@@ -34,6 +34,10 @@ Value AddTimer(Machine& m, std::span<const Value> args, bool repeat) {
   t.repeat = repeat;
   t.due = m.movie_clock_ms + t.interval;
   if (m.timers.size() >= kMaxTimers) return Value();
+  // The timer keeps its arguments alive for as long as it lives: they are
+  // the heap's like an object's members.
+  m.CountCells(CellsOfBytes(sizeof(ScriptTimer) + t.args.size() * sizeof(Value)) + NameCells(t.method.size()));
+  if (m.stopped()) return Value();
   t.id = m.next_timer_id++;
   m.timers.push_back(std::move(t));
   return Value::Number(m.timers.back().id);

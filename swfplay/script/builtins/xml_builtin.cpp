@@ -31,6 +31,8 @@ class XmlNode : public Object {
   bool SetSpecial(Machine& m, std::string_view name, const Value& v) override;
   void Trace(std::vector<Object*>* work) override;
   size_t Cells(std::unordered_set<const std::string*>* long_texts) const override;
+  // The cells of the node's own copies of its name and value.
+  size_t OwnTextCells() const { return ((name ? name->size() : 0) + (value ? value->size() : 0)) / kCellBytes; }
 
   int type = kElement;
   std::optional<std::string> name;
@@ -146,7 +148,10 @@ bool XmlNode::SetSpecial(Machine& m, std::string_view key, const Value& v) {
   const bool fold = fold_case();
   const bool is_name = NamesEqual(key, "nodeName", fold);
   if (is_name || NamesEqual(key, "nodeValue", fold)) {
-    if (!v.IsUndefined()) (is_name ? name : value) = m.ToString(v);
+    if (!v.IsUndefined()) {
+      (is_name ? name : value) = m.ToString(v);
+      m.CountCells(OwnTextCells());
+    }
     return true;
   }
   return std::any_of(std::begin(kAccessors), std::end(kAccessors),
@@ -162,8 +167,7 @@ void XmlNode::Trace(std::vector<Object*>* work) {
 }
 
 size_t XmlNode::Cells(std::unordered_set<const std::string*>* long_texts) const {
-  size_t text = (name ? name->size() : 0) + (value ? value->size() : 0);
-  return Object::Cells(long_texts) + kids.capacity() + text / kCellBytes;
+  return Object::Cells(long_texts) + CellsOfBytes(kids.capacity() * sizeof(XmlNode*)) + OwnTextCells();
 }
 
 // Copies a node's child list into its childNodes array.
@@ -205,6 +209,7 @@ T* NewNode(Machine& m, Object* proto, int type, std::optional<std::string> name,
   node->type = type;
   node->name = std::move(name);
   node->value = std::move(value);
+  m.CountCells(node->OwnTextCells());
   node->attributes = m.NewObject();
   node->child_array = m.NewArray();
   return node;
