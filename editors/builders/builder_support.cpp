@@ -100,8 +100,8 @@ void PaintFrameTicks(QPainter& painter, int left, int right, int top, int height
     if (f % 5 == 0) {
       painter.drawLine(x, top, x, top + height);
       if (numbers && f % label_step == 0) {
-        painter.drawText(QRect(x + kTextIndent, top, right - x - kTextIndent, height), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         QString::number(f));
+        painter.drawText(QRect(x + kTextIndent, top, right - x - kTextIndent, height),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, QString::number(f));
       }
     } else {
       painter.drawLine(x, top + height - 4, x, top + height);

@@ -51,12 +51,8 @@ TEST(MotionGuideDraw, SelectedMarksEveryPointInOrderAtTheZoom) {
   g.Draw(dc, true, 2000);
   // COLORREF is 0x00BBGGRR: red 0000FF, blue FF0000.
   const std::vector<std::string> expected = {
-      "bezier 20,40 60,40 100,80 120,120",
-      "ellipse 18,38 22,42 black -",
-      "line 60,40 20,40 FF0000",
-      "ellipse 58,38 62,42 - 0000FF",
-      "line 100,80 120,120 FF0000",
-      "ellipse 98,78 102,82 - 0000FF",
+      "bezier 20,40 60,40 100,80 120,120", "ellipse 18,38 22,42 black -", "line 60,40 20,40 FF0000",
+      "ellipse 58,38 62,42 - 0000FF",      "line 100,80 120,120 FF0000",  "ellipse 98,78 102,82 - 0000FF",
       "ellipse 118,118 122,122 black -",
   };
   EXPECT_EQ(dc.calls, expected);
@@ -79,9 +75,9 @@ TEST(MotionGuideDraw, PartOfASegmentIsNoPath) {
   RecordingCanvas dc;
   g.Draw(dc, true, 1000);
   const std::vector<std::string> expected = {
-      "ellipse -2,-2 2,2 black -",  "line 10,0 0,0 FF0000", "ellipse 8,-2 12,2 - 0000FF",
-      "line 20,0 30,0 FF0000",      "ellipse 18,-2 22,2 - 0000FF", "ellipse 28,-2 32,2 black -",
-      "line 40,0 30,0 FF0000",      "ellipse 38,-2 42,2 - 0000FF",
+      "ellipse -2,-2 2,2 black -", "line 10,0 0,0 FF0000",        "ellipse 8,-2 12,2 - 0000FF",
+      "line 20,0 30,0 FF0000",     "ellipse 18,-2 22,2 - 0000FF", "ellipse 28,-2 32,2 black -",
+      "line 40,0 30,0 FF0000",     "ellipse 38,-2 42,2 - 0000FF",
   };
   EXPECT_EQ(dc.calls, expected);
   CMotionGuide empty;
@@ -95,10 +91,10 @@ TEST(MotionGuideDraw, PartOfASegmentIsNoPath) {
 TEST(LayerGuideKeys, KeysFollowTheEditedPath) {
   struct Case {
     const char* name;
-    GuideParam key4;   // the guide position stored with key 4
-    int rangeEnd;      // the guide's last frame
-    Points moved;      // the guide after the edit
-    POINT at4;         // where key 4 stands afterwards
+    GuideParam key4;  // the guide position stored with key 4
+    int rangeEnd;     // the guide's last frame
+    Points moved;     // the guide after the edit
+    POINT at4;        // where key 4 stands afterwards
     GuideParam after4;
     POINT at12;
     GuideParam after12;
@@ -118,8 +114,14 @@ TEST(LayerGuideKeys, KeysFollowTheEditedPath) {
       {"anchor dragged, key halfway on the first segment", 0x8000, 9, corner, {60, 15}, 0x8000, {7, 7}, kNoGuideParam},
       {"key without a path position stays", kNoGuideParam, 9, shifted, {7, 7}, kNoGuideParam, {7, 7}, kNoGuideParam},
       {"every key in range", 1 << 16, 12, shifted, {105, -5}, 1 << 16, {105, 115}, 2 << 16},
-      {"an invalid path changes nothing", 1 << 16, 9, Points(before.begin(), before.begin() + 5), {7, 7}, 1 << 16,
-       {7, 7}, 2 << 16},
+      {"an invalid path changes nothing",
+       1 << 16,
+       9,
+       Points(before.begin(), before.begin() + 5),
+       {7, 7},
+       1 << 16,
+       {7, 7},
+       2 << 16},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -251,7 +251,6 @@ class StageGuideTest : public QObject, protected testing::MainFrameFixture {
     QVERIFY(pos(8) != QPoint(255, 140));
     QCOMPARE(pos(0), QPoint(55, 80));
     QCOMPARE(pos(3), QPoint(100, 300));
-
   }
 };
 

@@ -214,9 +214,7 @@ class StageViewTest : public QObject, protected testing::MainFrameFixture {
       QCOMPARE(bar->pageStep(), page);
       QCOMPARE(bar->singleStep(), line);
       // The stage's top-left is minus half its size minus the position.
-      auto stage_at = [&] {
-        return horizontal ? view().stage().geometry().left() : view().stage().geometry().top();
-      };
+      auto stage_at = [&] { return horizontal ? view().stage().geometry().left() : view().stage().geometry().top(); };
       auto expected_at = [&](int position) { return -((horizontal ? w : h) / 2) - position; };
       const uint8_t* bits = view().stage().dib().bits();
       const struct {
@@ -236,8 +234,9 @@ class StageViewTest : public QObject, protected testing::MainFrameFixture {
       for (const auto& m : moves) {
         bar->setValue(m.from);
         bar->triggerAction(m.action);
-        QVERIFY2(bar->value() == std::clamp(m.to, bar->minimum(), bar->maximum()),
-                 qPrintable(QString("%1 action %2 from %3: %4").arg(which).arg(m.action).arg(m.from).arg(bar->value())));
+        QVERIFY2(
+            bar->value() == std::clamp(m.to, bar->minimum(), bar->maximum()),
+            qPrintable(QString("%1 action %2 from %3: %4").arg(which).arg(m.action).arg(m.from).arg(bar->value())));
         QCOMPARE(stage_at(), expected_at(bar->value()));
       }
       // The picture was only moved.
