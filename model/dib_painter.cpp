@@ -105,15 +105,7 @@ void DibPainter::Polygon(std::span<const POINT> points, COLORREF outline, COLORR
 }
 
 void DibPainter::Ellipse(const RECT& box, COLORREF outline, COLORREF fill) {
-  for (int y = box.top; y < box.bottom; ++y) {
-    for (int x = box.left; x < box.right; ++x) {
-      if (!EllipseContains(box, x, y)) continue;
-      // A pixel of the ellipse with a neighbour outside it is on the edge.
-      const bool edge = !EllipseContains(box, x - 1, y) || !EllipseContains(box, x + 1, y) ||
-                        !EllipseContains(box, x, y - 1) || !EllipseContains(box, x, y + 1);
-      Pixel(x, y, edge ? outline : fill);
-    }
-  }
+  ForEachEllipsePixel(box, [&](int x, int y, bool edge) { Pixel(x, y, edge ? outline : fill); });
 }
 
 }  // namespace morva

@@ -27,6 +27,19 @@ class DibPainter {
   // the even-odd rule; shared with the hit tests so they agree with the picture.
   static bool PolygonContains(std::span<const POINT> points, int x, int y);
   static bool EllipseContains(const RECT& box, int x, int y);
+  // Calls f(x, y, edge) for every pixel of the ellipse inscribed in the box;
+  // a pixel with a neighbour outside the ellipse is on its edge.
+  template <typename F>
+  static void ForEachEllipsePixel(const RECT& box, F&& f) {
+    for (int y = box.top; y < box.bottom; ++y) {
+      for (int x = box.left; x < box.right; ++x) {
+        if (!EllipseContains(box, x, y)) continue;
+        const bool edge = !EllipseContains(box, x - 1, y) || !EllipseContains(box, x + 1, y) ||
+                          !EllipseContains(box, x, y - 1) || !EllipseContains(box, x, y + 1);
+        f(x, y, edge);
+      }
+    }
+  }
 
  private:
   Dib& dib_;

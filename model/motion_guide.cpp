@@ -539,4 +539,27 @@ std::vector<POINT> CMotionGuide::GetZoomedPoints(int zoom) const {
   return out;
 }
 
+void CMotionGuide::Draw(GuideCanvas& dc, bool selected, int zoom) const {
+  const std::vector<POINT> points = GetZoomedPoints(zoom);
+  const size_t n = points.size();
+  // Only whole segments make a path.
+  if (n >= 4 && n % 3 == 1) dc.PolyBezier(points);
+  if (!selected) return;
+  constexpr COLORREF kControlFill = RGB(255, 0, 0);
+  constexpr COLORREF kControlLine = RGB(0, 0, 255);
+  for (size_t i = 0; i < n; ++i) {
+    const POINT p = points[i];
+    const RECT box{p.x - 2, p.y - 2, p.x + 2, p.y + 2};
+    if (i % 3 == 0) {
+      dc.Ellipse(box, true, std::nullopt);
+      continue;
+    }
+    // The control leaving an anchor follows the anchor, the one entering an
+    // anchor comes before it.
+    const size_t anchor = i % 3 == 1 ? i - 1 : i + 1;
+    if (anchor < n) dc.Line(p, points[anchor], kControlLine);
+    dc.Ellipse(box, false, kControlFill);
+  }
+}
+
 }  // namespace morva

@@ -12,6 +12,7 @@
 // by values every stored document agrees on.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -33,6 +34,20 @@ inline constexpr uint32_t PackStrokePoint(int x, int y) {
 inline constexpr POINT UnpackStrokePoint(uint32_t packed) {
   return POINT{static_cast<int16_t>(packed & 0xFFFFu), static_cast<int16_t>(packed >> 16)};
 }
+
+// The device the stage draws a guide on, in zoomed stage pixels. Pens are
+// one pixel wide; an ellipse box leaves out its right and bottom edges.
+class GuideCanvas {
+ public:
+  virtual ~GuideCanvas() = default;
+  // Cubic segments in black through 1 + 3n points: anchor, two controls,
+  // anchor, ...
+  virtual void PolyBezier(std::span<const POINT> points) = 0;
+  virtual void Line(POINT from, POINT to, COLORREF color) = 0;
+  // The ellipse inscribed in `box`: outlined in black with `outline`, filled
+  // with `fill` when one is given.
+  virtual void Ellipse(const RECT& box, bool outline, std::optional<COLORREF> fill) = 0;
+};
 
 // State of a point drag, captured when it begins.
 struct GuideDragInfo {
@@ -138,6 +153,11 @@ class CMotionGuide {
 
   // The points scaled to a zoom (per mille), as the stage draws them.
   std::vector<POINT> GetZoomedPoints(int zoom) const;
+
+  // The path in black; when selected, every point marked with a 4 x 4
+  // ellipse: anchors outlined in black, controls filled red and tied to
+  // their anchor by a blue line.
+  void Draw(GuideCanvas& dc, bool selected, int zoom) const;
 
  private:
   GuideParam ClampParam(GuideParam p) const;

@@ -85,12 +85,23 @@ void PaintFigureClip(QPainter& painter, const QWidget& canvas, const Region& dra
 
 void PaintFrameTicks(QPainter& painter, int left, int right, int top, int height, int first, bool numbers) {
   constexpr int kColumn = 7;
+  constexpr int kTextIndent = 2;  // from the tick to its number
+  constexpr int kTextGap = 3;     // kept clear before the next number's tick
+  // Every fifth frame is numbered while the numbers fit in its five
+  // columns; longer numbers (frame 10000 on, in a 9-point font) go on every
+  // tenth frame, or every twentieth, so that none runs into the next.
+  int label_step = 5;
+  if (numbers && right > left) {
+    const int last = first + (right - left - 1) / kColumn;
+    const int widest = kTextIndent + painter.fontMetrics().horizontalAdvance(QString::number(last)) + kTextGap;
+    while (label_step * kColumn < widest && label_step < (1 << 20)) label_step *= 2;
+  }
   for (int x = left, f = first; x < right; x += kColumn, ++f) {
     if (f % 5 == 0) {
       painter.drawLine(x, top, x, top + height);
-      if (numbers) {
-        painter.drawText(QRect(x + 2, top, right - x - 2, height), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         QString::number(f));
+      if (numbers && f % label_step == 0) {
+        painter.drawText(QRect(x + kTextIndent, top, right - x - kTextIndent, height),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, QString::number(f));
       }
     } else {
       painter.drawLine(x, top + height - 4, x, top + height);

@@ -58,8 +58,9 @@ void PaintFigureClip(QPainter& painter, const QWidget& canvas, const Region& dra
 // The frame ticks of the builders' rulers and bands, 7 pixels per frame
 // from x `left` on (frame `first` there) up to `right`: a line over the
 // whole band at every fifth frame, a short one over its lowest 4 pixels at
-// the others; with `numbers` the fifth frames are labelled. The painter's
-// pen draws them.
+// the others; with `numbers` the fifth frames are labelled, or every tenth
+// (twentieth, ...) where the numbers are too wide for five columns. The
+// painter's pen and font draw them.
 void PaintFrameTicks(QPainter& painter, int left, int right, int top, int height, int first, bool numbers);
 
 // The current-frame mark of the builders' rulers and bands: the 8-pixel

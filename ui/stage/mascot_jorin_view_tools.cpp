@@ -16,6 +16,7 @@
 #include "editors/dialogs/action_edit_dlg.h"
 #include "editors/dialogs/frame_properties_dlg.h"
 #include "editors/dialogs/sound_frame_properties_dlg.h"
+#include "model/dib_painter.h"
 #include "model/drag_records.h"
 #include "model/layer.h"
 #include "model/timeline.h"
@@ -23,6 +24,7 @@
 #include "platform/messages.h"
 #include "platform/muldiv.h"
 #include "ui/controls/clipboard_adaptor.h"
+#include "ui/controls/color_button.h"
 #include "ui/controls/command_status_texts.h"
 #include "ui/frame/command_ids.h"
 #include "ui/frame/main_frame.h"
@@ -74,6 +76,43 @@ QCursor CursorFor(int id) {
 }
 
 QPoint ToQPoint(POINT p) { return QPoint(p.x, p.y); }
+
+// The guide drawn with a painter, pixel for pixel as on the stage's DIB:
+// no antialiasing, one-pixel pens.
+class PainterGuideCanvas final : public GuideCanvas {
+ public:
+  explicit PainterGuideCanvas(QPainter& painter) : painter_(painter) {}
+
+  void PolyBezier(std::span<const POINT> points) override {
+    QPainterPath path(ToQPoint(points[0]));
+    for (size_t i = 1; i + 2 < points.size(); i += 3) {
+      path.cubicTo(ToQPoint(points[i]), ToQPoint(points[i + 1]), ToQPoint(points[i + 2]));
+    }
+    painter_.setBrush(Qt::NoBrush);
+    painter_.setPen(QPen(Qt::black, 1));
+    painter_.drawPath(path);
+  }
+
+  void Line(POINT from, POINT to, COLORREF color) override {
+    painter_.setPen(QPen(ColorRefToQColor(color), 1));
+    painter_.drawLine(ToQPoint(from), ToQPoint(to));
+  }
+
+  void Ellipse(const RECT& box, bool outline, std::optional<COLORREF> fill) override {
+    // Four pixels across is too small for a painter's ellipse to come out
+    // round: the pixels are set one by one.
+    DibPainter::ForEachEllipsePixel(box, [&](int x, int y, bool edge) {
+      if (edge && outline) {
+        painter_.fillRect(x, y, 1, 1, Qt::black);
+      } else if (fill) {
+        painter_.fillRect(x, y, 1, 1, ColorRefToQColor(*fill));
+      }
+    });
+  }
+
+ private:
+  QPainter& painter_;
+};
 
 QRect HandleRect(POINT p) { return QRect(p.x - kHandleSize, p.y - kHandleSize, 2 * kHandleSize, 2 * kHandleSize); }
 
@@ -486,39 +525,12 @@ void CMascotJorinView::DrawGuideOverlay(QPainter& painter) {
   const CLayer* layer = t->GetCurrentLayer();
   if (layer != nullptr && layer->IsLocked() == 0 && layer->IsVisible() != 0 && layer->HasGuide() != 0 &&
       layer->IsFrameInGuideRange(t->GetCurrentFrame())) {
-    const std::vector<POINT> points = layer->GetGuide().GetZoomedPoints(m_nZoom);
-    if (!points.empty()) {
-      const bool selected = t->IsGuideRowSelected();
-      painter.save();
-      painter.translate(MulDiv(t->GetBaseXForm()->x, m_nZoom, 1000), MulDiv(t->GetBaseXForm()->y, m_nZoom, 1000));
-      painter.setRenderHint(QPainter::Antialiasing, true);
-      QPainterPath path(ToQPoint(points[0]));
-      for (size_t i = 1; i + 2 < points.size(); i += 3) {
-        path.cubicTo(ToQPoint(points[i]), ToQPoint(points[i + 1]), ToQPoint(points[i + 2]));
-      }
-      painter.setBrush(Qt::NoBrush);
-      painter.setPen(QPen(selected ? QColor(0xFF, 0x40, 0x00) : QColor(0x80, 0x80, 0x80), selected ? 2 : 1));
-      painter.drawPath(path);
-      if (selected) {
-        painter.setPen(QPen(QColor(0x40, 0x40, 0xFF), 1, Qt::DotLine));
-        for (size_t i = 0; i + 1 < points.size(); i += 3) {
-          painter.drawLine(ToQPoint(points[i]), ToQPoint(points[i + 1]));
-          if (i + 3 < points.size()) painter.drawLine(ToQPoint(points[i + 2]), ToQPoint(points[i + 3]));
-        }
-        painter.setPen(QPen(Qt::black, 1));
-        for (size_t i = 0; i < points.size(); ++i) {
-          const QPoint c = ToQPoint(points[i]);
-          if (i % 3 == 0) {
-            painter.setBrush(Qt::white);
-            painter.drawRect(QRect(c.x() - 3, c.y() - 3, 7, 7));
-          } else {
-            painter.setBrush(QColor(0x40, 0x40, 0xFF));
-            painter.drawEllipse(c, 3, 3);
-          }
-        }
-      }
-      painter.restore();
-    }
+    painter.save();
+    painter.translate(MulDiv(t->GetBaseXForm()->x, m_nZoom, 1000), MulDiv(t->GetBaseXForm()->y, m_nZoom, 1000));
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    PainterGuideCanvas canvas(painter);
+    layer->GetGuide().Draw(canvas, t->IsGuideRowSelected(), m_nZoom);
+    painter.restore();
   }
   current_tool()->DrawFeedback(painter);
 }

@@ -102,6 +102,11 @@ bool CPlaybackProgressDlg::CreateModeless(QWidget* owner, const QWidget* playing
     }
   }
   show();
+  // The box takes the keyboard as it opens, so Escape stops at once,
+  // whatever held the keyboard in the window it has just disabled.
+  abort_->setFocus(Qt::ActiveWindowFocusReason);
+  raise();
+  activateWindow();
   return true;
 }
 

@@ -130,6 +130,27 @@ class StageCommandsTest : public QObject, protected testing::MainFrameFixture {
     QVERIFY(!view().IsPlaying());
   }
 
+  // The playback box takes the keyboard as it opens: Escape, pressed
+  // straight away wherever the keyboard was, stops the movie.
+  void playbackBoxTakesTheKeyboard() {
+    frame().resize(900, 700);
+    frame().show();
+    QVERIFY(QTest::qWaitForWindowActive(&frame()));
+    view().setFocus();
+    QTRY_VERIFY(view().hasFocus());
+    Command(ID_PLAY_IN_STAGE);
+    QVERIFY(view().IsPlaying());
+    view().playback_timer().stop();
+    CPlaybackProgressDlg* dialog = view().playback_dialog();
+    QVERIFY(dialog != nullptr);
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(dialog));
+    QVERIFY(QApplication::focusWidget() != nullptr && dialog->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+    view().OnPlaybackTimer();
+    QVERIFY(!view().IsPlaying());
+    QVERIFY(frame().isEnabled());
+  }
+
   void playbackLoopsFromTheCurrentFrameUntilAbort() {
     const int32_t n = scene().GetFrameCount();
     QCOMPARE(n, 11);

@@ -185,6 +185,76 @@ class StageViewTest : public QObject, protected testing::MainFrameFixture {
     QCOMPARE(view().zoom(), zoom);
     QCOMPARE(StageDib().width(), MulDiv(550, zoom, 1000));
   }
+
+  // The bars run from -1024 to the last position that keeps a whole page
+  // inside 1024; a line is a tenth of the page (one pixel for pages up to
+  // 10), a page the client size. Each move shifts the stage by as much,
+  // without rendering it again.
+  void scrollBarsRangeAndSteps_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("700 x 500") << QSize(700, 500);
+    QTest::newRow("smallest view") << QSize(200, 150);
+    QTest::newRow("wider than the range") << QSize(2300, 400);
+  }
+
+  void scrollBarsRangeAndSteps() {
+    QFETCH(QSize, size);
+    view().resize(size);
+    const QSize client = view().ClientSize();
+    QVERIFY(client.width() > 0 && client.height() > 0);
+    const int w = MulDiv(550, view().zoom(), 1000);
+    const int h = MulDiv(400, view().zoom(), 1000);
+    for (QScrollBar* bar : {view().horizontal_bar(), view().vertical_bar()}) {
+      const bool horizontal = bar == view().horizontal_bar();
+      const int page = horizontal ? client.width() : client.height();
+      const int line = page <= 10 ? 1 : page / 10;
+      const QString which = horizontal ? "horizontal" : "vertical";
+      QCOMPARE(bar->minimum(), -1024);
+      QCOMPARE(bar->maximum(), std::max(-1024, 1024 - page + 1));
+      QCOMPARE(bar->pageStep(), page);
+      QCOMPARE(bar->singleStep(), line);
+      // The stage's top-left is minus half its size minus the position.
+      auto stage_at = [&] { return horizontal ? view().stage().geometry().left() : view().stage().geometry().top(); };
+      auto expected_at = [&](int position) { return -((horizontal ? w : h) / 2) - position; };
+      const uint8_t* bits = view().stage().dib().bits();
+      const struct {
+        QAbstractSlider::SliderAction action;
+        int from, to;
+      } moves[] = {
+          {QAbstractSlider::SliderSingleStepAdd, 0, line},
+          {QAbstractSlider::SliderSingleStepSub, 0, -line},
+          {QAbstractSlider::SliderPageStepAdd, -100, -100 + page},
+          {QAbstractSlider::SliderPageStepSub, -100, -100 - page},
+          {QAbstractSlider::SliderToMinimum, 0, -1024},
+          {QAbstractSlider::SliderToMaximum, 0, bar->maximum()},
+          // Past either end the position stops there.
+          {QAbstractSlider::SliderPageStepSub, -1024 + page / 2, -1024},
+          {QAbstractSlider::SliderPageStepAdd, bar->maximum() - page / 2, bar->maximum()},
+      };
+      for (const auto& m : moves) {
+        bar->setValue(m.from);
+        bar->triggerAction(m.action);
+        QVERIFY2(
+            bar->value() == std::clamp(m.to, bar->minimum(), bar->maximum()),
+            qPrintable(QString("%1 action %2 from %3: %4").arg(which).arg(m.action).arg(m.from).arg(bar->value())));
+        QCOMPARE(stage_at(), expected_at(bar->value()));
+      }
+      // The picture was only moved.
+      QCOMPARE(view().stage().dib().bits(), bits);
+    }
+    // A plain wheel notch scrolls the view a line down or up.
+    QScrollBar* v = view().vertical_bar();
+    v->setValue(0);
+    for (const int delta : {-120, 120}) {
+      const int before = v->value();
+      const QPointF at(10, 10);
+      QWheelEvent wheel(at, view().mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      QApplication::sendEvent(&view(), &wheel);
+      QCOMPARE(v->value(), before + (delta < 0 ? v->singleStep() : -v->singleStep()));
+      QCOMPARE(view().stage().geometry().top(), -(h / 2) - v->value());
+    }
+  }
 };
 
 MORVA_UI_TEST_MAIN(StageViewTest)
