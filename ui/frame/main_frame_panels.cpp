@@ -103,7 +103,10 @@ class DockSizeKeeper : public QObject {
       QTimer::singleShot(0, this, [this] { RestoreSizes(); });
       return false;
     }
-    if (frame_resizing_ == 0) {
+    // The frame lays its docks out for a new size before it reports that
+    // size; a dock resized while the frame is not at the size it settled
+    // at is the frame's doing too.
+    if (frame_resizing_ == 0 && frame_->size() == settled_size_) {
       for (Kept& k : docks_) {
         if (k.dock == watched && Docked(k.dock)) k.size = k.dock->size();
       }
@@ -123,6 +126,17 @@ class DockSizeKeeper : public QObject {
   }
 
   void RestoreSizes() {
+    // Panels laid out for the first time keep the size they got.
+    for (Kept& k : docks_) {
+      if (!k.size.isValid() && Docked(k.dock)) k.size = k.dock->size();
+    }
+    AskForKeptSizes(kRetries);
+  }
+
+  // Asks for the kept sizes; a layout still on its way may undo the request,
+  // so a panel still short when it has run is asked for again.
+  void AskForKeptSizes(int retries) {
+    bool asked = false;
     for (Qt::DockWidgetArea area :
          {Qt::LeftDockWidgetArea, Qt::RightDockWidgetArea, Qt::TopDockWidgetArea, Qt::BottomDockWidgetArea}) {
       const bool side = area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea;
@@ -142,10 +156,16 @@ class DockSizeKeeper : public QObject {
       }
       if (short_across) frame_->resizeDocks(docks, across, side ? Qt::Horizontal : Qt::Vertical);
       if (short_along && docks.size() > 1) frame_->resizeDocks(docks, along, Qt::Vertical);
+      asked = asked || short_across || (short_along && docks.size() > 1);
     }
     // The sizes asked for are laid out by a request queued behind this one.
-    QTimer::singleShot(0, this, [this] {
+    QTimer::singleShot(0, this, [this, asked, retries] {
+      if (asked && retries > 0) {
+        AskForKeptSizes(retries - 1);
+        return;
+      }
       if (frame_resizing_ > 0) --frame_resizing_;
+      if (frame_resizing_ == 0) settled_size_ = frame_->size();
       KeepUnknownSizes();
     });
   }
@@ -157,9 +177,11 @@ class DockSizeKeeper : public QObject {
     }
   }
 
+  static constexpr int kRetries = 3;
   QMainWindow* frame_;
   std::vector<Kept> docks_;
   int frame_resizing_ = 0;
+  QSize settled_size_;
 };
 
 namespace {

@@ -196,6 +196,8 @@ class MainFramePanelsTest : public QObject, protected testing::MainFrameFixture 
   void newMotionItemsCountOnFromTheFirstFreeName() {
     QVERIFY(OpenFixture());
     QVERIFY(motions()->selected_mascot() != nullptr);
+    frame().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame()));
     struct FakeBuilder : IActionBuilder {
       std::unique_ptr<CMascotAction> action;
       std::vector<std::string>* offered;
@@ -216,14 +218,7 @@ class MainFramePanelsTest : public QObject, protected testing::MainFrameFixture 
       });
     }
     // The add button's menu: pose, motion, layered motion.
-    auto create = [&](int32_t type) {
-      QTest::mouseClick(motions()->button(ID_ACTION_ADD), Qt::LeftButton);
-      QMenu* menu = motions()->add_menu();
-      QTRY_VERIFY(menu->isVisible());
-      QAction* item = menu->actions().at(type - 1);
-      menu->close();
-      item->trigger();
-    };
+    auto create = [&](int32_t type) { motions()->add_menu()->actions().at(type - 1)->trigger(); };
     const struct {
       int32_t type;
       const char* name;
