@@ -34,6 +34,7 @@ namespace morva {
 
 class CLayer;
 class CTimeline;
+class DockSizeKeeper;
 class CTextCharacter;
 class CMascotJorinApp;
 class CMascotJorinView;
@@ -94,8 +95,9 @@ class CMainFrame : public QMainWindow, public IMessageTarget, public IDocumentBo
   // Replaces the empty shell inside the dock; the dock takes ownership.
   void SetPanelWidget(PanelId id, QWidget* widget);
   // The dock's floating or docked place, size and visibility as the default
-  // layout gives them.
-  void ApplyDefaultLayout();
+  // layout gives them; the layout reset keeps the shape library panel where
+  // it is.
+  void ApplyDefaultLayout(bool keep_shape_library = false);
   // The panels' places, the frame's rectangle and the status bar, written
   // at close; read at start-up only on a screen of the same size. False when
   // the default layout stands (nothing saved, another screen, damaged).
@@ -224,6 +226,7 @@ class CMainFrame : public QMainWindow, public IMessageTarget, public IDocumentBo
   void TogglePanel(uint32_t id);
   void ShowTimelinePanel(CTimeline* target);
   void OnResetLayout();
+  void BringShapeLibraryOntoDesktop();
   // Tells the view (and the shape library) the movie's size and colour.
   void SendStageProperties();
   void SendShapeLibraryStageProperties();
@@ -257,6 +260,7 @@ class CMainFrame : public QMainWindow, public IMessageTarget, public IDocumentBo
   };
   std::map<uint32_t, CommandHandler> handlers_;
   std::array<QDockWidget*, kPanelCount> docks_{};
+  DockSizeKeeper* dock_sizes_ = nullptr;
   std::array<MsgHandle, kPanelCount> panel_targets_{};
   std::map<PanelId, std::function<void(CTimeline*)>> timeline_binders_;
   CMotionLibraryBar* motion_library_bar_ = nullptr;

@@ -5,9 +5,11 @@
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "editors/builders/builder_factory.h"
@@ -68,6 +70,122 @@ class StatusTipRelay : public QObject {
   QMainWindow* frame_;
 };
 
+}  // namespace
+
+// Docked panels keep the size the layout or the user gave them: shrinking
+// the frame squeezes them (the centre cannot give more), and growing it
+// again would hand all the room to the centre, leaving the timeline a ruler
+// with no rows. After every resize of the frame each docked panel smaller
+// than its kept size asks for it back; sizes the user sets by dragging a
+// separator (the frame's size unchanged) become the kept ones.
+class DockSizeKeeper : public QObject {
+ public:
+  explicit DockSizeKeeper(QMainWindow* frame) : QObject(frame), frame_(frame) { frame->installEventFilter(this); }
+
+  void Watch(QDockWidget* dock) {
+    docks_.push_back({dock, QSize()});
+    dock->installEventFilter(this);
+  }
+  // A new arrangement: its sizes are kept once it has been laid out.
+  void Forget() {
+    for (Kept& k : docks_) k.size = QSize();
+    QTimer::singleShot(0, this, [this] { KeepUnknownSizes(); });
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Resize) return false;
+    if (watched == frame_) {
+      // The frame lays its docks out after this filter; the kept sizes are
+      // asked for once that is done, and the docks' resizes until then are
+      // the frame's doing.
+      ++frame_resizing_;
+      QTimer::singleShot(0, this, [this] { RestoreSizes(); });
+      return false;
+    }
+    // The frame lays its docks out for a new size before it reports that
+    // size; a dock resized while the frame is not at the size it settled
+    // at is the frame's doing too.
+    if (frame_resizing_ == 0 && frame_->size() == settled_size_) {
+      for (Kept& k : docks_) {
+        if (k.dock == watched && Docked(k.dock)) k.size = k.dock->size();
+      }
+    }
+    return false;
+  }
+
+ private:
+  struct Kept {
+    QPointer<QDockWidget> dock;
+    QSize size;
+  };
+
+  bool Docked(const QDockWidget* dock) const {
+    return dock != nullptr && dock->isVisible() && !dock->isFloating() &&
+           frame_->dockWidgetArea(const_cast<QDockWidget*>(dock)) != Qt::NoDockWidgetArea;
+  }
+
+  void RestoreSizes() {
+    // Panels laid out for the first time keep the size they got.
+    for (Kept& k : docks_) {
+      if (!k.size.isValid() && Docked(k.dock)) k.size = k.dock->size();
+    }
+    AskForKeptSizes(kRetries);
+  }
+
+  // Asks for the kept sizes; a layout still on its way may undo the request,
+  // so a panel still short when it has run is asked for again.
+  void AskForKeptSizes(int retries) {
+    bool asked = false;
+    for (Qt::DockWidgetArea area :
+         {Qt::LeftDockWidgetArea, Qt::RightDockWidgetArea, Qt::TopDockWidgetArea, Qt::BottomDockWidgetArea}) {
+      const bool side = area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea;
+      QList<QDockWidget*> docks;
+      QList<int> across;  // width of a side panel, height of a top or bottom one
+      QList<int> along;   // the heights of the panels stacked at a side
+      bool short_across = false;
+      bool short_along = false;
+      for (const Kept& k : docks_) {
+        if (!Docked(k.dock) || frame_->dockWidgetArea(k.dock) != area || !k.size.isValid()) continue;
+        const QSize now = k.dock->size();
+        docks << k.dock;
+        across << (side ? k.size.width() : k.size.height());
+        along << k.size.height();
+        short_across = short_across || (side ? now.width() < k.size.width() : now.height() < k.size.height());
+        short_along = short_along || (side && now.height() < k.size.height());
+      }
+      if (short_across) frame_->resizeDocks(docks, across, side ? Qt::Horizontal : Qt::Vertical);
+      if (short_along && docks.size() > 1) frame_->resizeDocks(docks, along, Qt::Vertical);
+      asked = asked || short_across || (short_along && docks.size() > 1);
+    }
+    // The sizes asked for are laid out by a request queued behind this one.
+    QTimer::singleShot(0, this, [this, asked, retries] {
+      if (asked && retries > 0) {
+        AskForKeptSizes(retries - 1);
+        return;
+      }
+      if (frame_resizing_ > 0) --frame_resizing_;
+      if (frame_resizing_ == 0) settled_size_ = frame_->size();
+      KeepUnknownSizes();
+    });
+  }
+
+  void KeepUnknownSizes() {
+    if (frame_resizing_ > 0) return;
+    for (Kept& k : docks_) {
+      if (!k.size.isValid() && Docked(k.dock)) k.size = k.dock->size();
+    }
+  }
+
+  static constexpr int kRetries = 3;
+  QMainWindow* frame_;
+  std::vector<Kept> docks_;
+  int frame_resizing_ = 0;
+  QSize settled_size_;
+};
+
+namespace {
+
 // An empty panel body carrying its caption for assistive tools.
 QWidget* EmptyShell(const QString& caption) {
   auto* shell = new QWidget;
@@ -80,6 +198,7 @@ QWidget* EmptyShell(const QString& caption) {
 
 void CMainFrame::CreateDocks() {
   auto* status_relay = new StatusTipRelay(this);
+  dock_sizes_ = new DockSizeKeeper(this);
   setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks | QMainWindow::AllowTabbedDocks);
   for (const PanelInfo& info : kPanels) {
     const QString caption = QString::fromUtf8(info.caption);
@@ -94,6 +213,7 @@ void CMainFrame::CreateDocks() {
     connect(dock, &QDockWidget::visibilityChanged, this, [this] { UpdatePanelChecks(); });
     SetHelpContext(dock, info.help_context, QString::fromUtf8(info.help_keyword));
     dock->installEventFilter(status_relay);
+    dock_sizes_->Watch(dock);
   }
   // The two timeline panels take turns at one place.
   tabifyDockWidget(PanelDock(PanelId::MovieTimeline), PanelDock(PanelId::ButtonTimeline));
@@ -220,8 +340,9 @@ void CMainFrame::BindPanelsToMovie() {
   for (PanelId id : {PanelId::MovieTimeline, PanelId::ButtonTimeline}) SendToPanel(id, UWM_NEW_DOCUMENT, 0, 0);
 }
 
-void CMainFrame::ApplyDefaultLayout() {
+void CMainFrame::ApplyDefaultLayout(bool keep_shape_library) {
   for (const PanelInfo& info : kPanels) {
+    if (keep_shape_library && info.id == PanelId::ShapeLibrary) continue;
     QDockWidget* dock = PanelDock(info.id);
     dock->setFloating(false);
     addDockWidget(info.area, dock);
@@ -234,11 +355,23 @@ void CMainFrame::ApplyDefaultLayout() {
   resizeDocks({PanelDock(PanelId::CharacterLibrary)}, {250}, Qt::Horizontal);
   resizeDocks({PanelDock(PanelId::MovieTimeline)}, {160}, Qt::Vertical);
   for (PanelId id : {PanelId::CharacterLibrary, PanelId::Scene, PanelId::MotionLibrary}) PanelDock(id)->show();
-  PanelDock(PanelId::ShapeLibrary)->hide();
+  if (!keep_shape_library) PanelDock(PanelId::ShapeLibrary)->hide();
   const bool button =
       GetCurrentEditTarget() != nullptr && GetCurrentEditTarget()->GetOwnerKind() == CTimeline::kOwnerButton;
   PanelDock(button ? PanelId::MovieTimeline : PanelId::ButtonTimeline)->hide();
   PanelDock(button ? PanelId::ButtonTimeline : PanelId::MovieTimeline)->show();
+  dock_sizes_->Forget();
+}
+
+void CMainFrame::BringShapeLibraryOntoDesktop() {
+  // The shape panel keeps its place through a layout reset; only a floating
+  // panel that sticks out of the desktop comes back to its top-left corner.
+  QDockWidget* dock = PanelDock(PanelId::ShapeLibrary);
+  if (dock->isHidden() || !dock->isFloating()) return;
+  const QScreen* screen = dock->screen() != nullptr ? dock->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect desktop = screen->virtualGeometry();
+  if (!desktop.contains(dock->frameGeometry())) dock->move(desktop.topLeft());
 }
 
 QDockWidget* CMainFrame::DockForCommand(uint32_t id) const {
@@ -290,7 +423,8 @@ void CMainFrame::OnResetLayout() {
                             : QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No) ==
                                   QMessageBox::Yes;
   if (!yes) return;
-  ApplyDefaultLayout();
+  ApplyDefaultLayout(true);
+  BringShapeLibraryOntoDesktop();
   UpdatePanelChecks();
 }
 
@@ -387,6 +521,7 @@ bool CMainFrame::RestoreLayout() {
     const int visible = profile.GetInt(kSectionSettings, Value(panel.prefix, "Visible"), 1);
     dock->setVisible(visible != 0);
   }
+  dock_sizes_->Forget();
   // The shape library and the button timeline start hidden every time.
   PanelDock(PanelId::ShapeLibrary)->hide();
   PanelDock(PanelId::ButtonTimeline)->hide();

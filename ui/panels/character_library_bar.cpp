@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QShortcut>
 #include <QTimer>
@@ -222,7 +223,9 @@ CCharacterLibraryBar::CCharacterLibraryBar(QWidget* parent) : QWidget(parent), t
   list_->setAllColumnsShowFocus(true);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  list_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+  // Qt's own click-to-rename would wake inside the properties dialog a
+  // double click opens; the panel times that click itself (see eventFilter).
+  list_->setEditTriggers(QAbstractItemView::EditKeyPressed);
   list_->setIconSize(QSize(16, 15));
   list_->setDragEnabled(true);
   list_->setDragDropMode(QAbstractItemView::DragOnly);
@@ -276,6 +279,12 @@ CCharacterLibraryBar::CCharacterLibraryBar(QWidget* parent) : QWidget(parent), t
   key(QKeySequence(Qt::CTRL | Qt::Key_V), kCmdCharPaste);
   key(QKeySequence(Qt::Key_Delete), kCmdCharDelete);
 
+  rename_timer_ = new QTimer(this);
+  rename_timer_->setSingleShot(true);
+  connect(rename_timer_, &QTimer::timeout, this, [this] {
+    const QModelIndex index = model_->index(click_row_, 0);
+    if (index.isValid() && list_->selectionModel()->isRowSelected(click_row_, QModelIndex())) list_->edit(index);
+  });
   drag_timer_ = new QTimer(this);
   drag_timer_->setInterval(50);
   connect(drag_timer_, &QTimer::timeout, this, [this] { OnDragTimer(); });
@@ -765,6 +774,29 @@ void CCharacterLibraryBar::LayoutControls() {
 bool CCharacterLibraryBar::eventFilter(QObject* watched, QEvent* event) {
   if (watched == list_->viewport()) {
     switch (event->type()) {
+      case QEvent::MouseButtonPress: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        rename_timer_->stop();
+        const QModelIndex index = list_->indexAt(e->position().toPoint());
+        const bool chosen = index.isValid() && list_->selectionModel()->isRowSelected(index.row(), QModelIndex());
+        click_row_ = e->button() == Qt::LeftButton && e->modifiers() == Qt::NoModifier && chosen ? index.row() : -1;
+        click_pos_ = e->position().toPoint();
+        break;
+      }
+      case QEvent::MouseButtonRelease: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        const QModelIndex index = list_->indexAt(e->position().toPoint());
+        if (click_row_ >= 0 && index.isValid() && index.row() == click_row_ &&
+            (e->position().toPoint() - click_pos_).manhattanLength() < QApplication::startDragDistance()) {
+          rename_timer_->start(QApplication::doubleClickInterval());
+        }
+        break;
+      }
+      case QEvent::MouseButtonDblClick:
+        // The double click opens the properties and nothing else.
+        rename_timer_->stop();
+        click_row_ = -1;
+        break;
       case QEvent::DragEnter:
       case QEvent::DragMove: {
         auto* e = static_cast<QDragMoveEvent*>(event);

@@ -267,6 +267,11 @@ class CCharacterLibraryBar : public QWidget, public IMessageTarget {
   QPoint drag_point_{-1, -1};
   QPoint drag_tick_point_{-1, -1};
   QTimer* drag_timer_ = nullptr;
+  // A click on the row already chosen starts its rename once no second
+  // click has made it a double click.
+  QTimer* rename_timer_ = nullptr;
+  int click_row_ = -1;
+  QPoint click_pos_;
 };
 
 // "%s" and "%d" of a program text filled in, in order (texts are our own

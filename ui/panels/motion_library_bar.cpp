@@ -78,6 +78,10 @@ CMotionLibraryBar::CMotionLibraryBar(QWidget* parent) : QWidget(parent) {
   list_->setColumnWidth(1, 75);
   list_->viewport()->setAcceptDrops(true);
   list_->viewport()->installEventFilter(this);
+  // A press held near the list's edge would have the view scroll (and
+  // choose the rows it scrolls past) for as long as the drag that follows
+  // runs; the drag-over rests scroll the list instead.
+  list_->setAutoScroll(false);
   combo_ = new QComboBox(this);
   combo_->setToolTip(QStringLiteral("参照するマスコットのイメージを指定します。"));
   combo_->setStatusTip(combo_->toolTip());
@@ -407,6 +411,8 @@ bool CMotionLibraryBar::eventFilter(QObject* watched, QEvent* e) {
       auto* me = static_cast<QMouseEvent*>(e);
       pressed_ = me->button() == Qt::LeftButton;
       press_pos_ = me->position().toPoint();
+      QTreeWidgetItem* item = list_->itemAt(press_pos_);
+      pressed_row_ = item != nullptr ? list_->indexOfTopLevelItem(item) : -1;
       return false;
     }
     case QEvent::MouseButtonRelease: pressed_ = false; return false;
@@ -416,10 +422,15 @@ bool CMotionLibraryBar::eventFilter(QObject* watched, QEvent* e) {
         return false;
       }
       pressed_ = false;
-      const int row = SelectedRow();
+      // The drag carries the row the button went down on.
+      const int row = pressed_row_ >= 0 ? pressed_row_ : SelectedRow();
       std::unique_ptr<QMimeData> mime = CreateDragMimeData(row);
       if (!mime) return false;
       setFocus();
+      if (drag_runner_) {
+        drag_runner_(*mime);
+        return true;
+      }
       auto* drag = new QDrag(this);
       drag->setMimeData(mime.release());
       drag->exec(Qt::CopyAction | Qt::MoveAction);

@@ -90,6 +90,9 @@ class CMotionLibraryBar : public QWidget, public IMessageTarget {
   // Asks the Yes/No questions; a message box unless replaced (tests).
   void SetQuestionAsker(std::function<bool(const QString&)> ask) { ask_ = std::move(ask); }
 
+  // Runs the drag of a row instead of the window system's drag loop (tests).
+  void SetDragRunner(std::function<void(const QMimeData&)> run) { drag_runner_ = std::move(run); }
+
   // The 4-byte drag record of a row under the program's actions format.
   std::unique_ptr<QMimeData> CreateDragMimeData(int row) const;
   // Reads the index back from a drag; -1 when the data is not a valid record.
@@ -130,6 +133,8 @@ class CMotionLibraryBar : public QWidget, public IMessageTarget {
   QPoint last_drag_point_{-1, -1};
   QPoint press_pos_;
   bool pressed_ = false;
+  int pressed_row_ = -1;
+  std::function<void(const QMimeData&)> drag_runner_;
   bool label_editing_ = false;
   QString label_before_;
   std::function<void()> on_import_;

@@ -584,11 +584,22 @@ bool CMovieSceneBar::eventFilter(QObject* watched, QEvent* e) {
       press_pos_ = me->position().toPoint();
       return false;
     }
-    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonRelease: {
       pressed_ = false;
-      // A click into empty space leaves the current scene's row chosen.
-      QMetaObject::invokeMethod(this, [this] { ReselectCurrentScene(); }, Qt::QueuedConnection);
+      // A click on the scene's row returns editing to the scene even when
+      // the row was chosen already (a button or sprite opened from it is
+      // being edited); a click into empty space leaves the current scene's
+      // row chosen.
+      const bool left = static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton;
+      QMetaObject::invokeMethod(
+          this,
+          [this, left] {
+            if (left && !refreshing_) SyncCurrentScene();
+            ReselectCurrentScene();
+          },
+          Qt::QueuedConnection);
       return false;
+    }
     case QEvent::MouseMove: {
       auto* me = static_cast<QMouseEvent*>(e);
       if (!pressed_ || (me->position().toPoint() - press_pos_).manhattanLength() < QApplication::startDragDistance()) {

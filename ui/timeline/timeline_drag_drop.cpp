@@ -124,7 +124,9 @@ LRESULT CMovieTimelineWnd::OnDragOverLibrary(uint32_t msg, QPoint p) {
         t.SetSelectedFrame(frame);
         if (frame <= last) t.SetCurrentFrame(frame);
       } else {
-        SetHPos(hbar_->value() + 5 * dh);
+        // The bar keeps to its range: resting at the right edge stops at
+        // the range's end instead of scrolling on into nothing.
+        hbar_->setValue(hbar_->value() + 5 * dh);
         const int page = std::max(0, FrameAreaRight() - kNameWidth) / cell_width_;
         const int edge = dh < 0 ? hbar_->value() : hbar_->value() + page;
         t.SetSelectedFrame(edge);

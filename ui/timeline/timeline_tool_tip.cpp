@@ -2,12 +2,15 @@
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPainter>
 #include <QScreen>
 #include <QStringList>
+#include <QTextLayout>
 #include <QToolTip>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace morva {
 
@@ -16,6 +19,51 @@ namespace {
 constexpr int kMargin = 2;
 // The tip stands under the pointer's arrow, as a desktop tip does.
 constexpr QPoint kBelowPointer(2, 20);
+
+// The tip window. A line that reaches the width limit breaks at a space
+// when it has one and anywhere otherwise, so a long word or a name without
+// blanks shows whole instead of being cut at the edge (a plain label breaks
+// only at spaces and ideographs).
+class TipLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+  int heightForWidth(int width) const override {
+    const int chrome = 2 * (margin() + frameWidth());
+    return LayOut(nullptr, QPointF(), width - chrome) + chrome;
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::ToolTipText));
+    const QRect inside = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    LayOut(&painter, inside.topLeft(), inside.width());
+  }
+
+ private:
+  // Lays the text out in `width` pixels, draws it at `origin` when a painter
+  // is given, and returns the height it takes.
+  int LayOut(QPainter* painter, QPointF origin, int width) const {
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    qreal y = 0;
+    for (const QString& paragraph : text().split(QLatin1Char('\n'))) {
+      QTextLayout layout(paragraph, font(), const_cast<TipLabel*>(this));
+      layout.setTextOption(option);
+      layout.beginLayout();
+      for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1, width));
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+      }
+      layout.endLayout();
+      if (painter != nullptr) layout.draw(painter, origin);
+    }
+    return static_cast<int>(std::ceil(y));
+  }
+};
 
 }  // namespace
 
@@ -32,7 +80,7 @@ CTimelineToolTip::~CTimelineToolTip() { delete label_; }
 
 void CTimelineToolTip::EnsureLabel() {
   if (label_ != nullptr) return;
-  label_ = new QLabel(owner_, Qt::ToolTip | Qt::BypassGraphicsProxyWidget);
+  label_ = new TipLabel(owner_, Qt::ToolTip | Qt::BypassGraphicsProxyWidget);
   label_->setObjectName(QStringLiteral("timeline_tool_tip"));
   label_->setPalette(QToolTip::palette());
   label_->setFont(QToolTip::font());

@@ -10,8 +10,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTest>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -199,9 +201,93 @@ class MainFrameMenusTest : public QObject, protected testing::MainFrameFixture {
     QVERIFY(!frame().PanelDock(PanelId::ShapeLibrary)->isHidden());
     frame().SetConfirm([](const QString&) { return true; });
     frame().ActionFor(ID_RESET_LAYOUT)->trigger();
-    QVERIFY(frame().PanelDock(PanelId::ShapeLibrary)->isHidden());
+    QVERIFY(!frame().PanelDock(PanelId::ShapeLibrary)->isHidden());
     QVERIFY(!frame().PanelDock(PanelId::CharacterLibrary)->isHidden());
     QVERIFY(!frame().PanelDock(PanelId::MovieTimeline)->isHidden());
+  }
+
+  // The layout reset brings the four panels back and leaves the shape
+  // library panel where it is, shown or hidden, docked or floating; only a
+  // floating one that sticks out of the desktop comes to its top-left corner.
+  void layoutResetLeavesTheShapePanel() {
+    frame().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame()));
+    frame().SetConfirm([](const QString&) { return true; });
+    QDockWidget* shape = frame().PanelDock(PanelId::ShapeLibrary);
+    const QRect desktop = shape->screen()->virtualGeometry();
+    enum Place { kHidden, kDocked, kFloating };
+    const struct {
+      const char* name;
+      Place place;
+      QPoint at;     // where a floating panel stands
+      QPoint after;  // and where it stands after the reset
+    } cases[] = {
+        {"hidden", kHidden, {}, {}},
+        {"docked", kDocked, {}, {}},
+        {"floating inside", kFloating, desktop.topLeft() + QPoint(60, 70), desktop.topLeft() + QPoint(60, 70)},
+        {"sticking out right", kFloating, QPoint(desktop.right() - 50, desktop.top() + 80), desktop.topLeft()},
+        {"sticking out below", kFloating, QPoint(desktop.left() + 30, desktop.bottom() - 40), desktop.topLeft()},
+    };
+    for (const auto& c : cases) {
+      shape->setFloating(false);
+      shape->setVisible(c.place != kHidden);
+      if (c.place == kFloating) {
+        shape->setFloating(true);
+        shape->move(c.at);
+        QCoreApplication::processEvents();
+        QCOMPARE(shape->frameGeometry().topLeft(), c.at);
+      }
+      // Another panel out of place, which the reset does bring back.
+      frame().PanelDock(PanelId::Scene)->hide();
+      frame().ActionFor(ID_RESET_LAYOUT)->trigger();
+      QCoreApplication::processEvents();
+      QVERIFY2(!frame().PanelDock(PanelId::Scene)->isHidden(), c.name);
+      QVERIFY2(shape->isHidden() == (c.place == kHidden), c.name);
+      QVERIFY2(frame().ActionFor(ID_VIEW_SHAPE_LIBRARY)->isChecked() == (c.place != kHidden), c.name);
+      QVERIFY2(shape->isFloating() == (c.place == kFloating), c.name);
+      if (c.place == kDocked) QVERIFY2(frame().dockWidgetArea(shape) == Qt::LeftDockWidgetArea, c.name);
+      if (c.place == kFloating) {
+        QVERIFY2(shape->frameGeometry().topLeft() == c.after, qPrintable(QStringLiteral("%1: at %2,%3")
+                                                                             .arg(QString::fromUtf8(c.name))
+                                                                             .arg(shape->frameGeometry().x())
+                                                                             .arg(shape->frameGeometry().y())));
+      }
+    }
+  }
+
+  // Shrinking the frame to its smallest squeezes the docked panels; growing
+  // it again gives them back the size the layout or the user gave them,
+  // so the timeline shows its rows again.
+  void dockedPanelsKeepTheirSizeThroughAResize() {
+    frame().resize(1000, 700);
+    frame().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame()));
+    QDockWidget* timeline = frame().PanelDock(PanelId::MovieTimeline);
+    QDockWidget* characters = frame().PanelDock(PanelId::CharacterLibrary);
+    QTRY_VERIFY(timeline->height() >= 120);
+    struct Kept {
+      int timeline_height;
+      int library_width;
+    };
+    auto now = [&] { return Kept{timeline->height(), characters->width()}; };
+    auto shrinkAndRestore = [&](const Kept& before, const char* when) {
+      frame().resize(frame().minimumSizeHint());
+      QTRY_VERIFY2(timeline->height() < before.timeline_height - 40, when);
+      frame().resize(1000, 700);
+      QTRY_VERIFY2(std::abs(timeline->height() - before.timeline_height) <= 2,
+                   qPrintable(QStringLiteral("%1: timeline %2 high, was %3")
+                                  .arg(QString::fromUtf8(when))
+                                  .arg(timeline->height())
+                                  .arg(before.timeline_height)));
+      QTRY_VERIFY2(std::abs(characters->width() - before.library_width) <= 2, when);
+    };
+    shrinkAndRestore(now(), "default layout");
+    // A size the user drags the separators to is the one kept.
+    frame().resizeDocks({timeline}, {260}, Qt::Vertical);
+    frame().resizeDocks({characters}, {320}, Qt::Horizontal);
+    QTRY_VERIFY(timeline->height() > 200);
+    QTRY_VERIFY(characters->width() > 300);
+    shrinkAndRestore(now(), "the user's sizes");
   }
 
   void layoutSurvivesARestart() {

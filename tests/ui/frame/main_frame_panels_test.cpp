@@ -3,7 +3,9 @@
 // character list as the view draws it, and the timeline panels.
 #include <QComboBox>
 #include <QDockWidget>
+#include <QMenu>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -14,6 +16,8 @@
 
 #include "editors/dialogs/import_dialogs.h"
 #include "model/document_file.h"
+#include "model/editor_services.h"
+#include "model/mascot_action.h"
 #include "model/mascot_character.h"
 #include "model/mascot_pose.h"
 #include "model/movie.h"
@@ -25,7 +29,10 @@
 #include "tools/mrvtool/sample_movie.h"
 #include "ui/controls/lockable_list_ctrl.h"
 #include "ui/frame/command_ids.h"
+#include "ui/frame/editor_services.h"
 #include "ui/frame/main_frame.h"
+#include "ui/frame/mascot_jorin_app.h"
+#include "ui/frame/mascot_jorin_doc.h"
 #include "ui/panels/character_library_bar.h"
 #include "ui/panels/motion_library_bar.h"
 #include "ui/panels/movie_scene_bar.h"
@@ -181,6 +188,69 @@ class MainFramePanelsTest : public QObject, protected testing::MainFrameFixture 
     }
     QCOMPARE(movie().motion_library().GetCount(), 3);
     QCOMPARE(movie().GetSceneCount(), 3);
+  }
+
+  // New items made from the motion panel's add menu take the first free
+  // untitled name of their kind: "無題ポーズ", then "無題ポーズ1", 2, ...;
+  // a name freed again is the next one given.
+  void newMotionItemsCountOnFromTheFirstFreeName() {
+    QVERIFY(OpenFixture());
+    QVERIFY(motions()->selected_mascot() != nullptr);
+    frame().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame()));
+    struct FakeBuilder : IActionBuilder {
+      std::unique_ptr<CMascotAction> action;
+      std::vector<std::string>* offered;
+      FakeBuilder(int32_t type, std::vector<std::string>* names) : action(CreateMascotAction(type)), offered(names) {}
+      void SetMascot(CCharacter*) override {}
+      CMascotAction& GetAction() override { return *action; }
+      void SkipLibraryNameCheck() override {}
+      int DoModal() override {
+        offered->push_back(action->GetName());
+        return kBuilderConfirmed;
+      }
+    };
+    std::vector<std::string> offered;
+    for (int32_t type : {1, 2, 3}) {
+      RegisterBuilderFactory(type, [type, &offered](MsgHandle, int mode) -> std::unique_ptr<IActionBuilder> {
+        if (mode != kBuilderNew) return nullptr;
+        return std::make_unique<FakeBuilder>(type, &offered);
+      });
+    }
+    // The add button's menu: pose, motion, layered motion.
+    auto create = [&](int32_t type) { motions()->add_menu()->actions().at(type - 1)->trigger(); };
+    const struct {
+      int32_t type;
+      const char* name;
+    } steps[] = {
+        {1, "無題ポーズ"},
+        {1, "無題ポーズ1"},
+        {1, "無題ポーズ2"},
+        {2, "無題モーション"},
+        {3, "無題レイヤードモーション"},
+        {2, "無題モーション1"},
+        {3, "無題レイヤードモーション1"},
+    };
+    const int before = movie().motion_library().GetCount();
+    for (const auto& step : steps) {
+      create(step.type);
+      QVERIFY(!offered.empty());
+      QCOMPARE(Text(offered.back()), QString::fromUtf8(step.name));
+      // The new item is in the library under that name and chosen in the list.
+      const CMascotAction* last = movie().motion_library().GetAt(movie().motion_library().GetCount() - 1);
+      QCOMPARE(Text(last->GetName()), QString::fromUtf8(step.name));
+      QCOMPARE(motions()->list()->currentItem()->text(0), QString::fromUtf8(step.name));
+    }
+    QCOMPARE(movie().motion_library().GetCount(), before + static_cast<int>(std::size(steps)));
+    // "無題ポーズ1" renamed: the next pose takes that name again.
+    const int freed = motions()->FindItemByName(Utf8ToCp932("無題ポーズ1").value());
+    QVERIFY(freed >= 0);
+    movie().motion_library().GetAt(freed)->SetName("renamed");
+    motions()->RefreshList();
+    create(1);
+    QCOMPARE(Text(offered.back()), QStringLiteral("無題ポーズ1"));
+    QVERIFY(app_->document()->IsModified());
+    for (int32_t type : {1, 2, 3}) RegisterBuilderFactory(type, {});
   }
 };
 

@@ -1,16 +1,18 @@
 // The character library panel's list: rows mirror the library, sorting,
 // renaming, deleting, the edit command's text and state, the clipboard,
 // and drops of characters, shapes, scenes and files.
-#include <QDialog>
 #include <QApplication>
+#include <QDialog>
 #include <QHeaderView>
-#include <QScrollBar>
-#include <QTreeView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QUrl>
 
 #include <filesystem>
@@ -486,6 +488,48 @@ class CharacterLibraryBarTest : public QObject {
     // Resting on a row gives it the focus.
     p.bar.OnCharacterListDragOver(p.RowPoint(2), true);
     QCOMPARE(p.bar.list()->currentIndex().row(), 2);
+  }
+
+  // A double click on the chosen row opens the properties and nothing else:
+  // its first click, on a row already chosen, must not turn into a rename
+  // that wakes while the dialog is up and leaves an edit box behind it.
+  // A single click on the chosen row still starts the rename.
+  void doubleClickOpensOnlyTheProperties() {
+    Panel p;
+    p.Fill();
+    p.bar.SelectRow(0);
+    QWidget* viewport = p.bar.list()->viewport();
+    const QPoint row = p.bar.list()->visualRect(p.bar.model()->index(0, 0)).center();
+    auto editorShown = [&] {
+      const auto* editor = viewport->findChild<QLineEdit*>();
+      return editor != nullptr && editor->isVisible();
+    };
+    const int wait = QApplication::doubleClickInterval() + 200;
+    QString opened;
+    bool edited_inside = false;
+    WhenModal([&](QWidget* w) {
+      opened = QString::fromUtf8(w->metaObject()->className());
+      // Up longer than a click takes to become a rename.
+      QTimer::singleShot(wait, w, [&, w] {
+        edited_inside = editorShown();
+        static_cast<QDialog*>(w)->done(QDialog::Rejected);
+      });
+    });
+    QTest::mousePress(viewport, Qt::LeftButton, {}, row);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, row);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, row);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(row), viewport->mapToGlobal(QPointF(row)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &twice);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, row);
+    QCOMPARE(opened, QStringLiteral("morva::CCharacterPropertyDlg"));
+    QTest::qWait(wait);
+    QVERIFY(!edited_inside);
+    QVERIFY(!editorShown());
+    QCOMPARE(QString::fromStdString(Cp932ToUtf8(p.lib().GetNameAt(0))), QStringLiteral("walk"));
+
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, row);
+    QTRY_VERIFY(editorShown());
   }
 };
 

@@ -1,9 +1,13 @@
 // The motion library panel: the list, the builders' name check and store,
 // a new document, the drag record and reordering by drop.
 #include <QApplication>
+#include <QCursor>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -210,6 +214,68 @@ class MotionLibraryBarTest : public QObject {
     QVERIFY(drop.isAccepted());
     QCOMPARE(Names(lib), QStringList({"walk", "dance", "stand"}));
     QCOMPARE(bar->SelectedRow(), 2);
+  }
+
+  // After the list has been scrolled, a drag started on the first or last
+  // row in view (inside the view's own edge band, where a held button used
+  // to scroll the list and choose the rows it passed) carries the pressed
+  // row, and the list stays put while the pointer goes off to a timeline.
+  void dragAfterScrollingCarriesThePressedRow() {
+    InitClipboardFormatSuffix();
+    CMotionLibrary lib;
+    for (int i = 0; i < 30; ++i) lib.Add(Make(CMascotAction::kTypeMotion, "motion " + std::to_string(i)));
+    CMotionLibraryBar bar;
+    bar.SetLibraries(&lib, nullptr);
+    bar.resize(220, 300);
+    bar.InitBar();
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    QTreeWidget* list = bar.list();
+    QWidget* viewport = list->viewport();
+    QScrollBar* scroll = list->verticalScrollBar();
+    const struct {
+      const char* name;
+      int y;        // where the button goes down in the view
+      QPoint away;  // where the pointer goes during the drag
+    } cases[] = {
+        {"first row in view, out above", 4, QPoint(30, -80)},
+        {"last row in view, out below", viewport->height() - 4, QPoint(30, viewport->height() + 80)},
+    };
+    for (const auto& c : cases) {
+      scroll->setValue(10);
+      const int scrolled = scroll->value();
+      const QPoint press(30, c.y);
+      QTreeWidgetItem* item = list->itemAt(press);
+      QVERIFY2(item != nullptr, c.name);
+      const int row = list->indexOfTopLevelItem(item);
+      int carried = -1;
+      int during = -1;
+      bar.SetDragRunner([&](const QMimeData& mime) {
+        carried = CMotionLibraryBar::ReadDragIndex(&mime);
+        QCursor::setPos(viewport->mapToGlobal(c.away));
+        QTest::qWait(400);
+        during = scroll->value();
+      });
+      auto move = [&](QPoint p) {
+        QCursor::setPos(viewport->mapToGlobal(p));
+        QMouseEvent e(QEvent::MouseMove, QPointF(p), viewport->mapToGlobal(QPointF(p)), Qt::NoButton, Qt::LeftButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(viewport, &e);
+      };
+      QCursor::setPos(viewport->mapToGlobal(press));
+      QTest::mousePress(viewport, Qt::LeftButton, {}, press);
+      // The hand is not quite still before the drag begins.
+      move(press + QPoint(1, 0));
+      QTest::qWait(400);
+      QVERIFY2(scroll->value() == scrolled, c.name);
+      move(press + QPoint(QApplication::startDragDistance() + 5, 0));
+      QVERIFY2(carried == row,
+               qPrintable(
+                   QStringLiteral("%1: carried %2, pressed %3").arg(QString::fromUtf8(c.name)).arg(carried).arg(row)));
+      QVERIFY2(during == scrolled, c.name);
+      QTest::mouseRelease(viewport, Qt::LeftButton, {}, press);
+      QVERIFY2(scroll->value() == scrolled, c.name);
+    }
   }
 };
 

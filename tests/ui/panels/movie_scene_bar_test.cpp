@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "model/button_character.h"
 #include "model/document_file.h"
 #include "model/movie.h"
 #include "model/sprite_character.h"
@@ -378,6 +379,34 @@ class MovieSceneBarTest : public QObject, protected testing::MainFrameFixture {
     QTest::mouseClick(bar_->list()->viewport(), Qt::LeftButton, {}, QPoint(5, bar_->list()->viewport()->height() - 3));
     QTest::qWait(10);
     CheckInStep(2);
+  }
+
+  // A button or sprite opened from the scene is being edited and the
+  // scene's row is still the chosen one: a click on that row takes editing
+  // back to the scene; a right click only opens the menu.
+  void clickOnTheChosenSceneLeavesTheOpenedCharacter() {
+    CCharacterLibrary& lib = movie().character_library();
+    auto* button = static_cast<CButtonCharacter*>(lib.FindById(lib.Add(std::make_unique<CButtonCharacter>(lib))));
+    auto* sprite = static_cast<CSpriteCharacter*>(lib.FindById(lib.Add(std::make_unique<CSpriteCharacter>(lib))));
+    struct Case {
+      const char* name;
+      CTimeline* opened;
+    } cases[] = {{"button", button->GetEmbeddedTimeline()}, {"sprite", sprite->GetEmbeddedTimeline()}};
+    for (const Case& c : cases) {
+      bar_->SelectRow(1);
+      CheckInStep(1);
+      QCOMPARE(frame().PushEditTarget(c.opened, false), 1);
+      QVERIFY2(current() == c.opened, c.name);
+      QCOMPARE(bar_->SelectedRow(), 1);
+      const QPoint row = bar_->list()->viewport()->mapFrom(bar_.get(), RowCentre(1));
+      QTest::mouseClick(bar_->list()->viewport(), Qt::RightButton, {}, row);
+      if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
+      QCoreApplication::processEvents();
+      QVERIFY2(current() == c.opened, c.name);
+      QTest::mouseClick(bar_->list()->viewport(), Qt::LeftButton, {}, row);
+      QTRY_VERIFY2(current() == movie().GetScene(1), c.name);
+      CheckInStep(1);
+    }
   }
 
   void commandsOfTheFrame() {

@@ -2,6 +2,7 @@
 // clicks, drags and drops on the real widget, its commands, menus, tool
 // tips and the painted rows.
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QMenu>
 #include <QMimeData>
@@ -10,6 +11,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -627,6 +629,73 @@ class MovieTimelineWndTest : public QObject {
     QTRY_VERIFY(timeline_test::ShownTip() != nullptr);
     QVERIFY(timeline_test::ShownTip()->width() > 500);
     QVERIFY(timeline_test::ShownTip()->width() <= 600);
+  }
+
+  // A name with no break point (one long Latin word) reaches past the
+  // 600-pixel limit: the tip breaks it where the limit falls, as it breaks
+  // Japanese text, and shows all of it rather than cutting it at the edge.
+  void tipShowsALongWordWhole() {
+    const QString word =
+        QStringLiteral("Donaudampfschifffahrtselektrizitaetenhauptbetriebswerkbauunterbeamtengesellschaft").repeated(3);
+    t().AddLabel(word.toStdString(), 7);
+    wnd().update();
+    const QPoint at(120 + 7 * 7 + 3, 15);
+    const QString text = QStringLiteral("ラベル：%1\nフレーム：7").arg(word);
+    QCOMPARE(wnd().ToolTipTextAt(at), text);
+    timeline_test::PointerRestsAt(&wnd(), at);
+    QTRY_VERIFY(timeline_test::ShownTip() != nullptr);
+    QLabel* tip = timeline_test::ShownTip();
+    QCOMPARE(tip->text(), text);
+    QVERIFY(tip->width() <= CTimelineToolTip::kMaxWidth);
+    // Every piece of the word needs a line of its own, and the frame line
+    // comes under them.
+    const QFontMetrics metrics(tip->font());
+    const int room = tip->contentsRect().width() - 2 * tip->margin();
+    QVERIFY(metrics.horizontalAdvance(word) > 2 * room);
+    const int lines = (metrics.horizontalAdvance(word) + room - 1) / room + 1;
+    QVERIFY2(tip->height() >= lines * metrics.height(),
+             qPrintable(QStringLiteral("%1 px high for %2 lines").arg(tip->height()).arg(lines)));
+    // And they are painted: ink in as many bands as there are lines.
+    const QImage shot = tip->grab().toImage();
+    const QColor paper = tip->palette().color(QPalette::ToolTipBase);
+    int bands = 0;
+    bool in_band = false;
+    for (int y = tip->frameWidth() + 1; y < shot.height() - tip->frameWidth() - 1; ++y) {
+      bool ink = false;
+      for (int x = tip->frameWidth() + 1; x < shot.width() - tip->frameWidth() - 1 && !ink; ++x) {
+        const QColor c = shot.pixelColor(x, y);
+        ink = std::abs(c.lightness() - paper.lightness()) > 60;
+      }
+      if (ink && !in_band) ++bands;
+      in_band = ink;
+    }
+    QVERIFY2(bands >= lines, qPrintable(QStringLiteral("%1 painted lines, %2 needed").arg(bands).arg(lines)));
+    wnd().tool_tip().Hide();
+  }
+
+  // A library drag resting over the vertical bar scrolls by five frames
+  // a step and stops at the end of the bar's range.
+  void libraryDragStopsAtTheRangeEnd() {
+    CTimelineDropTarget& target = *wnd().drop_target();
+    auto character = Mime(kCfCharactors, U32(static_cast<uint32_t>(image_)));
+    QScrollBar* bar = wnd().hbar();
+    const int end = bar->maximum();
+    const int page = std::max(0, wnd().FrameAreaRight() - 120) / 7;
+    QVERIFY(end > 10);
+    const QPoint over_bar(wnd().width() - 2, Cell(0, 0).y());
+    for (int start : {end - 7, end}) {
+      bar->setValue(start);
+      target.DragOver(character.get(), over_bar, true, false);
+      for (int step = 0; step < 4; ++step) {
+        QTest::qWait(static_cast<int>(CMovieTimelineWnd::kDragStepMs) + 30);
+        target.DragOver(character.get(), over_bar, false, false);
+      }
+      QCOMPARE(bar->maximum(), end);
+      QCOMPARE(bar->value(), end);
+      QCOMPARE(wnd().first_frame(), end);
+      QCOMPARE(t().GetSelectedFrame(), end + page);
+    }
+    target.Leave();
   }
 
   void doubleClickInsertsAKeyframe() {
