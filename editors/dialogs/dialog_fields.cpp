@@ -11,12 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "model/character_name.h"
 #include "model/character_library.h"
+#include "model/character_name.h"
 #include "model/editor_services.h"
 #include "model/layer.h"
 #include "platform/cp932.h"
 #include "platform/messages.h"
+#include "ui/controls/read_only_look.h"
 
 namespace morva {
 
@@ -120,7 +121,7 @@ QHBoxLayout* MakeOkCancelRow(QPushButton*& ok, QPushButton*& cancel) {
 QGridLayout* MakeLayerHeader(LayerHeaderFields& out) {
   auto readOnly = [](bool centred, const char* name) {
     auto* e = new QLineEdit;
-    e->setReadOnly(true);
+    SetReadOnlyLook(e);
     if (centred) e->setAlignment(Qt::AlignHCenter);
     e->setAccessibleName(QString::fromUtf8(name));
     return e;
