@@ -408,6 +408,12 @@ class OutputDialogsTest : public QObject {
       if (page->unitLabel->isVisible()) {
         const QComboBox* unit = page->widthUnit->isVisible() ? page->widthUnit : page->heightUnit;
         QVERIFY2(qAbs(page->unitLabel->x() - unit->x()) <= 2, step.state);
+        // Right above the first row of units (whose place stays while it is
+        // hidden), not floating half a page over them: the label draws its
+        // text in the middle of its height.
+        const QLabel* unit_label = page->unitLabel;
+        const int text_bottom = unit_label->y() + (unit_label->height() + unit_label->fontMetrics().height()) / 2;
+        QVERIFY2(page->widthUnit->y() - text_bottom <= 12, step.state);
       }
     }
   }
@@ -418,16 +424,20 @@ class OutputDialogsTest : public QObject {
     QWidget owner;
     QtPublishUi ui(&owner);
     bool seen = false;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
     QTimer::singleShot(0, [&] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (box == nullptr) return;
       seen = true;
-      QCOMPARE(box->text(), QString::fromUtf8(kMsgSwfWriteFailed));
-      QCOMPARE(box->icon(), QMessageBox::Critical);
+      text = box->text();
+      icon = box->icon();
       box->done(QMessageBox::Ok);
     });
     ui.ShowMessage(kMsgSwfWriteFailed);
     QVERIFY2(seen, "no message box was shown");
+    QCOMPARE(text, QString::fromUtf8(kMsgSwfWriteFailed));
+    QCOMPARE(icon, QMessageBox::Critical);
   }
 
   void browseDialogShowsSizesAndDatesWhole() {
