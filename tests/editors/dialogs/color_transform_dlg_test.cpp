@@ -66,6 +66,16 @@ class ColorTransformDlgTest : public QObject {
   CCharacterLibrary library_;
   int32_t picture_ = 0;
 
+ private:
+  // Opens `dlg` on the test picture, shown on the screen.
+  bool ShowOnPicture(CColorTransformDlg& dlg) {
+    dlg.m_pLibrary = &library_;
+    dlg.m_nCharacterId = picture_;
+    dlg.OnInitDialog();
+    dlg.show();
+    return QTest::qWaitForWindowExposed(&dlg);
+  }
+
  private slots:
   void initTestCase() { picture_ = library_.Add(sample::Image("picture", 40, 30, 1, false)); }
 
@@ -190,11 +200,7 @@ class ColorTransformDlgTest : public QObject {
 
   void contrastMarksStandAtInvertedNothingAndOne() {
     CColorTransformDlg dlg;
-    dlg.m_pLibrary = &library_;
-    dlg.m_nCharacterId = picture_;
-    dlg.OnInitDialog();
-    dlg.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QVERIFY(ShowOnPicture(dlg));
     for (QSlider* slider : dlg.contrast) {
       // Away from the marks, so the handle hides none of them.
       slider->setValue(-150);
@@ -213,11 +219,7 @@ class ColorTransformDlgTest : public QObject {
     // with each scale text whole on its side, at the dialog's first size and
     // when the dialog is widened.
     CColorTransformDlg dlg;
-    dlg.m_pLibrary = &library_;
-    dlg.m_nCharacterId = picture_;
-    dlg.OnInitDialog();
-    dlg.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QVERIFY(ShowOnPicture(dlg));
     QSlider* slider = dlg.contrast[0];
     const int shown_width = dlg.width();
     for (int width : {shown_width, shown_width + 170}) {
