@@ -16,6 +16,7 @@
 #include "platform/region.h"
 #include "ui/controls/help_context.h"
 #include "ui/controls/preview_canvas.h"
+#include "ui/controls/read_only_look.h"
 
 namespace morva {
 
@@ -70,6 +71,7 @@ CCharacterPropertyDlg::CCharacterPropertyDlg(QWidget* parent) : QDialog(parent) 
   layout->addWidget(canvas_, 0, Qt::AlignHCenter);
   info_ = new QPlainTextEdit(this);
   info_->setReadOnly(true);
+  SetReadOnlyLookOfTextArea(info_);
   info_->setAccessibleName(QStringLiteral("プロパティー"));
   info_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   info_->setMinimumSize(246, 156);

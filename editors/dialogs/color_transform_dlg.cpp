@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "editors/dialogs/character_preview.h"
+#include "editors/dialogs/contrast_scale.h"
 #include "editors/dialogs/dialog_fields.h"
 #include "editors/dialogs/marked_slider.h"
 #include "model/frame_xform.h"
@@ -84,8 +85,11 @@ CColorTransformDlg::CColorTransformDlg(QWidget* parent) : QDialog(parent) {
 
   auto makeRows = [&](QGroupBox* group, const std::array<QSlider*, 3>& sliders, std::array<QLabel*, 3>& values,
                       const char* low, const char* high, QCheckBox*& link, QPushButton*& reset,
-                      const QString& widest_value) {
+                      const QString& widest_value, QWidget* scale) {
     auto* grid = new QGridLayout(group);
+    // The scale runs the whole row, so its texts may reach beyond the
+    // sliders' ends.
+    if (scale != nullptr) grid->addWidget(scale, 1, 0, 1, 5);
     link = new QCheckBox(QStringLiteral("RGBに同じ値を適用"));
     grid->addWidget(link, 0, 0, 1, 3);
     reset = new QPushButton(QStringLiteral("リセット"));
@@ -96,24 +100,25 @@ CColorTransformDlg::CColorTransformDlg(QWidget* parent) : QDialog(parent) {
       sliders[c]->setMinimumWidth(220);
       values[c] = new QLabel(QStringLiteral("0"));
       values[c]->setMinimumWidth(values[c]->fontMetrics().horizontalAdvance(widest_value) + 4);
-      grid->addWidget(name, c + 1, 0);
-      grid->addWidget(new QLabel(QString::fromUtf8(low)), c + 1, 1);
-      grid->addWidget(sliders[c], c + 1, 2);
-      grid->addWidget(new QLabel(QString::fromUtf8(high)), c + 1, 3);
-      grid->addWidget(values[c], c + 1, 4);
+      grid->addWidget(name, c + 2, 0);
+      grid->addWidget(new QLabel(QString::fromUtf8(low)), c + 2, 1);
+      grid->addWidget(sliders[c], c + 2, 2);
+      grid->addWidget(new QLabel(QString::fromUtf8(high)), c + 2, 3);
+      grid->addWidget(values[c], c + 2, 4);
     }
   };
-  auto* contrastGroup = new QGroupBox(QStringLiteral("＋　ネガ反転強度　－　||　－　コントラスト　＋"));
+  auto* contrastGroup = new QGroupBox;
   for (int c = 0; c < 3; ++c) {
     contrast[c] = new MarkedSlider;
     brightness[c] = new QSlider(Qt::Horizontal);
   }
+  contrast_scale = new ContrastScale(contrast[0]);
   makeRows(contrastGroup, {contrast[0], contrast[1], contrast[2]}, contrast_value, "MIN", "MAX", contrast_link,
-           contrast_reset, ContrastText(-ContrastToMultiplier(kContrastRange)));
+           contrast_reset, ContrastText(-ContrastToMultiplier(kContrastRange)), contrast_scale);
   root->addWidget(contrastGroup);
   auto* brightGroup = new QGroupBox(QStringLiteral("－　　明るさ　　＋"));
   makeRows(brightGroup, brightness, brightness_value, "-256", "+256", brightness_link, brightness_reset,
-           BrightnessText(-kLevelRange));
+           BrightnessText(-kLevelRange), nullptr);
   root->addWidget(brightGroup);
 
   auto* buttons = new QDialogButtonBox;

@@ -20,6 +20,7 @@ class QSlider;
 namespace morva {
 
 class CCharacterLibrary;
+class ContrastScale;
 class CPreviewCanvas;
 
 // Contrast slider position (-154..154) to multiplier and back. 79 is 1.00.
@@ -51,6 +52,8 @@ class CColorTransformDlg : public QDialog {
 
   bool changed() const { return changed_; }
   std::array<MarkedSlider*, 3> contrast{};
+  // "＋　ネガ反転強度　－　||　－　コントラスト　＋" over the contrast sliders.
+  ContrastScale* contrast_scale = nullptr;
   std::array<QSlider*, 3> brightness{};
   std::array<QLabel*, 3> contrast_value{};
   std::array<QLabel*, 3> brightness_value{};

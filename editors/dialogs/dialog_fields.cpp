@@ -17,6 +17,7 @@
 #include "platform/cp932.h"
 #include "platform/messages.h"
 #include "platform/number_text.h"
+#include "ui/controls/read_only_look.h"
 
 namespace morva {
 
@@ -119,7 +120,7 @@ QHBoxLayout* MakeOkCancelRow(QPushButton*& ok, QPushButton*& cancel) {
 QGridLayout* MakeLayerHeader(LayerHeaderFields& out) {
   auto readOnly = [](bool centred, const char* name) {
     auto* e = new QLineEdit;
-    e->setReadOnly(true);
+    SetReadOnlyLook(e);
     if (centred) e->setAlignment(Qt::AlignHCenter);
     e->setAccessibleName(QString::fromUtf8(name));
     return e;

@@ -24,6 +24,7 @@
 #include "platform/messages.h"
 #include "ui/controls/cp932_input_guard.h"
 #include "ui/controls/help_context.h"
+#include "ui/controls/read_only_look.h"
 
 namespace morva {
 
@@ -57,7 +58,7 @@ QPushButton* PlainButton(QWidget* parent, const QString& text) {
 
 QLineEdit* ReadOnlyEdit(QWidget* parent, bool centred) {
   auto* e = new QLineEdit(parent);
-  e->setReadOnly(true);
+  SetReadOnlyLook(e);
   if (centred) e->setAlignment(Qt::AlignCenter);
   return e;
 }
@@ -87,7 +88,7 @@ CMovieLayerPropertiesDlg::CMovieLayerPropertiesDlg(QWidget* parent) : QDialog(pa
   name_ = new QLineEdit(this);
   name_->setAccessibleName(QStringLiteral("レイヤー名"));
   Cp932InputGuard::Install(name_);
-  name_->installEventFilter(this);
+  LayerNameField::Install(name_);
   character_ = ReadOnlyEdit(this, false);
   character_->setAccessibleName(QStringLiteral("キャラクター名"));
   kind_ = ReadOnlyEdit(this, false);
@@ -164,16 +165,6 @@ void CMovieLayerPropertiesDlg::SetLayer(CLayer* layer) {
   name_->setText(FromCp932(layer->GetName()));
   (layer->IsLocked() ? locked_ : unlocked_)->setChecked(true);
   (layer->IsVisible() ? shown_ : hidden_)->setChecked(true);
-}
-
-bool CMovieLayerPropertiesDlg::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == name_ && e->type() == QEvent::FocusOut) {
-    // Leaving the edit cleans the name; a name that cleans away to nothing
-    // keeps what was typed for OK to refuse.
-    const std::string cleaned = CleanCharacterName(Cp932TextOf(*name_).value_or(std::string()));
-    if (!cleaned.empty()) name_->setText(FromCp932(cleaned));
-  }
-  return QDialog::eventFilter(watched, e);
 }
 
 void CMovieLayerPropertiesDlg::Say(const char* text) {

@@ -44,9 +44,6 @@ class CMovieLayerPropertiesDlg : public QDialog {
 
   void OnOK();
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* e) override;
-
  private:
   void Say(const char* text);
 

@@ -16,6 +16,7 @@
 #include "ui/controls/color_button.h"
 #include "ui/controls/help_context.h"
 #include "ui/controls/preview_canvas.h"
+#include "ui/controls/read_only_look.h"
 
 namespace morva {
 
@@ -43,7 +44,7 @@ CShapeEditDlg::CShapeEditDlg(QWidget* parent) : QDialog(parent) {
   left->addWidget(no_line_);
   left->addWidget(new QLabel(QStringLiteral("キャラクター名"), this));
   name_ = new QLineEdit(this);
-  name_->setReadOnly(true);
+  SetReadOnlyLook(name_);
   name_->setAccessibleName(QStringLiteral("キャラクター名"));
   left->addWidget(name_);
   left->addStretch();

@@ -17,6 +17,7 @@
 #include "model/sound_character.h"
 #include "platform/audio.h"
 #include "ui/controls/help_context.h"
+#include "ui/controls/read_only_look.h"
 
 namespace morva {
 
@@ -41,6 +42,7 @@ CSoundPropertiesDlg::CSoundPropertiesDlg(QWidget* parent) : QDialog(parent) {
   auto* layout = new QVBoxLayout(this);
   info_ = new QPlainTextEdit(this);
   info_->setReadOnly(true);
+  SetReadOnlyLookOfTextArea(info_);
   info_->setAccessibleName(QStringLiteral("サウンドの情報"));
   info_->setMinimumSize(236, 150);
   layout->addWidget(info_);

@@ -15,13 +15,14 @@
 #include "platform/file_util.h"
 #include "ui/controls/help_context.h"
 #include "ui/controls/preview_canvas.h"
+#include "ui/controls/read_only_look.h"
 
 namespace morva {
 namespace {
 
 QLineEdit* ReadOnlyField(QWidget* parent, const QString& name) {
   auto* edit = new QLineEdit(parent);
-  edit->setReadOnly(true);
+  SetReadOnlyLook(edit);
   edit->setAlignment(Qt::AlignCenter);
   edit->setAccessibleName(name);
   return edit;

@@ -16,6 +16,7 @@
 #include "platform/muldiv.h"
 #include "ui/controls/help_context.h"
 #include "ui/controls/preview_canvas.h"
+#include "ui/controls/program_file_dialog.h"
 
 namespace morva {
 
@@ -91,9 +92,12 @@ void CSourceImageDlg::RefreshPreview() {
 }
 
 void CSourceImageDlg::OnBrowse() {
-  const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("元画像の指定"), QString(),
-                                                    QStringLiteral("画像(bmp, jpeg, png, gif) (*.bmp *.jpg *.gif *.png *.jpeg)"));
-  if (!file.isEmpty()) LoadFile(file.toStdString());
+  ProgramFileDialog dialog(this, QStringLiteral("元画像の指定"), QString(),
+                           QStringLiteral("画像(bmp, jpeg, png, gif) (*.bmp *.jpg *.gif *.png *.jpeg)"));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  LoadFile(dialog.selectedFiles().front().toStdString());
 }
 
 void CSourceImageDlg::dragEnterEvent(QDragEnterEvent* event) {

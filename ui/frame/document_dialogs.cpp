@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include "ui/controls/program_file_dialog.h"
 #include "ui/frame/doc_template.h"
 
 namespace morva {
@@ -18,8 +19,8 @@ namespace {
 
 std::optional<std::string> AskExistingFile(QWidget* parent, const std::string& title, const std::string& folder,
                                            const std::string& filter) {
-  QFileDialog dialog(parent, QString::fromStdString(title), QString::fromStdString(folder),
-                     QString::fromStdString(filter));
+  ProgramFileDialog dialog(parent, QString::fromStdString(title), QString::fromStdString(folder),
+                           QString::fromStdString(filter));
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
@@ -41,8 +42,8 @@ std::optional<std::string> QtDocumentDialogs::AskSaveFileName(const std::string&
   // The dialog starts in the proposed file's folder with only its name in
   // the name box: a whole path there is read relative to the folder shown.
   const QFileInfo proposed(QString::fromStdString(proposed_path));
-  QFileDialog dialog(parent_, QString::fromUtf8(kTitleSaveAs), proposed.absolutePath(),
-                     QString::fromStdString(template_.SaveFilter()));
+  ProgramFileDialog dialog(parent_, QString::fromUtf8(kTitleSaveAs), proposed.absolutePath(),
+                           QString::fromStdString(template_.SaveFilter()));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   std::string ext = template_.DefaultExtension();

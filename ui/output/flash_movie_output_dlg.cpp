@@ -144,7 +144,8 @@ class QtProgress : public SwfProgress {
 std::unique_ptr<SwfProgress> QtPublishUi::BeginProgress() { return std::make_unique<QtProgress>(parent_); }
 
 void QtPublishUi::ShowMessage(const std::string& utf8) {
-  CurrentOutputDialogPrompts().message(parent_, QString::fromStdString(utf8));
+  // The publish and preview steps speak here only when something failed.
+  CurrentOutputDialogPrompts().error(parent_, QString::fromStdString(utf8));
 }
 
 bool QtPublishUi::RunOptionsDialog(SwfPublishOptions& options) {

@@ -19,6 +19,7 @@
 #include "platform/file_util.h"
 #include "platform/profile.h"
 #include "ui/controls/cp932_input_guard.h"
+#include "ui/controls/program_file_dialog.h"
 #include "ui/controls/window_caption.h"
 #include "ui/frame/mascot_jorin_app.h"
 
@@ -27,12 +28,13 @@ namespace morva {
 OutputDialogPrompts DefaultOutputDialogPrompts() {
   OutputDialogPrompts p;
   p.message = [](QWidget* owner, const QString& text) { QMessageBox::information(owner, MessageBoxTitle(), text); };
+  p.error = [](QWidget* owner, const QString& text) { QMessageBox::critical(owner, MessageBoxTitle(), text); };
   p.askYesNo = [](QWidget* owner, const QString& text) {
     return QMessageBox::warning(owner, MessageBoxTitle(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
            QMessageBox::Yes;
   };
   p.browse = [](QWidget* owner, const BrowseRequest& r) -> std::optional<QString> {
-    QFileDialog dialog(owner, r.title, r.startPath, r.filter);
+    ProgramFileDialog dialog(owner, r.title, r.startPath, r.filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(r.defaultSuffix);

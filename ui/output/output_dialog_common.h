@@ -37,7 +37,11 @@ struct BrowseRequest {
 // The modal pieces of the output dialogs. The defaults are message boxes
 // with the application's title and a save-mode QFileDialog.
 struct OutputDialogPrompts {
+  // What the user is told, with the information icon.
   std::function<void(QWidget* owner, const QString& text)> message;
+  // A failure (a file not written, a program not started), with the error
+  // icon.
+  std::function<void(QWidget* owner, const QString& text)> error;
   // Yes/No with a warning icon; true for Yes.
   std::function<bool(QWidget* owner, const QString& text)> askYesNo;
   // The chosen path, or nullopt on Cancel.

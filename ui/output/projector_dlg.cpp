@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <cstdlib>
+#include <initializer_list>
 
 #include "platform/cp932.h"
 #include "ui/controls/color_button.h"
@@ -128,6 +129,17 @@ CProjectorWindowSizePage::CProjectorWindowSizePage(QWidget* parent) : QWidget(pa
   grid->addWidget(height, 4, 1);
   grid->addWidget(heightUnit, 4, 2);
   grid->addWidget(sameHeight, 4, 3);
+  // The controls keep their places at the top left, and the size controls
+  // keep their room while hidden: the page is as wide in both states of the
+  // "same as the movie" boxes, so showing them cuts no text at the page's
+  // edge and "単位" stays above the units.
+  grid->setColumnStretch(4, 1);
+  grid->setRowStretch(5, 1);
+  for (QWidget* w : std::initializer_list<QWidget*>{width, widthUnit, height, heightUnit, unitLabel}) {
+    QSizePolicy policy = w->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(policy);
+  }
   connect(sameWidth, &QCheckBox::clicked, this, &CProjectorWindowSizePage::OnSameWidth);
   connect(sameHeight, &QCheckBox::clicked, this, &CProjectorWindowSizePage::OnSameHeight);
   // Leaving an edit (focus or Enter) turns its text into a size of at least 1.

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -116,10 +117,14 @@ void CCharacterLibraryBar::RememberFolder(const char* value_name, const std::str
 
 QString CCharacterLibraryBar::PromptForFile(const char* title, const char* description, const char* pattern,
                                             const char* folder_value) {
-  const std::string folder = RememberedFolder(folder_value);
+  QString folder = QString::fromStdString(RememberedFolder(folder_value));
+  // A user without a documents folder starts at home: a folder that does not
+  // exist would open its parent with the missing name typed in as the file.
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder.toStdString(), ec)) folder = QDir::homePath();
   const QString filter = QString::fromUtf8(description) + QStringLiteral(" (") + QString::fromUtf8(pattern) +
                          QStringLiteral(")");
-  return Prompts().PromptForFile(this, QString::fromUtf8(title), filter, QString::fromStdString(folder));
+  return Prompts().PromptForFile(this, QString::fromUtf8(title), filter, folder);
 }
 
 int CCharacterLibraryBar::InsertionIndex() const {

@@ -41,6 +41,7 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "ui/controls/command_status_texts.h"
+#include "ui/controls/program_file_dialog.h"
 #include "ui/controls/window_caption.h"
 #include "ui/panels/character_kind_icons.h"
 
@@ -100,7 +101,7 @@ class QtPanelPrompts : public ICharacterPanelPrompts {
   }
   QString PromptForFile(QWidget* parent, const QString& title, const QString& filter,
                         const QString& folder) override {
-    QFileDialog dialog(parent, title, folder, filter);
+    ProgramFileDialog dialog(parent, title, folder, filter);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // The program's own dialog, so that its captions are the program's and

@@ -66,6 +66,16 @@ class ColorTransformDlgTest : public QObject {
   CCharacterLibrary library_;
   int32_t picture_ = 0;
 
+ private:
+  // Opens `dlg` on the test picture, shown on the screen.
+  bool ShowOnPicture(CColorTransformDlg& dlg) {
+    dlg.m_pLibrary = &library_;
+    dlg.m_nCharacterId = picture_;
+    dlg.OnInitDialog();
+    dlg.show();
+    return QTest::qWaitForWindowExposed(&dlg);
+  }
+
  private slots:
   void initTestCase() { picture_ = library_.Add(sample::Image("picture", 40, 30, 1, false)); }
 
@@ -190,11 +200,7 @@ class ColorTransformDlgTest : public QObject {
 
   void contrastMarksStandAtInvertedNothingAndOne() {
     CColorTransformDlg dlg;
-    dlg.m_pLibrary = &library_;
-    dlg.m_nCharacterId = picture_;
-    dlg.OnInitDialog();
-    dlg.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QVERIFY(ShowOnPicture(dlg));
     for (QSlider* slider : dlg.contrast) {
       // Away from the marks, so the handle hides none of them.
       slider->setValue(-150);
@@ -204,6 +210,46 @@ class ColorTransformDlgTest : public QObject {
       for (int i = 0; i < 3; ++i) {
         QVERIFY2(std::abs(drawn[i] - HandleAt(slider, marks[i]).center().x()) <= 1,
                  qPrintable(QString::number(marks[i])));
+      }
+    }
+  }
+
+  void scaleDividerStandsOverTheZeroMark() {
+    // "||" parts inversion from contrast: it stands over the sliders' 0 mark,
+    // with each scale text whole on its side, at the dialog's first size and
+    // when the dialog is widened.
+    CColorTransformDlg dlg;
+    QVERIFY(ShowOnPicture(dlg));
+    QSlider* slider = dlg.contrast[0];
+    const int shown_width = dlg.width();
+    for (int width : {shown_width, shown_width + 170}) {
+      dlg.resize(width, dlg.height());
+      QTRY_COMPARE(dlg.width(), width);
+      QCoreApplication::processEvents();
+      QLabel* divider = nullptr;
+      QLabel* invert = nullptr;
+      QLabel* contrast = nullptr;
+      for (QLabel* label : dlg.findChildren<QLabel*>()) {
+        if (label->text() == QStringLiteral("||")) divider = label;
+        if (label->text().contains(QStringLiteral("ネガ反転強度"))) invert = label;
+        if (label->text().contains(QStringLiteral("コントラスト"))) contrast = label;
+      }
+      QVERIFY2(divider != nullptr && invert != nullptr && contrast != nullptr, "the scale's texts are not labels");
+      const int zero = slider->mapTo(&dlg, HandleAt(slider, 0).center()).x();
+      const QRect bar(divider->mapTo(&dlg, QPoint(0, 0)), divider->size());
+      const int text = divider->fontMetrics().horizontalAdvance(divider->text());
+      QVERIFY2(std::abs(bar.center().x() - zero) <= 2,
+               qPrintable(QStringLiteral("|| at %1, the 0 mark at %2").arg(bar.center().x()).arg(zero)));
+      QVERIFY(bar.width() >= text);
+      const QRect left(invert->mapTo(&dlg, QPoint(0, 0)), invert->size());
+      const QRect right(contrast->mapTo(&dlg, QPoint(0, 0)), contrast->size());
+      QVERIFY(left.right() < bar.center().x() - text / 2);
+      QVERIFY(right.left() > bar.center().x() + text / 2);
+      for (QLabel* label : {invert, contrast}) {
+        const QRect where(label->mapTo(&dlg, QPoint(0, 0)), label->size());
+        QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(label->text()), qPrintable(label->text()));
+        QVERIFY2(label->parentWidget()->rect().contains(QRect(label->pos(), label->size())), qPrintable(label->text()));
+        QVERIFY2(dlg.rect().contains(where), qPrintable(label->text()));
       }
     }
   }

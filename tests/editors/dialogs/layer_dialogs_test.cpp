@@ -102,11 +102,38 @@ class LayerDialogsTest : public QObject {
     auto renamed = LayerOf(lib_, image_, {0}, "x");
     CMovieLayerPropertiesDlg rename;
     rename.SetLayer(renamed.get());
-    rename.name_edit()->setText(QStringLiteral(" a.b/c "));
+    rename.name_edit()->clear();
+    QTest::keyClicks(rename.name_edit(), QStringLiteral(" a.b/c "));
     Leave(rename.name_edit());
     QCOMPARE(rename.name_edit()->text(), QStringLiteral("a_b_c"));
     rename.OnOK();
     QCOMPARE(renamed->GetName(), std::string("a_b_c"));
+  }
+
+  void blankNameTypedIntoTheMovieLayerDialogRestoresTheName() {
+    // Blanks alone clean away to nothing: leaving the edit brings back the
+    // name it had, as in the keyframe dialogs, instead of keeping blanks for
+    // OK to refuse.
+    NameOracle oracle;
+    edit_test::FakeServices services;
+    auto layer = LayerOf(lib_, image_, {0, 4}, "walk");
+    CMovieLayerPropertiesDlg dlg;
+    dlg.SetLayer(layer.get());
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    QLineEdit* name = dlg.name_edit();
+    QTest::mouseClick(name, Qt::LeftButton);
+    QTRY_VERIFY(name->hasFocus());
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(name, QStringLiteral("   "));
+    QTest::keyClick(name, Qt::Key_Tab);
+    QVERIFY(!name->hasFocus());
+    QCOMPARE(name->text(), QStringLiteral("walk"));
+    dlg.setResult(-1);
+    QTest::mouseClick(dlg.ok_button(), Qt::LeftButton);
+    QCOMPARE(dlg.result(), int(QDialog::Rejected));
+    QCOMPARE(dlg.last_message(), QString());
+    QCOMPARE(layer->GetName(), std::string("walk"));
   }
 
   void guideDialogStoresWhatIsTyped() {

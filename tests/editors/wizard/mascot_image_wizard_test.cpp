@@ -1,6 +1,7 @@
 // The mascot image wizard's pages and driver, walked with a photo made in
 // the test: a brown animal (ellipse body, head on a neck, two legs, a tail)
 // on a white background.
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
@@ -250,6 +251,35 @@ class MascotImageWizardTest : public QObject {
     std::ofstream(state + "short") << "abc";
     QVERIFY(!empty.LoadState(state + "short"));
     QVERIFY(empty.m_source.IsNull());
+  }
+
+  void scalePageReadOnlyFieldsLookAndActReadOnly() {
+    // The four fields only show values: they are drawn on the page's face
+    // colour, unlike a field the user types in, and Tab passes them by
+    // instead of selecting their text.
+    CScaleTiltDlg page;
+    page.m_source = Photo();
+    auto* typed = new QLineEdit(&page);  // a field that can be typed in, for comparison
+    typed->setGeometry(0, 0, 60, 24);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    const auto inside_colour = [](QLineEdit* edit) {
+      return QColor(edit->grab().toImage().pixel(4, edit->height() / 2));
+    };
+    const QColor face = page.palette().color(QPalette::Window);
+    QVERIFY(inside_colour(typed) != face);
+    const QList<QLineEdit*> fields = {page.scaleText(), page.tiltText(), page.xText(), page.yText()};
+    for (QLineEdit* field : fields) {
+      QVERIFY(field->isReadOnly());
+      QCOMPARE(inside_colour(field), face);
+    }
+    page.activateWindow();
+    typed->setFocus();
+    for (int i = 0; i < 30; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QVERIFY2(!fields.contains(qobject_cast<QLineEdit*>(QApplication::focusWidget())),
+               qPrintable(QApplication::focusWidget()->accessibleName()));
+    }
   }
 
   void cropPagePaintsAwayWithBrushAndLassoAndUndoes() {

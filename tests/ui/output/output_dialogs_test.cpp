@@ -1,14 +1,22 @@
 // The output settings dialogs: each loads its records into its controls and
 // writes them back on OK; a bad path is refused with its message, opens the
 // browse step and changes nothing; Cancel changes nothing.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <QTreeView>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "model/swf_movie_writer.h"
 #include "platform/cp932.h"
 #include "support/ui_test_main.h"
 #include "ui/controls/color_button.h"
@@ -43,6 +52,7 @@ struct RecordingPrompts {
     saved = CurrentOutputDialogPrompts();
     OutputDialogPrompts& p = CurrentOutputDialogPrompts();
     p.message = [this](QWidget*, const QString& t) { messages.push_back(t); };
+    p.error = [this](QWidget*, const QString& t) { messages.push_back(t); };
     p.askYesNo = [this](QWidget*, const QString& t) {
       questions.push_back(t);
       return yes;
@@ -337,6 +347,143 @@ class OutputDialogsTest : public QObject {
     dlg.reject();
     QCOMPARE(dlg.m_strPath, folder_ + "/typed");
     QVERIFY(trailer == before);
+  }
+
+  void projectorWindowSizePageShowsEveryTextWhole() {
+    // Every label, box and list of the page shows whole and inside the page,
+    // whichever of the "same as the movie" boxes are checked, and "単位"
+    // stands above the units.
+    RecordingPrompts prompts;
+    ProjectorTrailer trailer;  // both sizes are the movie's
+    SwfPublishOptions options;
+    CProjectorDlg dlg(trailer, options);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QTabBar* bar = dlg.tabs()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    CProjectorWindowSizePage* page = dlg.windowSizePage();
+    QVERIFY(page->isVisible());
+    struct Step {
+      const char* state;
+      QCheckBox* click;  // before looking
+    } steps[] = {
+        {"both the movie's", nullptr},
+        {"width unchecked", page->sameWidth},
+        {"both unchecked", page->sameHeight},
+        {"height unchecked", page->sameWidth},
+    };
+    for (const Step& step : steps) {
+      if (step.click != nullptr) QTest::mouseClick(step.click, Qt::LeftButton, {}, QPoint(8, step.click->height() / 2));
+      QCoreApplication::processEvents();
+      const QRect inside = page->rect();
+      int shown = 0;
+      for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (w->parentWidget() != page || !w->isVisibleTo(page)) continue;
+        ++shown;
+        const QRect where(w->mapTo(page, QPoint(0, 0)), w->size());
+        QVERIFY2(inside.contains(where),
+                 qPrintable(QStringLiteral("%1: %2 leaves the page")
+                                .arg(QString::fromUtf8(step.state), w->objectName() + w->accessibleName())));
+        QString text;
+        int needed = 0;
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+          text = label->text();
+          needed = label->fontMetrics().horizontalAdvance(text);
+        } else if (auto* box = qobject_cast<QCheckBox*>(w)) {
+          text = box->text();
+          needed = box->sizeHint().width();
+        } else if (auto* list = qobject_cast<QComboBox*>(w)) {
+          for (int i = 0; i < list->count(); ++i) text += list->itemText(i) + QLatin1Char(' ');
+          needed = list->sizeHint().width();
+        } else {
+          continue;
+        }
+        QVERIFY2(needed <= w->width(), qPrintable(QStringLiteral("%1: \"%2\" needs %3 px, has %4")
+                                                      .arg(QString::fromUtf8(step.state), text)
+                                                      .arg(needed)
+                                                      .arg(w->width())));
+      }
+      QVERIFY(shown >= 6);
+      QVERIFY(dlg.rect().contains(QRect(page->mapTo(&dlg, QPoint(0, 0)), page->size())));
+      if (page->unitLabel->isVisible()) {
+        const QComboBox* unit = page->widthUnit->isVisible() ? page->widthUnit : page->heightUnit;
+        QVERIFY2(qAbs(page->unitLabel->x() - unit->x()) <= 2, step.state);
+        // Right above the first row of units (whose place stays while it is
+        // hidden), not floating half a page over them: the label draws its
+        // text in the middle of its height.
+        const QLabel* unit_label = page->unitLabel;
+        const int text_bottom = unit_label->y() + (unit_label->height() + unit_label->fontMetrics().height()) / 2;
+        QVERIFY2(page->widthUnit->y() - text_bottom <= 12, step.state);
+      }
+    }
+  }
+
+  void failedPublishShowsTheErrorIcon() {
+    // What the publish and preview steps report through the main frame's
+    // publish windows is a failure, and a failure shows the error icon.
+    QWidget owner;
+    QtPublishUi ui(&owner);
+    bool seen = false;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      seen = true;
+      text = box->text();
+      icon = box->icon();
+      box->done(QMessageBox::Ok);
+    });
+    ui.ShowMessage(kMsgSwfWriteFailed);
+    QVERIFY2(seen, "no message box was shown");
+    QCOMPARE(text, QString::fromUtf8(kMsgSwfWriteFailed));
+    QCOMPARE(icon, QMessageBox::Critical);
+  }
+
+  void browseDialogShowsSizesAndDatesWhole() {
+    // The browse step's file dialog, at the size it opens with, shows every
+    // size and date of a folder whole: a file just under a mebibyte and one
+    // just under a gibibyte have the widest sizes, and today's date.
+    const std::filesystem::path folder = std::filesystem::path(folder_) / "browse-columns";
+    std::filesystem::create_directories(folder / "sub");
+    for (const auto& [name, size] :
+         {std::pair{"kib.swf", 1024 * 1024 - 1}, std::pair{"mib.swf", 1024 * 1024 * 1024 - 1}, std::pair{"a.swf", 1}}) {
+      std::ofstream(folder / name).put('x');
+      std::filesystem::resize_file(folder / name, static_cast<uintmax_t>(size));
+    }
+    BrowseRequest request;
+    request.title = QStringLiteral("SWFファイルの保存先");
+    request.filter = QStringLiteral("Flashムービー(*.swf)");
+    request.defaultSuffix = QStringLiteral("swf");
+    request.startPath = QString::fromStdString((folder / "movie.swf").string());
+    QWidget owner;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      auto closing = qScopeGuard([dialog] { dialog->reject(); });
+      auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+      QVERIFY(tree != nullptr);
+      dialog->setViewMode(QFileDialog::Detail);
+      QTRY_COMPARE(tree->model()->rowCount(tree->rootIndex()), 4);
+      QCoreApplication::processEvents();
+      seen = true;
+      // Public on the view class: the tree keeps its own override protected.
+      const QAbstractItemView* view = tree;
+      for (int column : {1, 3}) {
+        const QString what = tree->model()->headerData(column, Qt::Horizontal).toString();
+        QVERIFY2(tree->header()->sectionSize(column) >= view->sizeHintForColumn(column),
+                 qPrintable(QStringLiteral("%1: %2 px for %3 px of text")
+                                .arg(what)
+                                .arg(tree->header()->sectionSize(column))
+                                .arg(view->sizeHintForColumn(column))));
+        QHeaderView* header = tree->header();
+        QVERIFY2(header->sectionViewportPosition(column) + header->sectionSize(column) <= tree->viewport()->width(),
+                 qPrintable(what + QStringLiteral(" runs past the view's edge")));
+      }
+    });
+    DefaultOutputDialogPrompts().browse(&owner, request);
+    QVERIFY2(seen, "the folder was not listed");
   }
 
   void windowSizeRule() {

@@ -155,6 +155,41 @@ class CharacterAddingTest : public QObject {
     QCOMPARE(Name(p.lib(), 0), QStringLiteral("typed_bmp"));
   }
 
+  void withoutADocumentsFolderThePromptOpensAtHome() {
+    // A user whose home has no documents folder (and no folder remembered)
+    // gets the home folder and an empty name box, not the missing folder's
+    // name typed in as a file to open.
+    Panel p;
+    p.bar.SetPrompts(nullptr);
+    const std::filesystem::path home = std::filesystem::path(p.folder) / "home-without-documents";
+    std::filesystem::create_directories(home);
+    const QByteArray saved_home = qgetenv("HOME");
+    const QByteArray saved_config = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QByteArray::fromStdString(home.string()));
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((home / ".config").string()));
+    QString folder_shown;
+    QString name_typed = QStringLiteral("(no dialog)");
+    WhenModal([&](QWidget* w) {
+      auto* dialog = qobject_cast<QFileDialog*>(w);
+      if (dialog != nullptr) {
+        folder_shown = dialog->directory().absolutePath();
+        if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit")) name_typed = edit->text();
+      }
+      if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+    });
+    const bool handled = p.bar.OnCommand(kCmdCharAddImage);
+    qputenv("HOME", saved_home);
+    if (saved_config.isNull()) {
+      qunsetenv("XDG_CONFIG_HOME");
+    } else {
+      qputenv("XDG_CONFIG_HOME", saved_config);
+    }
+    QVERIFY(handled);
+    QCOMPARE(folder_shown, QString::fromStdString(home.string()));
+    QCOMPARE(name_typed, QString());
+    QCOMPARE(p.lib().GetCount(), 0);
+  }
+
   void newRowsGoBeforeTheSelectedRow() {
     Panel p;
     const std::string path = p.Put("a.bmp", BmpFile(QuarterPicture(4, 4)));
