@@ -18,15 +18,13 @@ namespace morva::swfplay::script {
 inline constexpr size_t kBytesPerStep = 256;
 
 // Charges going through or producing `bytes` bytes; false once the frame's
-// budget is spent.
-inline bool ChargeBytes(Machine& m, size_t bytes) { return m.Charge((bytes + kBytesPerStep - 1) / kBytesPerStep); }
+// budget is spent. Short texts cost nothing past the call's own step.
+inline bool ChargeBytes(Machine& m, size_t bytes) { return m.Charge(bytes / kBytesPerStep); }
 
 // Copying or moving array elements is paid for likewise, one step for this
 // many elements.
 inline constexpr size_t kElementsPerStep = 64;
-inline bool ChargeElements(Machine& m, size_t elements) {
-  return m.Charge((elements + kElementsPerStep - 1) / kElementsPerStep);
-}
+inline bool ChargeElements(Machine& m, size_t elements) { return m.Charge(elements / kElementsPerStep); }
 
 // A text a built-in builds piece by piece. Pieces are paid for as they are
 // added, and nothing is kept past the longest text a value may hold: the
