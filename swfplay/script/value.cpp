@@ -236,7 +236,8 @@ double StringToNumber(std::string_view s, int version) {
     while (b < s.size() && IsBlank(s[b])) ++b;
     const size_t digits = b + (b < s.size() && (s[b] == '-' || s[b] == '+') ? 1 : 0);
     auto hex_digit_at = [&](size_t k) {
-      return k < s.size() && ((s[k] >= '0' && s[k] <= '9') || (s[k] >= 'a' && s[k] <= 'f') || (s[k] >= 'A' && s[k] <= 'F'));
+      return k < s.size() &&
+             ((s[k] >= '0' && s[k] <= '9') || (s[k] >= 'a' && s[k] <= 'f') || (s[k] >= 'A' && s[k] <= 'F'));
     };
     if (digits + 1 < s.size() && s[digits] == '0' && (s[digits + 1] == 'x' || s[digits + 1] == 'X') &&
         (hex_digit_at(digits + 2) || (digits + 2 < s.size() && s[digits + 2] == '.' && hex_digit_at(digits + 3)))) {

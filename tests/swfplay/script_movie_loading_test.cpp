@@ -380,11 +380,10 @@ TEST(ScriptMovieLoadingTest, TheBoundCountsMoviesLoadedAtTheSameTime) {
   }
   {
     // Level 1 swaps between two pages every frame.
-    f.Write(f.movies() / "a.swf", Movie(100, 100, 2,
-                                        {DoAction(ScriptAssembler::Assemble("geturl \"p1.swf\" \"_level1\"")),
-                                         ShowFrame(),
-                                         DoAction(ScriptAssembler::Assemble("geturl \"p2.swf\" \"_level1\"")),
-                                         ShowFrame()}));
+    f.Write(f.movies() / "a.swf",
+            Movie(100, 100, 2,
+                  {DoAction(ScriptAssembler::Assemble("geturl \"p1.swf\" \"_level1\"")), ShowFrame(),
+                   DoAction(ScriptAssembler::Assemble("geturl \"p2.swf\" \"_level1\"")), ShowFrame()}));
     SwfPlayer player;
     TraceHost host;
     player.SetHost(&host);

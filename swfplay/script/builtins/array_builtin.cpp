@@ -127,7 +127,9 @@ Value ArraySlice(Machine& m, const Value& self, std::span<const Value> args) {
   const size_t start = args.empty() ? 0 : RelativeIndex(m.ToNumber(args[0]), n);
   const size_t end = args.size() < 2 || args[1].IsUndefined() ? n : RelativeIndex(m.ToNumber(args[1]), n);
   ArrayObject* out = m.NewArray();
-  if (start < end && ChargeElements(m, end - start)) out->items.assign(a->items.begin() + start, a->items.begin() + end);
+  if (start < end && ChargeElements(m, end - start)) {
+    out->items.assign(a->items.begin() + start, a->items.begin() + end);
+  }
   return Value::Obj(out);
 }
 
