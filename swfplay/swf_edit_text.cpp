@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 
 #include "platform/damaged_error.h"
 #include "swfplay/script/code_page.h"
+#include "swfplay/script/value.h"
 
 namespace morva::swfplay {
 
@@ -183,7 +185,7 @@ SwfStyledText StyleHtmlText(const std::string& html, const SwfTextStyle& base) {
           }
           if (auto a = Attribute(tag, "size")) {
             // Points, or a step up or down from the current size.
-            const double v = std::atof(a->c_str());
+            const double v = script::StringToNumber(*a, 4);
             const double pt = (!a->empty() && ((*a)[0] == '+' || (*a)[0] == '-')) ? s.size / 20 + v : v;
             if (pt > 0 && pt < 1000) s.size = pt * 20;
           }
@@ -288,9 +290,11 @@ std::string StyledToHtml(const SwfStyledText& text) {
     while (i < text.chars.size() && text.chars[i].code != '\n') {
       const uint16_t run_style = text.chars[i].style;
       const SwfTextStyle& s = style_of(i);
+      // The size as %g prints it, with a point whatever the user's locale.
+      char size[32];
+      *std::to_chars(size, size + sizeof size - 1, s.size / 20, std::chars_format::general, 6).ptr = '\0';
       char font[96];
-      std::snprintf(font, sizeof font, " SIZE=\"%g\" COLOR=\"#%02X%02X%02X\">", s.size / 20, s.color.r, s.color.g,
-                    s.color.b);
+      std::snprintf(font, sizeof font, " SIZE=\"%s\" COLOR=\"#%02X%02X%02X\">", size, s.color.r, s.color.g, s.color.b);
       out += "<FONT";
       if (!s.face.empty()) out += " FACE=\"" + s.face + "\"";
       out += font;

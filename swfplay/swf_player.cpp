@@ -89,6 +89,7 @@ void SwfPlayer::Unload() {
   root_.reset();
   movie_.reset();
   loaded_movies_.clear();
+  loaded_movie_dropped_ = false;
   bitmap_cache_.clear();
   bitmap_cache_bytes_ = 0;
   bitmap_index_.Clear();
@@ -622,8 +623,10 @@ void SwfPlayer::FreeRemoved() {
     ForgetClip(*clip);
     for (const auto& [d, child] : clip->display) pending.push_back(child.get());
   }
+  if (!removed_.empty() || !removed_levels_.empty()) loaded_movie_dropped_ = true;
   removed_.clear();
   removed_levels_.clear();
+  ReleaseUnplayedMovies();
 }
 
 // ----- buttons --------------------------------------------------------------

@@ -239,7 +239,8 @@ class SwfPlayer {
   // so 0 is the first depth above everything a timeline places. Depths
   // outside -16384..49151 are refused.
   static constexpr int kScriptDepthOffset = 16384;
-  // How many movies scripts may load into clips while one movie plays.
+  // How many movies scripts may have loaded into levels and clips at the
+  // same time; a movie no level or clip plays any more no longer counts.
   static constexpr size_t kMaxLoadedMovies = 16;
   // A copy of a sprite instance beside it (same parent, placement and clip
   // events) at `depth`, starting at its first frame without the original's
@@ -362,6 +363,8 @@ class SwfPlayer {
   size_t script_objects() const;
   size_t script_heap_cells() const;
   size_t script_collections() const;
+  // Movies scripts loaded into levels and clips that are kept now.
+  size_t loaded_movie_count() const { return loaded_movies_.size(); }
 
  private:
   friend class script::Machine;
@@ -444,6 +447,12 @@ class SwfPlayer {
   // A movie scripts load into a level or a clip, kept among loaded_movies_;
   // nullptr (logged) when it cannot be read or too many are loaded.
   std::shared_ptr<SwfMovie> ReadScriptMovie(const std::string& file);
+  // The movies the clips of every level play (removed ones not yet freed
+  // included).
+  std::unordered_set<const SwfMovie*> PlayedMovies() const;
+  // Lets go of the loaded movies no clip plays any more, with what was
+  // drawn or decoded from them; only when no script is running.
+  void ReleaseUnplayedMovies();
   void RemoveLevel(int level);
   // One frame of a level's own timeline (the root of a level).
   void AdvanceLevel(SwfClip* level);
@@ -555,9 +564,12 @@ class SwfPlayer {
     std::string file;        // empty: refused
   };
   std::vector<PendingDataLoad> pending_data_loads_;
-  // Movies loaded into clips stay until the root movie changes, so what was
-  // drawn or decoded from them never outlives them (kMaxLoadedMovies).
+  // Movies loaded into levels and clips (kMaxLoadedMovies). One that no
+  // clip plays any more is let go once its clips are freed, and what was
+  // drawn or decoded from it goes with it.
   std::vector<std::shared_ptr<SwfMovie>> loaded_movies_;
+  // A level or a clip let go of a loaded movie since the last look.
+  bool loaded_movie_dropped_ = false;
   // The movie of the clip being drawn (its fonts and pictures).
   const SwfMovie* drawing_movie_ = nullptr;
 

@@ -115,6 +115,9 @@ class Machine : public BuiltinObjects {
   // Counts a built-in's work (elements joined, comparisons, nodes parsed)
   // against the frame's budget; false once the budget is spent.
   bool Charge(size_t steps);
+  // Forgets the action lists read so far, which are found by where their
+  // bytes are: a movie let go may leave its place to another.
+  void ForgetDecodedCode() { decoded_.clear(); }
   // Frees objects no root reaches; only between frames, when no script runs.
   void MaybeCollect();
   void Collect();

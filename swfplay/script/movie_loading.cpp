@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -174,8 +175,15 @@ void SwfPlayer::RunPendingLoad() {
 
 std::shared_ptr<SwfMovie> SwfPlayer::ReadScriptMovie(const std::string& file) {
   if (loaded_movies_.size() >= kMaxLoadedMovies) {
-    LogLine("loading " + file + " refused: " + std::to_string(kMaxLoadedMovies) + " movies are loaded already");
-    return nullptr;
+    // Movies replaced earlier in this frame are still kept: only those a
+    // level or a clip plays count.
+    const std::unordered_set<const SwfMovie*> played = PlayedMovies();
+    const auto playing = std::count_if(loaded_movies_.begin(), loaded_movies_.end(),
+                                       [&](const std::shared_ptr<SwfMovie>& m) { return played.contains(m.get()); });
+    if (static_cast<size_t>(playing) >= kMaxLoadedMovies) {
+      LogLine("loading " + file + " refused: " + std::to_string(kMaxLoadedMovies) + " movies are loaded already");
+      return nullptr;
+    }
   }
   std::shared_ptr<SwfMovie> movie;
   try {
@@ -239,6 +247,48 @@ void SwfPlayer::RemoveLevel(int level) {
   // Freed with the instances it held, once their unload scripts have run.
   removed_levels_.push_back(std::move(it->second));
   levels_.erase(it);
+  loaded_movie_dropped_ = true;
+}
+
+std::unordered_set<const SwfMovie*> SwfPlayer::PlayedMovies() const {
+  std::unordered_set<const SwfMovie*> played;
+  std::vector<const SwfClip*> clips;
+  std::vector<const SwfInstance*> instances;
+  if (root_) clips.push_back(root_.get());
+  for (const auto& [level, entry] : levels_) clips.push_back(entry.clip.get());
+  for (const LevelMovie& entry : removed_levels_) clips.push_back(entry.clip.get());
+  for (const auto& inst : removed_) instances.push_back(inst.get());
+  while (!clips.empty() || !instances.empty()) {
+    if (!instances.empty()) {
+      const SwfInstance* inst = instances.back();
+      instances.pop_back();
+      if (inst->clip) clips.push_back(inst->clip.get());
+      for (const auto& part : inst->button_parts) instances.push_back(part.get());
+      continue;
+    }
+    const SwfClip* clip = clips.back();
+    clips.pop_back();
+    if (clip->movie != nullptr) played.insert(clip->movie);
+    for (const auto& [depth, inst] : clip->display) instances.push_back(inst.get());
+  }
+  return played;
+}
+
+void SwfPlayer::ReleaseUnplayedMovies() {
+  if (!loaded_movie_dropped_ || loaded_movies_.empty()) return;
+  loaded_movie_dropped_ = false;
+  const std::unordered_set<const SwfMovie*> played = PlayedMovies();
+  const size_t before = loaded_movies_.size();
+  std::erase_if(loaded_movies_, [&](const std::shared_ptr<SwfMovie>& m) { return !played.contains(m.get()); });
+  if (loaded_movies_.size() == before) return;
+  // Pictures are cached and action lists decoded by where they are in
+  // memory, which the next movie read may take over.
+  bitmap_cache_.clear();
+  bitmap_cache_bytes_ = 0;
+  bitmap_index_.Clear();
+  straight_pictures_.clear();
+  straight_pictures_bytes_ = 0;
+  if (machine_) machine_->ForgetDecodedCode();
 }
 
 SwfClip* SwfPlayer::Level(int level) const {
@@ -286,12 +336,15 @@ void SwfPlayer::RunPendingClipLoads() {
 
 void SwfPlayer::EmptyClip(SwfClip* clip) {
   if (clip == nullptr || clip->owner == nullptr) return;
+  loaded_movie_dropped_ = true;
   ForgetClip(*clip);
   StopStream(clip);
   std::vector<uint16_t> depths;
   for (auto& [depth, inst] : clip->display) depths.push_back(depth);
   for (uint16_t depth : depths) RemoveInstance(clip, depth);
   clip->timeline = &EmptyTimeline();
+  // It plays no loaded movie any more, which may then be let go.
+  clip->movie = &MovieOf(clip->parent);
   clip->frame = 0;
   clip->playing = false;
 }

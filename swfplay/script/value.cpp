@@ -1,11 +1,10 @@
 #include "swfplay/script/value.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "swfplay/script/object.h"
@@ -128,12 +127,14 @@ std::string NumberToString(double n) {
   // Round the exact decimal digits of the double to 15 significant digits,
   // halves upward (a player does not round halves to even), then choose the
   // plain or the exponent form by the decimal exponent of the rounded number.
+  // to_chars writes as the C locale does, whatever the user's locale is.
   char digits[64];
-  std::snprintf(digits, sizeof digits, "%.30e", std::abs(n));
-  char* e = std::strchr(digits, 'e');
-  int exponent = std::atoi(e + 1);
+  const char* end = std::to_chars(digits, digits + sizeof digits, std::abs(n), std::chars_format::scientific, 30).ptr;
+  const char* e = std::find(static_cast<const char*>(digits), end, 'e');
+  int exponent = 0;
+  std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
   std::string mantissa;
-  for (char* p = digits; p < e; ++p) {
+  for (const char* p = digits; p < e; ++p) {
     if (*p != '.') mantissa.push_back(*p);
   }
   const bool round_up = mantissa[15] >= '5';
@@ -175,26 +176,88 @@ std::string NumberToString(double n) {
   return out + mantissa.substr(whole);
 }
 
-double StringToNumber(std::string_view s, int version) {
-  std::string text(s);
-  if (version < 5) {
-    // The leading number of the text, 0 when it has none.
-    const char* p = text.c_str();
-    while (IsBlank(*p)) ++p;
-    char* end = nullptr;
-    const double v = std::strtod(p, &end);
-    if (end == p) return 0;
-    // strtod also reads hexadecimal, "inf" and "nan", which SWF 4 never did.
-    for (const char* q = p; q < end; ++q) {
-      if (*q == 'x' || *q == 'X' || *q == 'n' || *q == 'N' || *q == 'i' || *q == 'I') return 0;
-    }
-    return v;
+size_t DecimalPrefixEnd(std::string_view s, size_t from) {
+  size_t k = from;
+  if (k < s.size() && (s[k] == '-' || s[k] == '+')) ++k;
+  bool digits = false;
+  while (k < s.size() && s[k] >= '0' && s[k] <= '9') ++k, digits = true;
+  if (k < s.size() && s[k] == '.') {
+    ++k;
+    while (k < s.size() && s[k] >= '0' && s[k] <= '9') ++k, digits = true;
   }
-  size_t b = 0, e = text.size();
-  while (b < e && IsBlank(text[b])) ++b;
-  while (e > b && IsBlank(text[e - 1])) --e;
+  if (!digits) return from;
+  if (k < s.size() && (s[k] == 'e' || s[k] == 'E')) {
+    size_t e = k + 1;
+    if (e < s.size() && (s[e] == '+' || s[e] == '-')) ++e;
+    if (e < s.size() && s[e] >= '0' && s[e] <= '9') {
+      while (e < s.size() && s[e] >= '0' && s[e] <= '9') ++e;
+      k = e;
+    }
+  }
+  return k;
+}
+
+double ParseDecimal(std::string_view s) {
+  bool negative = false;
+  if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
+    negative = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  double v = 0;
+  if (std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general).ec ==
+      std::errc::result_out_of_range) {
+    // Past the largest double or below the smallest: which one follows
+    // from the place of the first significant digit and the exponent.
+    int64_t place = 0;
+    bool seen_point = false, seen_digit = false;
+    size_t k = 0;
+    for (; k < s.size() && s[k] != 'e' && s[k] != 'E'; ++k) {
+      if (s[k] == '.') {
+        seen_point = true;
+      } else if (!seen_digit && s[k] == '0') {
+        if (seen_point) --place;
+      } else {
+        if (!seen_digit && seen_point) --place;
+        if (!seen_point && seen_digit) ++place;
+        seen_digit = true;
+      }
+    }
+    int64_t exponent = 0;
+    if (k < s.size()) {
+      const bool minus = k + 1 < s.size() && s[k + 1] == '-';
+      for (size_t d = k + 1; d < s.size(); ++d) {
+        if (s[d] >= '0' && s[d] <= '9') exponent = std::min<int64_t>(exponent * 10 + (s[d] - '0'), 1 << 30);
+      }
+      if (minus) exponent = -exponent;
+    }
+    v = place + exponent >= 0 ? INFINITY : 0.0;
+  }
+  return negative ? -v : v;
+}
+
+double StringToNumber(std::string_view s, int version) {
+  if (version < 5) {
+    // The leading number of the text, 0 when it has none (nor does
+    // hexadecimal, "inf" or "nan" count as one in SWF 4).
+    size_t b = 0;
+    while (b < s.size() && IsBlank(s[b])) ++b;
+    const size_t digits = b + (b < s.size() && (s[b] == '-' || s[b] == '+') ? 1 : 0);
+    auto hex_digit_at = [&](size_t k) {
+      return k < s.size() &&
+             ((s[k] >= '0' && s[k] <= '9') || (s[k] >= 'a' && s[k] <= 'f') || (s[k] >= 'A' && s[k] <= 'F'));
+    };
+    if (digits + 1 < s.size() && s[digits] == '0' && (s[digits + 1] == 'x' || s[digits + 1] == 'X') &&
+        (hex_digit_at(digits + 2) || (digits + 2 < s.size() && s[digits + 2] == '.' && hex_digit_at(digits + 3)))) {
+      return 0;
+    }
+    const size_t end = DecimalPrefixEnd(s, b);
+    return end == b ? 0 : ParseDecimal(s.substr(b, end - b));
+  }
+  size_t b = 0, e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
   if (b == e) return NAN;  // an empty text is no number in a player
-  std::string t = text.substr(b, e - b);
+  const std::string_view t = s.substr(b, e - b);
   bool negative = false;
   size_t i = 0;
   if (t[0] == '-' || t[0] == '+') {
@@ -220,26 +283,11 @@ double StringToNumber(std::string_view s, int version) {
     }
     return negative ? -v : v;
   }
-  if (version >= 6 && t.compare(i, std::string::npos, "Infinity") == 0) return negative ? -INFINITY : INFINITY;
-  // Only decimal digits, one point and an exponent: strtod alone would also
-  // take "nan", "inf" and hexadecimal floats.
-  size_t k = i;
-  bool digits = false;
-  while (k < t.size() && t[k] >= '0' && t[k] <= '9') ++k, digits = true;
-  if (k < t.size() && t[k] == '.') {
-    ++k;
-    while (k < t.size() && t[k] >= '0' && t[k] <= '9') ++k, digits = true;
-  }
-  if (!digits) return NAN;
-  if (k < t.size() && (t[k] == 'e' || t[k] == 'E')) {
-    size_t m = k + 1;
-    if (m < t.size() && (t[m] == '+' || t[m] == '-')) ++m;
-    if (m == t.size() || t[m] < '0' || t[m] > '9') return NAN;
-    while (m < t.size() && t[m] >= '0' && t[m] <= '9') ++m;
-    k = m;
-  }
-  if (k != t.size()) return NAN;
-  return std::strtod(t.c_str(), nullptr);
+  if (version >= 6 && t.substr(i) == "Infinity") return negative ? -INFINITY : INFINITY;
+  // Only decimal digits, one point and an exponent: no "nan", "inf" or
+  // hexadecimal floats.
+  if (DecimalPrefixEnd(t, 0) != t.size()) return NAN;
+  return ParseDecimal(t);
 }
 
 int32_t ToInt32(double d) { return static_cast<int32_t>(ToUint32(d)); }

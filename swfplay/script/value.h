@@ -133,6 +133,14 @@ std::string NumberToString(double n);
 // text and 0 when there is none; SWF 5 and later read the whole text (blanks
 // around it allowed) and give NaN otherwise, and also read "0x" hexadecimal.
 double StringToNumber(std::string_view s, int version);
+// Where the longest decimal number starting at `from` ends (an optional
+// sign, digits with at most one point, an exponent when digits follow its
+// "e"); `from` when no digit is there.
+size_t DecimalPrefixEnd(std::string_view s, size_t from);
+// A decimal number such as DecimalPrefixEnd finds, read as the C locale
+// reads it whatever the user's locale is (a comma-decimal one would stop at
+// the point); past the largest double it is infinite, below the smallest 0.
+double ParseDecimal(std::string_view s);
 // ECMAScript's ToInt32 / ToUint32 (wrapping modulo 2^32).
 int32_t ToInt32(double d);
 uint32_t ToUint32(double d);

@@ -314,7 +314,7 @@ TEST(ScriptMovieLoadingTest, LoadingIntoAClipPlaysThatMovieInTheClip) {
   EXPECT_EQ(kid->frame, 1);
 }
 
-TEST(ScriptMovieLoadingTest, MoviesLoadedIntoClipsAreBoundedAndRefusalsLeaveTheClip) {
+TEST(ScriptMovieLoadingTest, RefusalsLeaveTheClip) {
   Folder f;
   f.Write(f.movies() / "b.swf", NamedMovie("b", "", 1));
   f.Write(f.movies() / "damaged.swf", {'F', 'W', 'S', 5, 1, 2});
@@ -326,7 +326,8 @@ TEST(ScriptMovieLoadingTest, MoviesLoadedIntoClipsAreBoundedAndRefusalsLeaveTheC
     bool red;   // the kid still shows its own box
   };
   const Case cases[] = {
-      {"one load a frame, up to the bound", "b.swf", 60, static_cast<int>(SwfPlayer::kMaxLoadedMovies), false},
+      // Each load replaces the last, so only one is loaded at a time.
+      {"one load every other frame into the same clip", "b.swf", 60, 30, false},
       {"a damaged file", "damaged.swf", 2, 0, true},
       {"out of the folder", "../b.swf", 2, 0, true},
   };
@@ -342,6 +343,60 @@ TEST(ScriptMovieLoadingTest, MoviesLoadedIntoClipsAreBoundedAndRefusalsLeaveTheC
     for (int i = 0; i < c.ticks; ++i) player.Tick();
     EXPECT_EQ(std::count(host.lines.begin(), host.lines.end(), "b"), c.loads) << c.name;
     EXPECT_EQ(player.RenderImage(100, 100).pixelColor(40, 40) == QColor(255, 0, 0), c.red) << c.name;
+  }
+}
+
+// The bound is on movies loaded at the same time: 17 clips loading at once
+// get 16 movies; pages swapped in a level never reach it, and the movies
+// swapped out are let go.
+TEST(ScriptMovieLoadingTest, TheBoundCountsMoviesLoadedAtTheSameTime) {
+  Folder f;
+  f.Write(f.movies() / "b.swf", NamedMovie("b", "", 1));
+  f.Write(f.movies() / "p1.swf", NamedMovie("p1"));
+  f.Write(f.movies() / "p2.swf", NamedMovie("p2"));
+  {
+    // Once: 17 copies of the kid, each asked to load b.swf.
+    f.Write(f.movies() / "a.swf",
+            StageWithKid("push \"done\"; getvariable; if end\n"
+                         "push \"done\", true; setvariable; push \"i\", 0; setvariable\n"
+                         "top: push \"i\"; getvariable; push 17; less2; not; if end\n"
+                         "push \"kid\", \"k\", \"i\"; getvariable; stringadd; push \"i\"; getvariable; push 16385; "
+                         "add2; clonesprite\n"
+                         "push \"b.swf\", \"k\", \"i\"; getvariable; stringadd; geturl2 64\n"
+                         "push \"i\", \"i\"; getvariable; increment; setvariable; jump top\n"
+                         "end:"));
+    SwfPlayer player;
+    TraceHost host;
+    player.SetHost(&host);
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(player.LoadMovieFile((f.movies() / "a.swf").string()));
+    for (int i = 0; i < 4; ++i) player.Tick();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(host.lines.begin(), host.lines.end(), "b"), static_cast<int>(SwfPlayer::kMaxLoadedMovies));
+    EXPECT_NE(log.find("loading " + (f.movies() / "b.swf").string() + " refused: 16 movies are loaded already"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(player.loaded_movie_count(), SwfPlayer::kMaxLoadedMovies);
+  }
+  {
+    // Level 1 swaps between two pages every frame.
+    f.Write(f.movies() / "a.swf",
+            Movie(100, 100, 2,
+                  {DoAction(ScriptAssembler::Assemble("geturl \"p1.swf\" \"_level1\"")), ShowFrame(),
+                   DoAction(ScriptAssembler::Assemble("geturl \"p2.swf\" \"_level1\"")), ShowFrame()}));
+    SwfPlayer player;
+    TraceHost host;
+    player.SetHost(&host);
+    player.SetLoop(true);
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(player.LoadMovieFile((f.movies() / "a.swf").string()));
+    player.Play();
+    for (int i = 0; i < 40; ++i) player.Tick();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.find("refused"), std::string::npos) << log;
+    EXPECT_EQ(std::count(host.lines.begin(), host.lines.end(), "p1"), 20);
+    EXPECT_EQ(std::count(host.lines.begin(), host.lines.end(), "p2"), 20);
+    EXPECT_LE(player.loaded_movie_count(), 2u);
   }
 }
 

@@ -41,15 +41,15 @@ Value ArrayCall(Machine& m, const Value&, std::span<const Value> args) {
   return Value::Obj(ArrayConstruct(m, m.array_proto, args));
 }
 
-// Joins elements; the result is cut at the text limit.
+// Joins elements; the result is cut at the text limit, and no element
+// past it is even turned into text.
 std::string Join(Machine& m, ArrayObject* a, const std::string& sep) {
-  std::string out;
-  for (size_t i = 0; i < a->items.size(); ++i) {
-    if (i > 0) out += sep;
-    out += m.ToString(a->items[i]);
-    if (out.size() > kMaxStringBytes || !m.Charge(1)) break;
+  TextBuilder out(m);
+  for (size_t i = 0; i < a->items.size() && out.open() && m.Charge(1); ++i) {
+    if (i > 0) out.Append(sep);
+    out.Append(m.ToString(a->items[i]));
   }
-  return out;
+  return out.Take();
 }
 
 Value ArrayJoin(Machine& m, const Value& self, std::span<const Value> args) {
@@ -95,17 +95,19 @@ Value ArrayPop(Machine&, const Value& self, std::span<const Value>) {
   return v;
 }
 
-Value ArrayShift(Machine&, const Value& self, std::span<const Value>) {
+Value ArrayShift(Machine& m, const Value& self, std::span<const Value>) {
   ArrayObject* a = SelfArray(self);
   if (a == nullptr || a->items.empty()) return Value();
+  ChargeElements(m, a->items.size());
   Value v = std::move(a->items.front());
   a->items.erase(a->items.begin());
   return v;
 }
 
-Value ArrayUnshift(Machine&, const Value& self, std::span<const Value> args) {
+Value ArrayUnshift(Machine& m, const Value& self, std::span<const Value> args) {
   ArrayObject* a = SelfArray(self);
   if (a == nullptr) return Value();
+  ChargeElements(m, a->items.size() + args.size());
   if (a->items.size() + args.size() <= kMaxArrayLength) a->items.insert(a->items.begin(), args.begin(), args.end());
   return Value::Number(static_cast<double>(a->items.size()));
 }
@@ -125,7 +127,9 @@ Value ArraySlice(Machine& m, const Value& self, std::span<const Value> args) {
   const size_t start = args.empty() ? 0 : RelativeIndex(m.ToNumber(args[0]), n);
   const size_t end = args.size() < 2 || args[1].IsUndefined() ? n : RelativeIndex(m.ToNumber(args[1]), n);
   ArrayObject* out = m.NewArray();
-  if (start < end) out->items.assign(a->items.begin() + start, a->items.begin() + end);
+  if (start < end && ChargeElements(m, end - start)) {
+    out->items.assign(a->items.begin() + start, a->items.begin() + end);
+  }
   return Value::Obj(out);
 }
 
@@ -139,6 +143,8 @@ Value ArraySplice(Machine& m, const Value& self, std::span<const Value> args) {
     const double c = m.ToNumber(args[1]);
     count = std::isnan(c) || c < 0 ? 0 : static_cast<size_t>(std::min(std::trunc(c), static_cast<double>(n - start)));
   }
+  // Everything after the start moves.
+  ChargeElements(m, n - start + args.size());
   ArrayObject* removed = m.NewArray();
   removed->items.assign(a->items.begin() + start, a->items.begin() + start + count);
   a->items.erase(a->items.begin() + start, a->items.begin() + start + count);
@@ -152,10 +158,11 @@ Value ArrayConcat(Machine& m, const Value& self, std::span<const Value> args) {
   ArrayObject* a = SelfArray(self);
   if (a == nullptr) return Value();
   ArrayObject* out = m.NewArray();
+  if (!ChargeElements(m, a->items.size())) return Value::Obj(out);
   out->items = a->items;
   for (const Value& v : args) {
     if (ArrayObject* other = SelfArray(v)) {
-      if (out->items.size() + other->items.size() > kMaxArrayLength) break;
+      if (out->items.size() + other->items.size() > kMaxArrayLength || !ChargeElements(m, other->items.size())) break;
       out->items.insert(out->items.end(), other->items.begin(), other->items.end());
     } else if (out->items.size() < kMaxArrayLength) {
       out->items.push_back(v);
@@ -164,9 +171,10 @@ Value ArrayConcat(Machine& m, const Value& self, std::span<const Value> args) {
   return Value::Obj(out);
 }
 
-Value ArrayReverse(Machine&, const Value& self, std::span<const Value>) {
+Value ArrayReverse(Machine& m, const Value& self, std::span<const Value>) {
   ArrayObject* a = SelfArray(self);
   if (a == nullptr) return Value();
+  ChargeElements(m, a->items.size());
   std::reverse(a->items.begin(), a->items.end());
   return self;
 }
@@ -198,6 +206,7 @@ struct SortOrder {
     // Both sides are converted again at every comparison, the first first.
     std::string a = m.ToString(x);
     std::string b = m.ToString(y);
+    ChargeBytes(m, a.size() + b.size());
     if (flags & kCaseInsensitive) {
       a = FoldName(a, true);
       b = FoldName(b, true);

@@ -2,6 +2,7 @@
 // Small helpers the built-in objects share: reading arguments, `this` of a
 // given kind, and the character positions of a text.
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <string_view>
@@ -10,6 +11,59 @@
 #include "swfplay/script/machine.h"
 
 namespace morva::swfplay::script {
+
+// Built-ins that build texts, or go through long ones, pay the frame's
+// budget by the byte: one step for this many bytes, so a script that calls
+// them in a loop ends with its frame as one doing the work in actions would.
+inline constexpr size_t kBytesPerStep = 256;
+
+// Charges going through or producing `bytes` bytes; false once the frame's
+// budget is spent. Short texts cost nothing past the call's own step.
+inline bool ChargeBytes(Machine& m, size_t bytes) { return m.Charge(bytes / kBytesPerStep); }
+
+// Copying or moving array elements is paid for likewise, one step for this
+// many elements.
+inline constexpr size_t kElementsPerStep = 64;
+inline bool ChargeElements(Machine& m, size_t elements) { return m.Charge(elements / kElementsPerStep); }
+
+// A text a built-in builds piece by piece. Pieces are paid for as they are
+// added, and nothing is kept past the longest text a value may hold: the
+// result is what building the whole text and cutting it would give, though
+// the whole text is never built. Once it is full (or the frame's budget ran
+// out) open() is false and the builder should stop making pieces.
+class TextBuilder {
+ public:
+  explicit TextBuilder(Machine& m) : m_(m) {}
+  TextBuilder(const TextBuilder&) = delete;
+  TextBuilder& operator=(const TextBuilder&) = delete;
+
+  bool open() const { return open_; }
+  // Adds what room is left for; returns open().
+  bool Append(std::string_view piece) {
+    if (!open_) return false;
+    const size_t n = std::min(piece.size(), kMaxStringBytes - out_.size());
+    out_.append(piece.data(), n);
+    Pay(n);
+    if (out_.size() >= kMaxStringBytes) open_ = false;
+    return open_;
+  }
+  bool Append(char c) { return Append(std::string_view(&c, 1)); }
+  size_t size() const { return out_.size(); }
+  std::string Take() { return std::move(out_); }
+
+ private:
+  void Pay(size_t n) {
+    unpaid_ += n;
+    if (unpaid_ < kBytesPerStep) return;
+    if (!m_.Charge(unpaid_ / kBytesPerStep)) open_ = false;
+    unpaid_ %= kBytesPerStep;
+  }
+
+  Machine& m_;
+  std::string out_;
+  size_t unpaid_ = 0;
+  bool open_ = true;
+};
 
 inline double ArgNumber(Machine& m, std::span<const Value> args, size_t i) { return m.ToNumber(Machine::Arg(args, i)); }
 inline std::string ArgString(Machine& m, std::span<const Value> args, size_t i) {

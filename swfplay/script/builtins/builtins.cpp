@@ -110,7 +110,7 @@ void ShapeMembers(Machine& m, Object* o, std::string_view members) {
       switch (kind) {
         case 't': v = Value::Bool(true); break;
         case 'f': v = Value::Bool(false); break;
-        case '#': v = Value::Number(std::strtod(rest.c_str(), nullptr)); break;
+        case '#': v = Value::Number(ParseDecimal(std::string_view(rest).substr(0, DecimalPrefixEnd(rest, 0)))); break;
         case '\'': v = Value::String(rest); break;
         case '[': v = Value::Obj(m.NewArray()); break;
         case '{': v = Value::Obj(m.NewObject()); break;

@@ -3,7 +3,6 @@
 // functions in their function form, and ASSetPropFlags.
 
 #include <cmath>
-#include <cstdio>
 
 #include "swfplay/script/builtins/builtin_util.h"
 #include "swfplay/script/code_page.h"
@@ -67,22 +66,9 @@ Value ParseFloat(Machine& m, const Value&, std::span<const Value> args) {
   if (k < s.size() && (s[k] == '-' || s[k] == '+')) ++k;
   // Version 5 players read no "Infinity" here.
   if (m.version() >= 6 && s.compare(k, 8, "Infinity") == 0) return Value::Number(s[i] == '-' ? -INFINITY : INFINITY);
-  bool digits = false;
-  while (k < s.size() && s[k] >= '0' && s[k] <= '9') ++k, digits = true;
-  if (k < s.size() && s[k] == '.') {
-    ++k;
-    while (k < s.size() && s[k] >= '0' && s[k] <= '9') ++k, digits = true;
-  }
-  if (!digits) return Value::Number(NAN);
-  if (k < s.size() && (s[k] == 'e' || s[k] == 'E')) {
-    size_t e = k + 1;
-    if (e < s.size() && (s[e] == '+' || s[e] == '-')) ++e;
-    if (e < s.size() && s[e] >= '0' && s[e] <= '9') {
-      while (e < s.size() && s[e] >= '0' && s[e] <= '9') ++e;
-      k = e;
-    }
-  }
-  return Value::Number(std::strtod(s.substr(i, k - i).c_str(), nullptr));
+  const size_t end = DecimalPrefixEnd(s, i);
+  if (end == i) return Value::Number(NAN);
+  return Value::Number(ParseDecimal(std::string_view(s).substr(i, end - i)));
 }
 
 Value IsNaN(Machine& m, const Value&, std::span<const Value> args) {
@@ -96,19 +82,18 @@ Value IsFinite(Machine& m, const Value&, std::span<const Value> args) {
 // Every byte but letters and digits becomes %XX (Shift-JIS bytes one by one).
 Value Escape(Machine& m, const Value&, std::span<const Value> args) {
   const std::string s = ArgString(m, args, 0);
-  std::string out;
-  for (char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  TextBuilder out(m);
+  for (size_t i = 0; i < s.size() && out.open(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
     if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
-      out.push_back(static_cast<char>(c));
+      out.Append(static_cast<char>(c));
     } else {
-      char buf[4];
-      std::snprintf(buf, sizeof buf, "%%%02X", c);
-      out += buf;
+      const char code[3] = {'%', kHex[c >> 4], kHex[c & 15]};
+      out.Append(std::string_view(code, 3));
     }
-    if (out.size() > kMaxStringBytes) break;
   }
-  return Value::String(std::move(out));
+  return Value::String(out.Take());
 }
 
 // %XX gives the byte XX and + a space. A % whose next character is no hex
@@ -117,6 +102,7 @@ Value Escape(Machine& m, const Value&, std::span<const Value> args) {
 // text, a missing argument) gives undefined; a zero byte ends the text.
 Value Unescape(Machine& m, const Value&, std::span<const Value> args) {
   const std::string s = ArgString(m, args, 0);
+  ChargeBytes(m, s.size());
   std::string out;
   for (size_t i = 0; i < s.size();) {
     const char c = s[i++];
@@ -182,6 +168,7 @@ Value MbLength(Machine& m, const Value&, std::span<const Value> args) {
 // substring(text, index, count) of SWF 4: positions from 1, bytes or characters.
 Value Extract(Machine& m, std::span<const Value> args, bool by_char) {
   const std::string s = ArgString(m, args, 0);
+  ChargeBytes(m, s.size());
   const double index = ArgNumber(m, args, 1);
   const double count = ArgNumber(m, args, 2);
   std::vector<size_t> starts;

@@ -12,9 +12,12 @@ namespace morva::swfplay::script {
 
 namespace {
 
+// The text a method works on. Every method goes through it once at least
+// (most find its character positions), so it is paid for by its bytes here.
 std::string SelfText(Machine& m, const Value& self) {
-  if (Object* o = SelfOf(self, ObjectClass::kString)) return o->primitive.text();
-  return m.ToString(self);
+  std::string s = SelfOf(self, ObjectClass::kString) != nullptr ? self.object()->primitive.text() : m.ToString(self);
+  ChargeBytes(m, s.size());
+  return s;
 }
 
 // The character at position i (as text), "" past the end.
@@ -31,6 +34,7 @@ Value StringCall(Machine& m, const Value&, std::span<const Value> args) {
 Object* StringConstruct(Machine& m, Object* proto, std::span<const Value> args) {
   Object* o = m.Make<Object>(ObjectClass::kString, proto, m.object_proto->fold_case());
   o->primitive = Value::String(args.empty() ? std::string() : m.ToString(args[0]));
+  ChargeBytes(m, o->primitive.text().size());
   // A String object holds its length as a member of its own.
   o->Define("length", Value::Number(static_cast<double>(CharStarts(o->primitive.text()).size() - 1)),
             kDontEnum | kDontDelete);
@@ -67,12 +71,10 @@ Value StringCharCodeAt(Machine& m, const Value& self, std::span<const Value> arg
 }
 
 Value StringConcat(Machine& m, const Value& self, std::span<const Value> args) {
-  std::string s = SelfText(m, self);
-  for (const Value& v : args) {
-    s += m.ToString(v);
-    if (s.size() > kMaxStringBytes) break;
-  }
-  return Value::String(std::move(s));
+  TextBuilder out(m);
+  out.Append(SelfText(m, self));
+  for (size_t i = 0; i < args.size() && out.open(); ++i) out.Append(m.ToString(args[i]));
+  return Value::String(out.Take());
 }
 
 // Byte offset of a character position, clamped to the text.
@@ -195,6 +197,7 @@ Value StringSplit(Machine& m, const Value& self, std::span<const Value> args) {
       break;
     }
     out->items.push_back(Value::String(s.substr(at, found)));
+    ChargeBytes(m, found);
     at += found + sep.size();
   }
   return Value::Obj(out);

@@ -241,26 +241,38 @@ void InsertKid(XmlNode* node, XmlNode* child, XmlNode* before) {
 
 // ----- text ----------------------------------------------------------------
 
-std::string Escape(const std::string& s, bool attribute) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '&': out += "&amp;"; break;
-      case '"': out += attribute ? "&quot;" : "\""; break;
-      case '\'': out += attribute ? "&apos;" : "'"; break;
-      default: out.push_back(c);
-    }
+// What XML marks up a character as; nullptr for one that stays.
+const char* EscapeOf(char c, bool attribute) {
+  switch (c) {
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '&': return "&amp;";
+    case '"': return attribute ? "&quot;" : nullptr;
+    case '\'': return attribute ? "&apos;" : nullptr;
+    default: return nullptr;
   }
-  return out;
+}
+
+// Appends `s` marked up, stopping once the text is full.
+void AppendEscaped(TextBuilder& out, std::string_view s, bool attribute) {
+  size_t plain = 0;  // where the run of characters that stay began
+  for (size_t i = 0; i < s.size() && out.open(); ++i) {
+    const char* rep = EscapeOf(s[i], attribute);
+    if (rep == nullptr) continue;
+    out.Append(s.substr(plain, i - plain));
+    out.Append(rep);
+    plain = i + 1;
+  }
+  out.Append(s.substr(plain));
 }
 
 // The player's escaping function: every character XML marks up, quotes
 // included; undefined without an argument.
 Value XmlEscape(Machine& m, const Value&, std::span<const Value> args) {
   if (args.empty()) return Value();
-  return Value::String(Escape(m.ToString(args[0]), true));
+  TextBuilder out(m);
+  AppendEscaped(out, m.ToString(args[0]), true);
+  return Value::String(out.Take());
 }
 
 std::string Unescape(const std::string& s) {
@@ -303,34 +315,47 @@ std::string Unescape(const std::string& s) {
   return out;
 }
 
-void Serialize(Machine& m, XmlNode* node, int depth, std::string* out) {
-  if (depth > kMaxXmlDepth || out->size() > kMaxStringBytes || !m.Charge(1)) return;
+// Each node and attribute is a step, and the text is paid for by its
+// bytes; the walk stops once the text is full.
+void Serialize(Machine& m, XmlNode* node, int depth, TextBuilder& out) {
+  if (depth > kMaxXmlDepth || !out.open() || !m.Charge(1)) return;
   if (node->type != kElement) {
-    *out += Escape(node->value.value_or(std::string()), false);
+    if (node->value) AppendEscaped(out, *node->value, false);
     return;
   }
   const bool named = node->name.has_value();
   if (named) {
-    *out += "<" + *node->name;
+    out.Append('<');
+    out.Append(*node->name);
     if (node->attributes != nullptr) {
       std::vector<std::string> keys = m.EnumerateNames(node->attributes);
-      for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
-        *out += " " + *it + "=\"" + Escape(m.ToString(m.Get(node->attributes, *it)), true) + "\"";
+      for (auto it = keys.rbegin(); it != keys.rend() && out.open() && m.Charge(1); ++it) {
+        out.Append(' ');
+        out.Append(*it);
+        out.Append("=\"");
+        AppendEscaped(out, m.ToString(m.Get(node->attributes, *it)), true);
+        out.Append('"');
       }
     }
     if (node->kids.empty()) {
-      *out += " />";
+      out.Append(" />");
       return;
     }
-    *out += ">";
+    out.Append('>');
   }
-  for (size_t i = 0; i < node->kids.size(); ++i) Serialize(m, node->kids[i], depth + 1, out);
-  if (named) *out += "</" + *node->name + ">";
+  for (size_t i = 0; i < node->kids.size() && out.open(); ++i) Serialize(m, node->kids[i], depth + 1, out);
+  if (named) {
+    out.Append("</");
+    out.Append(*node->name);
+    out.Append('>');
+  }
 }
 
 // Parses `text` into children of `doc`; returns the status code a player
 // reports (0 when well formed).
 int Parse(Machine& m, XmlNode* doc, const std::string& text, bool ignore_white) {
+  // The text is gone through once whatever it holds.
+  ChargeBytes(m, text.size());
   std::vector<XmlNode*> open{doc};
   size_t i = 0;
   auto add = [&](XmlNode* node) {
@@ -432,13 +457,13 @@ int Parse(Machine& m, XmlNode* doc, const std::string& text, bool ignore_white) 
 Value NodeToString(Machine& m, const Value& self, std::span<const Value>) {
   XmlNode* node = AsNode(self);
   if (node == nullptr) return Value();
-  std::string out;
+  TextBuilder out(m);
   for (const char* decl : {"xmlDecl", "docTypeDecl"}) {
     const Property* p = node->FindOwn(decl);
-    if (p != nullptr && !p->value.IsUndefined()) out += m.ToString(p->value);
+    if (p != nullptr && !p->value.IsUndefined()) out.Append(m.ToString(p->value));
   }
-  Serialize(m, node, 0, &out);
-  return Value::String(out);
+  Serialize(m, node, 0, out);
+  return Value::String(out.Take());
 }
 
 Value AppendChild(Machine&, const Value& self, std::span<const Value> args) {
@@ -471,7 +496,8 @@ Value HasChildNodes(Machine&, const Value& self, std::span<const Value>) {
 
 XmlNode* Clone(Machine& m, XmlNode* node, bool deep, int depth) {
   XmlNode* copy = NewNode(m, node->proto, node->type, node->name, node->value);
-  if (node->attributes != nullptr) {
+  // Attributes are steps too: a node may carry thousands.
+  if (node->attributes != nullptr && m.Charge(node->attributes->properties().size())) {
     for (const Property& p : node->attributes->properties()) copy->attributes->Put(p.name, p.value);
   }
   if (deep && depth < kMaxXmlDepth) {
