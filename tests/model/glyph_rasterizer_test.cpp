@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/cp932.h"
+#include "support/cpu_clock.h"
 
 namespace morva {
 namespace {
@@ -490,14 +490,15 @@ TEST(CGlyphRasterizer, AWidePenCostsOnlyWhatReachesThePicture) {
   const uint32_t code = 0x88A4;  // 愛
   Dib dib(64, 64);
   dib.Fill(kBack);
-  const auto start = std::chrono::steady_clock::now();
+  const morva_test::ThreadCpuTimer cpu;
   CGlyphRasterizer r(GlyphDC{font.get()}, &m, 3900, kLine, kFill, 1, 1, 256);
   ASSERT_EQ(r.Render(dib.bits(), &dib.header(), code, 10, 50), 1);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double ms = cpu.ElapsedMs();
   // The pen covers the whole picture.
   EXPECT_EQ(r.coverage().PixelCount(), 64 * 64);
   EXPECT_EQ(dib.GetPixel(0, 0), kLine);
-  EXPECT_LT(seconds, 3.0);
+  // Processor time, which a busy machine does not stretch.
+  EXPECT_LT(ms, 3000);
 }
 
 // One real glyph from an installed Japanese font, turned and stroked.

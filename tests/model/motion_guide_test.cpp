@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <climits>
 #include <cmath>
 #include <utility>
@@ -11,6 +10,7 @@
 #include "platform/archive.h"
 #include "platform/damaged_error.h"
 #include "platform/muldiv.h"
+#include "support/cpu_clock.h"
 
 namespace morva {
 namespace {
@@ -179,7 +179,7 @@ TEST(MotionGuide, NearestPointOnAFarGuideIsBoundedBySegments) {
   for (int far : {100000000, 1000000000, INT32_MAX}) {
     CMotionGuide g;
     Load(g, {{0, 0}, {10, 0}, {20, 0}, {30, far}});
-    const auto start = std::chrono::steady_clock::now();
+    const morva_test::ThreadCpuTimer cpu;
     for (int i = 0; i < 100; ++i) {
       POINT p;
       int d = 0;
@@ -188,8 +188,9 @@ TEST(MotionGuide, NearestPointOnAFarGuideIsBoundedBySegments) {
       // Never farther than the start anchor, which lies on the path.
       EXPECT_LE(d, static_cast<int>(std::hypot(15.0, 5.0 * i))) << far;
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 5.0) << far;
+    // Processor time: 100 searches along four segments take milliseconds,
+    // a walk along the far segment pixel by pixel takes seconds for each.
+    EXPECT_LT(cpu.ElapsedMs(), 5000) << far;
   }
 }
 

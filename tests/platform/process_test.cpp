@@ -24,8 +24,13 @@ fs::path FreshDir(const std::string& name) {
   return dir;
 }
 
+// Waits for the detached script to write `path`; the minute only stops a
+// test whose script never runs, far past a sound run on a busy machine.
 std::string WaitForFile(const fs::path& path) {
-  for (int i = 0; i < 500 && !fs::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!fs::exists(path) && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();

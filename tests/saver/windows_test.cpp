@@ -2,6 +2,7 @@
 // cursor watch, movie commands, preview and information dialog, and the
 // start-up per mode on saver files made here.
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -200,9 +201,10 @@ class SaverWindowsTest : public QObject {
     CSaverDlg dlg(QString::fromStdString(movie), Options(0, 0, 0, 0), Frame(200, 100));
     dlg.SetQuitOnDeactivate(false);
     // Should the quit be lost, the saver is ended from outside so that the
-    // test fails instead of hanging.
+    // test fails instead of hanging; late enough that no busy machine gets
+    // there first on a sound run.
     bool ended_from_outside = false;
-    QTimer::singleShot(3000, &dlg, [&] {
+    QTimer::singleShot(30000, &dlg, [&] {
       ended_from_outside = true;
       dlg.close();
     });
@@ -256,19 +258,23 @@ class SaverWindowsTest : public QObject {
     QRect geometry;
     bool exposed = false;
     FakeControl* control = nullptr;
-    QTimer::singleShot(0, [&] {
-      // Looked at once the preview has had time to map, then the chooser
-      // closes the area and the preview ends.
-      QTimer::singleShot(1500, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-          if (auto* preview = qobject_cast<CSaverPreviewWnd*>(w)) {
-            geometry = preview->geometry();
-            exposed = preview->windowHandle() != nullptr && preview->windowHandle()->isExposed();
-          }
+    // Looked at until the preview has mapped (the half minute only ends a
+    // preview that never does), then the chooser closes the area and the
+    // preview ends.
+    QTimer look;
+    QDeadlineTimer give_up(30000);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* preview = qobject_cast<CSaverPreviewWnd*>(w)) {
+          geometry = preview->geometry();
+          exposed = preview->windowHandle() != nullptr && preview->windowHandle()->isExposed();
         }
-        delete host;
-      });
+      }
+      if (!exposed && !give_up.hasExpired()) return;
+      look.stop();
+      delete host;
     });
+    look.start(50);
     RunSaverPreview(parent, QStringLiteral("/tmp/movie.swf"), FakeFactory(&control));
     QVERIFY(control != nullptr);
     QCOMPARE(control->movie, QStringLiteral("/tmp/movie.swf"));

@@ -3,22 +3,21 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <climits>
 #include <string>
 
 #include "script_test_support.h"
+#include "support/cpu_clock.h"
 #include "swfplay/script/object.h"
 
 namespace morva::swfplay {
 namespace {
 
 using namespace morva::swftest;
-using Clock = std::chrono::steady_clock;
-
-double MillisecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+// Times here are the playing thread's processor time, the clock the frame's
+// script budget counts: a machine busy with other programs stretches the
+// wall clock, not this.
+using morva_test::ThreadCpuTimer;
 
 // Every frame makes an array of the largest length and drops it; the
 // timeline loops over two frames.
@@ -110,10 +109,11 @@ TEST(HostileMoviesTest, AFrameOfScriptsEndsWithinItsTime) {
   limits.max_actions_per_frame = 1 << 30;
   player.SetLimits(limits);
   testing::internal::CaptureStderr();
-  const Clock::time_point start = Clock::now();
+  const ThreadCpuTimer cpu;
   ASSERT_TRUE(player.LoadMovie(ScriptMovie("push \"before\"; trace; top: jump top; push \"after\"; trace")));
-  const double ms = MillisecondsSince(start);
+  const double ms = cpu.ElapsedMs();
   const std::string log = testing::internal::GetCapturedStderr();
+  // The budget is 500 ms; the rest is loading the movie.
   EXPECT_LT(ms, 1500);
   EXPECT_EQ(JoinLines(host.lines), "before");
   EXPECT_NE(log.find("script stopped: a script ran longer than a frame allows; the movie goes on"), std::string::npos)
@@ -146,13 +146,13 @@ TEST(HostileMoviesTest, AnXmlTreeThatHoldsItselfIsWalkedBoundedly) {
   SwfLimits limits;
   limits.max_script_ms = INT_MAX;
   player.SetLimits(limits);
-  const Clock::time_point start = Clock::now();
+  const ThreadCpuTimer cpu;
   ASSERT_TRUE(player.LoadMovie(ScriptMovie(script)));
-  EXPECT_LT(MillisecondsSince(start), 1500);
+  EXPECT_LT(cpu.ElapsedMs(), 1500);
   EXPECT_EQ(JoinLines(host.lines), "true|object|null");
 }
 
-// The time of a frame that duplicates "s" 1,000 times next to `children`
+// The processor time of a frame that duplicates "s" 1,000 times next to `children`
 // clips the first frame made.
 double DuplicateFrameMs(int children) {
   SwfPlayer player;
@@ -169,9 +169,9 @@ double DuplicateFrameMs(int children) {
              DoAction(ScriptAssembler::Assemble(DuplicateLoop("c", 1, std::to_string(children)))), ShowFrame(),
              DoAction(ScriptAssembler::Assemble(DuplicateLoop("d", 30000, "1000"))), ShowFrame()});
   EXPECT_TRUE(player.LoadMovie(movie));
-  const Clock::time_point start = Clock::now();
+  const ThreadCpuTimer cpu;
   player.Tick();
-  const double ms = MillisecondsSince(start);
+  const double ms = cpu.ElapsedMs();
   EXPECT_EQ(player.GetVariable("i").ToString(), "1000");
   return ms;
 }
@@ -188,9 +188,9 @@ TEST(HostileMoviesTest, AnEndlessDuplicateLoopKeepsEachFrameShort) {
   ASSERT_TRUE(player.LoadMovie(SpriteMovie(DuplicateLoop("s", 0, ""))));
   double slowest = 0;
   for (int frame = 0; frame < 4; ++frame) {
-    const Clock::time_point start = Clock::now();
+    const ThreadCpuTimer cpu;
     player.Tick();
-    slowest = std::max(slowest, MillisecondsSince(start));
+    slowest = std::max(slowest, cpu.ElapsedMs());
   }
   testing::internal::GetCapturedStderr();
   EXPECT_LT(slowest, 1000);

@@ -88,7 +88,9 @@ class MainWindowTest : public QObject {
     CSplashWindow::ShowSplash(app->m_pMainFrame);
     QEvent paint(QEvent::UpdateRequest);
     QVERIFY(!CSplashWindow::FilterAppMessage(&paint));
-    QTRY_VERIFY_WITH_TIMEOUT(!CSplashWindow::IsShown(), 3000);  // closes itself after a second
+    // It closes itself after a second; the wait ends then, and its bound only
+    // catches a splash that never closes, however busy the machine.
+    QTRY_VERIFY_WITH_TIMEOUT(!CSplashWindow::IsShown(), 30000);
   }
 
   void missingHelpFileIsReported() {

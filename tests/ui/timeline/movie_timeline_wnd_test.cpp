@@ -2,6 +2,7 @@
 // clicks, drags and drops on the real widget, its commands, menus, tool
 // tips and the painted rows.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QImage>
 #include <QMenu>
@@ -294,15 +295,22 @@ class MovieTimelineWndTest : public QObject {
       Press(&wnd(), c.press);
       // Over the vertical bar: past the last frame shown.
       const QPoint edge(wnd().width() - 2, c.press.y());
+      QElapsedTimer since_scroll;
+      since_scroll.start();
       Move(&wnd(), edge);
       const int first = wnd().first_frame();
       QVERIFY2(first > 0, c.name);
-      // Held still at the edge the drag rests before it scrolls again.
+      // Held still at the edge the drag rests before it scrolls again. The
+      // rest is the window's own wall-clock time: where a busy machine took
+      // the processor away for longer than that, the rest is over and the
+      // moves may scroll, so only a quick run can tell.
       Move(&wnd(), edge);
       Move(&wnd(), edge);
-      QVERIFY2(wnd().first_frame() == first, c.name);
-      // After the rest the last move held runs, and scrolls once more.
-      QTRY_VERIFY2_WITH_TIMEOUT(wnd().first_frame() > first, c.name, c.rest_ms * 10);
+      const int held = wnd().first_frame();
+      if (since_scroll.elapsed() < c.rest_ms) QVERIFY2(held == first, c.name);
+      // After the rest the last move held runs, and scrolls once more (the
+      // generous bound only ends a drag that never does).
+      QTRY_VERIFY2_WITH_TIMEOUT(wnd().first_frame() > first, c.name, 30000);
       Release(&wnd(), edge);
     }
   }

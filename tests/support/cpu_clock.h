@@ -1,0 +1,29 @@
+#pragma once
+// The processor time the calling thread has used, for tests that bound work:
+// a loop that must end, a search that must not blow up. The wall clock would
+// also count the time other programs on a busy machine held the processor,
+// and fail a sound run; the thread's processor time is what the player's
+// script budget counts too.
+
+#include <time.h>
+
+namespace morva_test {
+
+class ThreadCpuTimer {
+ public:
+  ThreadCpuTimer() : start_ms_(NowMs()) {}
+
+  // Processor milliseconds this thread has used since the timer was made.
+  double ElapsedMs() const { return NowMs() - start_ms_; }
+
+ private:
+  static double NowMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
+  }
+
+  double start_ms_;
+};
+
+}  // namespace morva_test
