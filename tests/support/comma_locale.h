@@ -8,11 +8,11 @@
 // bare machine with only the locales package's sources can still run the case.
 #pragma once
 
+#include <unistd.h>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace morva_test {
 
@@ -31,8 +31,7 @@ inline bool EnterCommaDecimalLocale(std::string* why) {
       if (why) *why = "no comma-decimal locale installed, and no temporary folder to compile one";
       return false;
     }
-    const std::string command =
-        "localedef -i de_DE -f UTF-8 '" + dir + "/de_DE.UTF-8' >/dev/null 2>&1";
+    const std::string command = "localedef -i de_DE -f UTF-8 '" + dir + "/de_DE.UTF-8' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0 &&
         !std::filesystem::exists(std::filesystem::path(dir) / "de_DE.UTF-8" / "LC_NUMERIC")) {
       if (why) *why = "no comma-decimal locale installed, and localedef could not make de_DE.UTF-8";
