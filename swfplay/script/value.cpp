@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/number_text.h"
 #include "swfplay/script/object.h"
 
 namespace morva::swfplay::script {
@@ -198,41 +199,9 @@ size_t DecimalPrefixEnd(std::string_view s, size_t from) {
 }
 
 double ParseDecimal(std::string_view s) {
-  bool negative = false;
-  if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
-    negative = s[0] == '-';
-    s.remove_prefix(1);
-  }
-  double v = 0;
-  if (std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general).ec ==
-      std::errc::result_out_of_range) {
-    // Past the largest double or below the smallest: which one follows
-    // from the place of the first significant digit and the exponent.
-    int64_t place = 0;
-    bool seen_point = false, seen_digit = false;
-    size_t k = 0;
-    for (; k < s.size() && s[k] != 'e' && s[k] != 'E'; ++k) {
-      if (s[k] == '.') {
-        seen_point = true;
-      } else if (!seen_digit && s[k] == '0') {
-        if (seen_point) --place;
-      } else {
-        if (!seen_digit && seen_point) --place;
-        if (!seen_point && seen_digit) ++place;
-        seen_digit = true;
-      }
-    }
-    int64_t exponent = 0;
-    if (k < s.size()) {
-      const bool minus = k + 1 < s.size() && s[k + 1] == '-';
-      for (size_t d = k + 1; d < s.size(); ++d) {
-        if (s[d] >= '0' && s[d] <= '9') exponent = std::min<int64_t>(exponent * 10 + (s[d] - '0'), 1 << 30);
-      }
-      if (minus) exponent = -exponent;
-    }
-    v = place + exponent >= 0 ? INFINITY : 0.0;
-  }
-  return negative ? -v : v;
+  // The form was checked by DecimalPrefixEnd; the reading itself, with its
+  // overflow to infinity and underflow to zero, is the programs' own.
+  return morva::ReadLeadingDouble(s).value_or(0.0);
 }
 
 double StringToNumber(std::string_view s, int version) {
