@@ -46,4 +46,12 @@ struct RECT {
   friend bool operator==(const RECT&, const RECT&) = default;
 };
 
+// Where one side of a window of `length` starts so that it lies on the span
+// [area_at, area_at + area_length) of the screen's free area: it moves only
+// when it sticks out, and a window longer than the span keeps its start, and
+// with it the caption, on the screen.
+constexpr int32_t KeepOnArea(int32_t at, int32_t length, int32_t area_at, int32_t area_length) {
+  return std::max(area_at, std::min(at, area_at + area_length - length));
+}
+
 }  // namespace morva

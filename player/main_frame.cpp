@@ -33,6 +33,7 @@
 
 #include "platform/damaged_error.h"
 #include "platform/desktop_open.h"
+#include "platform/geometry.h"
 #include "platform/help_file.h"
 #include "platform/number_text.h"
 #include "platform/paths.h"
@@ -111,12 +112,8 @@ int NextPinnedY(int y, QPoint cursor, int bar_height, int first_button_height) {
 }
 
 QPoint PlaceOnScreen(const QRect& frame, const QRect& area) {
-  // std::clamp would need the window to fit; here the top-left edge wins.
-  auto side = [](int at, int length, int area_at, int area_length) {
-    return std::max(area_at, std::min(at, area_at + area_length - length));
-  };
-  return {side(frame.x(), frame.width(), area.x(), area.width()),
-          side(frame.y(), frame.height(), area.y(), area.height())};
+  return {KeepOnArea(frame.x(), frame.width(), area.x(), area.width()),
+          KeepOnArea(frame.y(), frame.height(), area.y(), area.height())};
 }
 
 void CFrameSliderBar::SetFloatingOver(QWidget* frame) {

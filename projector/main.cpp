@@ -22,6 +22,7 @@
 #include "platform/cp932.h"
 #include "platform/damaged_error.h"
 #include "platform/file_util.h"
+#include "platform/geometry.h"
 #include "swf/projector_trailer.h"
 #include "swfplay/shockwave_flash.h"
 #include "swfplay/swf_movie.h"
@@ -114,8 +115,8 @@ class ProjectorWindow : public QWidget {
     // A window larger than the screen keeps its top-left corner, and with
     // it the caption, on the screen.
     const QRect place = Align(desk, size, options_.WindowAlign);
-    move(std::max(desk.left(), std::min(place.left(), desk.right() + 1 - size.width())),
-         std::max(desk.top(), std::min(place.top(), desk.bottom() + 1 - size.height())));
+    move(KeepOnArea(place.left(), size.width(), desk.left(), desk.width()),
+         KeepOnArea(place.top(), size.height(), desk.top(), desk.height()));
     switch (options_.WndState) {
       case 1:
         showMaximized();

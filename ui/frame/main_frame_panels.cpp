@@ -15,6 +15,7 @@
 #include "editors/builders/builder_factory.h"
 #include "editors/wizard/mascot_image_wizard.h"
 #include "model/movie.h"
+#include "platform/geometry.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "ui/controls/help_context.h"
@@ -503,8 +504,8 @@ bool CMainFrame::RestoreLayout() {
     // wins for a window larger than the screen.
     const QScreen* on = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
     const QRect area = on != nullptr ? on->availableGeometry() : frame;
-    frame.moveTo(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())),
-                 std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
+    frame.moveTo(KeepOnArea(frame.left(), frame.width(), area.left(), area.width()),
+                 KeepOnArea(frame.top(), frame.height(), area.top(), area.height()));
     setGeometry(frame);
   }
   const std::optional<std::vector<uint8_t>> state = profile.GetBinary(kSectionSettings, kValueDockState);
