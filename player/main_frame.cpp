@@ -42,6 +42,7 @@
 #include "player/player_messages.h"
 #include "player/player_options.h"
 #include "player/status_texts.h"
+#include "ui/controls/read_only_look.h"
 
 namespace morva::player {
 namespace {
@@ -700,10 +701,12 @@ void CMainFrame::ShowProperties() {
   QDialog dialog(this);
   dialog.setWindowTitle(QStringLiteral("Flashムービープロパティー"));
   auto* form = new QFormLayout;
-  // A read-only field named by its label; `unit` follows it on its row.
+  // A read-only field named by its label; `unit` follows it on its row. The
+  // fields only show the header, so they look and act as the other
+  // information boxes do: on the face colour, and passed over by Tab.
   auto edit_for = [](const QString& name, const QString& value) {
     auto* edit = new QLineEdit(value);
-    edit->setReadOnly(true);
+    SetReadOnlyLook(edit);
     edit->setAccessibleName(name);
     return edit;
   };

@@ -1,7 +1,8 @@
 // The player's frame as a person meets it: movies whose background colour
 // comes late or not at all open, the recent files stand in the file menu,
 // F6 and Shift+F6 move between the panes, the properties dialog shows width
-// and height as two fields, and the About box shows the program's icon.
+// and height as two fields, all of them read-only in look and in the Tab
+// order, and the About box shows the program's icon.
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
@@ -178,6 +179,35 @@ class PlayerFrameGapsTest : public testing::PlayerWindowFixture {
          {"ステージサイズ", "×", "(twips)", "ファイルサイズ", "(bytes)", "フレームレート", "(fps)"}) {
       QVERIFY2(labels.contains(QString::fromUtf8(label)), label);
     }
+  }
+
+  void propertiesFieldsLookAndActReadOnly() {
+    // The fields only show the movie's header: they are drawn on the
+    // dialog's face colour, not the white of a field one types in, and Tab
+    // passes them by instead of selecting their text.
+    const std::string path = LateBackgroundMovie("props.swf", 0, true);
+    QVERIFY(frame_->OpenDocumentFile(QString::fromStdString(path)));
+    QStringList white;
+    QStringList tabbed_to;
+    int fields = 0;
+    OnNextModal([&](QWidget* dialog) {
+      QVERIFY(QTest::qWaitForWindowActive(dialog));
+      const QColor face = dialog->palette().color(QPalette::Window);
+      // Read past the end of the text.
+      for (QLineEdit* e : dialog->findChildren<QLineEdit*>()) {
+        ++fields;
+        QVERIFY(e->isReadOnly());
+        if (QColor(e->grab().toImage().pixel(e->width() - 5, e->height() / 2)) != face) white << e->accessibleName();
+      }
+      for (int i = 0; i < 20; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget())) tabbed_to << e->accessibleName();
+      }
+    });
+    frame_->OnCommand(ID_MOVIE_PROPERTIES);
+    QCOMPARE(fields, 8);
+    QVERIFY2(white.isEmpty(), qPrintable(white.join(", ")));
+    QVERIFY2(tabbed_to.isEmpty(), qPrintable(tabbed_to.join(", ")));
   }
 
   void aboutBoxShowsTheProgramIcon() {

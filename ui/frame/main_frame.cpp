@@ -22,6 +22,7 @@
 #include "ui/frame/command_ids.h"
 #include "ui/frame/main_status_bar.h"
 #include "ui/frame/mascot_jorin_app.h"
+#include "ui/panels/character_library_bar.h"
 #include "ui/panels/motion_library_bar.h"
 #include "ui/stage/mascot_jorin_view.h"
 #include "ui/stage/stage_tool.h"
@@ -120,6 +121,12 @@ LRESULT CMainFrame::OnMessage(uint32_t msg, WPARAM w, LPARAM l) {
       // The shape library draws its glyphs on the loaded movie's colour. The
       // view took the size and colour in its own initial update.
       SendShapeLibraryStageProperties();
+      // The clipboard's formats were renamed for this document: what was
+      // copied before can no longer be pasted, so the panels' paste buttons
+      // grey as their menu items do. Nothing else tells them: the clipboard
+      // itself did not change.
+      if (character_library_bar_ != nullptr) character_library_bar_->UpdateButtons();
+      if (motion_library_bar_ != nullptr) motion_library_bar_->UpdateCommandStates();
       return 1;
     case UWM_GET_TIMELINE_BAR: {
       const CTimeline* target = GetCurrentEditTarget();

@@ -77,6 +77,8 @@ class CMainFrame : public QMainWindow, public IMessageTarget, public IDocumentBo
   // Runs a command: the view first, then a handler set by a panel, then the
   // frame. A command nobody can run now does nothing.
   bool OnCommand(uint32_t id);
+  // Back to the status bar's idle text; runs after every command.
+  void ShowIdleStatusText();
   QAction* ActionFor(uint32_t id) const;
   // Whether a command can run now: the view's answer for its commands, the
   // handler's for commands set with SetCommandHandler, the frame's own for
@@ -215,6 +217,8 @@ class CMainFrame : public QMainWindow, public IMessageTarget, public IDocumentBo
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // Carries out a command for OnCommand.
+  bool DispatchCommand(uint32_t id);
   // Builds the panels' contents; one block per panel.
   void CreatePanels();
   void CreateDocks();

@@ -308,6 +308,22 @@ QAction* CMainFrame::ActionFor(uint32_t id) const {
 }
 
 bool CMainFrame::OnCommand(uint32_t id) {
+  const bool handled = DispatchCommand(id);
+  ShowIdleStatusText();
+  return handled;
+}
+
+void CMainFrame::ShowIdleStatusText() {
+  // A command's help text stands in the status bar while its item or button
+  // is under the pointer, until the pointer leaves it. A command that runs a
+  // modal window (a progress box, a file dialog) takes that leave away: the
+  // frame is blocked when the pointer moves off, so the text would stay
+  // through every later command. Once a command is done the text has served
+  // its purpose, wherever the pointer went.
+  statusBar()->clearMessage();
+}
+
+bool CMainFrame::DispatchCommand(uint32_t id) {
   if (m_pView != nullptr && m_pView->OnCommand(id)) return true;
   if (auto it = handlers_.find(id); it != handlers_.end()) {
     // A copy: the handler may replace itself while it runs.

@@ -1,6 +1,7 @@
 // The main frame's panels: six docks that float or dock, each created here
 // with its caption. A panel's window is made in CreatePanels, one block per
 // panel.
+#include <QAbstractButton>
 #include <QAction>
 #include <QDockWidget>
 #include <QGuiApplication>
@@ -320,6 +321,14 @@ void CMainFrame::CreatePanels() {
       shape_library_ready_ = true;
       shape_library_bar_->InitBar();
     });
+  }
+
+  // The panels' buttons carry out their commands themselves; once one is
+  // done the status bar is back at its idle text, as after the frame's own.
+  for (const PanelInfo& info : kPanels) {
+    for (QAbstractButton* button : PanelDock(info.id)->widget()->findChildren<QAbstractButton*>()) {
+      connect(button, &QAbstractButton::clicked, this, [this] { ShowIdleStatusText(); });
+    }
   }
 }
 

@@ -41,6 +41,7 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "ui/controls/command_status_texts.h"
+#include "ui/controls/cp932_name_delegate.h"
 #include "ui/controls/program_file_dialog.h"
 #include "ui/controls/window_caption.h"
 #include "ui/panels/character_kind_icons.h"
@@ -227,6 +228,7 @@ CCharacterLibraryBar::CCharacterLibraryBar(QWidget* parent) : QWidget(parent), t
   // Qt's own click-to-rename would wake inside the properties dialog a
   // double click opens; the panel times that click itself (see eventFilter).
   list_->setEditTriggers(QAbstractItemView::EditKeyPressed);
+  list_->setItemDelegate(new Cp932NameDelegate(list_));
   list_->setIconSize(QSize(16, 15));
   list_->setDragEnabled(true);
   list_->setDragDropMode(QAbstractItemView::DragOnly);
@@ -291,14 +293,10 @@ CCharacterLibraryBar::CCharacterLibraryBar(QWidget* parent) : QWidget(parent), t
   connect(drag_timer_, &QTimer::timeout, this, [this] { OnDragTimer(); });
 
   // The buttons' enabled states follow the selection and the clipboard.
-  auto update_buttons = [this] {
-    for (const auto& [id, b] : buttons_) b->setEnabled(IsCommandEnabled(id));
-    buttons_[kCmdCharEdit]->setToolTip(EditCommandText());
-  };
-  connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, update_buttons);
-  connect(model_, &QAbstractItemModel::modelReset, this, update_buttons);
-  connect(QApplication::clipboard(), &QClipboard::dataChanged, this, update_buttons);
-  update_buttons();
+  connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateButtons(); });
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] { UpdateButtons(); });
+  connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { UpdateButtons(); });
+  UpdateButtons();
   resize(260, 320);
 }
 
@@ -316,6 +314,11 @@ void CCharacterLibraryBar::SetCommandHandler(uint32_t id, std::function<void()> 
     handlers_.erase(id);
   }
   if (auto it = buttons_.find(id); it != buttons_.end()) it->second->setEnabled(IsCommandEnabled(id));
+}
+
+void CCharacterLibraryBar::UpdateButtons() {
+  for (const auto& [id, b] : buttons_) b->setEnabled(IsCommandEnabled(id));
+  buttons_[kCmdCharEdit]->setToolTip(EditCommandText());
 }
 
 QToolButton* CCharacterLibraryBar::button(uint32_t id) const {

@@ -173,6 +173,10 @@ class CCharacterLibraryBar : public QWidget, public IMessageTarget {
   // Commands. OnCommand runs one when it is enabled; false otherwise.
   bool OnCommand(uint32_t id);
   bool IsCommandEnabled(uint32_t id) const;
+  // Gives the buttons the states of their commands. It runs on every change
+  // of the selection, the list and the clipboard; the frame runs it when the
+  // clipboard's formats are renamed for a new document.
+  void UpdateButtons();
   // The edit command's caption for the selected character.
   QString EditCommandText() const;
   // The list's context menu, its items enabled as the commands are.

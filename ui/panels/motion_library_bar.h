@@ -106,11 +106,13 @@ class CMotionLibraryBar : public QWidget, public IMessageTarget {
   CCharacter* selected_mascot() const { return mascot_; }
   int SelectedRow() const;
   void SelectRow(int row);
+  // Gives the buttons and menu items the states of their commands; the frame
+  // runs it when the clipboard's formats are renamed for a new document.
+  void UpdateCommandStates();
 
  private:
   void SelectRowByName(const std::string& name_cp932);
   QAction* CommandAction(uint32_t id, const QString& text);
-  void UpdateCommandStates();
   void OnLabelEditEnded();
   void Modified();
   LRESULT OnDragOver(LPARAM point, bool resting);

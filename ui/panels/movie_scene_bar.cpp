@@ -32,6 +32,7 @@
 #include "platform/message_records.h"
 #include "ui/controls/clipboard_adaptor.h"
 #include "ui/controls/command_status_texts.h"
+#include "ui/controls/cp932_name_delegate.h"
 #include "ui/controls/lockable_list_ctrl.h"
 #include "ui/controls/window_caption.h"
 
@@ -84,19 +85,19 @@ constexpr ButtonSpec kButtons[] = {
 
 // Rename in place: the edit commits through the panel, which cleans the
 // name and refuses a taken one, and the row's text is set only by the panel.
-class SceneNameDelegate : public QStyledItemDelegate {
+class SceneNameDelegate : public Cp932NameDelegate {
  public:
-  explicit SceneNameDelegate(CMovieSceneBar* bar) : QStyledItemDelegate(bar), bar_(bar) {}
+  explicit SceneNameDelegate(CMovieSceneBar* bar) : Cp932NameDelegate(bar), bar_(bar) {}
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     bar_->label_editing_ = true;
-    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    QWidget* editor = Cp932NameDelegate::createEditor(parent, option, index);
     editor->setAccessibleName(QStringLiteral("シーン名"));
     return editor;
   }
   void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
     bar_->label_editing_ = false;
-    QStyledItemDelegate::destroyEditor(editor, index);
+    Cp932NameDelegate::destroyEditor(editor, index);
   }
   void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
     auto* line = qobject_cast<QLineEdit*>(editor);

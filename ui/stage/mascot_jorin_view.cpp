@@ -205,9 +205,11 @@ void CMascotJorinView::OnInitialUpdate() {
   m_wndStage.CreateBitmap(m_wndStage.width(), m_wndStage.height());
   m_pTimeline = reinterpret_cast<CTimeline*>(core.SendToMainFrame(UWM_GET_CURRENT_TIMELINE, 1, 0));
 
-  core.SendToMainFrame(UWM_DOCUMENT_LOADED, 0, 0);
   // Records copied from the previous document are not pasted into this one.
+  // The formats are renamed before the frame hears of the document, so that
+  // the panels' paste buttons it updates then follow the new names.
   InitClipboardFormatSuffix();
+  core.SendToMainFrame(UWM_DOCUMENT_LOADED, 0, 0);
   // Loading resized the stage, which marks the document; it is unchanged.
   if (doc_ != nullptr) doc_->SetModifiedFlag(false);
   Render();

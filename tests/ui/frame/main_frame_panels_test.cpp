@@ -1,6 +1,7 @@
 // The hosted panels show the document after New, Open, an Open that fails
 // and the imports: the motion list and mascot box, the scene list, the
-// character list as the view draws it, and the timeline panels.
+// character list as the view draws it, the timeline panels, and paste
+// buttons that no longer offer what was copied from the document before.
 #include <QComboBox>
 #include <QDockWidget>
 #include <QMenu>
@@ -11,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,6 +29,7 @@
 #include "support/main_frame_fixture.h"
 #include "support/ui_test_main.h"
 #include "tools/mrvtool/sample_movie.h"
+#include "ui/controls/clipboard_adaptor.h"
 #include "ui/controls/lockable_list_ctrl.h"
 #include "ui/frame/command_ids.h"
 #include "ui/frame/editor_services.h"
@@ -188,6 +191,73 @@ class MainFramePanelsTest : public QObject, protected testing::MainFrameFixture 
     }
     QCOMPARE(movie().motion_library().GetCount(), 3);
     QCOMPARE(movie().GetSceneCount(), 3);
+  }
+
+  // A character or motion copied with Ctrl+C in one document cannot be
+  // pasted into the next one: after New or Open the panels' paste buttons
+  // are grey, as their menu items are, though the clipboard still holds the
+  // record.
+  void pasteButtonsGreyForTheNextDocument_data() {
+    QTest::addColumn<bool>("open");
+    QTest::newRow("new") << false;
+    QTest::newRow("open") << true;
+  }
+  void pasteButtonsGreyForTheNextDocument() {
+    QFETCH(bool, open);
+    // The desktop's clipboard, as the program uses it: the panels hear of
+    // its changes.
+    QtClipboard clipboard;
+    ScopedClipboard scope(&clipboard);
+    QVERIFY(OpenFixture());
+    frame().show();
+    frame().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&frame()));
+    QToolButton* character_paste = characters()->button(kCmdCharPaste);
+    QToolButton* motion_paste = motions()->button(ID_ACTION_PASTE);
+    struct Copy {
+      const char* panel;
+      std::function<void()> select;
+      QWidget* list;
+      QToolButton* paste;
+      std::function<bool()> menu_item_enabled;
+    };
+    const Copy copies[] = {
+        {"characters", [this] { characters()->SelectRow(0); }, characters()->list(), character_paste,
+         [this] {
+           const std::unique_ptr<QMenu> menu = characters()->CreateContextMenu();
+           for (QAction* a : menu->actions()) {
+             if (a->text() == QStringLiteral("貼り付け(&P)")) return a->isEnabled();
+           }
+           return true;
+         }},
+        {"motions", [this] { motions()->SelectRow(0); }, motions()->list(), motion_paste,
+         [this] {
+           for (QAction* a : motions()->PrepareContextMenu()->actions()) {
+             if (a->text().startsWith(QStringLiteral("貼り付け(&P)"))) return a->isEnabled();
+           }
+           return true;
+         }},
+    };
+    for (const Copy& c : copies) {
+      c.select();
+      c.list->setFocus();
+      QTest::keyClick(c.list, Qt::Key_C, Qt::ControlModifier);
+      QVERIFY2(c.paste->isEnabled(), c.panel);
+      if (open) {
+        QVERIFY(OpenFixture());
+      } else {
+        Command(ID_FILE_NEW);
+      }
+      // The button is read before the menu, whose opening updates the panel.
+      const bool button_enabled = c.paste->isEnabled();
+      QVERIFY2(!c.menu_item_enabled(), c.panel);
+      QVERIFY2(!button_enabled, c.panel);
+      // A click on the grey button pastes nothing.
+      const int count = movie().character_library().GetCount() + movie().motion_library().GetCount();
+      QTest::mouseClick(c.paste, Qt::LeftButton);
+      QCOMPARE(movie().character_library().GetCount() + movie().motion_library().GetCount(), count);
+      if (!open) QVERIFY(OpenFixture());
+    }
   }
 
   // New items made from the motion panel's add menu take the first free

@@ -1,7 +1,8 @@
 // Status texts of the authoring program's commands, in the main menus and in
 // the panels, shown in the frame's status bar while hovered, also from a
-// floating panel; and what the user is told when no browser shows the help
-// or a page.
+// floating panel, and gone once the command is done; and what the user is
+// told when no browser shows the help or a page.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +24,7 @@
 #include <memory>
 
 #include "platform/desktop_open.h"
+#include "platform/process.h"
 #include "platform/profile.h"
 #include "support/fake_dialogs.h"
 #include "support/ui_test_main.h"
@@ -76,6 +78,19 @@ std::string FakeXdgOpen(const std::string& name, int code) {
   file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   return path.string();
 }
+
+QAbstractButton* ToolButton(QToolBar* toolbar, QAction* action) {
+  return qobject_cast<QAbstractButton*>(toolbar->widgetForAction(action));
+}
+
+class RecordingLauncher : public IProcessLauncher {
+ public:
+  std::vector<std::vector<std::string>> started;
+  bool StartDetached(const std::vector<std::string>& argv, std::string*) override {
+    started.push_back(argv);
+    return true;
+  }
+};
 
 // The items of `menu` and its submenus that show no status text.
 QStringList ItemsWithoutText(QMenu* menu) {
@@ -238,6 +253,53 @@ class StatusTextsTest : public QObject {
     HoverMenuItem(menu, MenuItem(menu, QStringLiteral("シーンの追加")));
     QTRY_COMPARE(frame->statusBar()->currentMessage(), QStringLiteral("シーンの追加"));
     menu->close();
+  }
+
+  // The pointer rests on a button when it is clicked, and the command runs a
+  // modal window (the preview's progress box, a file dialog) that takes the
+  // pointer's leave away from the button. Once the command is done the
+  // status bar is back at its idle text, for every command: the toolbar's,
+  // the menus' and the panels' own.
+  void theIdleTextComesBackOnceACommandIsDone() {
+    RecordingLauncher launcher;
+    IProcessLauncher* previous = SetProcessLauncher(&launcher);
+    CMainFrame* frame = app_->m_pMainFrame;
+    frame->show();
+    frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame));
+    auto* toolbar = frame->findChild<QToolBar*>();
+    auto* scenes = qobject_cast<CMovieSceneBar*>(frame->PanelDock(PanelId::Scene)->widget());
+    QVERIFY(toolbar != nullptr && scenes != nullptr);
+    struct Case {
+      const char* name;
+      QAbstractButton* button;
+    };
+    const Case cases[] = {
+        {"preview the scene", ToolButton(toolbar, frame->ActionFor(ID_PREVIEW_SCENE))},
+        {"preview all scenes", ToolButton(toolbar, frame->ActionFor(ID_PREVIEW_ALL_SCENES))},
+        {"new", ToolButton(toolbar, frame->ActionFor(ID_FILE_NEW))},
+        {"the scene panel's preview", scenes->button(ID_SCENE_PREVIEW)},
+        {"the scene panel's add", scenes->button(ID_SCENE_ADD)},
+    };
+    for (const Case& c : cases) {
+      QVERIFY2(c.button != nullptr && c.button->isEnabled(), c.name);
+      // The pointer comes onto the button: its text shows.
+      QEvent enter(QEvent::Enter);
+      QApplication::sendEvent(c.button, &enter);
+      QVERIFY2(!frame->statusBar()->currentMessage().isEmpty(), c.name);
+      // Clicked where it stands; the modal window comes and goes meanwhile.
+      c.button->click();
+      QVERIFY2(frame->statusBar()->currentMessage().isEmpty(), c.name);
+    }
+    QCOMPARE(launcher.started.size(), size_t{3});
+    // A command from the menu, with the text of the last item hovered in it.
+    QMenu* file = TopMenu(frame, QStringLiteral("ﾌｧｲﾙ(&F)"));
+    QVERIFY(file != nullptr);
+    QStatusTipEvent tip(frame->ActionFor(ID_FILE_NEW)->statusTip());
+    QApplication::sendEvent(frame, &tip);
+    frame->ActionFor(ID_FILE_NEW)->trigger();
+    QCOMPARE(frame->statusBar()->currentMessage(), QString());
+    SetProcessLauncher(previous);
   }
 
   void helpThatNoBrowserShowsIsReported() {

@@ -32,6 +32,7 @@
 #include "platform/clipboard_formats.h"
 #include "platform/cp932.h"
 #include "support/ui_test_main.h"
+#include "ui/controls/cp932_input_guard.h"
 #include "ui/panels/character_library_bar.h"
 #include "ui/panels/character_panel_fixtures.h"
 #include "ui/panels/shape_library_bar.h"
@@ -217,6 +218,34 @@ class CharacterLibraryBarTest : public QObject {
     QCOMPARE(p.bar.model()->index(0, 0).data().toString(), result);
     QCOMPARE(static_cast<int>(p.prompts.texts.size()), messages);
     if (messages) QCOMPARE(p.prompts.texts[0], std::string(kMsgCharNameExists));
+  }
+
+  void renameRefusesWhatShiftJisCannotHold() {
+    // Refused as typed, each with the message beside the edit; the rest of
+    // the name is stored on Enter, not dropped with the refused characters.
+    Panel p;
+    p.Fill();
+    p.bar.SelectRow(0);
+    QVERIFY(p.bar.OnCommand(kCmdCharRename));
+    auto* editor = p.bar.list()->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor != nullptr);
+    editor->selectAll();
+    // Key by key, the emoji as one key press; the text after each.
+    QStringList texts;
+    for (const QString& key : {QStringLiteral("x"), QStringLiteral("€"), QStringLiteral("😀"), QStringLiteral("y")}) {
+      QTest::sendKeyEvent(QTest::Press, editor, Qt::Key_unknown, key, Qt::NoModifier);
+      QTest::sendKeyEvent(QTest::Release, editor, Qt::Key_unknown, key, Qt::NoModifier);
+      texts << editor->text();
+    }
+    QCOMPARE(texts, (QStringList{"x", "x", "x", "xy"}));
+    auto* guard = editor->findChild<Cp932InputGuard*>();
+    QVERIFY(guard != nullptr);
+    QCOMPARE(guard->last_message(), QString::fromUtf8(kMsgNotCp932));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();  // the delegate commits queued
+    QCOMPARE(Names(p.lib()).first(), QStringLiteral("xy"));
+    QCOMPARE(p.bar.model()->index(0, 0).data().toString(), QStringLiteral("xy"));
+    QCOMPARE(p.modified, 1);
   }
 
   void deleteAsksAndTellsTheFrame_data() {

@@ -1,6 +1,7 @@
 // The scene panel on a three-scene movie, through the real application and
 // main frame: every scene command, the drops, and the order and names the
-// document keeps after saving and reading it back.
+// document keeps after saving and reading it back; names are refused what
+// Shift-JIS cannot hold as they are typed.
 #include <QApplication>
 #include <QComboBox>
 #include <QDragEnterEvent>
@@ -24,6 +25,7 @@
 #include "support/main_frame_fixture.h"
 #include "support/ui_test_main.h"
 #include "tools/mrvtool/sample_movie.h"
+#include "ui/controls/cp932_input_guard.h"
 #include "ui/controls/lockable_list_ctrl.h"
 #include "ui/frame/main_frame.h"
 #include "ui/frame/mascot_jorin_app.h"
@@ -256,6 +258,33 @@ class MovieSceneBarTest : public QObject, protected testing::MainFrameFixture {
     bar_->SelectRow(0);
     QCOMPARE(frame().edit_target_list()->itemText(0), QString());
     CheckSaved(QStringLiteral(",シーン3,a_b_c"));
+  }
+
+  // Characters Shift-JIS cannot hold are refused as they are typed, each
+  // with the message beside the edit; the rest of the name is kept and
+  // stored on Enter, not dropped with the refused characters.
+  void renameRefusesWhatShiftJisCannotHold() {
+    bar_->SelectRow(2);
+    bar_->RunCommand(ID_SCENE_RENAME);
+    auto* edit = bar_->list()->findChild<QLineEdit*>();
+    QVERIFY(edit != nullptr);
+    edit->selectAll();
+    // Key by key, the emoji as one key press; the text after each.
+    QStringList texts;
+    for (const QString& key : {QStringLiteral("x"), QStringLiteral("€"), QStringLiteral("😀"), QStringLiteral("y")}) {
+      QTest::sendKeyEvent(QTest::Press, edit, Qt::Key_unknown, key, Qt::NoModifier);
+      QTest::sendKeyEvent(QTest::Release, edit, Qt::Key_unknown, key, Qt::NoModifier);
+      texts << edit->text();
+    }
+    QCOMPARE(texts, (QStringList{"x", "x", "x", "xy"}));
+    auto* guard = edit->findChild<Cp932InputGuard*>();
+    QVERIFY(guard != nullptr);
+    QCOMPARE(guard->last_message(), QString::fromUtf8(kMsgNotCp932));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTRY_VERIFY(!bar_->IsLabelEditing());
+    QCOMPARE(Names(movie()), QStringLiteral("シーン1,シーン3,xy"));
+    QCOMPARE(Rows(), Names(movie()));
+    QVERIFY(shown_.empty());
   }
 
   // The desktop reports no drag moves while the pointer stands still: the
