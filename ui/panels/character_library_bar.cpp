@@ -42,6 +42,7 @@
 #include "platform/profile.h"
 #include "ui/controls/command_status_texts.h"
 #include "ui/controls/cp932_name_delegate.h"
+#include "ui/controls/drag_hover.h"
 #include "ui/controls/program_file_dialog.h"
 #include "ui/controls/window_caption.h"
 #include "ui/panels/character_kind_icons.h"
@@ -805,14 +806,15 @@ bool CCharacterLibraryBar::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::DragMove: {
         auto* e = static_cast<QDragMoveEvent*>(event);
         const QPoint p = list_->viewport()->mapTo(this, e->position().toPoint());
-        drag_point_ = p;
-        if (!drag_timer_->isActive()) drag_timer_->start();
+        const bool known = FollowDragHover(e->mimeData(), p);
         const bool copy = (e->modifiers() & Qt::ControlModifier) != 0;
-        if (CanAcceptDrop(e->mimeData()) && OnCharacterListDragOver(p, false) != 0) {
+        if (known && OnCharacterListDragOver(p, false) != 0) {
           const bool is_character =
               e->mimeData()->hasFormat(QString::fromStdString(MakeClipboardMimeType(kCfCharactors)));
           e->setDropAction(is_character && !copy ? Qt::MoveAction : Qt::CopyAction);
           e->accept();
+        } else if (known && event->type() == QEvent::DragEnter) {
+          AcceptDragEntry(static_cast<QDragEnterEvent*>(e));
         } else {
           e->ignore();
         }
@@ -846,10 +848,11 @@ void CCharacterLibraryBar::dragEnterEvent(QDragEnterEvent* event) { dragMoveEven
 
 void CCharacterLibraryBar::dragMoveEvent(QDragMoveEvent* event) {
   const QPoint p = event->position().toPoint();
-  drag_point_ = p;
-  if (!drag_timer_->isActive()) drag_timer_->start();
-  if (CanAcceptDrop(event->mimeData()) && OnCharacterListDragOver(p, false) != 0) {
+  const bool known = FollowDragHover(event->mimeData(), p);
+  if (known && OnCharacterListDragOver(p, false) != 0) {
     event->acceptProposedAction();
+  } else if (known && event->type() == QEvent::DragEnter) {
+    AcceptDragEntry(static_cast<QDragEnterEvent*>(event));
   } else {
     event->ignore();
   }
@@ -868,6 +871,11 @@ void CCharacterLibraryBar::dropEvent(QDropEvent* event) {
 }
 
 void CCharacterLibraryBar::OnDragTimer() {
+  if (!drag_hover_.Running()) {
+    drag_timer_->stop();
+    drag_point_ = drag_tick_point_ = QPoint(-1, -1);
+    return;
+  }
   // The cursor rested for a tick at the same point: that row takes the
   // focus and comes into view, so resting under the list scrolls it.
   const bool resting = drag_point_ == drag_tick_point_;

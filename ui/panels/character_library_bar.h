@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/messages.h"
+#include "ui/controls/drag_hover.h"
 
 class QAction;
 class QMenu;
@@ -254,6 +255,8 @@ class CCharacterLibraryBar : public QWidget, public IMessageTarget {
   int RowUnderPoint(QPoint panel_point) const;
   bool InExtendedListRect(QPoint panel_point) const;
   int DropIndex(QPoint panel_point, BelowLast below, int between) const;
+  // Follows a hover of data the panel takes (false for other data).
+  bool FollowDragHover(const QMimeData* mime, QPoint panel_point);
   void OnDragTimer();
   QString KindTextAt(int row) const;
 
@@ -271,6 +274,7 @@ class CCharacterLibraryBar : public QWidget, public IMessageTarget {
   QPoint drag_point_{-1, -1};
   QPoint drag_tick_point_{-1, -1};
   QTimer* drag_timer_ = nullptr;
+  DragHoverWatch drag_hover_;
   // A click on the row already chosen starts its rename once no second
   // click has made it a double click.
   QTimer* rename_timer_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -190,6 +191,15 @@ bool CCharacterLibraryBar::CanAcceptDrop(const QMimeData* mime) const {
   if (mime == nullptr || library() == nullptr) return false;
   return mime->hasFormat(MimeOf(kCfCharactors)) || mime->hasFormat(MimeOf(kCfFontShapeLibrary)) ||
          mime->hasFormat(MimeOf(kCfMovieScenenList)) || mime->hasUrls();
+}
+
+bool CCharacterLibraryBar::FollowDragHover(const QMimeData* mime, QPoint panel_point) {
+  // Only data the panel takes is followed while the pointer rests.
+  if (!CanAcceptDrop(mime)) return false;
+  drag_point_ = panel_point;
+  drag_hover_.Hovered();
+  if (!drag_timer_->isActive()) drag_timer_->start();
+  return true;
 }
 
 bool CCharacterLibraryBar::HandleDrop(const QMimeData* mime, QPoint panel_point, bool copy) {

@@ -33,6 +33,7 @@
 #include "ui/controls/clipboard_adaptor.h"
 #include "ui/controls/command_status_texts.h"
 #include "ui/controls/cp932_name_delegate.h"
+#include "ui/controls/drag_hover.h"
 #include "ui/controls/lockable_list_ctrl.h"
 #include "ui/controls/window_caption.h"
 
@@ -635,13 +636,16 @@ void CMovieSceneBar::DragMove(QDragMoveEvent* e, const QWidget* from) {
     action = Qt::CopyAction;
   }
   drag_acceptable_ = action != Qt::IgnoreAction;
+  drag_hover_.Hovered();
   // The desktop reports no moves while the pointer stands still, so the rest
-  // is noticed by the timer.
-  if (!drag_timer_->isActive()) drag_timer_->start();
+  // is noticed by the timer; it follows only data the panel takes.
+  if (drag_acceptable_ && !drag_timer_->isActive()) drag_timer_->start();
   if (drag_acceptable_ && MessageCore::Instance().Send(handle_, UWM_SCENE_LIST_DRAGOVER,
                                                        MakePointParam(drag_point_.x(), drag_point_.y()), 0)) {
     e->setDropAction(action);
     e->accept();
+  } else if (drag_acceptable_ && e->type() == QEvent::DragEnter) {
+    AcceptDragEntry(static_cast<QDragEnterEvent*>(e));
   } else {
     e->ignore();
   }
@@ -675,6 +679,10 @@ void CMovieSceneBar::EndDragOver() {
 }
 
 void CMovieSceneBar::OnDragTimer() {
+  if (!drag_hover_.Running()) {
+    EndDragOver();
+    return;
+  }
   // The pointer stood at the same point for a whole tick: it rests there.
   const bool resting = drag_point_ == drag_tick_point_;
   drag_tick_point_ = drag_point_;

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/messages.h"
+#include "ui/controls/drag_hover.h"
 #include "ui/frame/command_ids.h"
 
 class QDragEnterEvent;
@@ -172,6 +173,7 @@ class CMovieSceneBar : public QWidget, public IMessageTarget {
   QPoint drag_point_{-1, -1};
   QPoint drag_tick_point_{-1, -1};
   bool drag_acceptable_ = false;
+  DragHoverWatch drag_hover_;
 };
 
 }  // namespace morva

@@ -10,6 +10,7 @@
 #include "model/drag_records.h"
 #include "platform/clipboard_formats.h"
 #include "platform/message_records.h"
+#include "ui/controls/drag_hover.h"
 #include "ui/panels/shape_library_bar.h"
 
 namespace morva {
@@ -129,7 +130,8 @@ void CTimelineDropTarget::Leave() {
 }
 
 void CTimelineDropTarget::Repeat() {
-  if (!resting_ || !window_->isVisible()) {
+  // A released button ends the drag even when no leave reached the window.
+  if (!resting_ || !window_->isVisible() || !hover_.Running()) {
     Leave();
     return;
   }
@@ -147,16 +149,22 @@ bool CTimelineDropTarget::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::DragMove: {
       auto* e = static_cast<QDragMoveEvent*>(event);
       const bool control = (e->modifiers() & Qt::ControlModifier) != 0;
-      const intptr_t effect =
-          DragOver(e->mimeData(), e->position().toPoint(), event->type() == QEvent::DragEnter, control);
+      const bool entering = event->type() == QEvent::DragEnter;
+      hover_.Hovered();
+      const intptr_t effect = DragOver(e->mimeData(), e->position().toPoint(), entering, control);
       const Qt::DropAction action = ToQtAction(effect);
-      if (action == Qt::IgnoreAction) {
-        e->ignore();
-      } else {
+      if (action != Qt::IgnoreAction) {
         // A source that does not offer the wanted effect still drops.
         if (e->possibleActions() & action) e->setDropAction(action);
         else e->acceptProposedAction();
         e->accept();
+      } else if (entering && resting_) {
+        // A refused entry would hide the rest of the drag from the window:
+        // it could not follow the pointer to a place that takes the item,
+        // nor hear the drag end. The move that follows answers no drop.
+        AcceptDragEntry(static_cast<QDragEnterEvent*>(e));
+      } else {
+        e->ignore();
       }
       if (resting_) repeat_.start();
       return true;

@@ -6,7 +6,8 @@
 //
 // The desktop reports drag movements only while the pointer moves; the
 // windows scroll and select under a resting pointer, so the last drag-over is
-// repeated every few milliseconds until the drag leaves or drops.
+// repeated every few milliseconds until the drag leaves, drops or ends
+// elsewhere (ui/controls/drag_hover.h).
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "platform/messages.h"
+#include "ui/controls/drag_hover.h"
 
 class QMimeData;
 class QWidget;
@@ -65,6 +67,7 @@ class CTimelineDropTarget : public QObject {
   QPoint resting_point_;
   bool resting_control_ = false;
   QTimer repeat_;
+  DragHoverWatch hover_;
 };
 
 }  // namespace morva

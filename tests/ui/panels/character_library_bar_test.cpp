@@ -31,6 +31,7 @@
 #include "model/timeline.h"
 #include "platform/clipboard_formats.h"
 #include "platform/cp932.h"
+#include "support/drag_events.h"
 #include "support/ui_test_main.h"
 #include "ui/controls/cp932_input_guard.h"
 #include "ui/panels/character_library_bar.h"
@@ -517,6 +518,36 @@ class CharacterLibraryBarTest : public QObject {
     // Resting on a row gives it the focus.
     p.bar.OnCharacterListDragOver(p.RowPoint(2), true);
     QCOMPARE(p.bar.list()->currentIndex().row(), 2);
+  }
+
+  // An action from the motion library crossing the list on its way to a
+  // timeline is nothing the panel takes: the list's current row stays
+  // where it was while the drag rests over it and after it ended, however
+  // it ended.
+  void aDragOfOtherDataLeavesTheListAlone() {
+    Panel p;
+    p.Fill();
+    QWidget source;
+    source.resize(40, 40);
+    source.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&source));
+    QMimeData action;
+    action.setData(QString::fromStdString(MakeClipboardMimeType(kCfActions)), QByteArray(4, '\0'));
+    QWidget* viewport = p.bar.list()->viewport();
+    for (const testing::DragEndingCase& c : testing::kDragEndings) {
+      p.bar.list()->setCurrentIndex(p.bar.model()->index(0, 0));
+      testing::ProgramDrag drag(&source, &action);
+      drag.set_over_widget(c.ending == testing::DragEnding::kNothingForTheWidget);
+      QVERIFY(drag.Press());
+      QVERIFY2(!drag.Enter(viewport, viewport->mapFrom(&p.bar, p.RowPoint(2))), c.name);
+      QVERIFY2(!drag.Move(viewport, viewport->mapFrom(&p.bar, p.RowPoint(3))), c.name);
+      QTest::qWait(200);
+      QVERIFY2(p.bar.list()->currentIndex().row() == 0, c.name);
+      testing::EndWithoutDrop(drag, viewport, c.ending);
+      p.bar.list()->setCurrentIndex(p.bar.model()->index(1, 0));
+      QTest::qWait(200);
+      QVERIFY2(p.bar.list()->currentIndex().row() == 1, c.name);
+    }
   }
 
   // A double click on the chosen row opens the properties and nothing else:

@@ -2,19 +2,23 @@
 // action layer whose one key stays on the UP frame.
 #include <QApplication>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QTest>
 
 #include <memory>
 #include <string>
 
-#include "model/edit_fixtures.h"
 #include "model/character_library.h"
+#include "model/edit_fixtures.h"
 #include "model/layer.h"
 #include "model/timeline.h"
+#include "platform/clipboard_formats.h"
+#include "support/drag_events.h"
 #include "support/ui_test_main.h"
 #include "ui/timeline/movie_timeline_bar.h"
 #include "ui/timeline/movie_timeline_wnd.h"
+#include "ui/timeline/timeline_drop_target.h"
 
 #include "tool_tip_checks.h"
 
@@ -122,6 +126,33 @@ class ButtonTimelineWndTest : public QObject {
     for (const Case& c : cases) QCOMPARE(wnd().ToolTipTextAt(c.p), QString::fromUtf8(c.text));
     wnd().resize(700, 160);
     QCOMPARE(wnd().ToolTipTextAt(Cell(0, 5)), QStringLiteral("フレーム(範囲外) 5"));
+  }
+
+  // A button has no mascot layer, so an action dragged over its timeline is
+  // refused everywhere; however the drag ends, clicks select again and
+  // stay selected.
+  void aRefusedDropLeavesTheWindowFollowingClicks() {
+    QWidget source;
+    source.resize(40, 40);
+    source.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&source));
+    QMimeData action;
+    action.setData(QString::fromStdString(MakeClipboardMimeType(kCfActions)), QByteArray(4, '\0'));
+    const int settle = 2 * (CTimelineDropTarget::kRepeatMs + static_cast<int>(CMovieTimelineWnd::kDragStepMs));
+    for (const testing::DragEndingCase& c : testing::kDragEndings) {
+      t_->SetCurrentLayer(0);
+      testing::ProgramDrag drag(&source, &action);
+      drag.set_over_widget(c.ending == testing::DragEnding::kNothingForTheWidget);
+      QVERIFY(drag.Press());
+      QVERIFY2(!drag.Enter(&wnd(), Cell(0, 1)), c.name);
+      QVERIFY2(!drag.Move(&wnd(), Cell(0, 2)), c.name);
+      testing::EndWithoutDrop(drag, &wnd(), c.ending);
+      Send(&wnd(), QEvent::MouseButtonPress, Cell(1, 3), Qt::LeftButton, Qt::LeftButton);
+      Send(&wnd(), QEvent::MouseButtonRelease, Cell(1, 3), Qt::LeftButton, Qt::NoButton);
+      QTest::qWait(settle);
+      QVERIFY2(t_->GetCurrentLayerIndex() == 1, c.name);
+      QVERIFY2(t_->GetSelectedFrame() == 3, c.name);
+    }
   }
 
   // As on the movie timeline, but the tip stays up for 4 s.

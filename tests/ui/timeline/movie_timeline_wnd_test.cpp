@@ -27,6 +27,7 @@
 #include "platform/clipboard_formats.h"
 #include "platform/cp932.h"
 #include "platform/message_records.h"
+#include "support/drag_events.h"
 #include "support/ui_test_main.h"
 #include "ui/panels/shape_library_bar.h"
 #include "ui/timeline/movie_timeline_bar.h"
@@ -704,6 +705,50 @@ class MovieTimelineWndTest : public QObject {
       QCOMPARE(t().GetSelectedFrame(), end + page);
     }
     target.Leave();
+  }
+
+  // An action dragged while the action layer is current is refused where
+  // the pointer did not rest on the mascot's row. However such a drag ends,
+  // the window is left as it was: clicks on names and cells select again
+  // and stay selected, with no hover repeated behind them.
+  void aRefusedDropLeavesTheWindowFollowingClicks() {
+    QWidget source;
+    source.resize(40, 40);
+    source.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&source));
+    const auto action = Mime(kCfActions, U32(0));
+    const int mas = LayerNamed(t(), "mas");
+    const int act = LayerNamed(t(), "act");
+    const int rows = t().GetLayer(mas)->GetMotionRows().GetLayerCount();
+    // Long enough for a hover repeated behind the click to select again.
+    const int settle = 2 * (CTimelineDropTarget::kRepeatMs + static_cast<int>(CMovieTimelineWnd::kDragStepMs));
+    auto click = [&](QPoint p) {
+      Press(&wnd(), p);
+      Release(&wnd(), p);
+      QTest::qWait(settle);
+    };
+    for (const testing::DragEndingCase& c : testing::kDragEndings) {
+      click(QPoint(60, Cell(RowOf(t(), act), 0).y()));
+      QVERIFY2(t().GetCurrentLayerIndex() == act, c.name);
+      testing::ProgramDrag drag(&source, action.get());
+      drag.set_over_widget(c.ending == testing::DragEnding::kNothingForTheWidget);
+      QVERIFY(drag.Press());
+      // In over the action row, up to the mascot's row near frame 50, and
+      // the button up at once.
+      QVERIFY2(!drag.Enter(&wnd(), Cell(RowOf(t(), act), 45)), c.name);
+      QVERIFY2(!drag.Move(&wnd(), Cell(RowOf(t(), mas), 48)), c.name);
+      QVERIFY2(!drag.Move(&wnd(), Cell(RowOf(t(), mas), 50)), c.name);
+      testing::EndWithoutDrop(drag, &wnd(), c.ending);
+      QVERIFY2(t().GetLayer(mas)->GetMotionRows().GetLayerCount() == rows, c.name);
+
+      click(Cell(0, 7));
+      QVERIFY2(t().GetCurrentLayerIndex() == 0, c.name);
+      QVERIFY2(t().GetSelectedFrame() == 7, c.name);
+      click(QPoint(60, Cell(RowOf(t(), LayerNamed(t(), "guided")), 0).y()));
+      QVERIFY2(t().GetCurrentLayerIndex() == LayerNamed(t(), "guided"), c.name);
+      QVERIFY2(t().GetSelectedFrame() == 7, c.name);
+    }
+    QCOMPARE(modified_, 0);
   }
 
   void doubleClickInsertsAKeyframe() {
