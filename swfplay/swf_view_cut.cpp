@@ -52,6 +52,7 @@ class RectCutter {
     const QPointF d = to_device_.map(p);
     last_ = Clamp(d);
     out_.moveTo(last_ == d ? p : from_device_.map(last_));
+    side_run_ = false;
     open_ = true;
   }
 
@@ -61,6 +62,7 @@ class RectCutter {
     if (Inside(pd) && Inside(qd)) {
       out_.lineTo(q);
       last_ = qd;
+      side_run_ = false;
       return;
     }
     // Where the edge crosses the four lines of the rectangle's sides; between
@@ -87,6 +89,7 @@ class RectCutter {
     if (Inside(qd)) {
       out_.lineTo(q);
       last_ = qd;
+      side_run_ = false;
     } else {
       Emit(Clamp(qd));
     }
@@ -101,6 +104,7 @@ class RectCutter {
       out_.cubicTo(c1, c2, q);
       current_ = q;
       last_ = d[3];
+      side_run_ = false;
       return;
     }
     if (all([&](QPointF v) { return v.x() < left_; }) || all([&](QPointF v) { return v.x() > right_; }) ||
@@ -137,8 +141,21 @@ class RectCutter {
   // A moved point, given in device pixels.
   void Emit(QPointF d) {
     if (d == last_) return;
-    out_.lineTo(from_device_.map(d));
+    if (side_run_ && OnOneSide(before_last_, last_, d)) {
+      // Running to and fro along one side covers nothing: only where the
+      // run ends matters, so an outline far outside leaves a few edges.
+      const QPointF at = from_device_.map(d);
+      out_.setElementPositionAt(out_.elementCount() - 1, at.x(), at.y());
+    } else {
+      out_.lineTo(from_device_.map(d));
+      before_last_ = last_;
+      side_run_ = true;
+    }
     last_ = d;
+  }
+  bool OnOneSide(QPointF a, QPointF b, QPointF c) const {
+    if (a.x() == b.x() && b.x() == c.x() && (a.x() == left_ || a.x() == right_)) return true;
+    return a.y() == b.y() && b.y() == c.y() && (a.y() == top_ || a.y() == bottom_);
   }
   // A filled subpath closes itself with an edge back to its start; that edge
   // is cut like any other, so the one the result closes with has no length.
@@ -151,7 +168,8 @@ class RectCutter {
   const QTransform to_device_, from_device_;
   QPainterPath out_;
   QPointF start_, current_;
-  QPointF last_;  // in device pixels
+  QPointF last_, before_last_;  // in device pixels
+  bool side_run_ = false;        // the last element was written by Emit
   bool open_ = false;
 };
 
@@ -200,17 +218,17 @@ void FillPathInView(QPainter& p, const QPainterPath& path, const QBrush& brush) 
   // overflows on nearly every row, so its cost grows with the rows times the
   // outline. A strip of rows at a time, each cut to its own rows and clipped
   // to them, walks only the edges that cross the strip, and only there.
-  const int width = p.device()->width(), height = p.device()->height();
   const QRectF reach = t.map(cut).controlPointRect();
-  const int first = std::max(0, static_cast<int>(std::floor(reach.top())));
-  const int end = std::min(height, static_cast<int>(std::ceil(reach.bottom())) + 1);
-  for (int top = first; top < end; top += kStripRows) {
-    const QRectF strip_keep(keep.left(), top - 1, keep.width(), kStripRows + 2);
+  const int top = std::max(0, static_cast<int>(std::floor(reach.top())));
+  const int bottom = std::min(p.device()->height(), static_cast<int>(std::ceil(reach.bottom())) + 1);
+  const int width = p.device()->width();
+  for (int y = top; y < bottom; y += kStripRows) {
+    const QRectF rows(keep.left(), y - 1, keep.width(), kStripRows + 2);
     p.save();
     p.resetTransform();
-    p.setClipRect(QRect(0, top, width, std::min(kStripRows, height - top)), Qt::IntersectClip);
+    p.setClipRect(QRect(0, y, width, std::min(kStripRows, bottom - y)), Qt::IntersectClip);
     p.setTransform(t);
-    p.fillPath(CutPathToRect(cut, t, strip_keep), brush);
+    p.fillPath(CutPathToRect(cut, t, rows), brush);
     p.restore();
   }
 }
