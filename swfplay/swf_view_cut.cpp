@@ -169,7 +169,7 @@ class RectCutter {
   QPainterPath out_;
   QPointF start_, current_;
   QPointF last_, before_last_;  // in device pixels
-  bool side_run_ = false;        // the last element was written by Emit
+  bool side_run_ = false;       // the last element was written by Emit
   bool open_ = false;
 };
 
