@@ -11,6 +11,7 @@
 #include "swfplay/swf_picture_cxform.h"
 #include "swfplay/swf_player.h"
 #include "swfplay/swf_sampler.h"
+#include "swfplay/swf_view_cut.h"
 
 namespace morva::swfplay {
 
@@ -374,14 +375,14 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
       } else {
         pen.setWidthF(part.line.width);
       }
-      p.strokePath(part.path, pen);
+      StrokePathInView(p, part.path, pen);
       continue;
     }
     const SwfFillStyle& f = part.fill;
     switch (f.kind) {
       case SwfFillStyle::Kind::kSolid: {
         const QColor color = ToQColor(Apply(cx, f.color));
-        if (color.alpha() != 0) p.fillPath(part.path, color);
+        if (color.alpha() != 0) FillPathInView(p, part.path, color);
         break;
       }
       case SwfFillStyle::Kind::kLinear:
@@ -393,7 +394,7 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
         if (!UsableTransform(ToQt(f.matrix) * t)) break;
         QBrush brush(g);
         brush.setTransform(ToQt(f.matrix));
-        p.fillPath(part.path, brush);
+        FillPathInView(p, part.path, brush);
         break;
       }
       case SwfFillStyle::Kind::kBitmap: {
@@ -432,14 +433,14 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
         if (f.repeat) {
           QBrush brush(Warmed(*CachedBitmap(*bmp, baked, false, false)));
           brush.setTransform(ToQt(f.matrix));
-          p.fillPath(part.path, brush);
+          FillPathInView(p, part.path, brush);
         } else if (FillIsPictureRect(part.path, f.matrix, bmp->image)) {
           // Unsmoothed (smoothed pictures are drawn above).
           p.setRenderHint(QPainter::Antialiasing, false);
           p.setTransform(ToQt(f.matrix) * t);
           p.drawImage(QPointF(0, 0), Warmed(*CachedBitmap(*bmp, baked, false, true)));
         } else {
-          p.setClipPath(part.path, Qt::IntersectClip);
+          ClipPathInView(p, part.path);
           const QImage& picture = Warmed(*CachedBitmap(*bmp, baked, false, true));
           // What the fill covers, in picture pixels.
           const QRectF cover = ToQt(f.matrix).inverted().mapRect(part.path.boundingRect());
@@ -495,7 +496,7 @@ void SwfPlayer::FillGlyph(QPainter& p, const QPainterPath& path, const QTransfor
     device_fonts_->Draw(p, path, to_device, color);
   } else {
     p.setTransform(to_device);
-    p.fillPath(path, color);
+    FillPathInView(p, path, color);
   }
 }
 
