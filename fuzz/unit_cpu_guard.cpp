@@ -17,10 +17,12 @@
 #include <cstdint>
 #include <cstdlib>
 
-// Sanitized code runs several times slower than a release build; the slowest
-// sound seeds take about two seconds here.
+// Sanitized code runs several times slower than a release build: the
+// slowest sound seeds (scripts that run to their budget frame after frame)
+// take 4 to 6 s of processor time here, more when other programs share the
+// processor's caches. A hang runs on for ever, so a wide margin costs little.
 #ifndef MORVA_UNIT_CPU_SECONDS
-#define MORVA_UNIT_CPU_SECONDS 10
+#define MORVA_UNIT_CPU_SECONDS 20
 #endif
 
 // glibc names the field only from version 2.41 on.
