@@ -2,12 +2,12 @@
 // libFuzzer calls each unit through the guard below.
 //
 // A unit is judged by the processor time of the thread that runs it. A unit
-// still computing after kUnitCpuSeconds is a hang: the guard stops it with
-// SIGABRT, which libFuzzer reports like a crash, saving the unit and failing
-// the run. libFuzzer's own -timeout reads the wall clock, which a machine
-// whose cores other programs keep busy stretches several times over, so a
-// slow but bounded unit would fail there; it stays only as a wide backstop
-// for a unit that waits instead of computing.
+// still computing after MORVA_UNIT_CPU_SECONDS is a hang: the guard stops it
+// with SIGABRT, which libFuzzer reports like a crash, saving the unit and
+// failing the run. libFuzzer's own -timeout reads the wall clock, which a
+// machine whose cores other programs keep busy stretches several times over,
+// so a slow but bounded unit would fail there; it stays only as a wide
+// backstop for a unit that waits instead of computing.
 
 #include <signal.h>
 #include <time.h>
