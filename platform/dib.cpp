@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/damaged_error.h"
 
@@ -19,12 +21,44 @@ void AdviseLargeBlock(void* p, size_t bytes) {
   if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 }
 
+PixelBytes::PixelBytes(size_t size) : size_(size) {
+  if (size == 0) return;
+  bytes_ = std::make_unique_for_overwrite<uint8_t[]>(size);
+  AdviseLargeBlock(bytes_.get(), size);
+}
+
+PixelBytes::PixelBytes(size_t size, uint8_t fill) : PixelBytes(size) {
+  if (size != 0) std::memset(bytes_.get(), fill, size);
+}
+
+PixelBytes::PixelBytes(const PixelBytes& other) : PixelBytes(other.size_) {
+  if (size_ != 0) std::memcpy(bytes_.get(), other.bytes_.get(), size_);
+}
+
+PixelBytes& PixelBytes::operator=(const PixelBytes& other) {
+  if (this != &other) *this = PixelBytes(other);
+  return *this;
+}
+
+PixelBytes::PixelBytes(PixelBytes&& other) noexcept
+    : bytes_(std::move(other.bytes_)), size_(std::exchange(other.size_, 0)) {}
+
+PixelBytes& PixelBytes::operator=(PixelBytes&& other) noexcept {
+  bytes_ = std::move(other.bytes_);
+  size_ = std::exchange(other.size_, 0);
+  return *this;
+}
+
+bool operator==(const PixelBytes& a, const PixelBytes& b) {
+  return a.size_ == b.size_ && (a.size_ == 0 || std::memcmp(a.bytes_.get(), b.bytes_.get(), a.size_) == 0);
+}
+
 Dib::Dib(int32_t width, int32_t height, uint8_t fill) {
   if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) {
     throw std::invalid_argument("DIB size out of range");
   }
   const size_t image = DibStride(width) * static_cast<size_t>(height);
-  block_.assign(sizeof(BITMAPINFOHEADER) + image, fill);
+  block_ = PixelBytes(sizeof(BITMAPINFOHEADER) + image, fill);
   BITMAPINFOHEADER h;
   h.biWidth = width;
   h.biHeight = height;
@@ -42,8 +76,7 @@ size_t Dib::CheckedImageSize(const BITMAPINFOHEADER& h) {
 
 // The header is kept as given (resolution, image size), so a picture read
 // from a document is written back with the same bytes.
-Dib::Dib(const BITMAPINFOHEADER& h, size_t image) {
-  block_.resize(sizeof h + image);
+Dib::Dib(const BITMAPINFOHEADER& h, size_t image) : block_(sizeof h + image) {
   std::memcpy(block_.data(), &h, sizeof h);
 }
 
@@ -77,7 +110,7 @@ AlphaMask AlphaMask::Read(ByteReader& reader, int32_t width, int32_t height) {
   AlphaMask mask;
   mask.width_ = width;
   mask.height_ = height;
-  mask.bytes_.resize(n);
+  mask.bytes_ = PixelBytes(n);
   reader.ReadInto(mask.bytes_.data(), n);
   return mask;
 }

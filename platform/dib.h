@@ -37,31 +37,36 @@ constexpr size_t DibStride(int32_t width) { return (static_cast<size_t>(width) *
 // fill with far fewer faults; smaller blocks are left alone.
 void AdviseLargeBlock(void* p, size_t bytes);
 
-// Storage whose resize() leaves the new bytes as they come: the readers of
-// pictures and masks write every byte straight from the file, so large ones
-// are not cleared first. Sized constructors and assign() still fill.
-template <typename T>
-struct Uncleared : std::allocator<T> {
-  template <typename U>
-  struct rebind {
-    using other = Uncleared<U>;
-  };
-  Uncleared() = default;
-  template <typename U>
-  Uncleared(const Uncleared<U>&) {}
-  T* allocate(size_t n) {
-    T* p = std::allocator<T>::allocate(n);
-    AdviseLargeBlock(p, n * sizeof(T));
-    return p;
-  }
-  template <typename U, typename... Args>
-  void construct(U* p, Args&&... args) {
-    if constexpr (sizeof...(Args) == 0) {
-      ::new (static_cast<void*>(p)) U;
-    } else {
-      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-  }
+// The bytes of a picture or a mask. A new block is not cleared: the readers
+// of pictures and masks write every byte straight from the file. Filling,
+// copying and comparing take the block whole (memset, memcpy, memcmp), so a
+// copy costs about the same in every build; a vector with an allocator of
+// its own was copied a byte at a time wherever the optimizer left the loop
+// alone (debug and sanitized builds), sixteen times slower.
+class PixelBytes {
+ public:
+  PixelBytes() = default;
+  // `size` bytes as they come.
+  explicit PixelBytes(size_t size);
+  // `size` bytes of `fill`.
+  PixelBytes(size_t size, uint8_t fill);
+  PixelBytes(const PixelBytes& other);
+  PixelBytes& operator=(const PixelBytes& other);
+  // A moved-from block is empty.
+  PixelBytes(PixelBytes&& other) noexcept;
+  PixelBytes& operator=(PixelBytes&& other) noexcept;
+  ~PixelBytes() = default;
+
+  bool empty() const { return size_ == 0; }
+  size_t size() const { return size_; }
+  uint8_t* data() { return bytes_.get(); }
+  const uint8_t* data() const { return bytes_.get(); }
+
+  friend bool operator==(const PixelBytes& a, const PixelBytes& b);
+
+ private:
+  std::unique_ptr<uint8_t[]> bytes_;
+  size_t size_ = 0;
 };
 
 class Dib {
@@ -91,7 +96,7 @@ class Dib {
   const uint8_t* bits() const { return block_.data() + sizeof(BITMAPINFOHEADER); }
   size_t bits_size() const { return block_.size() - sizeof(BITMAPINFOHEADER); }
   // The whole block: header and rows.
-  std::span<const uint8_t> block() const { return block_; }
+  std::span<const uint8_t> block() const { return {block_.data(), block_.size()}; }
 
   // Row y counted from the top of the picture.
   uint8_t* RowTopDown(int32_t y) { return bits() + stride() * static_cast<size_t>(height() - 1 - y); }
@@ -119,7 +124,7 @@ class Dib {
   explicit Dib(const BITMAPINFOHEADER& h, size_t image);
 
   BITMAPINFOHEADER& mutable_header() { return *reinterpret_cast<BITMAPINFOHEADER*>(block_.data()); }
-  std::vector<uint8_t, Uncleared<uint8_t>> block_;
+  PixelBytes block_;
 };
 
 class AlphaMask {
@@ -149,7 +154,7 @@ class AlphaMask {
  private:
   int32_t width_ = 0;
   int32_t height_ = 0;
-  std::vector<uint8_t, Uncleared<uint8_t>> bytes_;
+  PixelBytes bytes_;
 };
 
 }  // namespace morva

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "model/lzw_decoder.h"
 #include "platform/image_file.h"
+#include "support/cpu_clock.h"
 #include "support/gif_builder.h"
 
 namespace morva {
@@ -408,6 +413,89 @@ TEST(GifFile, DeclaredSizesAreCheckedBeforeDecoding) {
   const auto two = BuildGif(2, 2, kTable, {Img(0, 0, 2, 2, {1, 1, 1, 1}), Img(0, 0, 2, 2, {2, 2, 2, 2})});
   EXPECT_EQ(DecodeGifFrames(two, Dib::kMaxSide, 1).size(), 1u);
   EXPECT_EQ(DecodeGifFrames(two).size(), 2u);
+}
+
+// A file the GIF fuzzer made: 69 bytes declaring a 15097 x 1037 screen with
+// two frames of a few pixels, so decoding writes a canvas and two pictures
+// of 47 MB with their masks, 188 MB in all.
+constexpr uint8_t kSlowUnit[] = {0x47, 0x49, 0x46, 0x15, 0x39, 0x21, 0xf9, 0x3a, 0x0d, 0x04, 0x00, 0x02, 0x00, 0x2c,
+                                 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x03, 0x00, 0x00, 0x02, 0x05, 0x44, 0x34, 0x86,
+                                 0x43, 0x05, 0x00, 0x21, 0xf9, 0x04, 0x2f, 0x09, 0x00, 0x00, 0x00, 0x2c, 0x01, 0x00,
+                                 0x01, 0x00, 0x03, 0x00, 0x02, 0x00, 0xc1, 0x09, 0x08, 0x07, 0x06, 0x05, 0x04, 0x03,
+                                 0x02, 0x01, 0x00, 0x00, 0x00, 0x02, 0x04, 0x4c, 0x26, 0x00, 0x05, 0x00, 0x3b};
+
+// The pixels of a frame's top left 8 x 8 corner that differ from the blank
+// canvas (white, transparent), as "x,y colour/mask"; and whether all the
+// pixels beyond the corner are blank.
+std::string DrawnInCorner(const GifFrame& f) {
+  std::string text;
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const COLORREF c = f.picture.GetPixel(x, y);
+      if (c == kWhite && f.mask.At(x, y) == 0) continue;
+      char pixel[32];
+      std::snprintf(pixel, sizeof pixel, "%d,%d %02x%02x%02x/%02x; ", x, y, GetRValue(c), GetGValue(c), GetBValue(c),
+                    f.mask.At(x, y));
+      text += pixel;
+    }
+  }
+  return text;
+}
+bool BlankBeyondCorner(const GifFrame& f) {
+  const int w = f.picture.width();
+  const std::vector<uint8_t> white(3 * static_cast<size_t>(w), 0xFF);
+  const std::vector<uint8_t> clear(static_cast<size_t>(w), 0);
+  for (int y = 0; y < f.picture.height(); ++y) {
+    const int from = y < 8 ? 8 : 0;
+    if (std::memcmp(f.picture.RowTopDown(y) + 3 * from, white.data(), 3 * static_cast<size_t>(w - from)) != 0 ||
+        std::memcmp(f.mask.RowTopDown(y) + from, clear.data(), static_cast<size_t>(w - from)) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Decoding such a file costs about what writing its pictures costs, in every
+// build. Copying a picture a byte at a time, as a vector with an allocator of
+// its own does where the optimizer leaves the loop alone (debug and sanitized
+// builds), once made it sixteen times that and stopped the fuzz stage.
+TEST(GifFile, DecodingCostsAboutWhatWritingItsPicturesCosts) {
+  const morva_test::ThreadCpuTimer decode_cpu;
+  const std::vector<GifFrame> frames = DecodeGifFrames(kSlowUnit);
+  const double decode_ms = decode_cpu.ElapsedMs();
+
+  ASSERT_EQ(frames.size(), 2u);
+  for (const GifFrame& f : frames) {
+    ASSERT_EQ(f.picture.width(), 15097);
+    ASSERT_EQ(f.picture.height(), 1037);
+    EXPECT_TRUE(BlankBeyondCorner(f));
+  }
+  // The first image has no colour table and draws nothing.
+  EXPECT_EQ(DrawnInCorner(frames[0]), "");
+  EXPECT_EQ(DrawnInCorner(frames[1]), "1,1 060504/ff; 2,1 060504/ff; 3,1 000000/ff; 1,2 030201/ff; ");
+  EXPECT_EQ(frames[0].time_ms, 0);
+  EXPECT_EQ(frames[1].time_ms, 90);
+
+  // The same blocks written plainly: a canvas filled, copied once a frame.
+  const size_t picture_bytes = frames[0].picture.block().size();
+  const size_t mask_bytes = frames[0].mask.size();
+  const morva_test::ThreadCpuTimer plain_cpu;
+  {
+    std::vector<std::unique_ptr<uint8_t[]>> blocks;
+    for (int n = 0; n < 3; ++n) {
+      for (const size_t bytes : {picture_bytes, mask_bytes}) {
+        blocks.push_back(std::make_unique_for_overwrite<uint8_t[]>(bytes));
+        AdviseLargeBlock(blocks.back().get(), bytes);
+        if (n == 0) {
+          std::memset(blocks.back().get(), bytes == mask_bytes ? 0 : 0xFF, bytes);
+        } else {
+          std::memcpy(blocks.back().get(), blocks[bytes == mask_bytes ? 1 : 0].get(), bytes);
+        }
+      }
+    }
+  }
+  const double plain_ms = plain_cpu.ElapsedMs();
+  EXPECT_LT(decode_ms, 4 * plain_ms + 50) << "plain writing took " << plain_ms << " ms";
 }
 
 }  // namespace
