@@ -4,6 +4,7 @@
 // document saved into a temporary folder and opened through File > Open.
 // A test class derives from it next to QObject.
 #include <QAction>
+#include <QTest>
 
 #include <filesystem>
 #include <memory>
@@ -69,6 +70,14 @@ class MainFrameFixture {
     app_ = std::make_unique<CMascotJorinApp>();
     app_->SetDialogs(dialogs_.get());
     return app_->InitInstance(args);
+  }
+
+  // The frame shown at a size that holds every panel; false when it never
+  // appeared.
+  bool ShowFrame() {
+    frame().resize(1000, 700);
+    frame().show();
+    return QTest::qWaitForWindowExposed(&frame());
   }
 
   // path_ opened through File > Open; true when it became the document.

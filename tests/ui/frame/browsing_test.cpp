@@ -114,9 +114,7 @@ class BrowsingTest : public QObject, protected testing::MainFrameFixture {
     s.InsertLayer(Layer(picture, "second", {0, 20}));
     SaveDocumentFile(path_, sample);
     QVERIFY(StartApp());
-    frame().resize(1000, 700);
-    frame().show();
-    QVERIFY(QTest::qWaitForWindowExposed(&frame()));
+    QVERIFY(ShowFrame());
     QVERIFY(OpenFixture());
   }
 

@@ -259,9 +259,7 @@ class MainFrameMenusTest : public QObject, protected testing::MainFrameFixture {
   // it again gives them back the size the layout or the user gave them,
   // so the timeline shows its rows again.
   void dockedPanelsKeepTheirSizeThroughAResize() {
-    frame().resize(1000, 700);
-    frame().show();
-    QVERIFY(QTest::qWaitForWindowExposed(&frame()));
+    QVERIFY(ShowFrame());
     QDockWidget* timeline = frame().PanelDock(PanelId::MovieTimeline);
     QDockWidget* characters = frame().PanelDock(PanelId::CharacterLibrary);
     QTRY_VERIFY(timeline->height() >= 120);

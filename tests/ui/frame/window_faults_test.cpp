@@ -96,9 +96,7 @@ class WindowFaultsTest : public QObject, protected testing::MainFrameFixture {
     sample.settings().background = kDarkStage;
     SaveDocumentFile(path_, sample);
     QVERIFY(StartApp());
-    frame().resize(1000, 700);
-    frame().show();
-    QVERIFY(QTest::qWaitForWindowExposed(&frame()));
+    QVERIFY(ShowFrame());
     QVERIFY(OpenFixture());
   }
 
