@@ -32,6 +32,7 @@
 #include "ui/controls/clipboard_adaptor.h"
 #include "ui/controls/command_status_texts.h"
 #include "ui/controls/cp932_input_guard.h"
+#include "ui/controls/cp932_name_delegate.h"
 
 namespace morva {
 
@@ -95,6 +96,7 @@ CMotionLibraryBar::CMotionLibraryBar(QWidget* parent) : QWidget(parent) {
   connect(list_, &QWidget::customContextMenuRequested, this, [this](QPoint p) {
     if (QMenu* menu = PrepareContextMenu()) menu->popup(list_->viewport()->mapToGlobal(p));
   });
+  list_->setItemDelegate(new Cp932NameDelegate(list_));
   connect(list_->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] { OnLabelEditEnded(); });
   connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateCommandStates(); });
 

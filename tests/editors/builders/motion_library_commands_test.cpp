@@ -21,6 +21,7 @@
 #include "model/motion_library.h"
 #include "platform/clipboard_formats.h"
 #include "support/ui_test_main.h"
+#include "ui/controls/cp932_input_guard.h"
 #include "ui/controls/preview_canvas.h"
 #include "ui/panels/motion_library_bar.h"
 
@@ -160,6 +161,31 @@ class MotionLibraryCommandsTest : public QObject {
     // The selected item stays selected wherever it went, unless it went away.
     const int at = f.bar.FindItemByName(selected);
     if (at >= 0 && !act.startsWith("rename") && !act.contains("paste")) QCOMPARE(f.bar.SelectedRow(), at);
+  }
+
+  // Characters Shift-JIS cannot hold are refused as they are typed, as in
+  // every other name field; the rest of the name is stored on Enter.
+  void renameRefusesWhatShiftJisCannotHoldAsItIsTyped() {
+    Fixture f;
+    f.bar.SelectRow(1);
+    f.bar.Run(ID_ACTION_RENAME);
+    auto* editor = f.bar.list()->findChild<QLineEdit*>();
+    QVERIFY(editor != nullptr);
+    editor->selectAll();
+    QStringList texts;
+    for (const QString& key : {QStringLiteral("x"), QStringLiteral("€"), QStringLiteral("😀"), QStringLiteral("y")}) {
+      QTest::sendKeyEvent(QTest::Press, editor, Qt::Key_unknown, key, Qt::NoModifier);
+      QTest::sendKeyEvent(QTest::Release, editor, Qt::Key_unknown, key, Qt::NoModifier);
+      texts << editor->text();
+    }
+    QCOMPARE(texts, (QStringList{"x", "x", "x", "xy"}));
+    auto* guard = editor->findChild<Cp932InputGuard*>();
+    QVERIFY(guard != nullptr);
+    QCOMPARE(guard->last_message(), QString::fromUtf8(kMsgNotCp932));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!f.bar.label_editing());
+    QCOMPARE(Names(f.library), (QStringList{"stand", "xy", "dance", "bow"}));
+    QVERIFY(f.services.messages.empty());
   }
 
   void enablingFollowsTheSelectionAndTheMascot() {
