@@ -9,30 +9,59 @@
 // only when it took the entry. Escape brings the same leave with the button
 // still down; leaving the window brings it before the release.
 //
+// While the drag runs, Qt's drag loop takes every mouse move of the
+// application, whatever it is sent to, and sends the window under the
+// pointer a drag move at the pointer's place; here the pointer rests where
+// the last entry or move put it. A release brings a drop where the last
+// move was taken (ReleaseOver).
+//
 // Over: the events go to the window, as the platform sends them.
 // OverWidget: they go straight to one widget, and the drag then ends with
 // nothing at all for it (what a widget that refused the entry gets).
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPointer>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
 
 namespace morva::testing {
 
-class ProgramDrag {
+class ProgramDrag : private QObject {
  public:
   ProgramDrag(QWidget* source, const QMimeData* mime) : source_(source), mime_(mime) {}
+  ~ProgramDrag() override { qApp->removeEventFilter(this); }
 
   // The button goes down in the source; false when Qt did not see it held.
   bool Press() {
     QTest::mousePress(source_->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+    qApp->installEventFilter(this);
     return QGuiApplication::mouseButtons() == Qt::LeftButton;
   }
-  void Release() { QTest::mouseRelease(source_->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5)); }
+  void Release() {
+    qApp->removeEventFilter(this);
+    QTest::mouseRelease(source_->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+  }
+  // The button comes up where the pointer rests over `widget`: a drop when
+  // the last move was taken, else the leave of a refused drag; Qt hands the
+  // release to the source after either. True when a drop was taken.
+  bool ReleaseOver(QWidget* widget) {
+    qApp->removeEventFilter(this);
+    bool taken = false;
+    if (last_ != Qt::IgnoreAction) {
+      QDropEvent drop(At(widget, point_), kActions, mime_, Qt::NoButton, {});
+      QCoreApplication::sendEvent(Target(widget), &drop);
+      taken = drop.isAccepted();
+    } else {
+      Leave(widget);
+    }
+    Release();
+    return taken;
+  }
 
   // The pointer enters `widget`'s window at p (in `widget`'s coordinates);
   // the answer of the move that follows the entry.
@@ -44,6 +73,8 @@ class ProgramDrag {
     return Move(widget, p);
   }
   bool Move(QWidget* widget, QPoint p) {
+    over_ = widget;
+    point_ = p;
     QDragMoveEvent move(At(widget, p), kActions, mime_, Qt::LeftButton, {});
     // The answer of the last move stands until this one says otherwise.
     if (last_ != Qt::IgnoreAction) {
@@ -55,14 +86,23 @@ class ProgramDrag {
     return move.isAccepted();
   }
   void Leave(QWidget* widget) {
+    over_ = nullptr;
     QDragLeaveEvent leave;
     QCoreApplication::sendEvent(Target(widget), &leave);
   }
+  // Whether the drag holds a drop where the pointer is (what the cursor shows).
+  bool Taken() const { return last_ != Qt::IgnoreAction; }
 
   void set_over_widget(bool direct) { direct_ = direct; }
 
  private:
   static constexpr Qt::DropActions kActions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::MouseMove) return false;
+    if (over_ != nullptr) Move(over_, point_);
+    return true;
+  }
 
   QObject* Target(QWidget* widget) const {
     return direct_ ? static_cast<QObject*>(widget) : static_cast<QObject*>(widget->window()->windowHandle());
@@ -71,6 +111,8 @@ class ProgramDrag {
 
   QWidget* source_;
   const QMimeData* mime_;
+  QPointer<QWidget> over_;
+  QPoint point_;
   bool direct_ = false;
   Qt::DropAction last_ = Qt::IgnoreAction;
 };

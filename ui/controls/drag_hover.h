@@ -16,12 +16,23 @@
 // buttons when such a drag ends (dropped, refused, cancelled with Escape,
 // released outside the program). Drags from other programs hold no button
 // of ours; they end with a leave or a drop.
+//
+// Qt decides a release from the answer to the last move it sent, and it
+// sends moves only while the pointer moves. A target whose answer changes
+// under a resting pointer (a repeated hover that selects or scrolls) asks
+// for the move again with AskDragMoveAgain, so that the cursor and a release
+// without a move follow its new answer.
 
 class QDragEnterEvent;
 
 namespace morva {
 
 void AcceptDragEntry(QDragEnterEvent* event);
+
+// Makes a drag started in this program send the window under the pointer
+// one more move where the pointer stands. Does nothing without a held
+// button, and nothing for drags of other programs.
+void AskDragMoveAgain();
 
 class DragHoverWatch {
  public:

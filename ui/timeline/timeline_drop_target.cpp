@@ -127,6 +127,7 @@ bool CTimelineDropTarget::Drop(const QMimeData* mime, QPoint point) {
 void CTimelineDropTarget::Leave() {
   repeat_.stop();
   resting_.reset();
+  answered_effect_ = kDropEffectNone;
 }
 
 void CTimelineDropTarget::Repeat() {
@@ -140,6 +141,10 @@ void CTimelineDropTarget::Repeat() {
   if (rule.format != kCfCharactors && rule.format != kCfActions) w = resting_control_ ? kKeyStateControl : 0;
   last_effect_ = MessageCore::Instance().Send(target_, rule.dragOver, w,
                                               MakePointParam(resting_point_.x(), resting_point_.y()));
+  // The hover selected or scrolled to a place that answers otherwise: the
+  // drag learns it before a release there (the move it sends back is
+  // answered like any other).
+  if (ToQtAction(last_effect_) != ToQtAction(answered_effect_)) AskDragMoveAgain();
 }
 
 bool CTimelineDropTarget::eventFilter(QObject* watched, QEvent* event) {
@@ -152,6 +157,7 @@ bool CTimelineDropTarget::eventFilter(QObject* watched, QEvent* event) {
       const bool entering = event->type() == QEvent::DragEnter;
       hover_.Hovered();
       const intptr_t effect = DragOver(e->mimeData(), e->position().toPoint(), entering, control);
+      answered_effect_ = effect;
       const Qt::DropAction action = ToQtAction(effect);
       if (action != Qt::IgnoreAction) {
         // A source that does not offer the wanted effect still drops.

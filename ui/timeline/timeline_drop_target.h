@@ -7,7 +7,9 @@
 // The desktop reports drag movements only while the pointer moves; the
 // windows scroll and select under a resting pointer, so the last drag-over is
 // repeated every few milliseconds until the drag leaves, drops or ends
-// elsewhere (ui/controls/drag_hover.h).
+// elsewhere (ui/controls/drag_hover.h). A repeat whose answer differs from
+// the one the drag holds has the drag ask again, so that a release without
+// a move drops where the last selection says.
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -62,6 +64,8 @@ class CTimelineDropTarget : public QObject {
   QWidget* window_;
   MsgHandle target_;
   intptr_t last_effect_ = 0;
+  // The answer given to the desktop's last drag event.
+  intptr_t answered_effect_ = 0;
   // The drag being repeated while the pointer rests.
   std::optional<Payload> resting_;
   QPoint resting_point_;

@@ -1,9 +1,11 @@
 // The button timeline: four state cells, its own ruler and tool tips, and an
 // action layer whose one key stays on the UP frame.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
 
 #include <memory>
@@ -152,6 +154,47 @@ class ButtonTimelineWndTest : public QObject {
       QTest::qWait(settle);
       QVERIFY2(t_->GetCurrentLayerIndex() == 1, c.name);
       QVERIFY2(t_->GetSelectedFrame() == 3, c.name);
+    }
+  }
+
+  // A guide dragged to the ruler and held there scrolls the rows up; the
+  // answer is the first visible layer's, so a release without a move drops
+  // on the layer that scrolled into view, and a quick release where the
+  // first visible layer has a guide already is refused.
+  void aGuideHeldOverTheRulerDropsOnTheLayerScrolledTo() {
+    QWidget source;
+    source.resize(40, 40);
+    source.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&source));
+    // Rows: 0 pic, 1 snd, 2 guided + 3 its guide, 4 to 8 more pictures.
+    const int32_t image = t_->GetLayer(0)->GetCharacterId();
+    auto guided = LayerOf(*lib_, image, {0}, "guided");
+    guided->SetGuide(1);
+    t_->InsertLayer(std::move(guided));
+    for (const char* name : {"p4", "p5", "p6", "p7", "p8"}) t_->InsertLayer(LayerOf(*lib_, image, {0}, name));
+    QCOMPARE(t_->GetLayer(2)->GetName(), std::string("guided"));
+    wnd().UpdateScrollRanges(false);
+    QVERIFY(wnd().vbar()->maximum() >= 2);
+    QMimeData guide;
+    guide.setData(QString::fromStdString(MakeClipboardMimeType(kCfMovieGuidLayer)),
+                  CMovieTimelineWnd::RowDragPayload(2));
+    const QPoint ruler(200, 5);
+    for (const bool rest : {false, true}) {
+      wnd().vbar()->setValue(2);
+      testing::ProgramDrag drag(&source, &guide);
+      QVERIFY(drag.Press());
+      QElapsedTimer run;
+      run.start();
+      // The first visible layer has a guide: no drop.
+      const bool taken = drag.Enter(&wnd(), ruler);
+      if (run.elapsed() < CMovieTimelineWnd::kDragStepMs) QVERIFY(!taken);
+      // Past the sound layer to the picture at the top.
+      if (rest) QTRY_VERIFY_WITH_TIMEOUT(wnd().first_row() == 0, 30000);
+      const bool scrolled = wnd().first_row() == 0;
+      QCOMPARE(drag.Taken(), scrolled);
+      QCOMPARE(drag.ReleaseOver(&wnd()), scrolled);
+      QCOMPARE(t_->GetLayer(0)->HasGuide() != 0, scrolled);
+      QCOMPARE(t_->GetLayer(2)->HasGuide() != 0, !scrolled);
     }
   }
 

@@ -751,6 +751,82 @@ class MovieTimelineWndTest : public QObject {
     QCOMPARE(modified_, 0);
   }
 
+  // The selection follows a pointer that rests, and a release without a
+  // move drops on what was selected last: an action lands on the mascot's
+  // row where the pointer rested, at the frame it rested on, and is refused
+  // where the row last selected cannot take it. The drag holds the answer
+  // of the last selection before the release (the cursor shows it).
+  void aReleaseAfterARestDropsOnTheLastSelection() {
+    QWidget source;
+    source.resize(40, 40);
+    source.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&source));
+    const auto action = Mime(kCfActions, U32(0));
+    const int mas = LayerNamed(t(), "mas");
+    const int act = LayerNamed(t(), "act");
+    const int pic = LayerNamed(t(), "pic");
+    struct Stop {
+      int layer;
+      int frame;
+      bool rest;
+    };
+    struct Case {
+      const char* name;
+      int current;
+      std::vector<Stop> path;
+      bool added;
+    } cases[] = {
+        // First, while no earlier drag's selection timing runs.
+        {"action layer current, a quick release on the mascot's row", act, {{act, 45, false}, {mas, 50, false}}, false},
+        {"action layer current, a rest on the mascot's row", act, {{act, 45, false}, {mas, 50, true}}, true},
+        {"mascot current, a rest on the picture's row, then one on the mascot's",
+         mas,
+         {{mas, 40, false}, {pic, 45, true}, {mas, 52, true}},
+         true},
+        {"mascot current, a rest on the picture's row", mas, {{mas, 40, false}, {pic, 47, true}}, false},
+    };
+    for (const Case& c : cases) {
+      t().SetCurrentLayer(c.current);
+      t().GetLayer(c.current)->SetSelectedRow(CLayer::kMainRow);
+      const int rows = t().GetLayer(mas)->GetMotionRows().GetLayerCount();
+      const int edits = modified_;
+      testing::ProgramDrag drag(&source, action.get());
+      QVERIFY(drag.Press());
+      QElapsedTimer run;
+      run.start();
+      for (size_t i = 0; i < c.path.size(); ++i) {
+        const Stop& stop = c.path[i];
+        const QPoint at = Cell(RowOf(t(), stop.layer), stop.frame);
+        if (i == 0) {
+          drag.Enter(&wnd(), at);
+        } else {
+          drag.Move(&wnd(), at);
+        }
+        if (!stop.rest) continue;
+        QTRY_VERIFY2_WITH_TIMEOUT(t().GetCurrentLayerIndex() == stop.layer && t().GetSelectedFrame() == stop.frame,
+                                  c.name, 30000);
+        QVERIFY2(drag.Taken() == (stop.layer == mas), c.name);
+      }
+      // The drag holds the answer of the last selection, and the release
+      // drops by it.
+      const bool on_mascot = t().GetCurrentLayerIndex() == mas;
+      QVERIFY2(drag.Taken() == on_mascot, c.name);
+      QVERIFY2(drag.ReleaseOver(&wnd()) == on_mascot, c.name);
+      const CLayeredMotion& motion = t().GetLayer(mas)->GetMotionRows();
+      QVERIFY2(motion.GetLayerCount() == rows + (on_mascot ? 1 : 0), c.name);
+      QVERIFY2(modified_ == edits + (on_mascot ? 1 : 0), c.name);
+      // A path ending without a rest selected nothing on its way only where
+      // the run was quick (a busy machine may pause between two moves for
+      // longer than a rest).
+      if (c.path.back().rest || run.elapsed() < CMovieTimelineWnd::kDragStepMs) QVERIFY2(on_mascot == c.added, c.name);
+      if (!on_mascot) continue;
+      int32_t start = -1;
+      int32_t end = -1;
+      motion.GetLayerRange(t().GetLayer(mas)->GetSelectedRow(), start, end);
+      QVERIFY2(start == t().GetSelectedFrame(), c.name);
+    }
+  }
+
   void doubleClickInsertsAKeyframe() {
     DoubleClick(&wnd(), Cell(0, 3));
     QVERIFY(t().GetLayer(0)->IsKeyFrame(3));
