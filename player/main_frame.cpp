@@ -42,7 +42,7 @@
 #include "player/player_messages.h"
 #include "player/player_options.h"
 #include "player/status_texts.h"
-#include "ui/controls/read_only_look.h"
+#include "widgets/read_only_look.h"
 
 namespace morva::player {
 namespace {

@@ -17,7 +17,7 @@
 #include "platform/cp932.h"
 #include "platform/messages.h"
 #include "platform/number_text.h"
-#include "ui/controls/read_only_look.h"
+#include "widgets/read_only_look.h"
 
 namespace morva {
 

@@ -24,7 +24,7 @@
 #include "platform/messages.h"
 #include "ui/controls/cp932_input_guard.h"
 #include "ui/controls/help_context.h"
-#include "ui/controls/read_only_look.h"
+#include "widgets/read_only_look.h"
 
 namespace morva {
 

@@ -16,7 +16,7 @@
 #include "ui/controls/color_button.h"
 #include "ui/controls/help_context.h"
 #include "ui/controls/preview_canvas.h"
-#include "ui/controls/read_only_look.h"
+#include "widgets/read_only_look.h"
 
 namespace morva {
 

@@ -17,7 +17,7 @@
 #include "model/sound_character.h"
 #include "platform/audio.h"
 #include "ui/controls/help_context.h"
-#include "ui/controls/read_only_look.h"
+#include "widgets/read_only_look.h"
 
 namespace morva {
 

@@ -15,7 +15,7 @@
 #include "platform/file_util.h"
 #include "ui/controls/help_context.h"
 #include "ui/controls/preview_canvas.h"
-#include "ui/controls/read_only_look.h"
+#include "widgets/read_only_look.h"
 
 namespace morva {
 namespace {

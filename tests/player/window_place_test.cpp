@@ -30,6 +30,11 @@ class PlayerWindowPlaceTest : public QObject {
     // below the edge.
     QTest::newRow("below the bottom edge") << QRect(240, 439, 802, 627) << screen << QPoint(240, 397);
     QTest::newRow("on the screen stays") << QRect(240, 200, 802, 627) << screen << QPoint(240, 200);
+    // Where openbox puts the player beside the authoring program: the
+    // client at (1, 419), its frame (1, 20, 1, 5 pixels) from (0, 399) down
+    // to the screen's last row. xdotool reports that place as "2,439".
+    QTest::newRow("ending on the last row stays") << QRect(0, 399, 802, 625) << screen << QPoint(0, 399);
+    QTest::newRow("one row past the last moves one up") << QRect(0, 400, 802, 625) << screen << QPoint(0, 399);
     QTest::newRow("filling the screen stays") << screen << screen << QPoint(0, 0);
     QTest::newRow("past the right edge") << QRect(700, 100, 802, 627) << screen << QPoint(478, 100);
     QTest::newRow("above a panel at the top") << QRect(-40, 10, 802, 627) << QRect(0, 32, 1280, 992) << QPoint(0, 32);

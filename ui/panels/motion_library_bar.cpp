@@ -401,6 +401,10 @@ bool CMotionLibraryBar::eventFilter(QObject* watched, QEvent* e) {
     if (ke->key() == Qt::Key_Delete && !ctrl) id = ID_ACTION_DELETE;
     if (ke->key() == Qt::Key_C && ctrl) id = ID_ACTION_COPY;
     if (ke->key() == Qt::Key_V && ctrl) id = ID_ACTION_PASTE;
+    // F2 renames in place, as in the scene and character libraries; it
+    // takes the command's road so the label edit flag is set as for the
+    // menu item.
+    if (ke->key() == Qt::Key_F2 && ke->modifiers() == Qt::NoModifier) id = ID_ACTION_RENAME;
     if (id != 0) {
       Run(id);
       return true;

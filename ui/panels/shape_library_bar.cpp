@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QSlider>
 
@@ -165,6 +166,22 @@ void CShapeListBox::mousePressEvent(QMouseEvent* event) {
   if (visualItemRect(item).contains(event->position().toPoint())) {
     MessageCore::Instance().Send(bar_->handle(), UWM_BEGIN_SHAPE_DRAG);
   }
+}
+
+QRegion CShapeListBox::visualRegionForSelection(const QItemSelection& selection) const {
+  QRegion region;
+  for (const QRect& tile : QListWidget::visualRegionForSelection(selection)) {
+    region += tile.adjusted(-kShapeFrameReach, -kShapeFrameReach, kShapeFrameReach, kShapeFrameReach);
+  }
+  return region;
+}
+
+void CShapeListBox::paintEvent(QPaintEvent* event) {
+  // The view draws the tiles that meet the event's rectangle; the painter
+  // stays clipped to the region that needs it, so the tiles around it only
+  // draw their frames' part inside.
+  QPaintEvent wider(event->rect().adjusted(-kShapeFrameReach, -kShapeFrameReach, kShapeFrameReach, kShapeFrameReach));
+  QListWidget::paintEvent(&wider);
 }
 
 // ---------------------------------------------------------------------------

@@ -6,7 +6,9 @@
 // the drawing settings, sees each glyph drawn with them and drags a glyph out
 // as a ShapeDragData record.
 
+#include <QItemSelection>
 #include <QListWidget>
+#include <QRegion>
 #include <QStyledItemDelegate>
 #include <QWidget>
 
@@ -85,6 +87,11 @@ class PosixGlyfsetRunner : public IGlyfsetRunner {
   int total_wait_ms_;
 };
 
+// A tile's frame runs along its edges with a 3-pixel pen, so it reaches
+// this far outside the tile's rectangle (its top edge lies in the rows of
+// the tile above).
+inline constexpr int kShapeFrameReach = 3;
+
 class CShapeListBox : public QListWidget {
   Q_OBJECT
  public:
@@ -92,6 +99,11 @@ class CShapeListBox : public QListWidget {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  // A tile whose selection changes is repainted with its frame's reach, and
+  // a repaint draws every tile whose frame reaches into it, so the frame of
+  // a tile no longer chosen leaves no line behind in its neighbour's rows.
+  QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   CShapeLibraryBar* bar_;

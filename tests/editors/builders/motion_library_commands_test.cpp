@@ -93,6 +93,9 @@ class MotionLibraryCommandsTest : public QObject {
     QTest::newRow("rename") << 1 << "rename:run" << QStringList{"stand", "run", "dance", "bow"} << 1 << "";
     QTest::newRow("rename to a taken name") << 1 << "rename:bow" << start << 0 << kMsgActionNameExists;
     QTest::newRow("rename to nothing") << 1 << "rename:" << start << 0 << "";
+    QTest::newRow("F2 renames") << 1 << "key-rename:run" << QStringList{"stand", "run", "dance", "bow"} << 1 << "";
+    QTest::newRow("F2, then Escape") << 1 << "key-rename-escape:run" << start << 0 << "";
+    QTest::newRow("F2 to a taken name") << 2 << "key-rename:bow" << start << 0 << kMsgActionNameExists;
     QTest::newRow("copy and paste") << 1 << "copy-paste" << QStringList{"stand", "walk", "dance", "bow", "walk1"} << 1
                                     << "";
     QTest::newRow("Ctrl+C, Ctrl+V twice") << 2 << "key-copy-paste2"
@@ -128,6 +131,19 @@ class MotionLibraryCommandsTest : public QObject {
       QVERIFY(editor != nullptr);
       editor->setText(act.mid(7));
       QTest::keyClick(editor, Qt::Key_Return);
+      QTRY_VERIFY(!f.bar.label_editing());
+    } else if (act.startsWith("key-rename")) {
+      // F2 on the list, the new name typed over the old one.
+      f.bar.list()->setFocus();
+      QTest::keyClick(f.bar.list(), Qt::Key_F2);
+      QVERIFY(f.bar.label_editing());
+      QVERIFY(!f.bar.IsEnabled(ID_ACTION_DELETE));
+      auto* editor = f.bar.list()->findChild<QLineEdit*>();
+      QVERIFY(editor != nullptr);
+      QCOMPARE(editor->text(), QString::fromStdString(selected));
+      editor->selectAll();
+      QTest::keyClicks(editor, act.section(':', 1));
+      QTest::keyClick(editor, act.startsWith("key-rename-escape") ? Qt::Key_Escape : Qt::Key_Return);
       QTRY_VERIFY(!f.bar.label_editing());
     } else if (act == "copy-paste") {
       QVERIFY(!f.bar.IsEnabled(ID_ACTION_PASTE));

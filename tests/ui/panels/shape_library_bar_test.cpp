@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 
 #include <algorithm>
@@ -323,6 +324,59 @@ class ShapeLibraryBarTest : public QObject {
       QVERIFY2(std::abs(middle - kShapeItemHeight / 2) <= 4,
                qPrintable(QStringLiteral("%1: text middle at %2").arg(c.name).arg(middle)));
     }
+  }
+
+  // What the list shows after the choice moves from glyph to glyph is what
+  // a whole repaint draws: a tile's frame reaches two rows above the tile,
+  // and the old frame must not stay behind there, nor the new one lack its
+  // top. Compared in the window's backing store, which keeps the pixels the
+  // partial repaints left.
+  void choosingAnotherGlyphLeavesNoOldFrame_data() {
+    QTest::addColumn<QString>("steps");
+    // Each step: "c<row>" clicks a row, "d" and "u" press Down and Up.
+    QTest::newRow("a glyph, then the next") << "c1 c2";
+    QTest::newRow("a glyph, then one above") << "c3 c1";
+    QTest::newRow("a glyph, then its neighbour above") << "c2 c1";
+    QTest::newRow("Down and Up keys") << "c1 d d u";
+    QTest::newRow("back and forth") << "c1 c2 c1 c2";
+  }
+  void choosingAnotherGlyphLeavesNoOldFrame() {
+    QFETCH(QString, steps);
+    CShapeLibraryBar bar;
+    QVERIFY(InitWithWrittenFiles(bar));
+    bar.resize(320, 900);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    QListWidget* list = bar.shape_list();
+    QWidget* viewport = list->viewport();
+    QVERIFY(viewport->height() > 4 * kShapeItemHeight);
+    for (const QString& step : steps.split(QLatin1Char(' '))) {
+      if (step.startsWith(QLatin1Char('c'))) {
+        const QRect tile = list->visualItemRect(list->item(step.mid(1).toInt()));
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, tile.center());
+      } else {
+        QTest::keyClick(list, step == QStringLiteral("d") ? Qt::Key_Down : Qt::Key_Up);
+      }
+      QCoreApplication::processEvents();
+    }
+    const QPoint at = viewport->mapTo(&bar, QPoint(0, 0));
+    const QImage shown =
+        bar.screen()->grabWindow(bar.winId(), at.x(), at.y(), viewport->width(), viewport->height()).toImage();
+    const QImage whole = viewport->grab().toImage().convertToFormat(shown.format());
+    QCOMPARE(shown.size(), whole.size());
+    int first_row = -1;
+    int differing = 0;
+    for (int y = 0; y < whole.height(); ++y) {
+      for (int x = 0; x < whole.width(); ++x) {
+        if (shown.pixel(x, y) == whole.pixel(x, y)) continue;
+        if (first_row < 0) first_row = y;
+        ++differing;
+      }
+    }
+    QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ from row %2 (current row %3)")
+                                            .arg(differing)
+                                            .arg(first_row)
+                                            .arg(list->currentRow())));
   }
 
   void dragRecordBytes() {

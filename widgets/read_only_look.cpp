@@ -1,4 +1,4 @@
-#include "ui/controls/read_only_look.h"
+#include "widgets/read_only_look.h"
 
 #include <QLineEdit>
 #include <QPalette>
