@@ -76,23 +76,19 @@ class StageClicksTest : public QObject, protected testing::MainFrameFixture {
     return s;
   }
 
-  // Where the layer's instance is drawn, away from its handles.
-  QPoint Inside(const char* name) {
+  // The box of the layer's selection.
+  QRect BoxOf(const char* name) {
     const int keep = scene().GetCurrentLayerIndex();
     scene().SetCurrentLayer(LayerNamed(name));
     const CLayer::SelectionShape s = Shape();
     scene().SetCurrentLayer(keep);
-    return (Q(s.corners[0]) * 3 + Q(s.corners[3])) / 4;
+    return QRect(Q(s.corners[0]), Q(s.corners[3])).normalized();
   }
 
-  // A point where the layer's instance is drawn (a text has gaps between
-  // its letters).
-  QPoint OnDrawn(const char* name) {
-    const int keep = scene().GetCurrentLayerIndex();
-    scene().SetCurrentLayer(LayerNamed(name));
-    const CLayer::SelectionShape s = Shape();
-    scene().SetCurrentLayer(keep);
-    const QRect box = QRect(Q(s.corners[0]), Q(s.corners[3])).normalized();
+  // A pixel the layer's instance is drawn on, away from its handles (a
+  // text has gaps between its letters, a glyph empty corners).
+  QPoint Inside(const char* name) {
+    const QRect box = BoxOf(name);
     for (int y = box.top() + box.height() / 3; y <= box.bottom(); ++y) {
       for (int x = box.left() + 6; x <= box.right(); ++x) {
         if (scene().LayerFromPoint(x, y) == LayerNamed(name)) return QPoint(x, y);
@@ -315,7 +311,7 @@ class StageClicksTest : public QObject, protected testing::MainFrameFixture {
     for (const char* name : {"text", "picture", "mascot"}) {
       view().OnCommand(ID_TOOL_TEXT);
       QCOMPARE(view().tool(), 2);
-      Click(OnDrawn(name));
+      Click(Inside(name));
       QVERIFY2(Unchanged(name, before), name);
     }
     view().OnCommand(ID_TOOL_SELECT);
@@ -374,7 +370,7 @@ class StageClicksTest : public QObject, protected testing::MainFrameFixture {
         return 1;
       });
       view().OnCommand(ID_TOOL_TEXT);
-      Click(OnDrawn("text"));
+      Click(Inside("text"));
     }
     QVERIFY(app_->document()->IsModified());
     QVERIFY(Content() != before);
