@@ -450,10 +450,12 @@ void CCharacterLibraryBar::SortByColumn(int column) {
   std::vector<int> at(n);     // current position -> old index
   std::iota(where.begin(), where.end(), 0);
   std::iota(at.begin(), at.end(), 0);
+  bool reordered = false;
   for (int k = 0; k < n; ++k) {
     const int from = where[order[k]];
     if (from == k) continue;
     lib->Swap(k, from);
+    reordered = true;
     const int moved = at[k];
     std::swap(at[k], at[from]);
     where[order[k]] = k;
@@ -469,7 +471,8 @@ void CCharacterLibraryBar::SortByColumn(int column) {
       }
     }
   }
-  Modified();
+  // A library already in that order is no change to the document.
+  if (reordered) Modified();
 }
 
 bool CCharacterLibraryBar::RenameRow(int row, const QString& typed) {
@@ -489,6 +492,8 @@ bool CCharacterLibraryBar::RenameRow(int row, const QString& typed) {
       return false;
     }
   }
+  // The name confirmed as it was is no change to the document.
+  if (lib->GetAt(row)->GetName() == name) return true;
   lib->GetAt(row)->SetName(name);
   AfterLibraryChange();
   Modified();

@@ -640,6 +640,7 @@ void CMotionLibraryBar::SortByColumn(int column) {
   };
   // A selection sort by exchanging items, so the library keeps its own objects.
   const int count = motions_->GetCount();
+  bool reordered = false;
   for (int i = 0; i < count - 1; ++i) {
     int best = i;
     for (int j = i + 1; j < count; ++j) {
@@ -647,11 +648,15 @@ void CMotionLibraryBar::SortByColumn(int column) {
       const CMascotAction& cur = *motions_->GetAt(best);
       if (g_sort_ascending ? before(cand, cur) : before(cur, cand)) best = j;
     }
-    if (best != i) motions_->Swap(i, best);
+    if (best != i) {
+      motions_->Swap(i, best);
+      reordered = true;
+    }
   }
   RefreshList();
   if (selected >= 0) SelectRowByName(remembered);
-  Modified();
+  // A library already in that order is no change to the document.
+  if (reordered) Modified();
 }
 
 LRESULT CMotionLibraryBar::OnMessage(uint32_t msg, WPARAM w, LPARAM l) {

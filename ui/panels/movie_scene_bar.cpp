@@ -381,6 +381,8 @@ bool CMovieSceneBar::OnEndLabelEdit(int row, const QString& typed) {
   QTreeWidgetItem* item = list_->topLevelItem(row);
   item->setText(0, FromCp932(name));
   item->setData(0, Qt::AccessibleTextRole, item->text(0));
+  // The name confirmed as it was is no change to the document.
+  if (movie_->GetScene(row)->GetName() == name) return true;
   movie_->GetScene(row)->SetName(name);
   MessageCore::Instance().SendToMainFrame(UWM_REFRESH_EDIT_TARGET_NAMES);
   Modified();

@@ -108,6 +108,14 @@ class CStageTool {
   void ScrollTimelineToLayer() { host_.ToolSendToTimelineBar(UWM_SCROLL_TO_CURRENT_LAYER, 1, 0); }
 };
 
+// How far the pointer may wander from where the button went down while the
+// press is still a click: a hand holding the mouse still moves it a pixel
+// or two. Stage-window pixels, along each axis.
+inline constexpr int kClickSlop = 2;
+inline bool IsClickSlop(QPoint offset) {
+  return offset.x() >= -kClickSlop && offset.x() <= kClickSlop && offset.y() >= -kClickSlop && offset.y() <= kClickSlop;
+}
+
 // The move cursor for the modifiers held: Shift moves along one axis, Ctrl
 // moves the whole motion.
 int ModifierCursor(Qt::KeyboardModifiers modifiers);

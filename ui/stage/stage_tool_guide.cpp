@@ -63,6 +63,8 @@ void CStageGuideTool::OnDown(QPoint p) {
   }
   if (RefuseLayer(*layer)) return;
   stroke_.clear();
+  down_ = p;
+  moved_ = false;
   CMotionGuide& guide = layer->GetGuide();
   if (guide.IsValid()) {
     const QPoint b = ZoomedBase();
@@ -78,11 +80,13 @@ void CStageGuideTool::OnDown(QPoint p) {
     } else {
       guide.BeginDragPoint(index, drag_);
     }
-    down_ = p;
   } else {
     hit_ = CMotionGuide::kHitNothing;
     stroke_.push_back(PackStrokePoint(p.x(), p.y()));
   }
+  // What the release compares with: a drag that leaves the layer as it was
+  // is no change to the document.
+  before_ = t->MakeSnapshot();
   dragging_ = true;
 }
 
@@ -90,6 +94,9 @@ void CStageGuideTool::OnMove(QPoint p) {
   CTimeline* t = timeline();
   CLayer* layer = t != nullptr ? t->GetCurrentLayer() : nullptr;
   if (!dragging_ || layer == nullptr) return;
+  // A hand's click wanders a pixel or two: the drag starts beyond that.
+  if (!moved_ && IsClickSlop(p - down_)) return;
+  moved_ = true;
   if (hit_ == CMotionGuide::kHitNothing) {
     stroke_.push_back(PackStrokePoint(p.x(), p.y()));
     host_.ToolRedraw();
@@ -105,7 +112,6 @@ void CStageGuideTool::OnMove(QPoint p) {
   } else {
     guide.DragPoint(drag_, mx, my);
   }
-  host_.ToolMarkModified();
   host_.ToolRedraw();
 }
 
@@ -135,14 +141,16 @@ void CStageGuideTool::OnUp() {
       CMotionGuide& guide = layer->GetGuide();
       if (!guide.FitStroke(movie) || !guide.IsValid()) guide.Clear();
       layer->SnapKeysToGuide();
-      t->PushUndoSnapshot();
-      host_.ToolMarkModified();
     }
-  } else {
+  } else if (moved_) {
     layer->UpdateKeysFromGuide();
+  }
+  // A click, or a drag that put everything back, changed nothing.
+  if (moved_ && t->MakeSnapshot() != before_) {
     host_.ToolMarkModified();
     t->PushUndoSnapshot();
   }
+  before_.clear();
   stroke_.clear();
   host_.ToolRenderAndRedraw();
 }

@@ -5,6 +5,7 @@
 
 #include <QPoint>
 
+#include <cstdint>
 #include <vector>
 
 #include "model/motion_guide.h"
@@ -41,11 +42,15 @@ class CStageGuideTool : public CStageTool {
   bool RefuseLayer(const class CLayer& layer);
 
   bool dragging_ = false;
+  // Set once the pointer has left the click's slop.
+  bool moved_ = false;
   int hit_ = CMotionGuide::kHitNothing;
   GuideDragInfo drag_;
   QPoint down_;
   QPoint path_offset_;
   std::vector<uint32_t> stroke_;
+  // The timeline as it stood when the drag began.
+  std::vector<uint8_t> before_;
 };
 
 }  // namespace morva

@@ -73,11 +73,15 @@ void CStageSelectTool::TakeDragStart(QPoint p) {
   t->GetCurrentScreenXForm(start_);
   saved_keys_.clear();
   t->GetKeyPositions(saved_keys_);
+  // What the release compares with: a drag that leaves everything as it
+  // was is no change to the document.
+  before_ = t->MakeSnapshot();
 }
 
 void CStageSelectTool::OnDown(QPoint p) {
   moved_ = false;
   saved_keys_.clear();
+  before_.clear();
   guide_offset_ = QPoint();
   drag_type_ = kHandleNone;
   CTimeline* t = timeline();
@@ -101,18 +105,22 @@ void CStageSelectTool::OnDown(QPoint p) {
 }
 
 void CStageSelectTool::OnUp() {
-  if (drag_type_ != kHandleNone) {
-    CTimeline* t = timeline();
-    // The whole drag is one undo step.
-    if (moved_ && t != nullptr) t->PushUndoSnapshot();
+  CTimeline* t = timeline();
+  // The whole drag is one undo step; a click, or a drag that put
+  // everything back, changed nothing.
+  if (drag_type_ != kHandleNone && moved_ && t != nullptr && t->MakeSnapshot() != before_) {
+    t->PushUndoSnapshot();
     host_.ToolMarkModified();
   }
   moved_ = false;
   drag_type_ = kHandleNone;
+  before_.clear();
 }
 
 void CStageSelectTool::OnMove(QPoint p) {
   if (drag_type_ == kHandleNone || timeline() == nullptr || timeline()->GetCurrentLayer() == nullptr) return;
+  // A hand's click wanders a pixel or two: the drag starts beyond that.
+  if (!moved_ && IsClickSlop(p - down_)) return;
   moved_ = true;
   const int t = drag_type_;
   if (t == kHandleOutline || t == kHandleCentre) {
@@ -171,7 +179,6 @@ void CStageSelectTool::Move(QPoint p) {
     const QPoint b = BasePosition();
     t->SetCurrentKeyPosition(nx - b.x(), ny - b.y());
   }
-  host_.ToolMarkModified();
 }
 
 void CStageSelectTool::Scale(QPoint p) {
@@ -188,7 +195,6 @@ void CStageSelectTool::Scale(QPoint p) {
     const double f = std::hypot(ux, uy) / z * 1000.0 / std::hypot(vx, vy) * start_.scaleX;
     if (!TruncFits(f, sx)) return;
     t->SetCurrentKeyScale(sx, sx);
-    host_.ToolMarkModified();
     return;
   }
   if (!ScalesFreely(kind)) return;
@@ -217,7 +223,6 @@ void CStageSelectTool::Scale(QPoint p) {
   }
   if (!ok) return;
   t->SetCurrentKeyScale(sx, sy);
-  host_.ToolMarkModified();
 }
 
 void CStageSelectTool::Rotate(QPoint p) {
@@ -227,7 +232,6 @@ void CStageSelectTool::Rotate(QPoint p) {
   const double d = TurnAngle(down_.x() - start_.x, down_.y() - start_.y, p.x() - start_.x, p.y() - start_.y,
                              shown.rotation, start_.rotation);
   t->SetCurrentKeyRotation(static_cast<float>(std::fmod(start_.rotation + d, 360.0)));
-  host_.ToolMarkModified();
 }
 
 void CStageSelectTool::Skew(QPoint p) {
@@ -253,7 +257,6 @@ void CStageSelectTool::Skew(QPoint p) {
     t->SetCurrentKeySkew(static_cast<float>(std::fmod(start_.skew - d, 360.0)), false);
     t->SetCurrentKeyRotation(static_cast<float>(std::fmod(start_.rotation + d, 360.0)));
   }
-  host_.ToolMarkModified();
 }
 
 QString CStageSelectTool::HandleTipText(QPoint p, int& cursor) const {

@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QString>
 
+#include <cstdint>
 #include <vector>
 
 #include "model/frame_xform.h"
@@ -50,6 +51,8 @@ class CStageSelectTool : public CStageTool {
   QPoint down_;
   CFrameXForm start_;
   std::vector<uint32_t> saved_keys_;
+  // The timeline as it stood when the drag began.
+  std::vector<uint8_t> before_;
   bool moved_ = false;
   QPoint guide_offset_;
   QString tip_;

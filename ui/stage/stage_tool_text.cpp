@@ -2,13 +2,16 @@
 
 #include <QPainter>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "model/character_library.h"
 #include "model/character_name.h"
 #include "model/layer.h"
 #include "model/text_character.h"
 #include "model/timeline.h"
+#include "platform/archive.h"
 #include "platform/cp932.h"
 #include "platform/muldiv.h"
 
@@ -18,6 +21,13 @@ namespace {
 constexpr int kKindText = 3;
 constexpr int kHandleOutline = 1;
 constexpr int kHandleInside = 16;
+
+// A character as the document file stores it.
+std::vector<uint8_t> Stored(CTextCharacter& text) {
+  Archive ar;
+  text.Serialize(ar);
+  return ar.bytes();
+}
 }  // namespace
 
 void CStageTextTool::OnMouse(int event, QPoint p) {
@@ -35,7 +45,9 @@ void CStageTextTool::OnMouse(int event, QPoint p) {
 
 void CStageTextTool::EditLayerText(CLayer& layer) {
   if (auto* text = dynamic_cast<CTextCharacter*>(layer.GetCharacter())) {
-    if (host_.ToolEditText(*text) == 1) {
+    const std::vector<uint8_t> before = Stored(*text);
+    // Confirmed as it was, the text is no change to the document.
+    if (host_.ToolEditText(*text) == 1 && Stored(*text) != before) {
       host_.ToolMarkModified();
       host_.ToolRenderAndRedraw();
     }

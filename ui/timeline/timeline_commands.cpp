@@ -396,6 +396,12 @@ LRESULT CMovieTimelineWnd::OnInplaceCommit(int item, const std::string* text) {
   const std::string name = CleanCharacterName(*text);
   if (name.empty()) return 0;
   CLayer* layer = timeline_->GetLayer(index);
+  // A name typed back to what it was is no change to the document.
+  const std::string old_name = row == CLayer::kMainRow ? layer->GetName()
+                               : row >= 0 && row < layer->GetMotionRows().GetLayerCount()
+                                   ? layer->GetMotionRows().GetLayerName(row)
+                                   : std::string();
+  if (!old_name.empty() && name == old_name) return 1;
   if (row == CLayer::kMainRow) {
     for (int i = 0; i < timeline_->GetLayerCount(); ++i) {
       if (i != index && CompareCp932(timeline_->GetLayer(i)->GetName(), name) == 0) {
@@ -429,6 +435,8 @@ void CMovieTimelineWnd::OnAddLabel() {
     if (!ok) return;
     // An empty name is never a label.
     if (name.empty()) continue;
+    // The label confirmed as it was is no change to the document.
+    if (editing && frame == b && name == oldName) return;
     const int n = static_cast<int>(MessageCore::Instance().SendToMainFrame(
         UWM_COUNT_FRAME_LABELS, reinterpret_cast<WPARAM>(name.c_str()), 0));
     const bool sameAsOld = editing && CompareCp932(name, oldName) == 0;

@@ -112,6 +112,7 @@ class BrowsingTest : public QObject, protected testing::MainFrameFixture {
     s.InsertLayer(Layer(mascot_id, "mascot", {0, 60}));
     s.InsertLayer(Layer(CCharacterLibrary::kActionLayerId, "actions", {0}));
     s.InsertLayer(Layer(picture, "second", {0, 20}));
+    s.AddLabel("start", 10);
     SaveDocumentFile(path_, sample);
     QVERIFY(StartApp());
     QVERIFY(ShowFrame());
@@ -151,6 +152,15 @@ class BrowsingTest : public QObject, protected testing::MainFrameFixture {
          [&] {
            for (int i = 0; i < scene().GetLayerCount(); ++i) {
              for (int frame : {0, 10, 60}) Click(RowPoint(i, frame));
+           }
+         }},
+        {"clicks on the ruler: frames, a label, past the last frame",
+         [&] {
+           for (int frame : {0, 10, 30, 60, 61, 70}) {
+             const QPoint p(CMovieTimelineWnd::kNameWidth + wnd().cell_width() * (frame - wnd().first_frame()) + 3,
+                            CMovieTimelineWnd::kRulerHeight / 2);
+             QVERIFY(p.x() < wnd().width());
+             Click(p);
            }
          }},
         {"a motion dragged onto the mascot's row and refused, then clicks",

@@ -182,6 +182,24 @@ class CharacterLibraryBarTest : public QObject {
     QCOMPARE(p.modified, 2);
   }
 
+  // A click on a column whose order the library already has changes
+  // nothing; the next click, the other way round, reorders it.
+  void sortOfAnOrderedLibraryChangesNothing() {
+    Panel p;
+    p.lib().Add(Image("apple"));
+    p.lib().Add(Image("walk"));
+    p.bar.RefreshList();
+    QTest::mouseClick(p.bar.list()->header()->viewport(), Qt::LeftButton, {},
+                      QPoint(p.bar.list()->header()->sectionViewportPosition(0) + 5, 5));
+    QCOMPARE(Names(p.lib()), QStringList({"apple", "walk"}));
+    QCOMPARE(p.modified, 0);
+    QVERIFY(!p.bar.sort_ascending());
+    QTest::mouseClick(p.bar.list()->header()->viewport(), Qt::LeftButton, {},
+                      QPoint(p.bar.list()->header()->sectionViewportPosition(0) + 5, 5));
+    QCOMPARE(Names(p.lib()), QStringList({"walk", "apple"}));
+    QCOMPARE(p.modified, 1);
+  }
+
   void sortLeavesAOneRowListAlone() {
     Panel p;
     p.lib().Add(Image("only"));
@@ -195,16 +213,26 @@ class CharacterLibraryBarTest : public QObject {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("result");
     QTest::addColumn<int>("messages");
-    QTest::newRow("cleaned") << " a/b.c " << "a_b_c" << 0;
-    QTest::newRow("blanks keep the old name") << "   " << "walk" << 0;
-    QTest::newRow("own name accepted") << "walk" << "walk" << 0;
-    QTest::newRow("another's name refused") << "apple" << "walk" << 1;
-    QTest::newRow("japanese") << "歩く" << "歩く" << 0;
+    // Only a new name marks the document modified.
+    QTest::addColumn<int>("modified");
+    QTest::newRow("cleaned") << " a/b.c "
+                             << "a_b_c" << 0 << 1;
+    QTest::newRow("blanks keep the old name") << "   "
+                                              << "walk" << 0 << 0;
+    QTest::newRow("own name accepted") << "walk"
+                                       << "walk" << 0 << 0;
+    QTest::newRow("own name cleaned back to itself") << " walk "
+                                                     << "walk" << 0 << 0;
+    QTest::newRow("another's name refused") << "apple"
+                                            << "walk" << 1 << 0;
+    QTest::newRow("japanese") << "歩く"
+                              << "歩く" << 0 << 1;
   }
   void rename() {
     QFETCH(QString, typed);
     QFETCH(QString, result);
     QFETCH(int, messages);
+    QFETCH(int, modified);
     Panel p;
     p.Fill();
     // Through the list's own editor, as the person types it.
@@ -219,6 +247,7 @@ class CharacterLibraryBarTest : public QObject {
     QCOMPARE(p.bar.model()->index(0, 0).data().toString(), result);
     QCOMPARE(static_cast<int>(p.prompts.texts.size()), messages);
     if (messages) QCOMPARE(p.prompts.texts[0], std::string(kMsgCharNameExists));
+    QCOMPARE(p.modified, modified);
   }
 
   void renameRefusesWhatShiftJisCannotHold() {

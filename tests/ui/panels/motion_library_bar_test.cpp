@@ -117,6 +117,34 @@ class MotionLibraryBarTest : public QObject {
     QCOMPARE(modified, 3);
   }
 
+  // A click on a column whose order the library already has changes
+  // nothing; one that reorders it marks the document.
+  void sortOfAnOrderedLibraryChangesNothing() {
+    CMotionLibrary lib;
+    lib.Add(Make(CMascotAction::kTypePose, "apple"));
+    lib.Add(Make(CMascotAction::kTypePose, "walk"));
+    CMotionLibraryBar bar;
+    int modified = 0;
+    bar.SetModifiedCallback([&] { ++modified; });
+    bar.SetLibraries(&lib, nullptr);
+    bar.InitBar();
+    // The direction of the first click is the one the last sort left.
+    const QStringList before = Names(lib);
+    bar.SortByColumn(0);
+    QCOMPARE(modified, Names(lib) == before ? 0 : 1);
+    // The next click sorts the other way: the library is in that order.
+    lib.Swap(0, 1);
+    bar.RefreshList();
+    modified = 0;
+    const QStringList ordered = Names(lib);
+    bar.SortByColumn(0);
+    QCOMPARE(Names(lib), ordered);
+    QCOMPARE(modified, 0);
+    bar.SortByColumn(0);
+    QCOMPARE(Names(lib), QStringList({ordered[1], ordered[0]}));
+    QCOMPARE(modified, 1);
+  }
+
   void newDocumentRefills() {
     CMotionLibrary lib;
     Fill(lib);

@@ -230,17 +230,20 @@ class MovieSceneBarTest : public QObject, protected testing::MainFrameFixture {
       const char* typed;
       const char* rows;
       bool refused;
+      // Whether the document is marked modified: only a new name marks it.
+      bool changes;
     };
     const std::vector<Case> cases = {
-        {"cleaned", 2, " a/b.c ", "シーン1,シーン3,a_b_c", false},
-        {"taken by another scene", 2, "シーン1", "シーン1,シーン3,a_b_c", true},
-        {"its own name", 1, "シーン3", "シーン1,シーン3,a_b_c", false},
+        {"cleaned", 2, " a/b.c ", "シーン1,シーン3,a_b_c", false, true},
+        {"taken by another scene", 2, "シーン1", "シーン1,シーン3,a_b_c", true, false},
+        {"its own name", 1, "シーン3", "シーン1,シーン3,a_b_c", false, false},
         // The emptiness test is on the text as typed: blanks give an empty name.
-        {"blanks only", 0, "   ", ",シーン3,a_b_c", false},
-        {"blanks again, on another scene", 1, " ", ",シーン3,a_b_c", true},
+        {"blanks only", 0, "   ", ",シーン3,a_b_c", false, true},
+        {"blanks again, on another scene", 1, " ", ",シーン3,a_b_c", true, false},
     };
     for (const Case& c : cases) {
       shown_.clear();
+      app_->document()->SetModifiedFlag(false);
       bar_->SelectRow(c.row);
       bar_->RunCommand(ID_SCENE_RENAME);
       QVERIFY(bar_->IsLabelEditing());
@@ -254,6 +257,7 @@ class MovieSceneBarTest : public QObject, protected testing::MainFrameFixture {
       QVERIFY2(Rows() == QString::fromUtf8(c.rows), c.name);
       QVERIFY2(Rows() == Names(movie()), c.name);
       QVERIFY2(shown_.size() == (c.refused ? 1u : 0u), c.name);
+      QVERIFY2(app_->document()->IsModified() == c.changes, c.name);
     }
     bar_->SelectRow(0);
     QCOMPARE(frame().edit_target_list()->itemText(0), QString());

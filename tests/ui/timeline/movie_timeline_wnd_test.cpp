@@ -543,6 +543,13 @@ class MovieTimelineWndTest : public QObject {
     QCOMPARE(t().GetLabelCount(), 2);
     QCOMPARE(t().GetLabelName(1), std::string("mid"));
     QCOMPARE(largestSeen, t().GetFrameCount() - 1);
+    // Confirmed as it is, the label is no change.
+    modified_ = 0;
+    answers = {{6, "mid"}};
+    shown = 0;
+    wnd().OnCommand(ID_TL_ADD_LABEL);
+    QCOMPARE(shown, 1);
+    QCOMPARE(modified_, 0);
     // Editing it onto the frame of another label is refused, then moved.
     shown = 0;
     answers = {{2, "mid"}, {9, "mid"}};
@@ -568,6 +575,13 @@ class MovieTimelineWndTest : public QObject {
                                           reinterpret_cast<LPARAM>(&typed)),
              LRESULT{1});
     QCOMPARE(t().GetLayer(0)->GetName(), std::string("a_b_c"));
+    // Typed back to the name it has, it is no change.
+    const int modified = modified_;
+    const std::string same = "a_b_c ";
+    QCOMPARE(MessageCore::Instance().Send(wnd().handle(), UWM_INPLACE_EDIT_COMMIT,
+                                          (static_cast<uint32_t>(0xFFFE) << 16) | 0, reinterpret_cast<LPARAM>(&same)),
+             LRESULT{1});
+    QCOMPARE(modified_, modified);
     RECT place;
     std::string text;
     const LRESULT item = MessageCore::Instance().Send(wnd().handle(), UWM_INPLACE_EDIT_QUERY,
