@@ -95,8 +95,8 @@ void MultiplyByCoverage(QImage& layer, QPoint origin, const MaskCoverage& mask) 
     }
     std::fill(line, line + at.left(), 0u);
     std::fill(line + at.right() + 1, line + width, 0u);
-    const uchar* cover = mask.alpha.constScanLine(y + origin.y() - mask.rect.top()) +
-                         (at.left() + origin.x() - mask.rect.left());
+    const uchar* cover =
+        mask.alpha.constScanLine(y + origin.y() - mask.rect.top()) + (at.left() + origin.x() - mask.rect.left());
     for (int x = at.left(); x <= at.right(); ++x, ++cover) {
       const uint32_t a = *cover;
       if (a == 255) continue;

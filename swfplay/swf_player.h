@@ -494,8 +494,7 @@ class SwfPlayer {
   void DrawEditText(QPainter& p, const SwfInstance& inst, const SwfEditText& def, const SwfMatrix& m,
                     const SwfCxform& cx);
   const SwfShape* MorphShapeOf(const SwfInstance& inst) const;
-  void CollectMaskOutlines(const SwfInstance& inst, const SwfMatrix& m, std::vector<MaskOutline>& outlines,
-                           int depth);
+  void CollectMaskOutlines(const SwfInstance& inst, const SwfMatrix& m, std::vector<MaskOutline>& outlines, int depth);
   // Draws `layers` (of one clip, in order) as `masks` all let them show.
   void DrawUnderMasks(QPainter& p, const std::vector<const SwfInstance*>& layers,
                       const std::vector<const MaskCoverage*>& masks, const SwfMatrix& m, const SwfCxform& cx,

@@ -226,9 +226,8 @@ void SwfPlayer::DrawUnderMasks(QPainter& p, const std::vector<const SwfInstance*
   {
     QPainter q(&layer);
     q.setRenderHints(p.renderHints());
-    const SwfMatrix to_layer = Concat(SwfMatrix{1, 0, 0, 1, -static_cast<double>(area.left()),
-                                                -static_cast<double>(area.top())},
-                                      m);
+    const SwfMatrix to_layer =
+        Concat(SwfMatrix{1, 0, 0, 1, -static_cast<double>(area.left()), -static_cast<double>(area.top())}, m);
     for (const SwfInstance* inst : layers) DrawInstance(q, *inst, to_layer, cx, depth);
   }
   for (const MaskCoverage* k : masks) MultiplyByCoverage(layer, area.topLeft(), *k);

@@ -10,6 +10,8 @@
 #include <QImage>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -48,8 +50,7 @@ std::vector<uint8_t> PolygonShape(uint16_t id, const std::vector<std::pair<int32
 
 // A star of `n` points around (cx, cy), its tips at `outer` and the notches
 // between them at `inner` (twips), the first tip on the positive x axis.
-std::vector<std::pair<int32_t, int32_t>> StarPoints(int n, double outer, double inner, int32_t cx = 0,
-                                                    int32_t cy = 0) {
+std::vector<std::pair<int32_t, int32_t>> StarPoints(int n, double outer, double inner, int32_t cx = 0, int32_t cy = 0) {
   std::vector<std::pair<int32_t, int32_t>> points;
   for (int i = 0; i < 2 * n; ++i) {
     const double radius = i % 2 ? inner : outer;
@@ -106,10 +107,9 @@ std::vector<uint8_t> FarMaskMovie(bool centred) {
 // of it, both masking a grid of 400 blue boxes over the stage: the boxes
 // show only where the stars overlap, round the centre.
 std::vector<uint8_t> TwoMasksMovie() {
-  std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255),
-                                         PolygonShape(1, StarPoints(300, 700, 520, 800, 1000), 0, 0, 0),
-                                         PolygonShape(2, StarPoints(300, 700, 520, 1200, 1000), 0, 0, 0),
-                                         BoxShape(3, 0, 0, 255, 100)};
+  std::vector<std::vector<uint8_t>> tags{
+      Background(255, 255, 255), PolygonShape(1, StarPoints(300, 700, 520, 800, 1000), 0, 0, 0),
+      PolygonShape(2, StarPoints(300, 700, 520, 1200, 1000), 0, 0, 0), BoxShape(3, 0, 0, 255, 100)};
   tags.push_back(PlaceMask(1, 1, Matrix{}, 1000));
   tags.push_back(PlaceMask(2, 2, Matrix{}, 1000));
   uint16_t depth = 3;
@@ -148,13 +148,22 @@ std::vector<uint8_t> NestedMasksMovie(int levels) {
   return Movie(100, 100, 1, tags);
 }
 
-void ExpectEachSizeInBudget(const std::vector<uint8_t>& movie, const char* name) {
+std::vector<uint8_t> ReadTestFile(const std::string& name) {
+  std::ifstream in(std::string(MORVA_TEST_DATA_DIR) + "/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void ExpectEachSizeInBudget(const std::vector<uint8_t>& movie, const char* name,
+                            const std::vector<std::pair<int, double>>& budgets = {{16, kFrameBudgetMs},
+                                                                                  {64, kFrameBudgetMs},
+                                                                                  {128, kFrameBudgetMs},
+                                                                                  {550, kFrameBudgetMs}}) {
   SwfPlayer player;
   ASSERT_TRUE(player.LoadMovie(movie)) << player.error();
-  for (const int size : {16, 64, 128, 550}) {
+  for (const auto& [size, budget_ms] : budgets) {
     morva_test::ThreadCpuTimer timer;
     const QImage image = player.RenderImage(size, size);
-    EXPECT_LT(timer.ElapsedMs(), kFrameBudgetMs) << name << " at " << size;
+    EXPECT_LT(timer.ElapsedMs(), budget_ms) << name << " at " << size;
     EXPECT_EQ(image.size(), QSize(size, size));
   }
 }
@@ -164,6 +173,22 @@ TEST(SwfMaskCostTest, MasksCostWhatTheyCoverInTheView) {
   ExpectEachSizeInBudget(FarMaskMovie(false), "mask scaled far past the view, its edge across it");
   ExpectEachSizeInBudget(TwoMasksMovie(), "two overlapping masks over many shapes");
   ExpectEachSizeInBudget(NestedMasksMovie(12), "masks nested twelve deep");
+}
+
+TEST(SwfMaskCostTest, TheMaskMoviesThatTookSecondsDrawInBudget) {
+  // A 201-byte movie: a crossed 21-point star scaled 16000 times as a mask,
+  // centred on the stage.
+  const std::vector<uint8_t> far = ReadTestFile("swf/mask_star21_x16000.swf");
+  ASSERT_EQ(far.size(), 201u);
+  ExpectEachSizeInBudget(far, "mask_star21_x16000");
+  // Two overlapping masks, combs of 300 teeth, over many shapes: seconds at
+  // every size while the masks were intersected for each shape. What is
+  // left at the larger sizes is filling the combs themselves, 600 edges
+  // across each row, which the hard limit bounds here.
+  const std::vector<uint8_t> two = ReadTestFile("swf/two_masks_300.swf");
+  ASSERT_EQ(two.size(), 2856u);
+  ExpectEachSizeInBudget(two, "two_masks_300",
+                         {{16, kFrameBudgetMs}, {64, kFrameBudgetMs}, {128, kFrameBudgetMs}, {550, 1000}});
 }
 
 TEST(SwfMaskTest, AMaskFarPastTheViewShowsItsEdgeThere) {
@@ -198,7 +223,8 @@ TEST(SwfMaskTest, NestedMasksShowOnlyWhereTheOuterOnesShowToo) {
   // red box: red shows only where the two boxes overlap.
   std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255), BoxShape(1, 0, 0, 0, 1200),
                                          BoxShape(2, 255, 0, 0, 2000)};
-  tags.push_back(DefineSprite(3, 1, {PlaceMask(1, 1, Matrix::Translate(800, 0), 2), PlaceAt(2, 2, Matrix{}), ShowFrame()}));
+  tags.push_back(
+      DefineSprite(3, 1, {PlaceMask(1, 1, Matrix::Translate(800, 0), 2), PlaceAt(2, 2, Matrix{}), ShowFrame()}));
   tags.push_back(PlaceMask(1, 1, Matrix{}, 2));
   tags.push_back(PlaceAt(2, 3, Matrix{}));
   tags.push_back(ShowFrame());
@@ -253,10 +279,9 @@ TEST(SwfMaskTest, EachKindOfMaskShowsItsFilledArea) {
       // Overlapping shapes add up: where they overlap is shown once, not
       // cancelled.
       {"sprite of overlapping boxes",
-       {BoxShape(11, 0, 0, 0, 800),
-        DefineSprite(10, 1,
-                     {PlaceAt(1, 11, Matrix::Translate(200, 200)), PlaceAt(2, 11, Matrix::Translate(600, 600)),
-                      ShowFrame()})},
+       {BoxShape(11, 0, 0, 0, 800), DefineSprite(10, 1,
+                                                 {PlaceAt(1, 11, Matrix::Translate(200, 200)),
+                                                  PlaceAt(2, 11, Matrix::Translate(600, 600)), ShowFrame()})},
        Matrix{},
        {{40, 40}, {15, 15}, {65, 65}},
        {{85, 85}, {65, 15}}},
@@ -272,15 +297,26 @@ TEST(SwfMaskTest, EachKindOfMaskShowsItsFilledArea) {
        {{40, 40}, {15, 15}, {65, 65}},
        {{85, 85}, {65, 15}}},
       // The square glyph at 10..30 px, the triangle at 60..80 px.
-      {"text", {DefineFont2Tag(11), DefineTextTag(10, 11, Matrix{})}, Matrix{}, {{20, 50}, {70, 55}}, {{45, 50}, {20, 20}}},
-      {"field box", {[] {
+      {"text",
+       {DefineFont2Tag(11), DefineTextTag(10, 11, Matrix{})},
+       Matrix{},
+       {{20, 50}, {70, 55}},
+       {{45, 50}, {20, 20}}},
+      {"field box",
+       {[] {
          EditText field;
          field.id = 10;
          field.ymax = 600;
          return DefineEditText(field);
-       }()}, Matrix{}, {{50, 15}, {5, 25}}, {{50, 60}}},
-      {"button", {BoxShape(11, 0, 0, 0), DefineButton2(10, {{1, 11, 1}}, {})}, Matrix::Translate(1000, 1000),
-       {{75, 75}}, {{25, 25}}},
+       }()},
+       Matrix{},
+       {{50, 15}, {5, 25}},
+       {{50, 60}}},
+      {"button",
+       {BoxShape(11, 0, 0, 0), DefineButton2(10, {{1, 11, 1}}, {})},
+       Matrix::Translate(1000, 1000),
+       {{75, 75}},
+       {{25, 25}}},
   };
   for (const Case& c : cases) {
     std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255), BoxShape(1, 255, 0, 0, 2000)};
@@ -291,8 +327,10 @@ TEST(SwfMaskTest, EachKindOfMaskShowsItsFilledArea) {
     SwfPlayer player;
     ASSERT_TRUE(player.LoadMovie(Movie(100, 100, 1, tags))) << c.name << ": " << player.error();
     const QImage img = player.RenderImage(100, 100);
-    for (const QPoint& at : c.shown) EXPECT_EQ(Pixel(img, at.x(), at.y()), 0xFF0000u) << c.name << " at " << at.x() << "," << at.y();
-    for (const QPoint& at : c.hidden) EXPECT_EQ(Pixel(img, at.x(), at.y()), 0xFFFFFFu) << c.name << " at " << at.x() << "," << at.y();
+    for (const QPoint& at : c.shown)
+      EXPECT_EQ(Pixel(img, at.x(), at.y()), 0xFF0000u) << c.name << " at " << at.x() << "," << at.y();
+    for (const QPoint& at : c.hidden)
+      EXPECT_EQ(Pixel(img, at.x(), at.y()), 0xFFFFFFu) << c.name << " at " << at.x() << "," << at.y();
   }
 }
 
