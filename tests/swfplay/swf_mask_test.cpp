@@ -85,7 +85,7 @@ std::vector<std::pair<int32_t, int32_t>> CrossedStarPoints(double radius) {
 // 100 x 100 px. The crossed star scaled 16000 times masks a red box over the
 // whole stage. Centred on the stage, the view lies in its middle, millions
 // of pixels from its lines, and shows nothing; else the middle of its first
-// line is at the view's centre, nearly level, the middle of the star above
+// line is at the view's centre, slanting, the middle of the star above
 // it and the next ring (shown) below.
 std::vector<uint8_t> FarMaskMovie(bool centred) {
   constexpr double kScale = 16000;
@@ -368,6 +368,98 @@ TEST(SwfMaskTest, PicturesUnderAMaskShowInsideIt) {
     EXPECT_EQ(Pixel(img, 20, 40), 0xFFFFFFu) << c.name << ": the picture left of the mask";
     EXPECT_EQ(Pixel(img, 80, 40), 0xFFFFFFu) << c.name << ": the picture right of the mask";
     EXPECT_EQ(Pixel(img, 50, 80), 0xFFFFFFu) << c.name << ": in the mask below the picture";
+  }
+}
+
+// 200 x 150 px: one of each kind of content, at depths 2 to 9: text in the
+// movie's font and in a device font, pictures smoothed, turned and
+// half transparent, a bordered field in a device font and one in the
+// movie's font, a button, and a tinted sprite. With `mask`, a box from
+// (7, 5) px to past the stage's corner masks them all.
+std::vector<uint8_t> EveryKindMovie(bool mask) {
+  std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255), BoxShape(1, 255, 0, 0), DefineFont2Tag(2),
+                                         DefineTextTag(3, 2, Matrix{}), DefineBitsJpeg(4, TwoColourJpeg()),
+                                         BitmapShape(5, 4, 16, 8, 0, 0), LayoutFont2(6), DeviceFontWithCodes(13)};
+  {
+    // Static text in the device font: "AW".
+    BitWriter w;
+    w.U16(14);
+    Rect(w, 0, 2000, 0, 1000);
+    WriteMatrix(w, Matrix{});
+    w.U8(1);
+    w.U8(12);
+    w.U8(0x8F);
+    w.U16(13);
+    w.Bytes({0, 0, 0, 255});
+    w.U16(100);
+    w.U16(700);
+    w.U16(600);
+    w.U8(2);
+    w.UB(0, 1);
+    w.SB(600, 12);
+    w.UB(1, 1);
+    w.SB(600, 12);
+    w.Align();
+    w.U8(0);
+    tags.push_back(Tag(33, w.bytes()));
+  }
+  for (const auto& [id, flags] : {std::pair<uint16_t, uint16_t>{7, 0x0008}, {8, 0x0001}}) {
+    EditText e;
+    e.id = id;
+    e.flags = flags;  // bordered in a device font; the movie's outlines
+    e.font = std::make_pair(uint16_t{6}, uint16_t{300});
+    e.xmax = 1400;
+    e.text = "ab\x82\xa0" "b";
+    tags.push_back(DefineEditText(e));
+  }
+  tags.push_back(DefineButton2(9, {{1, 1, 1}}, {}));
+  tags.push_back(DefineSprite(10, 1, {PlaceAt(1, 5, Matrix::Scale(2)), ShowFrame()}));
+  tags.push_back(BoxShape(11, 0, 0, 0, 8000));
+  if (mask) tags.push_back(PlaceMask(1, 11, Matrix::Translate(140, 100), 100));
+  tags.push_back(PlaceAt(2, 3, Matrix::Translate(0, 200)));
+  tags.push_back(PlaceAt(3, 14, Matrix::Translate(2000, 100)));
+  tags.push_back(PlaceAt(4, 5, Matrix::Scale(3, 3000, 1000)));
+  tags.push_back(PlaceObject2(
+      Place{5, false, 5, Matrix::Rotate(30, 2.5, 800, 1300), Cxform{256, 256, 256, 128, 0, 0, 0, 0}, std::nullopt}));
+  tags.push_back(PlaceAt(6, 7, Matrix::Translate(130, 2000)));
+  tags.push_back(PlaceAt(7, 8, Matrix::Translate(1900, 2100)));
+  tags.push_back(PlaceAt(8, 9, Matrix::Translate(3400, 2200)));
+  tags.push_back(PlaceObject2(
+      Place{9, false, 10, Matrix::Translate(1800, 2500), Cxform{0, 256, 256, 256, 0, 255, 0, 0}, std::nullopt}));
+  tags.push_back(ShowFrame());
+  return Movie(200, 150, 1, tags);
+}
+
+TEST(SwfMaskTest, EveryKindOfContentDrawsUnderAMaskAsWithoutOne) {
+  // Drawn into a layer whose corner is at the mask's, each kind lands on
+  // the same pixels as when it is drawn straight onto the picture; outside
+  // the mask only the background shows.
+  for (const auto& [w, h] : {std::pair{200, 150}, std::pair{331, 217}}) {
+    SwfPlayer plain, masked;
+    ASSERT_TRUE(plain.LoadMovie(EveryKindMovie(false)));
+    ASSERT_TRUE(masked.LoadMovie(EveryKindMovie(true)));
+    const QImage want = plain.RenderImage(w, h), got = masked.RenderImage(w, h);
+    // The mask's corner in this view (the stage shown whole, centred).
+    const double scale = std::min(w / 200.0, h / 150.0);
+    const double corner_x = (w - 200 * scale) / 2 + 7 * scale, corner_y = (h - 150 * scale) / 2 + 5 * scale;
+    int inked = 0, differing = 0, leaked = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        if (x + 1 <= corner_x || y + 1 <= corner_y) {
+          leaked += Pixel(got, x, y) != 0xFFFFFFu ? 1 : 0;
+        } else if (x >= corner_x && y >= corner_y) {
+          inked += Pixel(want, x, y) != 0xFFFFFFu ? 1 : 0;
+          differing += Near(Pixel(got, x, y), Pixel(want, x, y), 2) ? 0 : 1;
+        }
+      }
+    }
+    EXPECT_GT(inked, w * h / 8) << w << " x " << h << ": the content is drawn";
+    EXPECT_EQ(differing, 0) << w << " x " << h;
+    EXPECT_EQ(leaked, 0) << w << " x " << h;
+    if (differing != 0) {
+      want.save(QString::fromStdString(TestOutputPath("swfplay_mask_every_kind_plain")));
+      got.save(QString::fromStdString(TestOutputPath("swfplay_mask_every_kind_masked")));
+    }
   }
 }
 
