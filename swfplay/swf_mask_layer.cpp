@@ -1,28 +1,14 @@
 #include "swfplay/swf_mask_layer.h"
 
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "swfplay/swf_view_cut.h"
 
 namespace morva::swfplay {
-
-namespace {
-
-// x * a / 255 for each byte of a premultiplied pixel, rounded to nearest,
-// two channels at a time.
-inline uint32_t ByteMul(uint32_t x, uint32_t a) {
-  uint32_t rb = (x & 0xFF00FFu) * a;
-  rb = ((rb + ((rb >> 8) & 0xFF00FFu) + 0x800080u) >> 8) & 0xFF00FFu;
-  uint32_t ag = ((x >> 8) & 0xFF00FFu) * a;
-  ag = (ag + ((ag >> 8) & 0xFF00FFu) + 0x800080u) & 0xFF00FF00u;
-  return ag | rb;
-}
-
-}  // namespace
 
 QRect OutlinesReach(const std::vector<MaskOutline>& outlines, const QRect& device) {
   const QRectF bounds(device);
@@ -72,13 +58,8 @@ MaskCoverage DrawMaskCoverage(const std::vector<MaskOutline>& outlines, const QR
       FillPathInView(p, o.path, white);
     }
   }
-  QImage alpha(reach.size(), QImage::Format_Alpha8);
+  QImage alpha = drawn.convertToFormat(QImage::Format_Alpha8);
   if (alpha.isNull()) return mask;
-  for (int y = 0; y < reach.height(); ++y) {
-    const auto* from = reinterpret_cast<const uint32_t*>(drawn.constScanLine(y));
-    uchar* to = alpha.scanLine(y);
-    for (int x = 0; x < reach.width(); ++x) to[x] = static_cast<uchar>(from[x] >> 24);
-  }
   mask.rect = reach;
   mask.alpha = std::move(alpha);
   return mask;
@@ -86,23 +67,15 @@ MaskCoverage DrawMaskCoverage(const std::vector<MaskOutline>& outlines, const QR
 
 void MultiplyByCoverage(QImage& layer, QPoint origin, const MaskCoverage& mask) {
   const QRect at = mask.rect.translated(-origin) & layer.rect();
-  const int width = layer.width();
-  for (int y = 0; y < layer.height(); ++y) {
-    auto* line = reinterpret_cast<uint32_t*>(layer.scanLine(y));
-    if (y < at.top() || y > at.bottom()) {
-      std::memset(line, 0, static_cast<size_t>(width) * 4);
-      continue;
-    }
-    std::fill(line, line + at.left(), 0u);
-    std::fill(line + at.right() + 1, line + width, 0u);
-    const uchar* cover =
-        mask.alpha.constScanLine(y + origin.y() - mask.rect.top()) + (at.left() + origin.x() - mask.rect.left());
-    for (int x = at.left(); x <= at.right(); ++x, ++cover) {
-      const uint32_t a = *cover;
-      if (a == 255) continue;
-      line[x] = a == 0 ? 0 : ByteMul(line[x], a);
-    }
-  }
+  QPainter p(&layer);
+  // Outside the mask's rectangle the layer is cleared; within it, each
+  // pixel is scaled by the coverage, by the raster engine's own blending.
+  p.setCompositionMode(QPainter::CompositionMode_Clear);
+  const QRegion outside = QRegion(layer.rect()).subtracted(at);
+  for (const QRect& r : outside) p.fillRect(r, Qt::transparent);
+  if (at.isEmpty()) return;
+  p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+  p.drawImage(at.topLeft(), mask.alpha, at.translated(origin - mask.rect.topLeft()));
 }
 
 }  // namespace morva::swfplay

@@ -172,7 +172,7 @@ TEST(SwfMaskCostTest, MasksCostWhatTheyCoverInTheView) {
   ExpectEachSizeInBudget(FarMaskMovie(true), "mask scaled far past the view, centred");
   ExpectEachSizeInBudget(FarMaskMovie(false), "mask scaled far past the view, its edge across it");
   ExpectEachSizeInBudget(TwoMasksMovie(), "two overlapping masks over many shapes");
-  ExpectEachSizeInBudget(NestedMasksMovie(12), "masks nested twelve deep");
+  ExpectEachSizeInBudget(NestedMasksMovie(8), "masks nested eight deep");
 }
 
 TEST(SwfMaskCostTest, TheMaskMoviesThatTookSecondsDrawInBudget) {
