@@ -377,9 +377,14 @@ TEST(SwfMaskTest, PicturesUnderAMaskShowInsideIt) {
 // movie's font, a button, and a tinted sprite. With `mask`, a box from
 // (7, 5) px to past the stage's corner masks them all.
 std::vector<uint8_t> EveryKindMovie(bool mask) {
-  std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255), BoxShape(1, 255, 0, 0), DefineFont2Tag(2),
-                                         DefineTextTag(3, 2, Matrix{}), DefineBitsJpeg(4, TwoColourJpeg()),
-                                         BitmapShape(5, 4, 16, 8, 0, 0), LayoutFont2(6), DeviceFontWithCodes(13)};
+  std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255),
+                                         BoxShape(1, 255, 0, 0),
+                                         DefineFont2Tag(2),
+                                         DefineTextTag(3, 2, Matrix{}),
+                                         DefineBitsJpeg(4, TwoColourJpeg()),
+                                         BitmapShape(5, 4, 16, 8, 0, 0),
+                                         LayoutFont2(6),
+                                         DeviceFontWithCodes(13)};
   {
     // Static text in the device font: "AW".
     BitWriter w;
@@ -409,7 +414,7 @@ std::vector<uint8_t> EveryKindMovie(bool mask) {
     e.flags = flags;  // bordered in a device font; the movie's outlines
     e.font = std::make_pair(uint16_t{6}, uint16_t{300});
     e.xmax = 1400;
-    e.text = "ab\x82\xa0" "b";
+    e.text = "ab\x82\xa0\x62";  // "ab", a double-byte square, "b"
     tags.push_back(DefineEditText(e));
   }
   tags.push_back(DefineButton2(9, {{1, 1, 1}}, {}));
