@@ -23,6 +23,7 @@
 #include "swfplay/script/value.h"
 #include "swfplay/swf_child_names.h"
 #include "swfplay/swf_device_font.h"
+#include "swfplay/swf_mask_layer.h"
 #include "swfplay/swf_movie.h"
 #include "swfplay/swf_sampler.h"
 #include "swfplay/swf_script_budget.h"
@@ -493,7 +494,12 @@ class SwfPlayer {
   void DrawEditText(QPainter& p, const SwfInstance& inst, const SwfEditText& def, const SwfMatrix& m,
                     const SwfCxform& cx);
   const SwfShape* MorphShapeOf(const SwfInstance& inst) const;
-  void AddMaskPath(const SwfInstance& inst, const SwfMatrix& m, QPainterPath& mask, int depth);
+  void CollectMaskOutlines(const SwfInstance& inst, const SwfMatrix& m, std::vector<MaskOutline>& outlines, int depth);
+  // Draws `layers` (of one clip, in order) as `masks` all let them show.
+  void DrawUnderMasks(QPainter& p, const std::vector<const SwfInstance*>& layers,
+                      const std::vector<const MaskCoverage*>& masks, const SwfMatrix& m, const SwfCxform& cx,
+                      int depth);
+  size_t MaskBytesLeft() const;
 
   // Edit text.
   void StartEditText(SwfInstance& inst, const SwfEditText& def);
@@ -572,6 +578,10 @@ class SwfPlayer {
   bool loaded_movie_dropped_ = false;
   // The movie of the clip being drawn (its fonts and pictures).
   const SwfMovie* drawing_movie_ = nullptr;
+  // Mask coverage and masked layers held by the frame being drawn: each is
+  // at most the view's size, and masks nested in masks stop at this.
+  static constexpr size_t kMaxMaskBytes = size_t{128} << 20;
+  size_t mask_bytes_ = 0;
 
   std::vector<PendingActions> queue_;
   SwfScriptBudget budget_;  // of the current frame's (or input event's) scripts

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/wraps_on_purpose.h"
+#include "swfplay/swf_mask_layer.h"
 #include "swfplay/swf_picture_cxform.h"
 #include "swfplay/swf_player.h"
 #include "swfplay/swf_sampler.h"
@@ -154,35 +155,89 @@ void SwfPlayer::DrawClip(QPainter& p, const SwfClip& clip, const SwfMatrix& m, c
   // Fonts and pictures come from the movie of the clip drawn.
   const SwfMovie* outer_movie = drawing_movie_;
   drawing_movie_ = &MovieOf(&clip);
+  const QRect device(0, 0, p.device()->width(), p.device()->height());
+  const bool smooth = p.testRenderHint(QPainter::Antialiasing);
   struct Mask {
     uint16_t until;
-    QPainterPath path;  // device pixels
+    MaskCoverage coverage;
   };
   std::vector<Mask> masks;
+  // Layers in a row under the same masks are drawn together.
+  std::vector<const SwfInstance*> masked;
+  const auto draw_masked = [&] {
+    if (masked.empty()) return;
+    std::vector<const MaskCoverage*> over;
+    for (const Mask& k : masks) over.push_back(&k.coverage);
+    DrawUnderMasks(p, masked, over, m, cx, depth);
+    masked.clear();
+  };
+  const auto let_go = [&](const Mask& k) { mask_bytes_ -= static_cast<size_t>(k.coverage.alpha.sizeInBytes()); };
   for (const auto& [d, inst] : clip.display) {
     const uint16_t depth_here = d;
-    std::erase_if(masks, [&](const Mask& k) { return k.until < depth_here; });
+    if (std::any_of(masks.begin(), masks.end(), [&](const Mask& k) { return k.until < depth_here; })) {
+      draw_masked();
+      std::erase_if(masks, [&](const Mask& k) {
+        if (k.until >= depth_here) return false;
+        let_go(k);
+        return true;
+      });
+    }
     if (inst->clip_depth != 0) {
-      // A mask layer: its filled areas clip the layers up to its clip depth.
-      QPainterPath mask;
-      AddMaskPath(*inst, m, mask, depth);
-      masks.push_back({inst->clip_depth, mask});
+      // A mask layer: its filled areas show the layers up to its clip depth.
+      draw_masked();
+      std::vector<MaskOutline> outlines;
+      CollectMaskOutlines(*inst, m, outlines, depth);
+      MaskCoverage coverage = DrawMaskCoverage(outlines, device, smooth, MaskBytesLeft());
+      mask_bytes_ += static_cast<size_t>(coverage.alpha.sizeInBytes());
+      masks.push_back({inst->clip_depth, std::move(coverage)});
       continue;
     }
     if (!inst->visible) continue;
     if (masks.empty()) {
       DrawInstance(p, *inst, m, cx, depth);
-      continue;
+    } else {
+      masked.push_back(inst.get());
     }
-    QPainterPath area = masks.front().path;
-    for (size_t i = 1; i < masks.size(); ++i) area = area.intersected(masks[i].path);
-    p.save();
-    p.resetTransform();
-    p.setClipPath(area);
-    DrawInstance(p, *inst, m, cx, depth);
-    p.restore();
   }
+  draw_masked();
+  for (const Mask& k : masks) let_go(k);
   drawing_movie_ = outer_movie;
+}
+
+size_t SwfPlayer::MaskBytesLeft() const { return mask_bytes_ < kMaxMaskBytes ? kMaxMaskBytes - mask_bytes_ : 0; }
+
+// Drawn into a transparent layer over the rectangle every mask reaches, the
+// painter's device pixels moved to the layer's; scaled by each mask's
+// coverage and laid over what is below.
+void SwfPlayer::DrawUnderMasks(QPainter& p, const std::vector<const SwfInstance*>& layers,
+                               const std::vector<const MaskCoverage*>& masks, const SwfMatrix& m, const SwfCxform& cx,
+                               int depth) {
+  QRect area(0, 0, p.device()->width(), p.device()->height());
+  for (const MaskCoverage* k : masks) area &= k->rect;
+  if (area.isEmpty()) return;
+  const size_t bytes = static_cast<size_t>(area.width()) * static_cast<size_t>(area.height()) * 4;
+  // Beyond the budget (masks nested in masks, each over a large view), what
+  // is masked is left out rather than drawn unmasked.
+  if (bytes > MaskBytesLeft()) return;
+  QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+  if (layer.isNull()) return;
+  layer.fill(Qt::transparent);
+  mask_bytes_ += bytes;
+  {
+    QPainter q(&layer);
+    q.setRenderHints(p.renderHints());
+    const SwfMatrix to_layer =
+        Concat(SwfMatrix{1, 0, 0, 1, -static_cast<double>(area.left()), -static_cast<double>(area.top())}, m);
+    for (const SwfInstance* inst : layers) DrawInstance(q, *inst, to_layer, cx, depth);
+  }
+  for (const MaskCoverage* k : masks) MultiplyByCoverage(layer, area.topLeft(), *k);
+  p.save();
+  p.resetTransform();
+  p.setOpacity(1);
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p.drawImage(area.topLeft(), layer);
+  p.restore();
+  mask_bytes_ -= bytes;
 }
 
 const SwfShape* SwfPlayer::MorphShapeOf(const SwfInstance& inst) const {
@@ -195,9 +250,11 @@ const SwfShape* SwfPlayer::MorphShapeOf(const SwfInstance& inst) const {
   return inst.morph_shape.get();
 }
 
-// The filled area of an instance in device pixels, for a mask layer: shapes,
-// morphs, the glyphs of text, and all of a sprite's or button's content.
-void SwfPlayer::AddMaskPath(const SwfInstance& inst, const SwfMatrix& parent_m, QPainterPath& mask, int depth) {
+// The filled outlines of an instance on the device, for a mask layer:
+// shapes, morphs, the glyphs of text, a field's box, and all of a sprite's
+// or button's content.
+void SwfPlayer::CollectMaskOutlines(const SwfInstance& inst, const SwfMatrix& parent_m,
+                                    std::vector<MaskOutline>& outlines, int depth) {
   if (depth > limits_.max_sprite_nesting * 2) return;
   const SwfMatrix m = Concat(parent_m, inst.matrix);
   const QTransform t = ToQt(m);
@@ -206,7 +263,7 @@ void SwfPlayer::AddMaskPath(const SwfInstance& inst, const SwfMatrix& parent_m, 
   if (shape != nullptr) {
     if (!UsableTransform(t)) return;
     for (const auto& part : shape->parts) {
-      if (!part.is_line) mask.addPath(t.map(part.path));
+      if (!part.is_line) outlines.push_back({part.path, t});
     }
   } else if (const auto* text = std::get_if<SwfText>(inst.character)) {
     const SwfMatrix tm = Concat(m, text->matrix);
@@ -216,21 +273,21 @@ void SwfPlayer::AddMaskPath(const SwfInstance& inst, const SwfMatrix& parent_m, 
       for (const SwfTextGlyph& g : run.glyphs) {
         if (g.index >= font->glyphs.size()) continue;
         const QTransform gt = ToQt(Concat(tm, SwfMatrix{run.height / 1024.0, 0, 0, run.height / 1024.0, g.x, run.y}));
-        if (UsableTransform(gt)) mask.addPath(gt.map(font->glyphs[g.index]));
+        if (UsableTransform(gt) && !font->glyphs[g.index].isEmpty()) outlines.push_back({font->glyphs[g.index], gt});
       }
     }
   } else if (const auto* field = std::get_if<SwfEditText>(inst.character)) {
     // A field masks with its box.
     QPainterPath box;
     box.addRect(QRectF(field->bounds.xmin, field->bounds.ymin, field->bounds.Width(), field->bounds.Height()));
-    if (UsableTransform(t)) mask.addPath(t.map(box));
+    if (UsableTransform(t)) outlines.push_back({box, t});
   } else if (inst.clip) {
     for (const auto& [d, child] : inst.clip->display) {
-      if (child->clip_depth == 0 && child->visible) AddMaskPath(*child, m, mask, depth + 1);
+      if (child->clip_depth == 0 && child->visible) CollectMaskOutlines(*child, m, outlines, depth + 1);
     }
   } else {
     for (const auto& part : inst.button_parts) {
-      if (part->button_state & inst.button_state) AddMaskPath(*part, m, mask, depth + 1);
+      if (part->button_state & inst.button_state) CollectMaskOutlines(*part, m, outlines, depth + 1);
     }
   }
 }

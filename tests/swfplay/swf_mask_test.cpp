@@ -1,0 +1,489 @@
+// Masks (clip layers): what they show, and what they cost. A mask is drawn
+// once a frame as coverage and applied to the layers under it, so its cost is
+// bounded by the pixels it covers in the view, however far it reaches past
+// the view, however many shapes it masks and however many masks overlap.
+// Costs are bounded by the drawing thread's processor time.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <QImage>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "golden.h"
+#include "support/cpu_clock.h"
+#include "swf_text_fixtures.h"
+#include "swfplay/swf_player.h"
+
+namespace morva::swfplay {
+namespace {
+
+using namespace morva::swftest;
+
+constexpr double kFrameBudgetMs = 200;
+
+// A filled polygon through `points` (twips), one colour.
+std::vector<uint8_t> PolygonShape(uint16_t id, const std::vector<std::pair<int32_t, int32_t>>& points, uint8_t r,
+                                  uint8_t g, uint8_t b) {
+  int32_t xmin = points[0].first, xmax = xmin, ymin = points[0].second, ymax = ymin;
+  ShapeBuilder s(1, 0);
+  s.Style(std::nullopt, 1u, std::nullopt, points[0]);
+  std::pair<int32_t, int32_t> at = points[0];
+  for (size_t i = 1; i <= points.size(); ++i) {
+    const auto& next = points[i % points.size()];
+    if (next != at) s.Line(next.first - at.first, next.second - at.second);
+    at = next;
+    xmin = std::min(xmin, at.first);
+    xmax = std::max(xmax, at.first);
+    ymin = std::min(ymin, at.second);
+    ymax = std::max(ymax, at.second);
+  }
+  return Tag(2, DefineShape(id, xmin, xmax, ymin, ymax, {Fill{0, r, g, b, 0, Matrix{}}}, {}, s.Finish()), true);
+}
+
+// A star of `n` points around (cx, cy), its tips at `outer` and the notches
+// between them at `inner` (twips), the first tip on the positive x axis.
+std::vector<std::pair<int32_t, int32_t>> StarPoints(int n, double outer, double inner, int32_t cx = 0, int32_t cy = 0) {
+  std::vector<std::pair<int32_t, int32_t>> points;
+  for (int i = 0; i < 2 * n; ++i) {
+    const double radius = i % 2 ? inner : outer;
+    const double angle = M_PI * i / n;
+    points.push_back({cx + static_cast<int32_t>(std::lround(radius * std::cos(angle))),
+                      cy + static_cast<int32_t>(std::lround(radius * std::sin(angle)))});
+  }
+  return points;
+}
+
+std::vector<uint8_t> PlaceMask(uint16_t depth, uint16_t id, const Matrix& m, uint16_t clip_depth) {
+  return PlaceObject2Ex({depth, false, id, m, std::nullopt, clip_depth, std::nullopt});
+}
+
+std::vector<uint8_t> PlaceAt(uint16_t depth, uint16_t id, const Matrix& m) {
+  return PlaceObject2(Place{depth, false, id, m, std::nullopt, std::nullopt});
+}
+
+// The 21 points of a circle of `radius` twips round the origin joined every
+// eighth: a star whose lines cross one another many times, its middle wound
+// eight times (outside it, filled even-odd), each ring outward once less.
+std::vector<std::pair<int32_t, int32_t>> CrossedStarPoints(double radius) {
+  std::vector<std::pair<int32_t, int32_t>> points;
+  for (int i = 0; i < 21; ++i) {
+    const double angle = 2 * M_PI * (i * 8 % 21) / 21;
+    points.push_back({static_cast<int32_t>(std::lround(radius * std::cos(angle))),
+                      static_cast<int32_t>(std::lround(radius * std::sin(angle)))});
+  }
+  return points;
+}
+
+// 100 x 100 px. The crossed star scaled 16000 times masks a red box over the
+// whole stage. Centred on the stage, the view lies in its middle, millions
+// of pixels from its lines, and shows nothing; else the middle of its first
+// line is at the view's centre, slanting, the middle of the star above
+// it and the next ring (shown) below.
+std::vector<uint8_t> FarMaskMovie(bool centred) {
+  constexpr double kScale = 16000;
+  const auto star = CrossedStarPoints(1000);
+  const double mx = centred ? 0 : (star[0].first + star[1].first) / 2.0;
+  const double my = centred ? 0 : (star[0].second + star[1].second) / 2.0;
+  std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255), PolygonShape(1, star, 0, 0, 0),
+                                         BoxShape(2, 255, 0, 0, 2000)};
+  tags.push_back(PlaceMask(1, 1,
+                           Matrix{kScale, 0, 0, kScale, static_cast<int32_t>(std::lround(1000 - kScale * mx)),
+                                  static_cast<int32_t>(std::lround(1000 - kScale * my))},
+                           2));
+  tags.push_back(PlaceAt(2, 2, Matrix{}));
+  tags.push_back(ShowFrame());
+  return Movie(100, 100, 1, tags);
+}
+
+// 100 x 100 px. Two 300-point stars, one left of the centre and one right
+// of it, both masking a grid of 400 blue boxes over the stage: the boxes
+// show only where the stars overlap, round the centre.
+std::vector<uint8_t> TwoMasksMovie() {
+  std::vector<std::vector<uint8_t>> tags{
+      Background(255, 255, 255), PolygonShape(1, StarPoints(300, 700, 520, 800, 1000), 0, 0, 0),
+      PolygonShape(2, StarPoints(300, 700, 520, 1200, 1000), 0, 0, 0), BoxShape(3, 0, 0, 255, 100)};
+  tags.push_back(PlaceMask(1, 1, Matrix{}, 1000));
+  tags.push_back(PlaceMask(2, 2, Matrix{}, 1000));
+  uint16_t depth = 3;
+  for (int y = 0; y < 20; ++y) {
+    for (int x = 0; x < 20; ++x) tags.push_back(PlaceAt(depth++, 3, Matrix::Translate(x * 100, y * 100)));
+  }
+  tags.push_back(ShowFrame());
+  return Movie(100, 100, 1, tags);
+}
+
+// 100 x 100 px. Sprites nested `levels` deep, each masked inside its parent
+// by a 60-point star round the centre, a little smaller at each level, and
+// each holding a box of its own colour under its mask: the innermost box
+// shows only inside every star.
+std::vector<uint8_t> NestedMasksMovie(int levels) {
+  std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255)};
+  uint16_t id = 1;
+  std::vector<uint16_t> stars, boxes;
+  for (int i = 0; i < levels; ++i) {
+    tags.push_back(PolygonShape(id, StarPoints(60, 900 - 20 * i, 800 - 20 * i, 1000, 1000), 0, 0, 0));
+    stars.push_back(id++);
+    tags.push_back(BoxShape(id, static_cast<uint8_t>(i * 20), 0, static_cast<uint8_t>(255 - i * 20), 2000));
+    boxes.push_back(id++);
+  }
+  // Innermost first: each sprite holds its mask, its box and the next one.
+  uint16_t inner = 0;
+  for (int i = levels - 1; i >= 0; --i) {
+    std::vector<std::vector<uint8_t>> body{PlaceMask(1, stars[i], Matrix{}, 3), PlaceAt(2, boxes[i], Matrix{})};
+    if (inner != 0) body.push_back(PlaceAt(3, inner, Matrix{}));
+    body.push_back(ShowFrame());
+    tags.push_back(DefineSprite(id, 1, body));
+    inner = id++;
+  }
+  tags.push_back(PlaceAt(1, inner, Matrix{}));
+  tags.push_back(ShowFrame());
+  return Movie(100, 100, 1, tags);
+}
+
+std::vector<uint8_t> ReadTestFile(const std::string& name) {
+  std::ifstream in(std::string(MORVA_TEST_DATA_DIR) + "/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void ExpectEachSizeInBudget(const std::vector<uint8_t>& movie, const char* name,
+                            const std::vector<std::pair<int, double>>& budgets = {{16, kFrameBudgetMs},
+                                                                                  {64, kFrameBudgetMs},
+                                                                                  {128, kFrameBudgetMs},
+                                                                                  {550, kFrameBudgetMs}}) {
+  SwfPlayer player;
+  ASSERT_TRUE(player.LoadMovie(movie)) << player.error();
+  for (const auto& [size, budget_ms] : budgets) {
+    morva_test::ThreadCpuTimer timer;
+    const QImage image = player.RenderImage(size, size);
+    EXPECT_LT(timer.ElapsedMs(), budget_ms) << name << " at " << size;
+    EXPECT_EQ(image.size(), QSize(size, size));
+  }
+}
+
+TEST(SwfMaskCostTest, MasksCostWhatTheyCoverInTheView) {
+  ExpectEachSizeInBudget(FarMaskMovie(true), "mask scaled far past the view, centred");
+  ExpectEachSizeInBudget(FarMaskMovie(false), "mask scaled far past the view, its edge across it");
+  ExpectEachSizeInBudget(TwoMasksMovie(), "two overlapping masks over many shapes");
+  ExpectEachSizeInBudget(NestedMasksMovie(8), "masks nested eight deep");
+}
+
+TEST(SwfMaskCostTest, TheMaskMoviesThatTookSecondsDrawInBudget) {
+  // A 201-byte movie: a crossed 21-point star scaled 16000 times as a mask,
+  // centred on the stage.
+  const std::vector<uint8_t> far = ReadTestFile("swf/mask_star21_x16000.swf");
+  ASSERT_EQ(far.size(), 201u);
+  ExpectEachSizeInBudget(far, "mask_star21_x16000");
+  // Two overlapping masks, combs of 300 teeth, over many shapes: seconds at
+  // every size while the masks were intersected for each shape. What is
+  // left at the larger sizes is filling the combs themselves, 600 edges
+  // across each row, which the hard limit bounds here.
+  const std::vector<uint8_t> two = ReadTestFile("swf/two_masks_300.swf");
+  ASSERT_EQ(two.size(), 2856u);
+  ExpectEachSizeInBudget(two, "two_masks_300",
+                         {{16, kFrameBudgetMs}, {64, kFrameBudgetMs}, {128, kFrameBudgetMs}, {550, 1000}});
+}
+
+TEST(SwfMaskTest, AMaskFarPastTheViewShowsItsEdgeThere) {
+  for (const int size : {16, 100, 550}) {
+    SwfPlayer player;
+    ASSERT_TRUE(player.LoadMovie(FarMaskMovie(false)));
+    const QImage img = player.RenderImage(size, size);
+    // The star's middle above its line, hidden; the next ring below, shown.
+    EXPECT_EQ(Pixel(img, size / 2, size / 8), 0xFFFFFFu) << size;
+    EXPECT_EQ(Pixel(img, size / 2, size - 1 - size / 8), 0xFF0000u) << size;
+    // Centred, the view is in its middle.
+    SwfPlayer centred;
+    ASSERT_TRUE(centred.LoadMovie(FarMaskMovie(true)));
+    const QImage all = centred.RenderImage(size, size);
+    EXPECT_EQ(Pixel(all, 0, 0), 0xFFFFFFu) << size;
+    EXPECT_EQ(Pixel(all, size / 2, size / 2), 0xFFFFFFu) << size;
+  }
+}
+
+TEST(SwfMaskTest, OverlappingMasksShowOnlyWhereAllOfThemCover) {
+  SwfPlayer player;
+  ASSERT_TRUE(player.LoadMovie(TwoMasksMovie()));
+  const QImage img = player.RenderImage(100, 100);
+  EXPECT_EQ(Pixel(img, 50, 50), 0x0000FFu);  // in both stars
+  EXPECT_EQ(Pixel(img, 20, 50), 0xFFFFFFu);  // in the left one only
+  EXPECT_EQ(Pixel(img, 80, 50), 0xFFFFFFu);  // in the right one only
+  EXPECT_EQ(Pixel(img, 50, 5), 0xFFFFFFu);   // in neither
+}
+
+TEST(SwfMaskTest, NestedMasksShowOnlyWhereTheOuterOnesShowToo) {
+  // A sprite masked by the left box, holding a mask (the right box) over a
+  // red box: red shows only where the two boxes overlap.
+  std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255), BoxShape(1, 0, 0, 0, 1200),
+                                         BoxShape(2, 255, 0, 0, 2000)};
+  tags.push_back(
+      DefineSprite(3, 1, {PlaceMask(1, 1, Matrix::Translate(800, 0), 2), PlaceAt(2, 2, Matrix{}), ShowFrame()}));
+  tags.push_back(PlaceMask(1, 1, Matrix{}, 2));
+  tags.push_back(PlaceAt(2, 3, Matrix{}));
+  tags.push_back(ShowFrame());
+  SwfPlayer player;
+  ASSERT_TRUE(player.LoadMovie(Movie(100, 100, 1, tags)));
+  const QImage img = player.RenderImage(100, 100);
+  EXPECT_EQ(Pixel(img, 50, 30), 0xFF0000u);  // in both
+  EXPECT_EQ(Pixel(img, 20, 30), 0xFFFFFFu);  // in the outer mask only
+  EXPECT_EQ(Pixel(img, 80, 30), 0xFFFFFFu);  // in the inner mask only
+  EXPECT_EQ(Pixel(img, 50, 80), 0xFFFFFFu);  // below both
+
+  // Deeply nested: the innermost box (the last colour) shows at the centre,
+  // every level's box within its star, nothing outside the outermost.
+  SwfPlayer nested;
+  ASSERT_TRUE(nested.LoadMovie(NestedMasksMovie(12)));
+  const QImage deep = nested.RenderImage(100, 100);
+  EXPECT_EQ(Pixel(deep, 50, 50), 0xDC0023u);
+  EXPECT_EQ(Pixel(deep, 50, 2), 0xFFFFFFu);
+}
+
+TEST(SwfMaskTest, MaskedContentShowsInsideTheMaskWithSoftEdges) {
+  // A red stage under a box mask from 20.5 to 60.5 px: its edge pixels are
+  // half covered.
+  std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255), BoxShape(1, 0, 0, 0, 800),
+                                         BoxShape(2, 255, 0, 0, 2000)};
+  tags.push_back(PlaceMask(1, 1, Matrix::Translate(410, 410), 2));
+  tags.push_back(PlaceAt(2, 2, Matrix{}));
+  tags.push_back(ShowFrame());
+  SwfPlayer player;
+  ASSERT_TRUE(player.LoadMovie(Movie(100, 100, 1, tags)));
+  const QImage img = player.RenderImage(100, 100);
+  EXPECT_EQ(Pixel(img, 40, 40), 0xFF0000u);
+  for (const auto& [x, y] : std::vector<std::pair<int, int>>{{20, 40}, {60, 40}, {40, 20}, {40, 60}}) {
+    EXPECT_TRUE(Near(Pixel(img, x, y), 0xFF8080, 12)) << x << "," << y << std::hex << " " << Pixel(img, x, y);
+  }
+  for (const auto& [x, y] : std::vector<std::pair<int, int>>{{19, 40}, {61, 40}, {40, 19}, {40, 61}, {5, 5}}) {
+    EXPECT_EQ(Pixel(img, x, y), 0xFFFFFFu) << x << "," << y;
+  }
+}
+
+TEST(SwfMaskTest, EachKindOfMaskShowsItsFilledArea) {
+  // A red box over the stage under the mask; the points each mask shows and
+  // hides, in pixels of the 100 x 100 px stage.
+  struct Case {
+    const char* name;
+    std::vector<std::vector<uint8_t>> definitions;  // the mask is character 10
+    Matrix place;
+    std::vector<QPoint> shown, hidden;
+  };
+  const std::vector<Case> cases{
+      {"shape", {BoxShape(10, 0, 0, 0, 800)}, Matrix::Translate(400, 400), {{40, 40}, {22, 58}}, {{70, 40}, {10, 10}}},
+      // Overlapping shapes add up: where they overlap is shown once, not
+      // cancelled.
+      {"sprite of overlapping boxes",
+       {BoxShape(11, 0, 0, 0, 800), DefineSprite(10, 1,
+                                                 {PlaceAt(1, 11, Matrix::Translate(200, 200)),
+                                                  PlaceAt(2, 11, Matrix::Translate(600, 600)), ShowFrame()})},
+       Matrix{},
+       {{40, 40}, {15, 15}, {65, 65}},
+       {{85, 85}, {65, 15}}},
+      {"overlapping fills of one shape",
+       {[] {
+         ShapeBuilder s(2, 0);
+         s.Style(std::nullopt, 1u, std::nullopt, std::nullopt).Box(200, 200, 800, 800);
+         s.Style(std::nullopt, 2u, std::nullopt, std::nullopt).Box(600, 600, 800, 800);
+         return Tag(2, DefineShape(10, 200, 1400, 200, 1400,
+                                   {Fill{0, 0, 0, 0, 0, Matrix{}}, Fill{0, 0, 0, 0, 0, Matrix{}}}, {}, s.Finish()));
+       }()},
+       Matrix{},
+       {{40, 40}, {15, 15}, {65, 65}},
+       {{85, 85}, {65, 15}}},
+      // The square glyph at 10..30 px, the triangle at 60..80 px.
+      {"text",
+       {DefineFont2Tag(11), DefineTextTag(10, 11, Matrix{})},
+       Matrix{},
+       {{20, 50}, {70, 55}},
+       {{45, 50}, {20, 20}}},
+      {"field box",
+       {[] {
+         EditText field;
+         field.id = 10;
+         field.ymax = 600;
+         return DefineEditText(field);
+       }()},
+       Matrix{},
+       {{50, 15}, {5, 25}},
+       {{50, 60}}},
+      {"button",
+       {BoxShape(11, 0, 0, 0), DefineButton2(10, {{1, 11, 1}}, {})},
+       Matrix::Translate(1000, 1000),
+       {{75, 75}},
+       {{25, 25}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255), BoxShape(1, 255, 0, 0, 2000)};
+    tags.insert(tags.end(), c.definitions.begin(), c.definitions.end());
+    tags.push_back(PlaceMask(1, 10, c.place, 2));
+    tags.push_back(PlaceAt(2, 1, Matrix{}));
+    tags.push_back(ShowFrame());
+    SwfPlayer player;
+    ASSERT_TRUE(player.LoadMovie(Movie(100, 100, 1, tags))) << c.name << ": " << player.error();
+    const QImage img = player.RenderImage(100, 100);
+    for (const QPoint& at : c.shown)
+      EXPECT_EQ(Pixel(img, at.x(), at.y()), 0xFF0000u) << c.name << " at " << at.x() << "," << at.y();
+    for (const QPoint& at : c.hidden)
+      EXPECT_EQ(Pixel(img, at.x(), at.y()), 0xFFFFFFu) << c.name << " at " << at.x() << "," << at.y();
+  }
+}
+
+TEST(SwfMaskTest, PicturesUnderAMaskShowInsideIt) {
+  // The 16 x 8 picture (red left half, blue right) scaled 5 times from
+  // (10, 30) px, under a box mask over 30..70 px; smoothed pictures are
+  // drawn by the engine's own sampler, the others by the raster engine, and
+  // a tinted one through its colour transform.
+  struct Case {
+    const char* name;
+    uint8_t fill;
+    std::optional<Cxform> cxform;
+    uint32_t left, right;  // the picture's halves as drawn
+  };
+  const Case cases[] = {
+      {"smoothed", 0x41, std::nullopt, 0xFF0000, 0x0000FF},
+      {"unsmoothed", 0x43, std::nullopt, 0xFF0000, 0x0000FF},
+      {"tinted", 0x41, Cxform{0, 256, 256, 256, 0, 255, 0, 0}, 0x00FF00, 0x00FFFF},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255), DefineBitsJpeg(1, TwoColourJpeg())};
+    Fill pic{c.fill, 0, 0, 0, 1, Matrix{20, 0, 0, 20, 0, 0}};
+    ShapeBuilder s(1, 0);
+    s.Style(std::nullopt, 1u, std::nullopt, std::nullopt).Box(0, 0, 320, 160);
+    tags.push_back(Tag(2, DefineShape(2, 0, 320, 0, 160, {pic}, {}, s.Finish()), true));
+    tags.push_back(BoxShape(3, 0, 0, 0, 800));
+    tags.push_back(PlaceMask(1, 3, Matrix{1, 0, 0, 3, 600, 0}, 2));
+    tags.push_back(PlaceObject2(Place{2, false, 2, Matrix::Scale(5, 200, 600), c.cxform, std::nullopt}));
+    tags.push_back(ShowFrame());
+    SwfPlayer player;
+    ASSERT_TRUE(player.LoadMovie(Movie(100, 100, 1, tags))) << c.name;
+    const QImage img = player.RenderImage(100, 100);
+    EXPECT_TRUE(Near(Pixel(img, 35, 40), c.left, 40)) << c.name << std::hex << " " << Pixel(img, 35, 40);
+    EXPECT_TRUE(Near(Pixel(img, 65, 40), c.right, 40)) << c.name << std::hex << " " << Pixel(img, 65, 40);
+    EXPECT_EQ(Pixel(img, 20, 40), 0xFFFFFFu) << c.name << ": the picture left of the mask";
+    EXPECT_EQ(Pixel(img, 80, 40), 0xFFFFFFu) << c.name << ": the picture right of the mask";
+    EXPECT_EQ(Pixel(img, 50, 80), 0xFFFFFFu) << c.name << ": in the mask below the picture";
+  }
+}
+
+// 200 x 150 px: one of each kind of content, at depths 2 to 9: text in the
+// movie's font and in a device font, pictures smoothed, turned and
+// half transparent, a bordered field in a device font and one in the
+// movie's font, a button, and a tinted sprite. With `mask`, a box from
+// (7, 5) px to past the stage's corner masks them all.
+std::vector<uint8_t> EveryKindMovie(bool mask) {
+  std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255),
+                                         BoxShape(1, 255, 0, 0),
+                                         DefineFont2Tag(2),
+                                         DefineTextTag(3, 2, Matrix{}),
+                                         DefineBitsJpeg(4, TwoColourJpeg()),
+                                         BitmapShape(5, 4, 16, 8, 0, 0),
+                                         LayoutFont2(6),
+                                         DeviceFontWithCodes(13)};
+  {
+    // Static text in the device font: "AW".
+    BitWriter w;
+    w.U16(14);
+    Rect(w, 0, 2000, 0, 1000);
+    WriteMatrix(w, Matrix{});
+    w.U8(1);
+    w.U8(12);
+    w.U8(0x8F);
+    w.U16(13);
+    w.Bytes({0, 0, 0, 255});
+    w.U16(100);
+    w.U16(700);
+    w.U16(600);
+    w.U8(2);
+    w.UB(0, 1);
+    w.SB(600, 12);
+    w.UB(1, 1);
+    w.SB(600, 12);
+    w.Align();
+    w.U8(0);
+    tags.push_back(Tag(33, w.bytes()));
+  }
+  for (const auto& [id, flags] : {std::pair<uint16_t, uint16_t>{7, 0x0008}, {8, 0x0001}}) {
+    EditText e;
+    e.id = id;
+    e.flags = flags;  // bordered in a device font; the movie's outlines
+    e.font = std::make_pair(uint16_t{6}, uint16_t{300});
+    e.xmax = 1400;
+    e.text = "ab\x82\xa0\x62";  // "ab", a double-byte square, "b"
+    tags.push_back(DefineEditText(e));
+  }
+  tags.push_back(DefineButton2(9, {{1, 1, 1}}, {}));
+  tags.push_back(DefineSprite(10, 1, {PlaceAt(1, 5, Matrix::Scale(2)), ShowFrame()}));
+  tags.push_back(BoxShape(11, 0, 0, 0, 8000));
+  if (mask) tags.push_back(PlaceMask(1, 11, Matrix::Translate(140, 100), 100));
+  tags.push_back(PlaceAt(2, 3, Matrix::Translate(0, 200)));
+  tags.push_back(PlaceAt(3, 14, Matrix::Translate(2000, 100)));
+  tags.push_back(PlaceAt(4, 5, Matrix::Scale(3, 3000, 1000)));
+  tags.push_back(PlaceObject2(
+      Place{5, false, 5, Matrix::Rotate(30, 2.5, 800, 1300), Cxform{256, 256, 256, 128, 0, 0, 0, 0}, std::nullopt}));
+  tags.push_back(PlaceAt(6, 7, Matrix::Translate(130, 2000)));
+  tags.push_back(PlaceAt(7, 8, Matrix::Translate(1900, 2100)));
+  tags.push_back(PlaceAt(8, 9, Matrix::Translate(3400, 2200)));
+  tags.push_back(PlaceObject2(
+      Place{9, false, 10, Matrix::Translate(1800, 2500), Cxform{0, 256, 256, 256, 0, 255, 0, 0}, std::nullopt}));
+  tags.push_back(ShowFrame());
+  return Movie(200, 150, 1, tags);
+}
+
+TEST(SwfMaskTest, EveryKindOfContentDrawsUnderAMaskAsWithoutOne) {
+  // Drawn into a layer whose corner is at the mask's, each kind lands on
+  // the same pixels as when it is drawn straight onto the picture; outside
+  // the mask only the background shows.
+  for (const auto& [w, h] : {std::pair{200, 150}, std::pair{331, 217}}) {
+    SwfPlayer plain, masked;
+    ASSERT_TRUE(plain.LoadMovie(EveryKindMovie(false)));
+    ASSERT_TRUE(masked.LoadMovie(EveryKindMovie(true)));
+    const QImage want = plain.RenderImage(w, h), got = masked.RenderImage(w, h);
+    // The mask's corner in this view (the stage shown whole, centred).
+    const double scale = std::min(w / 200.0, h / 150.0);
+    const double corner_x = (w - 200 * scale) / 2 + 7 * scale, corner_y = (h - 150 * scale) / 2 + 5 * scale;
+    int inked = 0, differing = 0, leaked = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        if (x + 1 <= corner_x || y + 1 <= corner_y) {
+          leaked += Pixel(got, x, y) != 0xFFFFFFu ? 1 : 0;
+        } else if (x >= corner_x && y >= corner_y) {
+          inked += Pixel(want, x, y) != 0xFFFFFFu ? 1 : 0;
+          differing += Near(Pixel(got, x, y), Pixel(want, x, y), 2) ? 0 : 1;
+        }
+      }
+    }
+    EXPECT_GT(inked, w * h / 8) << w << " x " << h << ": the content is drawn";
+    EXPECT_EQ(differing, 0) << w << " x " << h;
+    EXPECT_EQ(leaked, 0) << w << " x " << h;
+    if (differing != 0) {
+      want.save(QString::fromStdString(TestOutputPath("swfplay_mask_every_kind_plain")));
+      got.save(QString::fromStdString(TestOutputPath("swfplay_mask_every_kind_masked")));
+    }
+  }
+}
+
+TEST(SwfMaskTest, MasksNestedOverALargeViewStayWithinTheirMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer keeps freed memory";
+#else
+  // Each level's mask and layer would take about 45 MB at this size.
+  SwfPlayer player;
+  ASSERT_TRUE(player.LoadMovie(NestedMasksMovie(16)));
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  const QImage img = player.RenderImage(3000, 3000);
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_EQ(img.size(), QSize(3000, 3000));
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 300 * 1024) << "kB more at the peak";
+#endif
+}
+
+}  // namespace
+}  // namespace morva::swfplay
