@@ -12,6 +12,7 @@
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "editors/builders/builder_factory.h"
 #include "editors/wizard/mascot_image_wizard.h"
@@ -466,7 +467,64 @@ QSize ScreenSize(const QWidget* widget) {
   return screen != nullptr ? screen->availableGeometry().size() : QSize();
 }
 
+// Where a top-level window's frame goes so that it lies whole on `area`: no
+// larger than the area, and moved only as far as it sticks out.
+QRect FrameOnArea(const QRect& frame, const QRect& area) {
+  const int width = std::min(frame.width(), area.width());
+  const int height = std::min(frame.height(), area.height());
+  return QRect(KeepOnArea(frame.x(), width, area.x(), area.width()),
+               KeepOnArea(frame.y(), height, area.y(), area.height()), width, height);
+}
+
+QRect FreeAreaOf(const QWidget* widget) {
+  const QScreen* screen = QGuiApplication::screenAt(widget->frameGeometry().center());
+  if (screen == nullptr) screen = widget->screen();
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->availableGeometry() : QRect();
+}
+
+// Moves (and if need be shrinks) a shown top-level window so its frame is
+// whole on the screen's free area.
+void KeepFrameOnFreeArea(QWidget* window) {
+  const QRect area = FreeAreaOf(window);
+  if (area.isEmpty()) return;
+  const QRect frame = window->frameGeometry();
+  const QRect place = FrameOnArea(frame, area);
+  if (place.size() != frame.size()) {
+    window->resize(window->width() - (frame.width() - place.width()),
+                   window->height() - (frame.height() - place.height()));
+  }
+  if (place.topLeft() != frame.topLeft()) window->move(place.topLeft());
+}
+
 }  // namespace
+
+void CMainFrame::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // The frame's caption and borders are known, and the window manager has
+  // placed the window, once the window is first exposed.
+  if (!placed_on_screen_ && windowHandle() != nullptr) windowHandle()->installEventFilter(this);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Expose && !placed_on_screen_ && watched == windowHandle() &&
+      windowHandle()->isExposed()) {
+    placed_on_screen_ = true;
+    windowHandle()->removeEventFilter(this);
+    KeepWholeOnScreen();
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::KeepWholeOnScreen() {
+  // The saved place is the client area's; a window manager adds its frame
+  // around it, so only now can the caption above and the borders below be
+  // kept on the screen.
+  if (windowState() == Qt::WindowNoState) KeepFrameOnFreeArea(this);
+  for (QDockWidget* dock : docks_) {
+    if (dock != nullptr && dock->isFloating() && dock->isVisible()) KeepFrameOnFreeArea(dock);
+  }
+}
 
 void CMainFrame::SaveLayout() {
   IProfile& profile = Profile();
