@@ -280,6 +280,8 @@ class CMainFrame : public QMainWindow, public IMessageTarget, public IDocumentBo
   bool shape_library_ready_ = false;
   // Set once the first showing has been brought onto the screen.
   bool placed_on_screen_ = false;
+  // The window took its place and size from the saved settings.
+  bool saved_place_restored_ = false;
   std::function<bool(const QString&)> confirm_;
   std::function<bool(CMoviePropertiesDlg&)> movie_properties_runner_;
   std::function<int(QDialog&)> modal_runner_;

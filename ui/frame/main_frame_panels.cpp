@@ -483,13 +483,17 @@ QRect FreeAreaOf(const QWidget* widget) {
   return screen != nullptr ? screen->availableGeometry() : QRect();
 }
 
-// Moves (and if need be shrinks) a shown top-level window so its frame is
-// whole on the screen's free area.
-void KeepFrameOnFreeArea(QWidget* window) {
+// Moves a shown top-level window so its frame is whole on the screen's free
+// area; with `may_shrink` a frame larger than the area is made as large as
+// the area, otherwise its top-left corner stays on the screen.
+void KeepFrameOnFreeArea(QWidget* window, bool may_shrink) {
   const QRect area = FreeAreaOf(window);
   if (area.isEmpty()) return;
   const QRect frame = window->frameGeometry();
-  const QRect place = FrameOnArea(frame, area);
+  const QRect place =
+      may_shrink ? FrameOnArea(frame, area)
+                 : QRect(KeepOnArea(frame.x(), frame.width(), area.x(), area.width()),
+                         KeepOnArea(frame.y(), frame.height(), area.y(), area.height()), frame.width(), frame.height());
   if (place.size() != frame.size()) {
     window->resize(window->width() - (frame.width() - place.width()),
                    window->height() - (frame.height() - place.height()));
@@ -520,9 +524,11 @@ void CMainFrame::KeepWholeOnScreen() {
   // The saved place is the client area's; a window manager adds its frame
   // around it, so only now can the caption above and the borders below be
   // kept on the screen.
-  if (windowState() == Qt::WindowNoState) KeepFrameOnFreeArea(this);
+  // A saved size gives way to a screen too small for its frame; the
+  // default size only moves, its caption kept on the screen.
+  if (windowState() == Qt::WindowNoState) KeepFrameOnFreeArea(this, saved_place_restored_);
   for (QDockWidget* dock : docks_) {
-    if (dock != nullptr && dock->isFloating() && dock->isVisible()) KeepFrameOnFreeArea(dock);
+    if (dock != nullptr && dock->isFloating() && dock->isVisible()) KeepFrameOnFreeArea(dock, true);
   }
 }
 
@@ -574,6 +580,7 @@ bool CMainFrame::RestoreLayout() {
     frame.moveTo(KeepOnArea(frame.left(), frame.width(), area.left(), area.width()),
                  KeepOnArea(frame.top(), frame.height(), area.top(), area.height()));
     setGeometry(frame);
+    saved_place_restored_ = true;
   }
   const std::optional<std::vector<uint8_t>> state = profile.GetBinary(kSectionSettings, kValueDockState);
   const QByteArray bytes =
