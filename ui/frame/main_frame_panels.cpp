@@ -523,9 +523,8 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
 void CMainFrame::KeepWholeOnScreen() {
   // The saved place is the client area's; a window manager adds its frame
   // around it, so only now can the caption above and the borders below be
-  // kept on the screen.
-  // A saved size gives way to a screen too small for its frame; the
-  // default size only moves, its caption kept on the screen.
+  // kept on the screen. A saved size gives way to a screen too small for
+  // its frame; the default size only moves, its caption kept on the screen.
   if (windowState() == Qt::WindowNoState) KeepFrameOnFreeArea(this, saved_place_restored_);
   for (QDockWidget* dock : docks_) {
     if (dock != nullptr && dock->isFloating() && dock->isVisible()) KeepFrameOnFreeArea(dock, true);
@@ -574,7 +573,8 @@ bool CMainFrame::RestoreLayout() {
       frame.height() <= 4 * screen.height()) {
     // A place saved partly off the screen (dragged past an edge, or a panel
     // of the desktop that moved) comes back onto it; the top-left corner
-    // wins for a window larger than the screen.
+    // wins for a window larger than the screen. The frame around it is
+    // brought whole onto the screen once the window is shown.
     const QScreen* on = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
     const QRect area = on != nullptr ? on->availableGeometry() : frame;
     frame.moveTo(KeepOnArea(frame.left(), frame.width(), area.left(), area.width()),
