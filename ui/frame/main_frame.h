@@ -215,6 +215,8 @@ class CMainFrame : public QMainWindow, public IMessageTarget, public IDocumentBo
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // Carries out a command for OnCommand.
@@ -231,6 +233,10 @@ class CMainFrame : public QMainWindow, public IMessageTarget, public IDocumentBo
   void ShowTimelinePanel(CTimeline* target);
   void OnResetLayout();
   void BringShapeLibraryOntoDesktop();
+  // Brings the whole frame (caption, borders, status bar) and the floating
+  // panels onto the screen's free area; runs once the window manager has
+  // framed and placed the window.
+  void KeepWholeOnScreen();
   // Tells the view (and the shape library) the movie's size and colour.
   void SendStageProperties();
   void SendShapeLibraryStageProperties();
@@ -272,6 +278,10 @@ class CMainFrame : public QMainWindow, public IMessageTarget, public IDocumentBo
   CMovieSceneBar* scene_bar_ = nullptr;
   CShapeLibraryBar* shape_library_bar_ = nullptr;
   bool shape_library_ready_ = false;
+  // Set once the first showing has been brought onto the screen.
+  bool placed_on_screen_ = false;
+  // The window took its place and size from the saved settings.
+  bool saved_place_restored_ = false;
   std::function<bool(const QString&)> confirm_;
   std::function<bool(CMoviePropertiesDlg&)> movie_properties_runner_;
   std::function<int(QDialog&)> modal_runner_;

@@ -12,6 +12,7 @@
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "editors/builders/builder_factory.h"
 #include "editors/wizard/mascot_image_wizard.h"
@@ -466,7 +467,69 @@ QSize ScreenSize(const QWidget* widget) {
   return screen != nullptr ? screen->availableGeometry().size() : QSize();
 }
 
+// Where a top-level window's frame goes so that it lies whole on `area`: no
+// larger than the area, and moved only as far as it sticks out.
+QRect FrameOnArea(const QRect& frame, const QRect& area) {
+  const int width = std::min(frame.width(), area.width());
+  const int height = std::min(frame.height(), area.height());
+  return QRect(KeepOnArea(frame.x(), width, area.x(), area.width()),
+               KeepOnArea(frame.y(), height, area.y(), area.height()), width, height);
+}
+
+QRect FreeAreaOf(const QWidget* widget) {
+  const QScreen* screen = QGuiApplication::screenAt(widget->frameGeometry().center());
+  if (screen == nullptr) screen = widget->screen();
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->availableGeometry() : QRect();
+}
+
+// Moves a shown top-level window so its frame is whole on the screen's free
+// area; with `may_shrink` a frame larger than the area is made as large as
+// the area, otherwise its top-left corner stays on the screen.
+void KeepFrameOnFreeArea(QWidget* window, bool may_shrink) {
+  const QRect area = FreeAreaOf(window);
+  if (area.isEmpty()) return;
+  const QRect frame = window->frameGeometry();
+  const QRect place =
+      may_shrink ? FrameOnArea(frame, area)
+                 : QRect(KeepOnArea(frame.x(), frame.width(), area.x(), area.width()),
+                         KeepOnArea(frame.y(), frame.height(), area.y(), area.height()), frame.width(), frame.height());
+  if (place.size() != frame.size()) {
+    window->resize(window->width() - (frame.width() - place.width()),
+                   window->height() - (frame.height() - place.height()));
+  }
+  if (place.topLeft() != frame.topLeft()) window->move(place.topLeft());
+}
+
 }  // namespace
+
+void CMainFrame::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // The frame's caption and borders are known, and the window manager has
+  // placed the window, once the window is first exposed.
+  if (!placed_on_screen_ && windowHandle() != nullptr) windowHandle()->installEventFilter(this);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Expose && !placed_on_screen_ && watched == windowHandle() &&
+      windowHandle()->isExposed()) {
+    placed_on_screen_ = true;
+    windowHandle()->removeEventFilter(this);
+    KeepWholeOnScreen();
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::KeepWholeOnScreen() {
+  // The saved place is the client area's; a window manager adds its frame
+  // around it, so only now can the caption above and the borders below be
+  // kept on the screen. A saved size gives way to a screen too small for
+  // its frame; the default size only moves, its caption kept on the screen.
+  if (windowState() == Qt::WindowNoState) KeepFrameOnFreeArea(this, saved_place_restored_);
+  for (QDockWidget* dock : docks_) {
+    if (dock != nullptr && dock->isFloating() && dock->isVisible()) KeepFrameOnFreeArea(dock, true);
+  }
+}
 
 void CMainFrame::SaveLayout() {
   IProfile& profile = Profile();
@@ -510,12 +573,14 @@ bool CMainFrame::RestoreLayout() {
       frame.height() <= 4 * screen.height()) {
     // A place saved partly off the screen (dragged past an edge, or a panel
     // of the desktop that moved) comes back onto it; the top-left corner
-    // wins for a window larger than the screen.
+    // wins for a window larger than the screen. The frame around it is
+    // brought whole onto the screen once the window is shown.
     const QScreen* on = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
     const QRect area = on != nullptr ? on->availableGeometry() : frame;
     frame.moveTo(KeepOnArea(frame.left(), frame.width(), area.left(), area.width()),
                  KeepOnArea(frame.top(), frame.height(), area.top(), area.height()));
     setGeometry(frame);
+    saved_place_restored_ = true;
   }
   const std::optional<std::vector<uint8_t>> state = profile.GetBinary(kSectionSettings, kValueDockState);
   const QByteArray bytes =

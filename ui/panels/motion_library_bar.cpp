@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -187,6 +188,14 @@ CMotionLibraryBar::CMotionLibraryBar(QWidget* parent) : QWidget(parent) {
     UpdateCommandStates();
   });
   connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { EditSelectedItem(); });
+  rename_timer_ = new QTimer(this);
+  rename_timer_->setSingleShot(true);
+  connect(rename_timer_, &QTimer::timeout, this, [this] {
+    // Only while the clicked row is still the chosen one (a key or a
+    // command may have moved the selection in the meantime).
+    if (click_row_ >= 0 && click_row_ == SelectedRow() && !label_editing_) Run(ID_ACTION_RENAME);
+    click_row_ = -1;
+  });
 }
 
 CMotionLibraryBar::~CMotionLibraryBar() { MessageCore::Instance().Unregister(handle_); }
@@ -419,15 +428,37 @@ bool CMotionLibraryBar::eventFilter(QObject* watched, QEvent* e) {
       press_pos_ = me->position().toPoint();
       QTreeWidgetItem* item = list_->itemAt(press_pos_);
       pressed_row_ = item != nullptr ? list_->indexOfTopLevelItem(item) : -1;
+      // The list has not yet chosen the pressed row: a row chosen already
+      // is one the user clicks a second time.
+      rename_timer_->stop();
+      const bool chosen = pressed_row_ >= 0 && pressed_row_ == SelectedRow();
+      click_row_ = pressed_ && me->modifiers() == Qt::NoModifier && chosen ? pressed_row_ : -1;
       return false;
     }
-    case QEvent::MouseButtonRelease: pressed_ = false; return false;
+    case QEvent::MouseButtonRelease: {
+      auto* me = static_cast<QMouseEvent*>(e);
+      pressed_ = false;
+      const QPoint at = me->position().toPoint();
+      QTreeWidgetItem* item = list_->itemAt(at);
+      const int row = item != nullptr ? list_->indexOfTopLevelItem(item) : -1;
+      if (me->button() == Qt::LeftButton && click_row_ >= 0 && row == click_row_ &&
+          (at - press_pos_).manhattanLength() < QApplication::startDragDistance()) {
+        rename_timer_->start(QApplication::doubleClickInterval());
+      }
+      return false;
+    }
+    case QEvent::MouseButtonDblClick:
+      // The double click edits the item in its builder and nothing else.
+      rename_timer_->stop();
+      click_row_ = -1;
+      return false;
     case QEvent::MouseMove: {
       auto* me = static_cast<QMouseEvent*>(e);
       if (!pressed_ || (me->position().toPoint() - press_pos_).manhattanLength() < QApplication::startDragDistance()) {
         return false;
       }
       pressed_ = false;
+      click_row_ = -1;
       // The drag carries the row the button went down on.
       const int row = pressed_row_ >= 0 ? pressed_row_ : SelectedRow();
       std::unique_ptr<QMimeData> mime = CreateDragMimeData(row);

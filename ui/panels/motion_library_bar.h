@@ -20,6 +20,7 @@
 
 class QMenu;
 class QMimeData;
+class QTimer;
 class QToolButton;
 
 namespace morva {
@@ -136,6 +137,10 @@ class CMotionLibraryBar : public QWidget, public IMessageTarget {
   QPoint press_pos_;
   bool pressed_ = false;
   int pressed_row_ = -1;
+  // A click on the row already chosen starts its rename once no second
+  // click has made it a double click (which opens the builder instead).
+  QTimer* rename_timer_ = nullptr;
+  int click_row_ = -1;
   std::function<void(const QMimeData&)> drag_runner_;
   bool label_editing_ = false;
   QString label_before_;

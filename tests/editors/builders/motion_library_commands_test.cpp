@@ -5,8 +5,10 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cmath>
@@ -281,6 +283,70 @@ class MotionLibraryCommandsTest : public QObject {
     QCOMPARE(motion->GetLength(), 9);
     QCOMPARE(f.services.messages.back(), std::string("名前' bow ' はすでに存在します。別の名前をつけてください。"));
     QCOMPARE(f.modified, 1);
+  }
+
+  // The list's names are edited in place: a click on a row not chosen only
+  // chooses it; a second, slow click on the chosen row starts the rename; a
+  // double click edits the item in its builder and starts no rename, not
+  // even one that wakes while the builder is up.
+  void clicksOnTheList() {
+    Fixture f;
+    QWidget* viewport = f.bar.list()->viewport();
+    auto row_point = [&](int row) { return f.bar.list()->visualItemRect(f.bar.list()->topLevelItem(row)).center(); };
+    auto editor_shown = [&] {
+      const auto* editor = f.bar.list()->findChild<QLineEdit*>();
+      return editor != nullptr && editor->isVisible();
+    };
+    const int wait = QApplication::doubleClickInterval() + 200;
+
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, row_point(1));
+    QCOMPARE(f.bar.SelectedRow(), 1);
+    QTest::qWait(wait);
+    QVERIFY(!editor_shown());
+    QVERIFY(!f.bar.label_editing());
+
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, row_point(1));
+    QTRY_VERIFY(editor_shown());
+    QVERIFY(f.bar.label_editing());
+    auto* editor = f.bar.list()->findChild<QLineEdit*>();
+    QCOMPARE(editor->text(), QStringLiteral("walk"));
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("run"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!f.bar.label_editing());
+    QCOMPARE(Names(f.library), QStringList({"stand", "run", "dance", "bow"}));
+    QCOMPARE(f.modified, 1);
+
+    // A click on another row moves the choice and renames nothing.
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, row_point(2));
+    QCOMPARE(f.bar.SelectedRow(), 2);
+    QTest::qWait(wait);
+    QVERIFY(!editor_shown());
+
+    QString opened;
+    bool edited_inside = false;
+    WhenModalShows([&](QWidget* w) {
+      opened = QString::fromUtf8(w->metaObject()->className());
+      // Up longer than a click takes to become a rename.
+      QTimer::singleShot(wait, w, [&, w] {
+        edited_inside = editor_shown();
+        static_cast<QDialog*>(w)->reject();
+      });
+    });
+    const QPoint at = row_point(2);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(at), viewport->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &twice);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+    QCOMPARE(opened, QStringLiteral("morva::CLayeredMotionBuilderDlg"));
+    QTest::qWait(wait);
+    QVERIFY(!edited_inside);
+    QVERIFY(!editor_shown());
+    QVERIFY(!f.bar.label_editing());
+    QCOMPARE(Names(f.library), QStringList({"stand", "run", "dance", "bow"}));
   }
 };
 

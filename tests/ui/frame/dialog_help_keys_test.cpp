@@ -250,7 +250,9 @@ class DialogHelpKeysTest : public QObject {
     QVERIFY(!CSplashWindow::IsShown());
     for (QWidget* place : {stage, static_cast<QWidget*>(frame->view())}) {
       timeline->setFocus();
-      QTest::mouseClick(place, Qt::LeftButton, {}, QPoint(3, 3));
+      // On the part of it in sight: the saved window may have been made
+      // smaller to fit the screen, and the stage scrolled.
+      QTest::mouseClick(place, Qt::LeftButton, {}, place->visibleRegion().boundingRect().topLeft() + QPoint(3, 3));
       QWidget* focused = QApplication::focusWidget();
       QVERIFY(focused != nullptr);
       QVERIFY2(frame->view()->isAncestorOf(focused) || focused == frame->view(), focused->metaObject()->className());
