@@ -26,6 +26,7 @@
 #include "swf/projector_trailer.h"
 #include "swfplay/shockwave_flash.h"
 #include "swfplay/swf_movie.h"
+#include "widgets/frame_on_screen.h"
 
 namespace morva {
 namespace {
@@ -126,6 +127,11 @@ class ProjectorWindow : public QWidget {
         break;
       default:
         show();
+        // The window manager frames the window around the place given: only
+        // then can the caption and the borders be kept on the screen too.
+        WhenFirstExposed(this, [this] {
+          if (windowState() == Qt::WindowNoState) KeepFrameOnFreeArea(this, false);
+        });
         break;
     }
   }

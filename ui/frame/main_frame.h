@@ -216,7 +216,6 @@ class CMainFrame : public QMainWindow, public IMessageTarget, public IDocumentBo
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // Carries out a command for OnCommand.
@@ -278,7 +277,7 @@ class CMainFrame : public QMainWindow, public IMessageTarget, public IDocumentBo
   CMovieSceneBar* scene_bar_ = nullptr;
   CShapeLibraryBar* shape_library_bar_ = nullptr;
   bool shape_library_ready_ = false;
-  // Set once the first showing has been brought onto the screen.
+  // Set once the first showing is set to be brought onto the screen.
   bool placed_on_screen_ = false;
   // The window took its place and size from the saved settings.
   bool saved_place_restored_ = false;

@@ -12,7 +12,6 @@
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include "editors/builders/builder_factory.h"
 #include "editors/wizard/mascot_image_wizard.h"
@@ -31,6 +30,7 @@
 #include "ui/panels/shape_library_bar.h"
 #include "ui/timeline/movie_timeline_bar.h"
 #include "ui/timeline/movie_timeline_wnd.h"
+#include "widgets/frame_on_screen.h"
 
 namespace morva {
 
@@ -467,57 +467,14 @@ QSize ScreenSize(const QWidget* widget) {
   return screen != nullptr ? screen->availableGeometry().size() : QSize();
 }
 
-// Where a top-level window's frame goes so that it lies whole on `area`: no
-// larger than the area, and moved only as far as it sticks out.
-QRect FrameOnArea(const QRect& frame, const QRect& area) {
-  const int width = std::min(frame.width(), area.width());
-  const int height = std::min(frame.height(), area.height());
-  return QRect(KeepOnArea(frame.x(), width, area.x(), area.width()),
-               KeepOnArea(frame.y(), height, area.y(), area.height()), width, height);
-}
-
-QRect FreeAreaOf(const QWidget* widget) {
-  const QScreen* screen = QGuiApplication::screenAt(widget->frameGeometry().center());
-  if (screen == nullptr) screen = widget->screen();
-  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
-  return screen != nullptr ? screen->availableGeometry() : QRect();
-}
-
-// Moves a shown top-level window so its frame is whole on the screen's free
-// area; with `may_shrink` a frame larger than the area is made as large as
-// the area, otherwise its top-left corner stays on the screen.
-void KeepFrameOnFreeArea(QWidget* window, bool may_shrink) {
-  const QRect area = FreeAreaOf(window);
-  if (area.isEmpty()) return;
-  const QRect frame = window->frameGeometry();
-  const QRect place =
-      may_shrink ? FrameOnArea(frame, area)
-                 : QRect(KeepOnArea(frame.x(), frame.width(), area.x(), area.width()),
-                         KeepOnArea(frame.y(), frame.height(), area.y(), area.height()), frame.width(), frame.height());
-  if (place.size() != frame.size()) {
-    window->resize(window->width() - (frame.width() - place.width()),
-                   window->height() - (frame.height() - place.height()));
-  }
-  if (place.topLeft() != frame.topLeft()) window->move(place.topLeft());
-}
-
 }  // namespace
 
 void CMainFrame::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  // The frame's caption and borders are known, and the window manager has
-  // placed the window, once the window is first exposed.
-  if (!placed_on_screen_ && windowHandle() != nullptr) windowHandle()->installEventFilter(this);
-}
-
-bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Expose && !placed_on_screen_ && watched == windowHandle() &&
-      windowHandle()->isExposed()) {
+  if (!placed_on_screen_) {
     placed_on_screen_ = true;
-    windowHandle()->removeEventFilter(this);
-    KeepWholeOnScreen();
+    WhenFirstExposed(this, [this] { KeepWholeOnScreen(); });
   }
-  return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::KeepWholeOnScreen() {
