@@ -1,6 +1,7 @@
 #include "swfplay/swf_device_font.h"
 
 #include "platform/font_service.h"
+#include "swfplay/swf_view_cut.h"
 
 #include <QPainter>
 
@@ -131,7 +132,7 @@ void SwfDeviceFonts::Draw(QPainter& p, const QPainterPath& path, const QTransfor
                        std::abs(to_device.dy()) < 1e6 && p.compositionMode() == QPainter::CompositionMode_SourceOver;
   if (!picture) {
     p.setTransform(to_device);
-    p.fillPath(path, color);
+    FillPathInView(p, path, color);
     return;
   }
   const double quarters = std::round(to_device.dx() * 4);
