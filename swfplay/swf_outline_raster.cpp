@@ -20,8 +20,9 @@ namespace {
 
 std::atomic<bool> own_rasterizer_on{true};
 
-// A flattened curve strays at most this far (device pixels) from the curve.
-constexpr double kFlatness = 1.0 / 16;
+// A flattened curve strays at most this far (device pixels) from the curve:
+// a few levels of coverage along its edge.
+constexpr double kFlatness = 1.0 / 64;
 constexpr int kMaxCurveSegments = 4096;
 // A curve reaching far outside the picture is halved until each half lies
 // within reach or beyond one side of the picture; a piece this small is
@@ -298,7 +299,7 @@ void Rasterize(const std::vector<Edge>& edges, double cells, const QRect& bounds
 
 // The picture a painter draws into, when it fits, and the pixels it may
 // change there.
-QImage* FitTarget(const QPainter& p, QRect* clip) {
+QImage* FitTarget(const QPainter& p, const QRect* device_clip, QRect* clip) {
   if (!OwnRasterizerEnabled()) return nullptr;
   QPaintDevice* device = p.device();
   if (device == nullptr || device->devType() != QInternal::Image) return nullptr;
@@ -313,22 +314,10 @@ QImage* FitTarget(const QPainter& p, QRect* clip) {
   }
   *clip = target.rect();
   if (p.hasClipping()) {
-    // A rectangle along the device's pixels (a text field's box): the
-    // raster engine rounds its sides to whole pixels.
-    const QPainterPath area = p.transform().map(p.clipPath());
-    const QRectF box = area.boundingRect();
-    for (int i = 0; i < area.elementCount(); ++i) {
-      const QPainterPath::Element& e = area.elementAt(i);
-      const auto near = [](double a, double b) { return std::abs(a - b) < 1e-6; };
-      if (e.isCurveTo() || (!near(e.x, box.left()) && !near(e.x, box.right())) ||
-          (!near(e.y, box.top()) && !near(e.y, box.bottom()))) {
-        return nullptr;
-      }
-    }
-    if (area.elementCount() > 5) return nullptr;
-    const QRect r(QPoint(qRound(box.left()), qRound(box.top())),
-                  QPoint(qRound(box.right()) - 1, qRound(box.bottom()) - 1));
-    *clip &= r;
+    // The painter's own clip is not read back (it comes back approximate);
+    // only a caller that set a rectangle knows the pixels it keeps.
+    if (device_clip == nullptr) return nullptr;
+    *clip &= *device_clip;
   }
   return &target;
 }
@@ -340,9 +329,10 @@ uint32_t SolidColour(const QColor& c, double opacity) {
   return c64.premultiplied().toArgb32();
 }
 
-bool Fill(QPainter& p, const QPainterPath& path, const std::optional<QColor>& colour, const OutlinePaint* paint) {
+bool Fill(QPainter& p, const QPainterPath& path, const std::optional<QColor>& colour, const OutlinePaint* paint,
+          const QRect* device_clip) {
   QRect clip;
-  QImage* target = FitTarget(p, &clip);
+  QImage* target = FitTarget(p, device_clip, &clip);
   if (target == nullptr) return false;
   if (clip.isEmpty() || path.isEmpty()) return true;
   Scratch& scratch = ThreadScratch();
@@ -394,23 +384,26 @@ bool Fill(QPainter& p, const QPainterPath& path, const std::optional<QColor>& co
 
 bool OutlineRasterFits(const QPainter& p) {
   QRect clip;
-  return FitTarget(p, &clip) != nullptr;
+  return FitTarget(p, nullptr, &clip) != nullptr;
 }
 
-bool RasterFillPath(QPainter& p, const QPainterPath& path, const QBrush& brush) {
-  if (brush.style() == Qt::SolidPattern) return Fill(p, path, brush.color(), nullptr);
-  if (brush.style() == Qt::NoBrush) return OutlineRasterFits(p);
+bool RasterFillPath(QPainter& p, const QPainterPath& path, const QBrush& brush, const QRect* device_clip) {
+  if (brush.style() == Qt::SolidPattern) return Fill(p, path, brush.color(), nullptr, device_clip);
+  if (brush.style() == Qt::NoBrush) {
+    QRect clip;
+    return FitTarget(p, device_clip, &clip) != nullptr;
+  }
   const QTransform t = p.transform();
   const OutlinePaint paint = [&](QPainter& q, const QTransform& to_painter) {
     QBrush b = brush;
     b.setTransform(brush.transform() * t * to_painter);
     q.fillRect(QRect(0, 0, q.device()->width(), q.device()->height()), b);
   };
-  return Fill(p, path, std::nullopt, &paint);
+  return Fill(p, path, std::nullopt, &paint, device_clip);
 }
 
 bool RasterFillPath(QPainter& p, const QPainterPath& path, const OutlinePaint& paint) {
-  return Fill(p, path, std::nullopt, &paint);
+  return Fill(p, path, std::nullopt, &paint, nullptr);
 }
 
 void EnableOwnRasterizer(bool on) { own_rasterizer_on.store(on, std::memory_order_relaxed); }

@@ -22,16 +22,17 @@ namespace morva::swfplay {
 using OutlinePaint = std::function<void(QPainter& painter, const QTransform& to_painter)>;
 
 // Whether `p` can be drawn on by the functions below: an ARGB32 premultiplied
-// QImage (device pixel ratio 1), antialiased, source-over, no clip but a
-// rectangle along the device's pixels, an affine transform.
+// QImage (device pixel ratio 1), antialiased, source-over, unclipped, an
+// affine transform.
 bool OutlineRasterFits(const QPainter& p);
 
 // Fills `path` (the painter's coordinates, its own fill rule) through the
 // painter's transform and opacity. Curves are flattened in device pixels to
 // well under a tenth of a pixel. Parts of the outline however far outside
 // the picture cost only their edges. Returns false, drawing nothing, when
-// `p` does not fit.
-bool RasterFillPath(QPainter& p, const QPainterPath& path, const QBrush& brush);
+// `p` does not fit. A painter clipped to a rectangle of whole device pixels
+// fits too when `device_clip` gives that rectangle.
+bool RasterFillPath(QPainter& p, const QPainterPath& path, const QBrush& brush, const QRect* device_clip = nullptr);
 // The same, filled with what `paint` draws.
 bool RasterFillPath(QPainter& p, const QPainterPath& path, const OutlinePaint& paint);
 

@@ -495,10 +495,10 @@ void SwfPlayer::DrawText(QPainter& p, const SwfText& text, const SwfMatrix& m, c
 void SwfPlayer::FillGlyph(QPainter& p, const QPainterPath& path, const QTransform& to_device, const QColor& color,
                           bool device) {
   if (device) {
-    device_fonts_->Draw(p, path, to_device, color);
+    device_fonts_->Draw(p, path, to_device, color, glyph_clip_);
   } else {
     p.setTransform(to_device);
-    FillPathInView(p, path, color);
+    FillPathInView(p, path, color, glyph_clip_);
   }
 }
 

@@ -29,7 +29,7 @@ constexpr double kLeastMargin = 256;
 
 // How far (device pixels) a pen's outline may stray from the offset of its
 // line.
-constexpr double kStrokeFlatness = 1.0 / 16;
+constexpr double kStrokeFlatness = 1.0 / 64;
 
 // The most `t` lengthens a unit vector: its largest singular value.
 double LargestStretch(const QTransform& t) {
@@ -236,7 +236,11 @@ QRectF OutlineKeepRect(const QPainter& p) {
 }
 
 void FillPathInView(QPainter& p, const QPainterPath& path, const QBrush& brush) {
-  if (RasterFillPath(p, path, brush)) return;
+  FillPathInView(p, path, brush, nullptr);
+}
+
+void FillPathInView(QPainter& p, const QPainterPath& path, const QBrush& brush, const QRect* device_clip) {
+  if (RasterFillPath(p, path, brush, device_clip)) return;
   const QTransform t = p.transform();
   const QRectF keep = OutlineKeepRect(p);
   if (Within(t.mapRect(path.controlPointRect()), keep) || !Inverse(t)) {

@@ -43,6 +43,9 @@ QRectF OutlineKeepRect(const QPainter& p);
 // when it reaches outside it; a cut outline still holding many edges is
 // filled a strip of rows at a time.
 void FillPathInView(QPainter& p, const QPainterPath& path, const QBrush& brush);
+// The same on a painter clipped to `device_clip` (whole device pixels), as
+// RasterFillPath takes it.
+void FillPathInView(QPainter& p, const QPainterPath& path, const QBrush& brush, const QRect* device_clip);
 void StrokePathInView(QPainter& p, const QPainterPath& path, const QPen& pen);
 void ClipPathInView(QPainter& p, const QPainterPath& path);
 // Fills `path` with what `paint` draws (a picture and its repeated edges):

@@ -5,6 +5,7 @@
 #include "golden.h"
 #include "swf_text_fixtures.h"
 #include "swfplay/swf_player.h"
+#include "swfplay/swf_view_cut.h"
 
 namespace morva::swfplay {
 namespace {
@@ -629,8 +630,8 @@ TEST(SwfEditTextTest, DeviceFontsDrawWithTheSystemFonts) {
 // Text that is only scaled and moved draws from pictures of its glyphs: on
 // the whole-pixel baseline and quarter-pixel pen they are the outline filled
 // there, smooth or not as the painter draws; turned text fills the outline
-// itself. One set of fonts for every case, so a picture made for one case
-// is there for the next.
+// itself, through the engine's own filler. One set of fonts for every case,
+// so a picture made for one case is there for the next.
 TEST(SwfEditTextTest, DeviceGlyphPicturesAreTheirOutlinesOnWholePixelBaselines) {
   SwfDeviceFonts fonts;
   SwfDeviceFonts::Face& face = fonts.FindFace("_sans", false, false);
@@ -664,7 +665,11 @@ TEST(SwfEditTextTest, DeviceGlyphPicturesAreTheirOutlinesOnWholePixelBaselines) 
       QPainter p(&filled);
       p.setRenderHint(QPainter::Antialiasing, c.smooth);
       p.setTransform(c.filled_at);
-      p.fillPath(path, QColor(0, 0, 128));
+      if (c.to_device.type() <= QTransform::TxScale) {
+        p.fillPath(path, QColor(0, 0, 128));
+      } else {
+        FillPathInView(p, path, QColor(0, 0, 128));
+      }
     }
     int ink = 0, worst = 0;
     for (int y = 0; y < 48; ++y) {
