@@ -264,28 +264,31 @@ std::vector<uint8_t> SunburstMovie(int rays) {
   return Movie(550, 400, 1, tags);
 }
 
-// A "W" in a device font, placed 150 times its size: its outline reaches
-// tens of thousands of pixels past the view.
+// Eight "W"s in a device font at the largest height a text record holds
+// (3277 pixels at the stage's scale): their outlines reach thousands of
+// pixels past the view.
 std::vector<uint8_t> HugeDeviceTextMovie() {
-  BitWriter w;  // DefineText2: glyph 1 ('W') of font 1, 700 twips high
+  BitWriter w;  // DefineText2: glyph 1 ('W') of font 1, eight times
   w.U16(2);
-  Rect(w, 0, 1000, -700, 100);
+  Rect(w, 0, 10000, -65535, 20000);
   WriteMatrix(w, Matrix{});
   w.U8(1);
-  w.U8(12);
+  w.U8(16);
   w.U8(0x8F);
   w.U16(1);
   w.Bytes({0, 0, 0, 255});
   w.U16(0);
   w.U16(0);
-  w.U16(700);
-  w.U8(1);
-  w.UB(1, 1);
-  w.SB(600, 12);
+  w.U16(65535);
+  w.U8(8);
+  for (int i = 0; i < 8; ++i) {
+    w.UB(1, 1);
+    w.SB(20000, 16);
+  }
   w.Align();
   w.U8(0);
   std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255), DeviceFontWithCodes(1), Tag(33, w.bytes())};
-  tags.push_back(PlaceObject2(Place{1, false, 2, Matrix{150, 0, 0, 150, -40000, 60000}, std::nullopt, std::nullopt}));
+  tags.push_back(PlaceObject2(Place{1, false, 2, Matrix::Translate(-30000, 50000), std::nullopt, std::nullopt}));
   tags.push_back(ShowFrame());
   return Movie(550, 400, 1, tags);
 }
@@ -303,10 +306,18 @@ TEST(SwfDrawCostTest, DenseAndHugeOutlinesDrawInBudgetAtEverySize) {
   const std::vector<std::pair<const char*, std::vector<uint8_t>>> movies{
       {"star_1001", DenseStarMovie(1001)},
       {"sunburst_500", SunburstMovie(500)},
-      {"device_text_x150", HugeDeviceTextMovie()},
+      {"device_text_65535", HugeDeviceTextMovie()},
   };
   for (const auto& [name, movie] : movies) {
     SCOPED_TRACE(name);
+    ExpectEachSizeInBudget(movie, SizesUpTo550());
+  }
+  {
+    // Eight "W"s of a system font named by the movie, 150 times the
+    // largest height a record holds, as a report found them.
+    SCOPED_TRACE("huge-device-text.swf");
+    const std::vector<uint8_t> movie = ReadTestFile("swf/huge-device-text.swf");
+    ASSERT_EQ(movie.size(), 109u);
     ExpectEachSizeInBudget(movie, SizesUpTo550());
   }
   // What they show: the star's middle winds an odd number of times (filled
