@@ -27,6 +27,11 @@ constexpr int kStripRows = 32;
 // the rounding of a cut edge cannot reach a pixel that shows.
 constexpr double kLeastMargin = 256;
 
+// Outlines within a square this wide (device pixels) holding at most this
+// many elements are left to the raster engine's own filler.
+constexpr double kSmallSide = 64;
+constexpr int kSmallElements = 256;
+
 // How far (device pixels) a pen's outline may stray from the offset of its
 // line.
 constexpr double kStrokeFlatness = 1.0 / 64;
@@ -240,10 +245,15 @@ void FillPathInView(QPainter& p, const QPainterPath& path, const QBrush& brush) 
 }
 
 void FillPathInView(QPainter& p, const QPainterPath& path, const QBrush& brush, const QRect* device_clip) {
-  if (RasterFillPath(p, path, brush, device_clip)) return;
   const QTransform t = p.transform();
+  const QRectF reach = t.mapRect(path.controlPointRect());
+  // Small outlines of few edges (the glyphs of text) cost the raster engine
+  // next to nothing, less than setting up the engine's own rasterizer.
+  const bool small = reach.width() <= kSmallSide && reach.height() <= kSmallSide &&
+                     path.elementCount() <= kSmallElements && t.type() != QTransform::TxProject;
+  if (!small && RasterFillPath(p, path, brush, device_clip)) return;
   const QRectF keep = OutlineKeepRect(p);
-  if (Within(t.mapRect(path.controlPointRect()), keep) || !Inverse(t)) {
+  if (Within(reach, keep) || !Inverse(t)) {
     p.fillPath(path, brush);
     return;
   }
@@ -258,10 +268,10 @@ void FillPathInView(QPainter& p, const QPainterPath& path, const QBrush& brush, 
   // overflows on nearly every row, so its cost grows with the rows times the
   // outline. A strip of rows at a time, each cut to its own rows and clipped
   // to them, walks only the edges that cross the strip, and only there.
-  const QRectF reach = t.map(cut).controlPointRect();
+  const QRectF cut_reach = t.map(cut).controlPointRect();
   const double rows = p.device()->height();
-  const int top = static_cast<int>(std::clamp(std::floor(reach.top()), 0.0, rows));
-  const int bottom = static_cast<int>(std::clamp(std::ceil(reach.bottom()) + 1, 0.0, rows));
+  const int top = static_cast<int>(std::clamp(std::floor(cut_reach.top()), 0.0, rows));
+  const int bottom = static_cast<int>(std::clamp(std::ceil(cut_reach.bottom()) + 1, 0.0, rows));
   const int width = p.device()->width();
   for (int y = top; y < bottom; y += kStripRows) {
     const QRectF rows(keep.left(), y - 1, keep.width(), kStripRows + 2);

@@ -38,7 +38,9 @@ QRectF OutlineKeepRect(const QPainter& p);
 // QPainter::fillPath, strokePath and setClipPath (intersecting) in time
 // bounded by what the picture shows. Where the engine's own rasterizer fits
 // the painter (OutlineRasterFits) it fills the outline, a pen's outline
-// being made with its curves followed to a small part of a device pixel.
+// being made with its curves followed to a small part of a device pixel;
+// small outlines of few edges (the glyphs of text) are left to the raster
+// engine, which fills them faster.
 // Otherwise the raster engine draws, with the outline cut to OutlineKeepRect
 // when it reaches outside it; a cut outline still holding many edges is
 // filled a strip of rows at a time.

@@ -395,8 +395,7 @@ TEST(SwfOutlineRasterTest, FilledOutlinesCoverTheExactShareOfEachPixel) {
           QPainter p(&image);
           p.setRenderHint(QPainter::Antialiasing);
           p.setTransform(t);
-          ASSERT_TRUE(OutlineRasterFits(p));
-          FillPathInView(p, c.path, gradient ? QBrush(g) : QBrush(Qt::black));
+          ASSERT_TRUE(RasterFillPath(p, c.path, gradient ? QBrush(g) : QBrush(Qt::black)));
         }
         // The outline in device pixels, exactly enough, and near the picture.
         const QPolygonF exact = ClipToRect(FinePolygon(t.map(c.path)), QRectF(-2, -2, 44, 34));
