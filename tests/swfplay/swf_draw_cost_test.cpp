@@ -238,12 +238,15 @@ TEST(SwfDrawCostTest, DenseAndHugeOutlinesDrawInBudgetAtEverySize) {
     SCOPED_TRACE(name);
     ExpectEachSizeInBudget(movie, SizesUpTo550());
   }
-  {
-    // Eight "W"s of a system font named by the movie, 150 times the
-    // largest height a record holds, as a report found them.
-    SCOPED_TRACE("huge-device-text.swf");
-    const std::vector<uint8_t> movie = ReadTestFile("swf/huge-device-text.swf");
-    ASSERT_EQ(movie.size(), 109u);
+  // As a report found them: eight "W"s of a system font named by the movie,
+  // 150 times the largest height a record holds; a star of 1001 edges; a
+  // sunburst of 500 rays.
+  const std::pair<const char*, size_t> reported[] = {
+      {"swf/huge-device-text.swf", 109}, {"swf/star-inside-1001.swf", 4446}, {"swf/sun-500.swf", 4193}};
+  for (const auto& [file, bytes] : reported) {
+    SCOPED_TRACE(file);
+    const std::vector<uint8_t> movie = ReadTestFile(file);
+    ASSERT_EQ(movie.size(), bytes);
     ExpectEachSizeInBudget(movie, SizesUpTo550());
   }
   // What they show: the star's middle winds an odd number of times (filled
@@ -269,6 +272,34 @@ TEST(SwfDrawCostTest, DenseAndHugeOutlinesDrawInBudgetAtEverySize) {
     for (int x = 0; x < 550; x += 4) ink += Pixel(text, x, y) == 0 ? 1 : 0;
   }
   EXPECT_GT(ink, 100);
+}
+
+// The same wide curved lines, in one movie reaching far past the view and
+// in the other kept inside it (as a report found them), draw the same
+// picture: the far one's edge once came out a third of a pixel off.
+TEST(SwfDrawCostTest, StrokedCurvesReachingFarDrawAsTheSameCurvesKeptInside) {
+  const std::vector<uint8_t> far = ReadTestFile("swf/c4-stroke-curves-A.swf");
+  const std::vector<uint8_t> inside = ReadTestFile("swf/c4-stroke-curves-B.swf");
+  ASSERT_EQ(far.size(), 93u);
+  ASSERT_EQ(inside.size(), 3376u);
+  for (const Size& s : {Size{550, 550}, Size{550, 400}, Size{128, 128}}) {
+    SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height));
+    SwfPlayer a, b;
+    ASSERT_TRUE(a.LoadMovie(far)) << a.error();
+    ASSERT_TRUE(b.LoadMovie(inside)) << b.error();
+    const QImage pa = a.RenderImage(s.width, s.height), pb = b.RenderImage(s.width, s.height);
+    int off = 0, ink = 0;
+    for (int y = 0; y < pa.height(); ++y) {
+      for (int x = 0; x < pa.width(); ++x) {
+        const QRgb p = pa.pixel(x, y), q = pb.pixel(x, y);
+        ink += qGreen(q) < 128 ? 1 : 0;
+        off += std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))}) >
+               20;
+      }
+    }
+    EXPECT_GT(ink, 100) << "no lines drawn";
+    EXPECT_LE(off, 10);
+  }
 }
 
 // A simple polygon clipped to a rectangle, side by side (the area inside
