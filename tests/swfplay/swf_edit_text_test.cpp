@@ -4,6 +4,7 @@
 
 #include "golden.h"
 #include "swf_text_fixtures.h"
+#include "swfplay/swf_outline_raster.h"
 #include "swfplay/swf_player.h"
 #include "swfplay/swf_view_cut.h"
 
@@ -611,6 +612,35 @@ TEST(SwfEditTextTest, FieldsDrawAsPlayersDrawThem) {
   img = html.RenderImage(100, 60);
   EXPECT_EQ(Pixel(img, 20, 20), 0x00FF00u);
   EXPECT_EQ(Pixel(img, 40, 20), 0x0000FFu);
+}
+
+// Large glyphs in a field are filled by the engine's rasterizer within the
+// whole pixels the raster engine keeps of the field's box: the picture is
+// the raster engine's own, but for rounding along the glyphs' edges.
+TEST(SwfEditTextTest, LargeGlyphsStayInsideTheFieldsBox) {
+  EditText e;
+  e.flags = kOutlines | kMultiline | kWrap;
+  e.color = std::array<uint8_t, 4>{0, 0, 255, 255};
+  e.text = "ab a ab ab ab";
+  QImage own, engine;
+  for (const bool on : {true, false}) {
+    EnableOwnRasterizer(on);
+    SwfPlayer player;
+    ASSERT_TRUE(player.LoadMovie(FieldMovie(e)));
+    (on ? own : engine) = player.RenderImage(1030, 610);  // glyphs 200 pixels high
+  }
+  EnableOwnRasterizer(true);
+  int ink = 0, worst = 0;
+  for (int y = 0; y < own.height(); ++y) {
+    for (int x = 0; x < own.width(); ++x) {
+      const QRgb a = own.pixel(x, y), b = engine.pixel(x, y);
+      ink += qBlue(a) == 255 && qRed(a) == 0 ? 1 : 0;
+      worst = std::max(
+          {worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+    }
+  }
+  EXPECT_GT(ink, 10000);
+  EXPECT_LE(worst, 8);
 }
 
 TEST(SwfEditTextTest, DeviceFontsDrawWithTheSystemFonts) {
