@@ -117,6 +117,11 @@ class EdgeBuilder {
   void Curve(QPointF p0, QPointF p1, QPointF p2, QPointF p3, int halvings) {
     const auto [xmin, xmax] = std::minmax({p0.x(), p1.x(), p2.x(), p3.x()});
     const auto [ymin, ymax] = std::minmax({p0.y(), p1.y(), p2.y(), p3.y()});
+    if (!std::isfinite(xmax - xmin) || !std::isfinite(ymax - ymin)) {
+      // Out of all range: halving would not end sooner.
+      Line(p0, p3);
+      return;
+    }
     if (xmax <= clip_.left() || xmin >= clip_.right() || ymax <= clip_.top() || ymin >= clip_.bottom()) {
       // Beyond one side, the curve and its chord cover the same pixels of
       // the picture.

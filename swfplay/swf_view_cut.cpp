@@ -169,7 +169,7 @@ class RectCutter {
   // A moved point, given in device pixels.
   void Emit(QPointF d) {
     if (d == last_) return;
-    if (side_run_ && OnOneSide(before_last_, last_, d)) {
+    if (side_run_ && !out_.isEmpty() && OnOneSide(before_last_, last_, d)) {
       // Running to and fro along one side covers nothing: only where the
       // run ends matters, so an outline far outside leaves a few edges.
       const QPointF at = from_device_.map(d);
@@ -215,7 +215,9 @@ static std::optional<QTransform> Inverse(const QTransform& t) {
 
 QPainterPath CutPathToRect(const QPainterPath& path, const QTransform& to_device, const QRectF& keep) {
   const std::optional<QTransform> from_device = Inverse(to_device);
-  if (!from_device) return path;
+  // Points a transform takes out of all range are not drawn at all.
+  const QRectF reach = to_device.mapRect(path.controlPointRect());
+  if (!from_device || !std::isfinite(reach.width()) || !std::isfinite(reach.height())) return path;
   RectCutter cut(keep.normalized(), to_device, *from_device);
   const int count = path.elementCount();
   for (int i = 0; i < count; ++i) {

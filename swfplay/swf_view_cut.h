@@ -26,7 +26,7 @@ namespace morva::swfplay {
 // rectangle's sides, where they cover nothing. The result is in the path's
 // own coordinates, and points and curves inside `keep` are kept as they
 // were. A transform without a usable inverse (a scale too small to divide
-// by) leaves the path as it is.
+// by) or taking the path out of the range of numbers leaves it as it is.
 QPainterPath CutPathToRect(const QPainterPath& path, const QTransform& to_device, const QRectF& keep);
 
 // The rectangle, in the painter's device pixels, that outlines are cut to:

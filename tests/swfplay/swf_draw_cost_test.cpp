@@ -598,6 +598,25 @@ TEST(SwfViewCutTest, NearlySingularTransformsFillAsTheWholeOutline) {
       EXPECT_LE(LargestChannelDifference(drawn, whole), 8);
     }
   }
+  // Transforms taking the outline near or out of the range of numbers: the
+  // cut holds only numbers, and filling it ends.
+  QPainterPath curve;
+  curve.moveTo(-5000, 3000);
+  curve.cubicTo(1e6, -1e6, -1e6, 1e6, 40000, -30000);
+  for (const QTransform& t :
+       {QTransform(1e300, 0, 0, 1e300, 0, 0), QTransform(1e200, 1e200, -1e200, 1e200, 1e250, 0)}) {
+    const QPainterPath cut = CutPathToRect(curve, t, QRectF(-256, -256, 600, 600));
+    for (int i = 0; i < cut.elementCount(); ++i) {
+      EXPECT_TRUE(std::isfinite(cut.elementAt(i).x) && std::isfinite(cut.elementAt(i).y));
+    }
+    for (const bool smooth : {true, false}) {
+      QImage image(60, 48, QImage::Format_ARGB32_Premultiplied);
+      QPainter p(&image);
+      p.setRenderHint(QPainter::Antialiasing, smooth);
+      p.setTransform(t);
+      FillPathInView(p, curve, Qt::black);
+    }
+  }
 }
 
 }  // namespace
