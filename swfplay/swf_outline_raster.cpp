@@ -40,6 +40,8 @@ constexpr double kPassCells = 1 << 18;
 // A rasterizer that came to hold more than this many cells (a single row
 // crossed by very many long edges) is let go after use rather than kept.
 constexpr unsigned kKeptCells = 1 << 20;
+// Pictures this wide or wider are left to the raster engine.
+constexpr int kWidestPicture = 16000;
 // Pictures of a brush are made this many pixels at a time at most.
 constexpr int kBandPixels = 1 << 18;
 
@@ -309,8 +311,11 @@ QImage* FitTarget(const QPainter& p, const QRect* device_clip, QRect* clip) {
   QPaintDevice* device = p.device();
   if (device == nullptr || device->devType() != QInternal::Image) return nullptr;
   QImage& target = *static_cast<QImage*>(device);
+  // The rasterizer halves an edge wider than 16384 pixels and then counts it
+  // whole as well; edges are cut to the picture, so a narrower picture never
+  // has one.
   if (target.format() != QImage::Format_ARGB32_Premultiplied || target.devicePixelRatio() != 1 || target.isNull() ||
-      !target.isDetached()) {
+      !target.isDetached() || target.width() >= kWidestPicture) {
     return nullptr;
   }
   if (!p.testRenderHint(QPainter::Antialiasing) || p.compositionMode() != QPainter::CompositionMode_SourceOver ||
