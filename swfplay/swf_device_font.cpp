@@ -1,6 +1,7 @@
 #include "swfplay/swf_device_font.h"
 
 #include "platform/font_service.h"
+#include "swfplay/swf_view_cut.h"
 
 #include <QPainter>
 
@@ -124,14 +125,15 @@ size_t SwfDeviceFonts::PictureKeyHash::operator()(const PictureKey& k) const {
   return h ^ static_cast<size_t>(k.phase) ^ (k.smooth ? size_t{4} : 0);
 }
 
-void SwfDeviceFonts::Draw(QPainter& p, const QPainterPath& path, const QTransform& to_device, const QColor& color) {
+void SwfDeviceFonts::Draw(QPainter& p, const QPainterPath& path, const QTransform& to_device, const QColor& color,
+                          const QRect* device_clip) {
   const double scale = to_device.m11();
   const bool picture = to_device.type() <= QTransform::TxScale && scale == to_device.m22() && scale > 0 &&
                        scale * kEm <= kMaxPictureEm && std::abs(to_device.dx()) < 1e6 &&
                        std::abs(to_device.dy()) < 1e6 && p.compositionMode() == QPainter::CompositionMode_SourceOver;
   if (!picture) {
     p.setTransform(to_device);
-    p.fillPath(path, color);
+    FillPathInView(p, path, color, device_clip);
     return;
   }
   const double quarters = std::round(to_device.dx() * 4);

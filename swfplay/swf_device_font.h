@@ -45,9 +45,11 @@ class SwfDeviceFonts {
   // painter's whole transform. Text that is only scaled and moved is drawn
   // from pictures of its glyphs, as the system draws its text: the baseline
   // on whole pixels, the pen on quarter pixels. Turned, skewed and very large
-  // text fills the outline itself. Leaves `to_device` as the painter's
-  // transform.
-  void Draw(QPainter& p, const QPainterPath& path, const QTransform& to_device, const QColor& color);
+  // text fills the outline itself (on a painter clipped to `device_clip`,
+  // when given, as FillPathInView takes it). Leaves `to_device` as the
+  // painter's transform.
+  void Draw(QPainter& p, const QPainterPath& path, const QTransform& to_device, const QColor& color,
+            const QRect* device_clip = nullptr);
 
   // The installed face that draws a movie's device font name.
   static std::string SystemFaceName(const std::string& name);

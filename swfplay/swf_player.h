@@ -603,6 +603,9 @@ class SwfPlayer {
   SwfInstance* pressed_button_ = nullptr;
   SwfInstance* focused_text_ = nullptr;
   bool selecting_text_ = false;    // the mouse went down in the focused field
+  // While a field draws its glyphs: the whole device pixels its box clips
+  // the painter to, so the engine's rasterizer may fill them.
+  const QRect* glyph_clip_ = nullptr;
   SwfMatrix focused_text_matrix_;  // stage twips of the focused field, as last drawn
   std::unique_ptr<SwfDeviceFonts> device_fonts_;
 

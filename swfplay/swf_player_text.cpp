@@ -274,7 +274,16 @@ void SwfPlayer::DrawEditText(QPainter& p, const SwfInstance& inst, const SwfEdit
       p.drawRect(box);
     }
   }
+  // The raster engine keeps the whole pixels of an unturned box clip, its
+  // sides rounded to the nearest.
+  std::optional<QRect> glyph_clip;
+  if (!p.hasClipping() && t.type() <= QTransform::TxScale) {
+    const QRectF r = t.mapRect(box);
+    glyph_clip =
+        QRect(QPoint(qRound(r.left()), qRound(r.top())), QPoint(qRound(r.right()) - 1, qRound(r.bottom()) - 1));
+  }
   p.setClipRect(box, Qt::IntersectClip);
+  glyph_clip_ = glyph_clip ? &*glyph_clip : nullptr;
   const auto& lines = state.layout.lines;
   const size_t first = static_cast<size_t>(std::max(0, state.scroll - 1));
   const double top0 = first < lines.size() ? lines[first].top : 0;
@@ -343,6 +352,7 @@ void SwfPlayer::DrawEditText(QPainter& p, const SwfInstance& inst, const SwfEdit
     p.drawLine(QPointF(caret_x, caret_top), QPointF(caret_x, caret_top + caret_h));
     focused_text_matrix_ = m;
   }
+  glyph_clip_ = nullptr;
   p.restore();
 }
 

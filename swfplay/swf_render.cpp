@@ -497,13 +497,15 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
           p.setTransform(ToQt(f.matrix) * t);
           p.drawImage(QPointF(0, 0), Warmed(*CachedBitmap(*bmp, baked, false, true)));
         } else {
-          ClipPathInView(p, part.path);
           const QImage& picture = Warmed(*CachedBitmap(*bmp, baked, false, true));
           // What the fill covers, in picture pixels.
           const QRectF cover = ToQt(f.matrix).inverted().mapRect(part.path.boundingRect());
-          p.setTransform(ToQt(f.matrix) * t);
-          ExtendPictureEdges(p, picture, cover);
-          p.drawImage(QPointF(0, 0), picture);
+          const QTransform to_device = ToQt(f.matrix) * t;
+          FillPathInViewWith(p, part.path, [&](QPainter& q, const QTransform& to_painter) {
+            q.setTransform(to_device * to_painter);
+            ExtendPictureEdges(q, picture, cover);
+            q.drawImage(QPointF(0, 0), picture);
+          });
         }
         p.restore();
         break;
@@ -550,10 +552,10 @@ void SwfPlayer::DrawText(QPainter& p, const SwfText& text, const SwfMatrix& m, c
 void SwfPlayer::FillGlyph(QPainter& p, const QPainterPath& path, const QTransform& to_device, const QColor& color,
                           bool device) {
   if (device) {
-    device_fonts_->Draw(p, path, to_device, color);
+    device_fonts_->Draw(p, path, to_device, color, glyph_clip_);
   } else {
     p.setTransform(to_device);
-    FillPathInView(p, path, color);
+    FillPathInView(p, path, color, glyph_clip_);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace morva::swfplay {
 
@@ -26,6 +27,32 @@ constexpr int kStripRows = 32;
 // the rounding of a cut edge cannot reach a pixel that shows.
 constexpr double kLeastMargin = 256;
 
+// Outlines within a square this wide (device pixels) holding at most this
+// many elements are left to the raster engine's own filler.
+constexpr double kSmallSide = 64;
+constexpr int kSmallElements = 256;
+
+// How far (device pixels) a pen's outline may stray from the offset of its
+// line.
+constexpr double kStrokeFlatness = 1.0 / 64;
+
+// The most `t` lengthens a unit vector: its largest singular value.
+double LargestStretch(const QTransform& t) {
+  const double a = t.m11(), b = t.m12(), c = t.m21(), d = t.m22();
+  const double sum = a * a + b * b + c * c + d * d, det = a * d - b * c;
+  return std::sqrt((sum + std::sqrt(std::max(0.0, sum * sum - 4 * det * det))) / 2);
+}
+
+QPainterPath StrokeOutline(const QPainterPath& path, const QPen& pen, double flatness) {
+  QPainterPathStroker stroker;
+  stroker.setWidth(pen.widthF());
+  stroker.setCapStyle(pen.capStyle());
+  stroker.setJoinStyle(pen.joinStyle());
+  stroker.setMiterLimit(pen.miterLimit());
+  if (flatness > 0 && std::isfinite(flatness)) stroker.setCurveThreshold(flatness);
+  return stroker.createStroke(path);
+}
+
 bool Within(const QRectF& r, const QRectF& keep) {
   return r.left() >= keep.left() && r.right() <= keep.right() && r.top() >= keep.top() && r.bottom() <= keep.bottom();
 }
@@ -38,13 +65,14 @@ bool Within(const QRectF& r, const QRectF& keep) {
 // last point read, so pieces join up.
 class RectCutter {
  public:
-  RectCutter(const QRectF& keep, const QTransform& to_device)
+  // `from_device` is the inverse of `to_device`.
+  RectCutter(const QRectF& keep, const QTransform& to_device, const QTransform& from_device)
       : left_(keep.left()),
         right_(keep.right()),
         top_(keep.top()),
         bottom_(keep.bottom()),
         to_device_(to_device),
-        from_device_(to_device.inverted()) {}
+        from_device_(from_device) {}
 
   void MoveTo(QPointF p) {
     Close();
@@ -141,7 +169,7 @@ class RectCutter {
   // A moved point, given in device pixels.
   void Emit(QPointF d) {
     if (d == last_) return;
-    if (side_run_ && OnOneSide(before_last_, last_, d)) {
+    if (side_run_ && !out_.isEmpty() && OnOneSide(before_last_, last_, d)) {
       // Running to and fro along one side covers nothing: only where the
       // run ends matters, so an outline far outside leaves a few edges.
       const QPointF at = from_device_.map(d);
@@ -175,8 +203,22 @@ class RectCutter {
 
 }  // namespace
 
+// The inverse of `t`, when it has one that takes device pixels back. A
+// transform whose determinant passes for invertible may still have a scale
+// too small to divide by, and its inverse then comes back as the identity.
+static std::optional<QTransform> Inverse(const QTransform& t) {
+  bool ok = false;
+  const QTransform inverse = t.inverted(&ok);
+  if (!ok) return std::nullopt;
+  return inverse;
+}
+
 QPainterPath CutPathToRect(const QPainterPath& path, const QTransform& to_device, const QRectF& keep) {
-  RectCutter cut(keep.normalized(), to_device);
+  const std::optional<QTransform> from_device = Inverse(to_device);
+  // Points a transform takes out of all range are not drawn at all.
+  const QRectF reach = to_device.mapRect(path.controlPointRect());
+  if (!from_device || !std::isfinite(reach.width()) || !std::isfinite(reach.height())) return path;
+  RectCutter cut(keep.normalized(), to_device, *from_device);
   const int count = path.elementCount();
   for (int i = 0; i < count; ++i) {
     const QPainterPath::Element& e = path.elementAt(i);
@@ -201,9 +243,19 @@ QRectF OutlineKeepRect(const QPainter& p) {
 }
 
 void FillPathInView(QPainter& p, const QPainterPath& path, const QBrush& brush) {
+  FillPathInView(p, path, brush, nullptr);
+}
+
+void FillPathInView(QPainter& p, const QPainterPath& path, const QBrush& brush, const QRect* device_clip) {
   const QTransform t = p.transform();
+  const QRectF reach = t.mapRect(path.controlPointRect());
+  // Small outlines of few edges (the glyphs of text) cost the raster engine
+  // next to nothing, less than setting up the engine's own rasterizer.
+  const bool small = reach.width() <= kSmallSide && reach.height() <= kSmallSide &&
+                     path.elementCount() <= kSmallElements && t.type() != QTransform::TxProject;
+  if (!small && RasterFillPath(p, path, brush, device_clip)) return;
   const QRectF keep = OutlineKeepRect(p);
-  if (Within(t.mapRect(path.controlPointRect()), keep) || !t.isInvertible()) {
+  if (Within(reach, keep) || !Inverse(t)) {
     p.fillPath(path, brush);
     return;
   }
@@ -218,9 +270,10 @@ void FillPathInView(QPainter& p, const QPainterPath& path, const QBrush& brush) 
   // overflows on nearly every row, so its cost grows with the rows times the
   // outline. A strip of rows at a time, each cut to its own rows and clipped
   // to them, walks only the edges that cross the strip, and only there.
-  const QRectF reach = t.map(cut).controlPointRect();
-  const int top = std::max(0, static_cast<int>(std::floor(reach.top())));
-  const int bottom = std::min(p.device()->height(), static_cast<int>(std::ceil(reach.bottom())) + 1);
+  const QRectF cut_reach = t.map(cut).controlPointRect();
+  const double rows = p.device()->height();
+  const int top = static_cast<int>(std::clamp(std::floor(cut_reach.top()), 0.0, rows));
+  const int bottom = static_cast<int>(std::clamp(std::ceil(cut_reach.bottom()) + 1, 0.0, rows));
   const int width = p.device()->width();
   for (int y = top; y < bottom; y += kStripRows) {
     const QRectF rows(keep.left(), y - 1, keep.width(), kStripRows + 2);
@@ -236,11 +289,19 @@ void FillPathInView(QPainter& p, const QPainterPath& path, const QBrush& brush) 
 void ClipPathInView(QPainter& p, const QPainterPath& path) {
   const QTransform& t = p.transform();
   const QRectF keep = OutlineKeepRect(p);
-  if (Within(t.mapRect(path.controlPointRect()), keep) || !t.isInvertible()) {
+  if (Within(t.mapRect(path.controlPointRect()), keep) || !Inverse(t)) {
     p.setClipPath(path, Qt::IntersectClip);
     return;
   }
   p.setClipPath(CutPathToRect(path, t, keep), Qt::IntersectClip);
+}
+
+void FillPathInViewWith(QPainter& p, const QPainterPath& path, const OutlinePaint& paint) {
+  if (RasterFillPath(p, path, paint)) return;
+  p.save();
+  ClipPathInView(p, path);
+  paint(p, QTransform());
+  p.restore();
 }
 
 void StrokePathInView(QPainter& p, const QPainterPath& path, const QPen& pen) {
@@ -248,6 +309,14 @@ void StrokePathInView(QPainter& p, const QPainterPath& path, const QPen& pen) {
   // device itself.
   if (pen.isCosmetic()) {
     p.strokePath(path, pen);
+    return;
+  }
+  if (OutlineRasterFits(p)) {
+    // The outline the pen covers, its curves followed to within a small part
+    // of a device pixel wherever the line lies, then filled as any outline.
+    const double stretch = LargestStretch(p.transform());
+    if (!(stretch > 0) || !std::isfinite(stretch)) return;
+    RasterFillPath(p, StrokeOutline(path, pen, kStrokeFlatness / stretch), pen.brush());
     return;
   }
   // Joins and caps reach at most the miter limit times the width from the
@@ -259,12 +328,7 @@ void StrokePathInView(QPainter& p, const QPainterPath& path, const QPen& pen) {
     return;
   }
   // The outline the painter would fill for this pen, cut before filling.
-  QPainterPathStroker stroker;
-  stroker.setWidth(pen.widthF());
-  stroker.setCapStyle(pen.capStyle());
-  stroker.setJoinStyle(pen.joinStyle());
-  stroker.setMiterLimit(pen.miterLimit());
-  FillPathInView(p, stroker.createStroke(path), pen.brush());
+  FillPathInView(p, StrokeOutline(path, pen, kStrokeFlatness / LargestStretch(p.transform())), pen.brush());
 }
 
 }  // namespace morva::swfplay

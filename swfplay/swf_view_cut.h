@@ -13,6 +13,8 @@
 #include <QRectF>
 #include <QTransform>
 
+#include "swfplay/swf_outline_raster.h"
+
 namespace morva::swfplay {
 
 // `path` with every point moved to the nearest point of `keep`, as
@@ -23,7 +25,8 @@ namespace morva::swfplay {
 // number as before, under either fill rule; parts outside collapse onto the
 // rectangle's sides, where they cover nothing. The result is in the path's
 // own coordinates, and points and curves inside `keep` are kept as they
-// were, so the painter draws and flattens them as before.
+// were. A transform without a usable inverse (a scale too small to divide
+// by) or taking the path out of the range of numbers leaves it as it is.
 QPainterPath CutPathToRect(const QPainterPath& path, const QTransform& to_device, const QRectF& keep);
 
 // The rectangle, in the painter's device pixels, that outlines are cut to:
@@ -32,12 +35,24 @@ QPainterPath CutPathToRect(const QPainterPath& path, const QTransform& to_device
 // shows and an edge left spans at most a few times the picture.
 QRectF OutlineKeepRect(const QPainter& p);
 
-// QPainter::fillPath, strokePath and setClipPath (intersecting), with the
-// outline cut to OutlineKeepRect when it reaches outside it; a cut outline
-// still holding many edges is filled a strip of rows at a time. Outlines
-// within the rectangle are drawn as before, by the same calls.
+// QPainter::fillPath, strokePath and setClipPath (intersecting) in time
+// bounded by what the picture shows. Where the engine's own rasterizer fits
+// the painter (OutlineRasterFits) it fills the outline, a pen's outline
+// being made with its curves followed to a small part of a device pixel;
+// small outlines of few edges (the glyphs of text) are left to the raster
+// engine, which fills them faster.
+// Otherwise the raster engine draws, with the outline cut to OutlineKeepRect
+// when it reaches outside it; a cut outline still holding many edges is
+// filled a strip of rows at a time.
 void FillPathInView(QPainter& p, const QPainterPath& path, const QBrush& brush);
+// The same on a painter clipped to `device_clip` (whole device pixels), as
+// RasterFillPath takes it.
+void FillPathInView(QPainter& p, const QPainterPath& path, const QBrush& brush, const QRect* device_clip);
 void StrokePathInView(QPainter& p, const QPainterPath& path, const QPen& pen);
 void ClipPathInView(QPainter& p, const QPainterPath& path);
+// Fills `path` with what `paint` draws (a picture and its repeated edges):
+// through the rasterizer's coverage where it fits, else `paint` draws on `p`
+// itself (with the identity for `to_painter`) clipped by ClipPathInView.
+void FillPathInViewWith(QPainter& p, const QPainterPath& path, const OutlinePaint& paint);
 
 }  // namespace morva::swfplay

@@ -4,7 +4,9 @@
 
 #include "golden.h"
 #include "swf_text_fixtures.h"
+#include "swfplay/swf_outline_raster.h"
 #include "swfplay/swf_player.h"
+#include "swfplay/swf_view_cut.h"
 
 namespace morva::swfplay {
 namespace {
@@ -612,6 +614,35 @@ TEST(SwfEditTextTest, FieldsDrawAsPlayersDrawThem) {
   EXPECT_EQ(Pixel(img, 40, 20), 0x0000FFu);
 }
 
+// Large glyphs in a field are filled by the engine's rasterizer within the
+// whole pixels the raster engine keeps of the field's box: the picture is
+// the raster engine's own, but for rounding along the glyphs' edges.
+TEST(SwfEditTextTest, LargeGlyphsStayInsideTheFieldsBox) {
+  EditText e;
+  e.flags = kOutlines | kMultiline | kWrap;
+  e.color = std::array<uint8_t, 4>{0, 0, 255, 255};
+  e.text = "ab a ab ab ab";
+  QImage own, engine;
+  for (const bool on : {true, false}) {
+    EnableOwnRasterizer(on);
+    SwfPlayer player;
+    ASSERT_TRUE(player.LoadMovie(FieldMovie(e)));
+    (on ? own : engine) = player.RenderImage(1030, 610);  // glyphs 200 pixels high
+  }
+  EnableOwnRasterizer(true);
+  int ink = 0, worst = 0;
+  for (int y = 0; y < own.height(); ++y) {
+    for (int x = 0; x < own.width(); ++x) {
+      const QRgb a = own.pixel(x, y), b = engine.pixel(x, y);
+      ink += qBlue(a) == 255 && qRed(a) == 0 ? 1 : 0;
+      worst = std::max(
+          {worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+    }
+  }
+  EXPECT_GT(ink, 10000);
+  EXPECT_LE(worst, 8);
+}
+
 TEST(SwfEditTextTest, DeviceFontsDrawWithTheSystemFonts) {
   EditText e;
   e.flags = kBorder;  // no outlines: the font's name picks a system font
@@ -629,8 +660,8 @@ TEST(SwfEditTextTest, DeviceFontsDrawWithTheSystemFonts) {
 // Text that is only scaled and moved draws from pictures of its glyphs: on
 // the whole-pixel baseline and quarter-pixel pen they are the outline filled
 // there, smooth or not as the painter draws; turned text fills the outline
-// itself. One set of fonts for every case, so a picture made for one case
-// is there for the next.
+// itself, through the engine's own filler. One set of fonts for every case,
+// so a picture made for one case is there for the next.
 TEST(SwfEditTextTest, DeviceGlyphPicturesAreTheirOutlinesOnWholePixelBaselines) {
   SwfDeviceFonts fonts;
   SwfDeviceFonts::Face& face = fonts.FindFace("_sans", false, false);
@@ -664,7 +695,11 @@ TEST(SwfEditTextTest, DeviceGlyphPicturesAreTheirOutlinesOnWholePixelBaselines) 
       QPainter p(&filled);
       p.setRenderHint(QPainter::Antialiasing, c.smooth);
       p.setTransform(c.filled_at);
-      p.fillPath(path, QColor(0, 0, 128));
+      if (c.to_device.type() <= QTransform::TxScale) {
+        p.fillPath(path, QColor(0, 0, 128));
+      } else {
+        FillPathInView(p, path, QColor(0, 0, 128));
+      }
     }
     int ink = 0, worst = 0;
     for (int y = 0; y < 48; ++y) {

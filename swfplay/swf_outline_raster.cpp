@@ -1,0 +1,422 @@
+#include "swfplay/swf_outline_raster.h"
+
+#include <QImage>
+#include <QPaintDevice>
+
+#include <agg_rasterizer_scanline_aa_nogamma.h>
+#include <agg_scanline_u.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace morva::swfplay {
+
+namespace {
+
+std::atomic<bool> own_rasterizer_on{true};
+
+// A flattened curve strays at most this far (device pixels) from the curve:
+// a few levels of coverage along its edge.
+constexpr double kFlatness = 1.0 / 64;
+constexpr int kMaxCurveSegments = 4096;
+// A curve reaching far outside the picture is halved until each half lies
+// within reach or beyond one side of the picture; a piece this small is
+// taken as its chord.
+constexpr int kMaxHalvings = 48;
+constexpr double kChordSize = 1.0 / 1024;
+// Curves are flattened within this far (device pixels, at least) around the
+// picture; beyond it they are halved first.
+constexpr double kLeastReach = 256;
+// Cells (pixels an edge passes through) one pass of the rasterizer holds at
+// most: an outline with more is rasterized a strip of rows at a time, each
+// strip walking only the edges that cross it. The cells of a pass stay in
+// the processor's cache and the rasterizer's memory stays small.
+constexpr double kPassCells = 1 << 18;
+// A rasterizer that came to hold more than this many cells (a single row
+// crossed by very many long edges) is let go after use rather than kept.
+constexpr unsigned kKeptCells = 1 << 20;
+// Pictures this wide or wider are left to the raster engine.
+constexpr int kWidestPicture = 16000;
+// Pictures of a brush are made this many pixels at a time at most.
+constexpr int kBandPixels = 1 << 18;
+
+using Rasterizer = agg::rasterizer_scanline_aa_nogamma<agg::rasterizer_sl_clip_dbl>;
+
+struct Edge {
+  double x0, y0, x1, y1;
+};
+
+// An outline in device pixels as line edges, with what lies far outside the
+// picture cut short: edges above or below the picture are left out (they
+// cover no pixel of it), curves beyond one side of it are taken as their
+// chords, and edges left or right of it are kept whole for the rasterizer to
+// lay along the picture's side (where a row's coverage starts or ends).
+class EdgeBuilder {
+ public:
+  EdgeBuilder(const QRectF& clip, std::vector<Edge>& edges) : clip_(clip), edges_(edges) {
+    const double margin = std::max({clip.width(), clip.height(), kLeastReach});
+    reach_ = clip.adjusted(-margin, -margin, margin, margin);
+  }
+
+  void Build(const QPainterPath& path, const QTransform& t) {
+    const int count = path.elementCount();
+    QPointF start, current;
+    bool open = false;
+    for (int i = 0; i < count; ++i) {
+      const QPainterPath::Element& e = path.elementAt(i);
+      if (e.isMoveTo()) {
+        if (open) Line(current, start);
+        start = current = t.map(QPointF(e));
+        open = true;
+      } else if (e.isLineTo()) {
+        const QPointF q = t.map(QPointF(e));
+        Line(current, q);
+        current = q;
+      } else if (e.isCurveTo() && i + 2 < count) {
+        const QPointF c1 = t.map(QPointF(e)), c2 = t.map(QPointF(path.elementAt(i + 1)));
+        const QPointF q = t.map(QPointF(path.elementAt(i + 2)));
+        Curve(current, c1, c2, q, 0);
+        current = q;
+        i += 2;
+      }
+    }
+    if (open) Line(current, start);
+  }
+
+  // Cells the edges pass through within the picture, at most.
+  double cells() const { return cells_; }
+  // Rows and columns of the picture the edges may cover.
+  QRect Bounds() const {
+    if (edges_.empty()) return {};
+    const int left = static_cast<int>(std::floor(left_)), top = static_cast<int>(std::floor(top_));
+    return QRect(QPoint(left, top),
+                 QPoint(static_cast<int>(std::ceil(right_)), static_cast<int>(std::ceil(bottom_)) - 1));
+  }
+
+ private:
+  void Line(QPointF a, QPointF b) {
+    if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x()) || !std::isfinite(b.y())) return;
+    if (a.y() == b.y()) return;  // runs along a row: covers nothing
+    const double ymin = std::min(a.y(), b.y()), ymax = std::max(a.y(), b.y());
+    const double xmin = std::min(a.x(), b.x()), xmax = std::max(a.x(), b.x());
+    if (ymax <= clip_.top() || ymin >= clip_.bottom()) return;
+    edges_.push_back({a.x(), a.y(), b.x(), b.y()});
+    const double top = std::max(ymin, clip_.top()), bottom = std::min(ymax, clip_.bottom());
+    const double left = std::clamp(xmin, clip_.left(), clip_.right());
+    const double right = std::clamp(xmax, clip_.left(), clip_.right());
+    cells_ += (bottom - top) + (right - left) + 2;
+    top_ = std::min(top_, top);
+    bottom_ = std::max(bottom_, bottom);
+    left_ = std::min(left_, left);
+    right_ = std::max(right_, right);
+  }
+
+  void Curve(QPointF p0, QPointF p1, QPointF p2, QPointF p3, int halvings) {
+    const auto [xmin, xmax] = std::minmax({p0.x(), p1.x(), p2.x(), p3.x()});
+    const auto [ymin, ymax] = std::minmax({p0.y(), p1.y(), p2.y(), p3.y()});
+    if (!std::isfinite(xmax - xmin) || !std::isfinite(ymax - ymin)) {
+      // Out of all range: halving would not end sooner.
+      Line(p0, p3);
+      return;
+    }
+    if (xmax <= clip_.left() || xmin >= clip_.right() || ymax <= clip_.top() || ymin >= clip_.bottom()) {
+      // Beyond one side, the curve and its chord cover the same pixels of
+      // the picture.
+      Line(p0, p3);
+      return;
+    }
+    if (xmin >= reach_.left() && xmax <= reach_.right() && ymin >= reach_.top() && ymax <= reach_.bottom()) {
+      // Uniform steps along the curve stray from it by at most 3/4 of its
+      // largest second difference over the steps squared.
+      const QPointF d1 = p0 - 2 * p1 + p2, d2 = p1 - 2 * p2 + p3;
+      const double dd = std::sqrt(std::max(QPointF::dotProduct(d1, d1), QPointF::dotProduct(d2, d2)));
+      const int n = std::clamp(static_cast<int>(std::ceil(std::sqrt(0.75 * dd / kFlatness))), 1, kMaxCurveSegments);
+      QPointF last = p0;
+      for (int i = 1; i < n; ++i) {
+        const double s = static_cast<double>(i) / n, r = 1 - s;
+        const QPointF q = r * r * r * p0 + 3 * r * r * s * p1 + 3 * r * s * s * p2 + s * s * s * p3;
+        Line(last, q);
+        last = q;
+      }
+      Line(last, p3);
+      return;
+    }
+    if (halvings >= kMaxHalvings || std::max(xmax - xmin, ymax - ymin) < kChordSize) {
+      Line(p0, p3);
+      return;
+    }
+    const QPointF m01 = (p0 + p1) / 2, m12 = (p1 + p2) / 2, m23 = (p2 + p3) / 2;
+    const QPointF m012 = (m01 + m12) / 2, m123 = (m12 + m23) / 2;
+    const QPointF half = (m012 + m123) / 2;
+    Curve(p0, m01, m012, half, halvings + 1);
+    Curve(half, m123, m23, p3, halvings + 1);
+  }
+
+  const QRectF clip_;
+  QRectF reach_;
+  std::vector<Edge>& edges_;
+  double cells_ = 0;
+  double top_ = 1e300, bottom_ = -1e300, left_ = 1e300, right_ = -1e300;
+};
+
+// x * a / 255 on each channel, rounded as the raster engine does.
+inline uint32_t ByteMul(uint32_t x, uint32_t a) {
+  uint32_t t = (x & 0xff00ff) * a;
+  t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+  t &= 0xff00ff;
+  x = ((x >> 8) & 0xff00ff) * a;
+  x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
+  x &= 0xff00ff00;
+  return x | t;
+}
+
+// a * b / 255, rounded.
+inline uint32_t Mul255(uint32_t a, uint32_t b) {
+  const uint32_t t = a * b + 128;
+  return (t + (t >> 8)) >> 8;
+}
+
+inline void Over(uint32_t& d, uint32_t s) { d = s + ByteMul(d, 255 - (s >> 24)); }
+
+// The picture of a brush over the covered rows, made a band of rows at a
+// time as the rasterizer comes to them.
+class BrushBands {
+ public:
+  BrushBands(const QPainter& p, const QRect& bounds, const OutlinePaint& paint)
+      : hints_(p.renderHints()), bounds_(bounds), paint_(paint) {
+    rows_ = std::clamp(kBandPixels / std::max(1, bounds.width()), 1, std::max(1, bounds.height()));
+  }
+
+  // The brush's pixels of device row `y`, starting at the bounds' left.
+  const uint32_t* Row(int y) {
+    if (band_.isNull() || y < band_top_ || y >= band_top_ + band_.height()) Paint(y);
+    return reinterpret_cast<const uint32_t*>(band_.constScanLine(y - band_top_));
+  }
+  int left() const { return bounds_.left(); }
+
+ private:
+  void Paint(int y) {
+    band_top_ = y;
+    const int height = std::min(rows_, bounds_.bottom() + 1 - y);
+    if (band_.isNull() || band_.height() != height) {
+      band_ = QImage(bounds_.width(), height, QImage::Format_ARGB32_Premultiplied);
+    }
+    band_.fill(Qt::transparent);
+    QPainter q(&band_);
+    q.setRenderHints(hints_);
+    paint_(q, QTransform::fromTranslate(-bounds_.left(), -y));
+  }
+
+  const QPainter::RenderHints hints_;
+  const QRect bounds_;
+  const OutlinePaint& paint_;
+  int rows_ = 1;
+  QImage band_;
+  int band_top_ = 0;
+};
+
+struct Scratch {
+  std::vector<Edge> edges;
+  std::unique_ptr<Rasterizer> rasterizer;
+  agg::scanline_u8 scanline;
+};
+
+Scratch& ThreadScratch() {
+  thread_local Scratch scratch;
+  return scratch;
+}
+
+// Feeds edges to the rasterizer and hands each run of covered pixels of a
+// row, clipped to `clip`, to `blend(row, x, len, covers)`.
+template <class Blend>
+void Sweep(Rasterizer& ras, agg::scanline_u8& sl, const QRect& clip, Blend&& blend) {
+  if (!ras.rewind_scanlines()) return;
+  sl.reset(ras.min_x(), ras.max_x());
+  while (ras.sweep_scanline(sl)) {
+    const int y = sl.y();
+    if (y < clip.top() || y > clip.bottom()) continue;
+    auto span = sl.begin();
+    for (unsigned n = sl.num_spans(); n > 0; --n, ++span) {
+      int x = span->x, len = span->len;
+      const uint8_t* covers = span->covers;
+      if (x < clip.left()) {
+        const int skip = clip.left() - x;
+        x += skip;
+        len -= skip;
+        covers += skip;
+      }
+      len = std::min(len, clip.right() + 1 - x);
+      if (len > 0) blend(y, x, len, covers);
+    }
+  }
+}
+
+template <class Blend>
+void Rasterize(const std::vector<Edge>& edges, double cells, const QRect& bounds, const QRect& clip, bool odd_even,
+               Blend&& blend) {
+  Scratch& scratch = ThreadScratch();
+  if (!scratch.rasterizer) scratch.rasterizer = std::make_unique<Rasterizer>();
+  Rasterizer* const ras = scratch.rasterizer.get();
+  double most_cells = 0;  // in a pass, estimated
+  ras->filling_rule(odd_even ? agg::fill_even_odd : agg::fill_non_zero);
+  const auto pass = [&](int top, int bottom, auto&& each_edge) {
+    ras->reset();
+    ras->clip_box(clip.left(), top, clip.right() + 1, bottom);
+    each_edge([&](const Edge& e) { ras->edge_d(e.x0, e.y0, e.x1, e.y1); });
+    Sweep(*ras, scratch.scanline, clip, blend);
+  };
+  const int strips = static_cast<int>(std::min<double>(std::ceil(cells / kPassCells), bounds.height()));
+  if (strips <= 1) {
+    most_cells = cells;
+    pass(bounds.top(), bounds.bottom() + 1, [&](auto&& feed) {
+      for (const Edge& e : edges) feed(e);
+    });
+  } else {
+    // Each edge is listed in the strips it crosses.
+    const int rows = (bounds.height() + strips - 1) / strips;
+    std::vector<std::vector<uint32_t>> lists(static_cast<size_t>(strips));
+    std::vector<double> strip_cells(static_cast<size_t>(strips));
+    const auto strip_of = [&](double y) {
+      return std::clamp(static_cast<int>(std::floor((y - bounds.top()) / rows)), 0, strips - 1);
+    };
+    for (size_t i = 0; i < edges.size(); ++i) {
+      const Edge& e = edges[i];
+      const int first = strip_of(std::min(e.y0, e.y1)), last = strip_of(std::max(e.y0, e.y1));
+      const double share = (std::abs(e.x1 - e.x0) + std::abs(e.y1 - e.y0) + 2) / (last - first + 1);
+      for (int s = first; s <= last; ++s) {
+        lists[static_cast<size_t>(s)].push_back(static_cast<uint32_t>(i));
+        strip_cells[static_cast<size_t>(s)] += share;
+      }
+    }
+    most_cells = *std::max_element(strip_cells.begin(), strip_cells.end());
+    for (int s = 0; s < strips; ++s) {
+      const int top = bounds.top() + s * rows;
+      pass(top, std::min(top + rows, bounds.bottom() + 1), [&](auto&& feed) {
+        for (uint32_t i : lists[static_cast<size_t>(s)]) feed(edges[i]);
+      });
+    }
+  }
+  if (most_cells > kKeptCells) scratch.rasterizer.reset();
+}
+
+// The picture a painter draws into, when it fits, and the pixels it may
+// change there.
+QImage* FitTarget(const QPainter& p, const QRect* device_clip, QRect* clip) {
+  if (!OwnRasterizerEnabled()) return nullptr;
+  QPaintDevice* device = p.device();
+  if (device == nullptr || device->devType() != QInternal::Image) return nullptr;
+  QImage& target = *static_cast<QImage*>(device);
+  // The rasterizer halves an edge wider than 16384 pixels and then counts it
+  // whole as well; edges are cut to the picture, so a narrower picture never
+  // has one.
+  if (target.format() != QImage::Format_ARGB32_Premultiplied || target.devicePixelRatio() != 1 || target.isNull() ||
+      !target.isDetached() || target.width() >= kWidestPicture) {
+    return nullptr;
+  }
+  if (!p.testRenderHint(QPainter::Antialiasing) || p.compositionMode() != QPainter::CompositionMode_SourceOver ||
+      p.viewTransformEnabled() || p.transform().type() == QTransform::TxProject) {
+    return nullptr;
+  }
+  *clip = target.rect();
+  if (p.hasClipping()) {
+    // The painter's own clip is not read back (it comes back approximate);
+    // only a caller that set a rectangle knows the pixels it keeps.
+    if (device_clip == nullptr) return nullptr;
+    *clip &= *device_clip;
+  }
+  return &target;
+}
+
+uint32_t SolidColour(const QColor& c, double opacity) {
+  QRgba64 c64 = c.rgba64();
+  const uint32_t alpha = static_cast<uint32_t>(qRound(std::clamp(opacity, 0.0, 1.0) * 256));
+  c64.setAlpha(static_cast<quint16>((c64.alpha() * alpha) >> 8));
+  return c64.premultiplied().toArgb32();
+}
+
+bool Fill(QPainter& p, const QPainterPath& path, const std::optional<QColor>& colour, const OutlinePaint* paint,
+          const QRect* device_clip) {
+  QRect clip;
+  QImage* target = FitTarget(p, device_clip, &clip);
+  if (target == nullptr) return false;
+  if (clip.isEmpty() || path.isEmpty()) return true;
+  Scratch& scratch = ThreadScratch();
+  std::vector<Edge>& edges = scratch.edges;
+  edges.clear();
+  EdgeBuilder builder(QRectF(clip), edges);
+  builder.Build(path, p.transform());
+  const QRect bounds = builder.Bounds() & clip;
+  const bool odd_even = path.fillRule() == Qt::OddEvenFill;
+  if (!bounds.isEmpty()) {
+    uchar* const bits = target->bits();
+    const qsizetype stride = target->bytesPerLine();
+    const auto row_of = [&](int y) { return reinterpret_cast<uint32_t*>(bits + y * stride); };
+    if (colour) {
+      const uint32_t c = SolidColour(*colour, p.opacity());
+      if (c != 0) {
+        const bool opaque = (c >> 24) == 255;
+        Rasterize(edges, builder.cells(), bounds, clip, odd_even, [&](int y, int x, int len, const uint8_t* covers) {
+          uint32_t* d = row_of(y) + x;
+          for (int i = 0; i < len; ++i) {
+            const uint32_t a = covers[i];
+            if (a == 255 && opaque) {
+              d[i] = c;
+            } else {
+              Over(d[i], a == 255 ? c : ByteMul(c, a));
+            }
+          }
+        });
+      }
+    } else {
+      const uint32_t opacity = static_cast<uint32_t>(std::lround(std::clamp(p.opacity(), 0.0, 1.0) * 255));
+      BrushBands bands(p, bounds, *paint);
+      Rasterize(edges, builder.cells(), bounds, clip, odd_even, [&](int y, int x, int len, const uint8_t* covers) {
+        uint32_t* d = row_of(y) + x;
+        const uint32_t* s = bands.Row(y) + (x - bands.left());
+        for (int i = 0; i < len; ++i) {
+          const uint32_t a = opacity == 255 ? covers[i] : Mul255(covers[i], opacity);
+          if (s[i] == 0 || a == 0) continue;
+          Over(d[i], a == 255 ? s[i] : ByteMul(s[i], a));
+        }
+      });
+    }
+  }
+  if (edges.capacity() > (1u << 16)) std::vector<Edge>().swap(edges);
+  return true;
+}
+
+}  // namespace
+
+bool OutlineRasterFits(const QPainter& p) {
+  QRect clip;
+  return FitTarget(p, nullptr, &clip) != nullptr;
+}
+
+bool RasterFillPath(QPainter& p, const QPainterPath& path, const QBrush& brush, const QRect* device_clip) {
+  if (brush.style() == Qt::SolidPattern) return Fill(p, path, brush.color(), nullptr, device_clip);
+  if (brush.style() == Qt::NoBrush) {
+    QRect clip;
+    return FitTarget(p, device_clip, &clip) != nullptr;
+  }
+  const QTransform t = p.transform();
+  const OutlinePaint paint = [&](QPainter& q, const QTransform& to_painter) {
+    QBrush b = brush;
+    b.setTransform(brush.transform() * t * to_painter);
+    q.fillRect(QRect(0, 0, q.device()->width(), q.device()->height()), b);
+  };
+  return Fill(p, path, std::nullopt, &paint, device_clip);
+}
+
+bool RasterFillPath(QPainter& p, const QPainterPath& path, const OutlinePaint& paint) {
+  return Fill(p, path, std::nullopt, &paint, nullptr);
+}
+
+void EnableOwnRasterizer(bool on) { own_rasterizer_on.store(on, std::memory_order_relaxed); }
+bool OwnRasterizerEnabled() { return own_rasterizer_on.load(std::memory_order_relaxed); }
+
+}  // namespace morva::swfplay

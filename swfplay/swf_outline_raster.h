@@ -1,0 +1,44 @@
+#pragma once
+// The engine's own filling of outlines: a scanline rasterizer with exact-area
+// antialiasing whose cost per row grows with the edges crossing that row (as
+// n log n), where the raster engine's own filler grows much faster, and
+// whose rows outside the picture cost nothing. Coverage is blended straight
+// into an ARGB32 premultiplied picture, for a plain colour with the raster
+// engine's own rounding; other brushes are drawn by the raster engine into a
+// small picture over the covered rows and blended through the coverage.
+
+#include <QBrush>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTransform>
+
+#include <functional>
+
+namespace morva::swfplay {
+
+// Paints what fills an outline onto `painter`, in the coordinates the outer
+// painter's device has, mapped by `to_painter` (so a caller that would have
+// set `X` as the outer painter's transform sets `X * to_painter`).
+using OutlinePaint = std::function<void(QPainter& painter, const QTransform& to_painter)>;
+
+// Whether `p` can be drawn on by the functions below: an ARGB32 premultiplied
+// QImage (device pixel ratio 1), antialiased, source-over, unclipped, an
+// affine transform.
+bool OutlineRasterFits(const QPainter& p);
+
+// Fills `path` (the painter's coordinates, its own fill rule) through the
+// painter's transform and opacity. Curves are flattened in device pixels to
+// well under a tenth of a pixel. Parts of the outline however far outside
+// the picture cost only their edges. Returns false, drawing nothing, when
+// `p` does not fit. A painter clipped to a rectangle of whole device pixels
+// fits too when `device_clip` gives that rectangle.
+bool RasterFillPath(QPainter& p, const QPainterPath& path, const QBrush& brush, const QRect* device_clip = nullptr);
+// The same, filled with what `paint` draws.
+bool RasterFillPath(QPainter& p, const QPainterPath& path, const OutlinePaint& paint);
+
+// Whether the functions above draw at all (on by default); tests and
+// benchmarks turn it off to compare with the raster engine's own filling.
+void EnableOwnRasterizer(bool on);
+bool OwnRasterizerEnabled();
+
+}  // namespace morva::swfplay
