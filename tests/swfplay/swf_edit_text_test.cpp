@@ -716,27 +716,8 @@ TEST(SwfEditTextTest, DeviceGlyphPicturesAreTheirOutlinesOnWholePixelBaselines) 
 }
 
 TEST(SwfEditTextTest, StaticTextInADeviceFontDrawsTheSystemFont) {
-  // DefineText2 naming glyphs 0 and 1 of a font that has only their codes.
-  BitWriter w;
-  w.U16(2);
-  Rect(w, 0, 2000, 0, 1000);
-  WriteMatrix(w, Matrix{});
-  w.U8(1);
-  w.U8(12);
-  w.U8(0x8F);
-  w.U16(1);
-  w.Bytes({0, 0, 0, 255});
-  w.U16(100);
-  w.U16(700);
-  w.U16(600);
-  w.U8(2);
-  w.UB(0, 1);
-  w.SB(600, 12);
-  w.UB(1, 1);
-  w.SB(600, 12);
-  w.Align();
-  w.U8(0);
-  std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255), DeviceFontWithCodes(1), Tag(33, w.bytes())};
+  // Glyphs 0 and 1 of a font that has only their codes.
+  std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255), DeviceFontWithCodes(1), DeviceTextAW(2, 1)};
   tags.push_back(PlaceObject2(Place{1, false, 2, Matrix{}, std::nullopt, std::nullopt}));
   tags.push_back(ShowFrame());
   SwfPlayer player;

@@ -385,29 +385,7 @@ std::vector<uint8_t> EveryKindMovie(bool mask) {
                                          BitmapShape(5, 4, 16, 8, 0, 0),
                                          LayoutFont2(6),
                                          DeviceFontWithCodes(13)};
-  {
-    // Static text in the device font: "AW".
-    BitWriter w;
-    w.U16(14);
-    Rect(w, 0, 2000, 0, 1000);
-    WriteMatrix(w, Matrix{});
-    w.U8(1);
-    w.U8(12);
-    w.U8(0x8F);
-    w.U16(13);
-    w.Bytes({0, 0, 0, 255});
-    w.U16(100);
-    w.U16(700);
-    w.U16(600);
-    w.U8(2);
-    w.UB(0, 1);
-    w.SB(600, 12);
-    w.UB(1, 1);
-    w.SB(600, 12);
-    w.Align();
-    w.U8(0);
-    tags.push_back(Tag(33, w.bytes()));
-  }
+  tags.push_back(DeviceTextAW(14, 13));  // static text in the device font
   for (const auto& [id, flags] : {std::pair<uint16_t, uint16_t>{7, 0x0008}, {8, 0x0001}}) {
     EditText e;
     e.id = id;

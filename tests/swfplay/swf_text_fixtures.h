@@ -130,6 +130,31 @@ inline std::vector<uint8_t> DeviceFontWithCodes(uint16_t id) {
   return Tag(48, w.bytes());
 }
 
+// DefineText2 `id` writing "AW" (glyphs 0 and 1) in black with the font
+// `font_id` at 600 twips high, each glyph advancing 600.
+inline std::vector<uint8_t> DeviceTextAW(uint16_t id, uint16_t font_id) {
+  BitWriter w;
+  w.U16(id);
+  Rect(w, 0, 2000, 0, 1000);
+  WriteMatrix(w, Matrix{});
+  w.U8(1);
+  w.U8(12);
+  w.U8(0x8F);
+  w.U16(font_id);
+  w.Bytes({0, 0, 0, 255});
+  w.U16(100);
+  w.U16(700);
+  w.U16(600);
+  w.U8(2);
+  w.UB(0, 1);
+  w.SB(600, 12);
+  w.UB(1, 1);
+  w.SB(600, 12);
+  w.Align();
+  w.U8(0);
+  return Tag(33, w.bytes());
+}
+
 // A morph from a red square (0..1000 twips) to a blue square twice as big
 // moved right by 1000, with a black outline 20 -> 100 twips wide.
 inline std::vector<uint8_t> SquareMorph(uint16_t id) {
