@@ -27,7 +27,14 @@ namespace {
 
 using namespace morva::swftest;
 
+// A frame's goal. The sanitizer build (unoptimised, every access checked)
+// runs several times slower and is held to the hard limit instead, which
+// still catches drawing that grows with what lies outside the view.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kFrameBudgetMs = 1000;
+#else
 constexpr double kFrameBudgetMs = 200;
+#endif
 
 // A filled polygon through `points` (twips), one colour.
 std::vector<uint8_t> PolygonShape(uint16_t id, const std::vector<std::pair<int32_t, int32_t>>& points, uint8_t r,
@@ -182,13 +189,11 @@ TEST(SwfMaskCostTest, TheMaskMoviesThatTookSecondsDrawInBudget) {
   ASSERT_EQ(far.size(), 201u);
   ExpectEachSizeInBudget(far, "mask_star21_x16000");
   // Two overlapping masks, combs of 300 teeth, over many shapes: seconds at
-  // every size while the masks were intersected for each shape. What is
-  // left at the larger sizes is filling the combs themselves, 600 edges
-  // across each row, which the hard limit bounds here.
+  // every size while the masks were intersected for each shape, and the
+  // combs themselves cross 600 edges on each row.
   const std::vector<uint8_t> two = ReadTestFile("swf/two_masks_300.swf");
   ASSERT_EQ(two.size(), 2856u);
-  ExpectEachSizeInBudget(two, "two_masks_300",
-                         {{16, kFrameBudgetMs}, {64, kFrameBudgetMs}, {128, kFrameBudgetMs}, {550, 1000}});
+  ExpectEachSizeInBudget(two, "two_masks_300");
 }
 
 TEST(SwfMaskTest, AMaskFarPastTheViewShowsItsEdgeThere) {
