@@ -26,4 +26,14 @@ class ThreadCpuTimer {
   double start_ms_;
 };
 
+// A frame's drawing goal, in processor milliseconds. The sanitizer build
+// (unoptimised, every access checked) runs several times slower and is held
+// to the hard limit instead, which still catches drawing that grows with
+// what lies outside the view.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr double kFrameBudgetMs = 1000;
+#else
+inline constexpr double kFrameBudgetMs = 200;
+#endif
+
 }  // namespace morva_test

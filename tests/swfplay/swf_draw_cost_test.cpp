@@ -34,7 +34,7 @@ using namespace morva::swftest;
 
 // Drawing one frame at these sizes takes a few milliseconds; seconds were
 // the fault.
-constexpr double kFrameBudgetMs = 200;
+using morva_test::kFrameBudgetMs;
 
 std::vector<uint8_t> ReadTestFile(const std::string& name) {
   std::ifstream in(std::string(MORVA_TEST_DATA_DIR) + "/" + name, std::ios::binary);

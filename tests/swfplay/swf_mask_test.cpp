@@ -27,14 +27,7 @@ namespace {
 
 using namespace morva::swftest;
 
-// A frame's goal. The sanitizer build (unoptimised, every access checked)
-// runs several times slower and is held to the hard limit instead, which
-// still catches drawing that grows with what lies outside the view.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr double kFrameBudgetMs = 1000;
-#else
-constexpr double kFrameBudgetMs = 200;
-#endif
+using morva_test::kFrameBudgetMs;
 
 // A filled polygon through `points` (twips), one colour.
 std::vector<uint8_t> PolygonShape(uint16_t id, const std::vector<std::pair<int32_t, int32_t>>& points, uint8_t r,
