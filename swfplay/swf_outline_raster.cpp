@@ -20,6 +20,12 @@ namespace {
 
 std::atomic<bool> own_rasterizer_on{true};
 
+struct ActiveClip {
+  const QPaintDevice* target = nullptr;
+  const CoverageClip* clip = nullptr;
+};
+thread_local ActiveClip active_clip;
+
 // A flattened curve strays at most this far (device pixels) from the curve:
 // a few levels of coverage along its edge.
 constexpr double kFlatness = 1.0 / 64;
@@ -329,6 +335,7 @@ QImage* FitTarget(const QPainter& p, const QRect* device_clip, QRect* clip) {
     if (device_clip == nullptr) return nullptr;
     *clip &= *device_clip;
   }
+  if (const CoverageClip* mask = ActiveCoverageClip(device)) *clip &= mask->Bounds();
   return &target;
 }
 
@@ -352,6 +359,15 @@ bool Fill(QPainter& p, const QPainterPath& path, const std::optional<QColor>& co
   builder.Build(path, p.transform());
   const QRect bounds = builder.Bounds() & clip;
   const bool odd_even = path.fillRule() == Qt::OddEvenFill;
+  const CoverageClip* const mask = ActiveCoverageClip(target);
+  std::vector<uint8_t> masked;
+  // The covers of a run, scaled by the masks over the picture.
+  const auto under_mask = [&](int y, int x, int len, const uint8_t* covers) {
+    if (mask == nullptr) return covers;
+    masked.assign(covers, covers + len);
+    mask->Scale(y, x, len, masked.data());
+    return static_cast<const uint8_t*>(masked.data());
+  };
   if (!bounds.isEmpty()) {
     uchar* const bits = target->bits();
     const qsizetype stride = target->bytesPerLine();
@@ -361,6 +377,7 @@ bool Fill(QPainter& p, const QPainterPath& path, const std::optional<QColor>& co
       if (c != 0) {
         const bool opaque = (c >> 24) == 255;
         Rasterize(edges, builder.cells(), bounds, clip, odd_even, [&](int y, int x, int len, const uint8_t* covers) {
+          covers = under_mask(y, x, len, covers);
           uint32_t* d = row_of(y) + x;
           for (int i = 0; i < len; ++i) {
             const uint32_t a = covers[i];
@@ -376,6 +393,7 @@ bool Fill(QPainter& p, const QPainterPath& path, const std::optional<QColor>& co
       const uint32_t opacity = static_cast<uint32_t>(std::lround(std::clamp(p.opacity(), 0.0, 1.0) * 255));
       BrushBands bands(p, bounds, *paint);
       Rasterize(edges, builder.cells(), bounds, clip, odd_even, [&](int y, int x, int len, const uint8_t* covers) {
+        covers = under_mask(y, x, len, covers);
         uint32_t* d = row_of(y) + x;
         const uint32_t* s = bands.Row(y) + (x - bands.left());
         for (int i = 0; i < len; ++i) {
@@ -414,6 +432,42 @@ bool RasterFillPath(QPainter& p, const QPainterPath& path, const QBrush& brush, 
 
 bool RasterFillPath(QPainter& p, const QPainterPath& path, const OutlinePaint& paint) {
   return Fill(p, path, std::nullopt, &paint, nullptr);
+}
+
+void RasterCoverage(const QPainterPath& path, const QTransform& to_device, const QRect& clip, bool smooth,
+                    const CoverageRuns& runs) {
+  if (clip.isEmpty() || path.isEmpty() || to_device.type() == QTransform::TxProject) return;
+  Scratch& scratch = ThreadScratch();
+  std::vector<Edge>& edges = scratch.edges;
+  edges.clear();
+  EdgeBuilder builder(QRectF(clip), edges);
+  builder.Build(path, to_device);
+  const QRect bounds = builder.Bounds() & clip;
+  if (!bounds.isEmpty()) {
+    std::vector<uint8_t> hard;
+    Rasterize(edges, builder.cells(), bounds, clip, path.fillRule() == Qt::OddEvenFill,
+              [&](int y, int x, int len, const uint8_t* covers) {
+                if (!smooth) {
+                  // A pixel at least half covered is in.
+                  hard.resize(static_cast<size_t>(len));
+                  for (int i = 0; i < len; ++i) hard[static_cast<size_t>(i)] = covers[i] >= 128 ? 255 : 0;
+                  covers = hard.data();
+                }
+                runs(y, x, len, covers);
+              });
+  }
+  if (edges.capacity() > (1u << 16)) std::vector<Edge>().swap(edges);
+}
+
+ScopedCoverageClip::ScopedCoverageClip(const QPaintDevice* target, const CoverageClip* clip)
+    : old_target_(active_clip.target), old_clip_(active_clip.clip) {
+  active_clip = {clip != nullptr ? target : nullptr, clip};
+}
+
+ScopedCoverageClip::~ScopedCoverageClip() { active_clip = {old_target_, old_clip_}; }
+
+const CoverageClip* ActiveCoverageClip(const QPaintDevice* target) {
+  return target != nullptr && active_clip.target == target ? active_clip.clip : nullptr;
 }
 
 void EnableOwnRasterizer(bool on) { own_rasterizer_on.store(on, std::memory_order_relaxed); }

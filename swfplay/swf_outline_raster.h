@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QTransform>
 
+#include <cstdint>
 #include <functional>
 
 namespace morva::swfplay {
@@ -35,6 +36,47 @@ bool OutlineRasterFits(const QPainter& p);
 bool RasterFillPath(QPainter& p, const QPainterPath& path, const QBrush& brush, const QRect* device_clip = nullptr);
 // The same, filled with what `paint` draws.
 bool RasterFillPath(QPainter& p, const QPainterPath& path, const OutlinePaint& paint);
+
+// Runs of coverage along one device row, left to right: `covers` holds
+// `len` values from 0 (outside) to 255 (inside) for pixels x .. x + len - 1.
+using CoverageRuns = std::function<void(int y, int x, int len, const uint8_t* covers)>;
+
+// The coverage of `path` (its own fill rule) where `to_device` puts it,
+// within `clip`, handed to `runs` row by row from the top. With `smooth`
+// off a pixel is wholly in or wholly out. Pixels outside every run are
+// uncovered.
+void RasterCoverage(const QPainterPath& path, const QTransform& to_device, const QRect& clip, bool smooth,
+                    const CoverageRuns& runs);
+
+// What the fills onto one picture are scaled by, pixel by pixel: the masks
+// over what is being drawn.
+class CoverageClip {
+ public:
+  virtual ~CoverageClip() = default;
+  // Device pixels outside which everything is hidden.
+  virtual QRect Bounds() const = 0;
+  // Scales `covers` (`len` values for pixels x .. x + len - 1 of row `y`,
+  // all within Bounds()) in place.
+  virtual void Scale(int y, int x, int len, uint8_t* covers) const = 0;
+};
+
+// While it lives, this thread's fills by the functions above onto `target`
+// are scaled by `clip` (none for nullptr); the clip it replaced comes back
+// when it ends.
+class ScopedCoverageClip {
+ public:
+  ScopedCoverageClip(const QPaintDevice* target, const CoverageClip* clip);
+  ~ScopedCoverageClip();
+  ScopedCoverageClip(const ScopedCoverageClip&) = delete;
+  ScopedCoverageClip& operator=(const ScopedCoverageClip&) = delete;
+
+ private:
+  const QPaintDevice* old_target_;
+  const CoverageClip* old_clip_;
+};
+
+// The clip in force for this thread's fills onto `target`, or nullptr.
+const CoverageClip* ActiveCoverageClip(const QPaintDevice* target);
 
 // Whether the functions above draw at all (on by default); tests and
 // benchmarks turn it off to compare with the raster engine's own filling.

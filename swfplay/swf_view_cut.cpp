@@ -251,8 +251,10 @@ void FillPathInView(QPainter& p, const QPainterPath& path, const QBrush& brush, 
   const QRectF reach = t.mapRect(path.controlPointRect());
   // Small outlines of few edges (the glyphs of text) cost the raster engine
   // next to nothing, less than setting up the engine's own rasterizer.
+  // Under a coverage clip only the engine's own rasterizer applies it.
   const bool small = reach.width() <= kSmallSide && reach.height() <= kSmallSide &&
-                     path.elementCount() <= kSmallElements && t.type() != QTransform::TxProject;
+                     path.elementCount() <= kSmallElements && t.type() != QTransform::TxProject &&
+                     ActiveCoverageClip(p.device()) == nullptr;
   if (!small && RasterFillPath(p, path, brush, device_clip)) return;
   const QRectF keep = OutlineKeepRect(p);
   if (Within(reach, keep) || !Inverse(t)) {
