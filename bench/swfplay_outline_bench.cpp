@@ -2,7 +2,9 @@
 // 550, read as a ratio to a plain movie showing a picture of the same size
 // (a disc of the star's size): a star whose rows cross a thousand edges, a
 // sunburst of 500 rays, eight "W"s of device text at the largest height a
-// text record holds. "x_plain" is the frame time over the plain movie's.
+// text record holds; a band of 2,501 slivers across the stage over a column
+// down its side, 25,000 boxes a twip wide crossing every row, a segment
+// stroked back and forth 32,768 times. "x_plain" is the frame time over the plain movie's.
 // The second argument 0 draws with the raster engine's own filler instead of
 // the engine's rasterizer, for the figure before it (a few frames only).
 
@@ -36,6 +38,9 @@ const std::vector<Kind>& Kinds() {
       {"star_1001", DenseStarMovie(1001)},
       {"sunburst_500", SunburstMovie(500)},
       {"device_text_65535", HugeDeviceTextMovie()},
+      {"sliver_band_2501", SliverBandMovie(2501)},
+      {"tall_slivers_25000", TallSliversMovie(25000)},
+      {"stroke_overlap_32768", StrokeOverlapMovie(32768)},
   };
   return kinds;
 }
@@ -68,9 +73,9 @@ void BM_OutlineFrame(benchmark::State& state) {
   state.SetLabel(std::string(kind.name) + (own ? "" : " (raster engine)"));
   morva::swfplay::EnableOwnRasterizer(true);
 }
-BENCHMARK(BM_OutlineFrame)->ArgsProduct({{0, 1, 2, 3}, {1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OutlineFrame)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OutlineFrame)
-    ->ArgsProduct({{0, 1, 2, 3}, {0}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0}})
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -3,9 +3,6 @@
 #include <QImage>
 #include <QPaintDevice>
 
-#include <agg_rasterizer_scanline_aa_nogamma.h>
-#include <agg_scanline_u.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -13,6 +10,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include "swfplay/swf_coverage_sweep.h"
 
 namespace morva::swfplay {
 
@@ -38,24 +37,13 @@ constexpr double kChordSize = 1.0 / 1024;
 // Curves are flattened within this far (device pixels, at least) around the
 // picture; beyond it they are halved first.
 constexpr double kLeastReach = 256;
-// Cells (pixels an edge passes through) one pass of the rasterizer holds at
-// most: an outline with more is rasterized a strip of rows at a time, each
-// strip walking only the edges that cross it. The cells of a pass stay in
-// the processor's cache and the rasterizer's memory stays small.
-constexpr double kPassCells = 1 << 18;
-// A rasterizer that came to hold more than this many cells (a single row
-// crossed by very many long edges) is let go after use rather than kept.
-constexpr unsigned kKeptCells = 1 << 20;
-// Pictures this wide or wider are left to the raster engine.
-constexpr int kWidestPicture = 16000;
+// Pictures with a side this long or longer are left to the raster engine
+// (the sweep's fixed point holds no longer).
+constexpr int kLongestSide = 1 << 20;
 // Pictures of a brush are made this many pixels at a time at most.
 constexpr int kBandPixels = 1 << 18;
 
-using Rasterizer = agg::rasterizer_scanline_aa_nogamma<agg::rasterizer_sl_clip_dbl>;
-
-struct Edge {
-  double x0, y0, x1, y1;
-};
+using Edge = SweepEdge;
 
 // An outline in device pixels as line edges, with what lies far outside the
 // picture cut short: edges above or below the picture are left out (they
@@ -141,7 +129,8 @@ class EdgeBuilder {
       // largest second difference over the steps squared.
       const QPointF d1 = p0 - 2 * p1 + p2, d2 = p1 - 2 * p2 + p3;
       const double dd = std::sqrt(std::max(QPointF::dotProduct(d1, d1), QPointF::dotProduct(d2, d2)));
-      const int n = std::clamp(static_cast<int>(std::ceil(std::sqrt(0.75 * dd / kFlatness))), 1, kMaxCurveSegments);
+      const double steps = std::ceil(std::sqrt(0.75 * dd / kFlatness));
+      const int n = steps < kMaxCurveSegments ? std::max(1, static_cast<int>(steps)) : kMaxCurveSegments;
       QPointF last = p0;
       for (int i = 1; i < n; ++i) {
         const double s = static_cast<double>(i) / n, r = 1 - s;
@@ -226,88 +215,14 @@ class BrushBands {
   int band_top_ = 0;
 };
 
-struct Scratch {
-  std::vector<Edge> edges;
-  std::unique_ptr<Rasterizer> rasterizer;
-  agg::scanline_u8 scanline;
-};
-
-Scratch& ThreadScratch() {
-  thread_local Scratch scratch;
-  return scratch;
-}
-
-// Feeds edges to the rasterizer and hands each run of covered pixels of a
-// row, clipped to `clip`, to `blend(row, x, len, covers)`.
-template <class Blend>
-void Sweep(Rasterizer& ras, agg::scanline_u8& sl, const QRect& clip, Blend&& blend) {
-  if (!ras.rewind_scanlines()) return;
-  sl.reset(ras.min_x(), ras.max_x());
-  while (ras.sweep_scanline(sl)) {
-    const int y = sl.y();
-    if (y < clip.top() || y > clip.bottom()) continue;
-    auto span = sl.begin();
-    for (unsigned n = sl.num_spans(); n > 0; --n, ++span) {
-      int x = span->x, len = span->len;
-      const uint8_t* covers = span->covers;
-      if (x < clip.left()) {
-        const int skip = clip.left() - x;
-        x += skip;
-        len -= skip;
-        covers += skip;
-      }
-      len = std::min(len, clip.right() + 1 - x);
-      if (len > 0) blend(y, x, len, covers);
-    }
-  }
+std::vector<Edge>& ThreadEdges() {
+  thread_local std::vector<Edge> edges;
+  return edges;
 }
 
 template <class Blend>
-void Rasterize(const std::vector<Edge>& edges, double cells, const QRect& bounds, const QRect& clip, bool odd_even,
-               Blend&& blend) {
-  Scratch& scratch = ThreadScratch();
-  if (!scratch.rasterizer) scratch.rasterizer = std::make_unique<Rasterizer>();
-  Rasterizer* const ras = scratch.rasterizer.get();
-  double most_cells = 0;  // in a pass, estimated
-  ras->filling_rule(odd_even ? agg::fill_even_odd : agg::fill_non_zero);
-  const auto pass = [&](int top, int bottom, auto&& each_edge) {
-    ras->reset();
-    ras->clip_box(clip.left(), top, clip.right() + 1, bottom);
-    each_edge([&](const Edge& e) { ras->edge_d(e.x0, e.y0, e.x1, e.y1); });
-    Sweep(*ras, scratch.scanline, clip, blend);
-  };
-  const int strips = static_cast<int>(std::min<double>(std::ceil(cells / kPassCells), bounds.height()));
-  if (strips <= 1) {
-    most_cells = cells;
-    pass(bounds.top(), bounds.bottom() + 1, [&](auto&& feed) {
-      for (const Edge& e : edges) feed(e);
-    });
-  } else {
-    // Each edge is listed in the strips it crosses.
-    const int rows = (bounds.height() + strips - 1) / strips;
-    std::vector<std::vector<uint32_t>> lists(static_cast<size_t>(strips));
-    std::vector<double> strip_cells(static_cast<size_t>(strips));
-    const auto strip_of = [&](double y) {
-      return std::clamp(static_cast<int>(std::floor((y - bounds.top()) / rows)), 0, strips - 1);
-    };
-    for (size_t i = 0; i < edges.size(); ++i) {
-      const Edge& e = edges[i];
-      const int first = strip_of(std::min(e.y0, e.y1)), last = strip_of(std::max(e.y0, e.y1));
-      const double share = (std::abs(e.x1 - e.x0) + std::abs(e.y1 - e.y0) + 2) / (last - first + 1);
-      for (int s = first; s <= last; ++s) {
-        lists[static_cast<size_t>(s)].push_back(static_cast<uint32_t>(i));
-        strip_cells[static_cast<size_t>(s)] += share;
-      }
-    }
-    most_cells = *std::max_element(strip_cells.begin(), strip_cells.end());
-    for (int s = 0; s < strips; ++s) {
-      const int top = bounds.top() + s * rows;
-      pass(top, std::min(top + rows, bounds.bottom() + 1), [&](auto&& feed) {
-        for (uint32_t i : lists[static_cast<size_t>(s)]) feed(edges[i]);
-      });
-    }
-  }
-  if (most_cells > kKeptCells) scratch.rasterizer.reset();
+void Rasterize(const std::vector<Edge>& edges, double cells, const QRect& bounds, bool odd_even, Blend&& blend) {
+  SweepCoverage(edges, cells, bounds, odd_even, blend);
 }
 
 // The picture a painter draws into, when it fits, and the pixels it may
@@ -317,11 +232,8 @@ QImage* FitTarget(const QPainter& p, const QRect* device_clip, QRect* clip) {
   QPaintDevice* device = p.device();
   if (device == nullptr || device->devType() != QInternal::Image) return nullptr;
   QImage& target = *static_cast<QImage*>(device);
-  // The rasterizer halves an edge wider than 16384 pixels and then counts it
-  // whole as well; edges are cut to the picture, so a narrower picture never
-  // has one.
   if (target.format() != QImage::Format_ARGB32_Premultiplied || target.devicePixelRatio() != 1 || target.isNull() ||
-      !target.isDetached() || target.width() >= kWidestPicture) {
+      !target.isDetached() || target.width() >= kLongestSide || target.height() >= kLongestSide) {
     return nullptr;
   }
   if (!p.testRenderHint(QPainter::Antialiasing) || p.compositionMode() != QPainter::CompositionMode_SourceOver ||
@@ -352,8 +264,7 @@ bool Fill(QPainter& p, const QPainterPath& path, const std::optional<QColor>& co
   QImage* target = FitTarget(p, device_clip, &clip);
   if (target == nullptr) return false;
   if (clip.isEmpty() || path.isEmpty()) return true;
-  Scratch& scratch = ThreadScratch();
-  std::vector<Edge>& edges = scratch.edges;
+  std::vector<Edge>& edges = ThreadEdges();
   edges.clear();
   EdgeBuilder builder(QRectF(clip), edges);
   builder.Build(path, p.transform());
@@ -376,7 +287,7 @@ bool Fill(QPainter& p, const QPainterPath& path, const std::optional<QColor>& co
       const uint32_t c = SolidColour(*colour, p.opacity());
       if (c != 0) {
         const bool opaque = (c >> 24) == 255;
-        Rasterize(edges, builder.cells(), bounds, clip, odd_even, [&](int y, int x, int len, const uint8_t* covers) {
+        Rasterize(edges, builder.cells(), bounds, odd_even, [&](int y, int x, int len, const uint8_t* covers) {
           covers = under_mask(y, x, len, covers);
           uint32_t* d = row_of(y) + x;
           for (int i = 0; i < len; ++i) {
@@ -392,7 +303,7 @@ bool Fill(QPainter& p, const QPainterPath& path, const std::optional<QColor>& co
     } else {
       const uint32_t opacity = static_cast<uint32_t>(std::lround(std::clamp(p.opacity(), 0.0, 1.0) * 255));
       BrushBands bands(p, bounds, *paint);
-      Rasterize(edges, builder.cells(), bounds, clip, odd_even, [&](int y, int x, int len, const uint8_t* covers) {
+      Rasterize(edges, builder.cells(), bounds, odd_even, [&](int y, int x, int len, const uint8_t* covers) {
         covers = under_mask(y, x, len, covers);
         uint32_t* d = row_of(y) + x;
         const uint32_t* s = bands.Row(y) + (x - bands.left());
@@ -437,15 +348,14 @@ bool RasterFillPath(QPainter& p, const QPainterPath& path, const OutlinePaint& p
 void RasterCoverage(const QPainterPath& path, const QTransform& to_device, const QRect& clip, bool smooth,
                     const CoverageRuns& runs) {
   if (clip.isEmpty() || path.isEmpty() || to_device.type() == QTransform::TxProject) return;
-  Scratch& scratch = ThreadScratch();
-  std::vector<Edge>& edges = scratch.edges;
+  std::vector<Edge>& edges = ThreadEdges();
   edges.clear();
   EdgeBuilder builder(QRectF(clip), edges);
   builder.Build(path, to_device);
   const QRect bounds = builder.Bounds() & clip;
   if (!bounds.isEmpty()) {
     std::vector<uint8_t> hard;
-    Rasterize(edges, builder.cells(), bounds, clip, path.fillRule() == Qt::OddEvenFill,
+    Rasterize(edges, builder.cells(), bounds, path.fillRule() == Qt::OddEvenFill,
               [&](int y, int x, int len, const uint8_t* covers) {
                 if (!smooth) {
                   // A pixel at least half covered is in.

@@ -107,4 +107,45 @@ inline std::vector<uint8_t> PlainDiscMovie() {
   return Movie(550, 400, 1, tags);
 }
 
+// `count` thin slivers across the stage on one another, and a thin column
+// down its left side, in one fill: a band of rows crossed by thousands of
+// long edges above rows crossed by two.
+inline std::vector<uint8_t> SliverBandMovie(int count) {
+  std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255)};
+  ShapeBuilder s(1, 0);
+  s.Style(std::nullopt, 1u, std::nullopt, {{0, 2000}});
+  for (int i = 0; i < count; ++i) s.MoveTo(0, 2000).Line(11000, 20).Line(0, 6).Line(-11000, -26);
+  s.Box(0, 0, 60, 8000);
+  tags.push_back(Tag(2, DefineShape(1, 0, 11000, 0, 8000, {Fill{0, 0, 0, 0}}, {}, s.Finish())));
+  tags.push_back(PlaceObject2(Place{1, false, 1, Matrix{}, std::nullopt, std::nullopt}));
+  tags.push_back(ShowFrame());
+  return Movie(550, 400, 1, tags);
+}
+
+// `count` boxes one twip wide side by side, each crossing every row of the
+// stage.
+inline std::vector<uint8_t> TallSliversMovie(int count) {
+  std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255)};
+  ShapeBuilder s(1, 0);
+  s.Style(std::nullopt, 1u, std::nullopt, std::nullopt);
+  for (int i = 0; i < count; ++i) s.Box(200 + static_cast<int32_t>(int64_t{10600} * i / count), -100, 1, 8200);
+  tags.push_back(Tag(2, DefineShape(1, 0, 11000, -100, 8100, {Fill{0, 0, 0, 0}}, {}, s.Finish())));
+  tags.push_back(PlaceObject2(Place{1, false, 1, Matrix{}, std::nullopt, std::nullopt}));
+  tags.push_back(ShowFrame());
+  return Movie(550, 400, 1, tags);
+}
+
+// One segment stroked back and forth `count` times, 20 pixels wide: every
+// pixel of the line lies under `count` outlines of its pen.
+inline std::vector<uint8_t> StrokeOverlapMovie(int count) {
+  std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255)};
+  ShapeBuilder s(0, 1);
+  s.Style(std::nullopt, std::nullopt, 1u, {{2000, 4000}});
+  for (int i = 0; i < count; ++i) s.Line(i % 2 ? -7000 : 7000, 0);
+  tags.push_back(Tag(2, DefineShape(1, 1500, 9500, 3500, 4500, {}, {{400, 0, 0, 0}}, s.Finish())));
+  tags.push_back(PlaceObject2(Place{1, false, 1, Matrix{}, std::nullopt, std::nullopt}));
+  tags.push_back(ShowFrame());
+  return Movie(550, 400, 1, tags);
+}
+
 }  // namespace morva::swftest

@@ -1,0 +1,246 @@
+// The engine's own filler draws every outline whole, however many edges
+// crowd a band of rows, however many outlines stack on one pixel, however
+// far its edges reach, and in work and memory bounded by the edges plus the
+// picture. Bounded by the drawing thread's processor time.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/cpu_clock.h"
+#include "swfplay/swf_coverage_sweep.h"
+#include "swfplay/swf_outline_raster.h"
+
+namespace morva::swfplay {
+namespace {
+
+using morva_test::kFrameBudgetMs;
+// A frame's hard limit: an outline past the budget is drawn more coarsely
+// within it.
+constexpr double kHardLimitMs = 5 * kFrameBudgetMs;
+
+// `path` filled black on white through `t`, by the engine's own filler or by
+// the raster engine.
+QImage Fill(const QPainterPath& path, QSize size, bool own, const QTransform& t = QTransform()) {
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setTransform(t);
+  if (own) {
+    EXPECT_TRUE(RasterFillPath(p, path, QBrush(Qt::black)));
+  } else {
+    p.fillPath(path, Qt::black);
+  }
+  return image;
+}
+
+int Level(const QImage& image, int x, int y) { return qGreen(image.pixel(x, y)); }
+
+int LargestDifference(const QImage& a, const QImage& b) {
+  int largest = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) largest = std::max(largest, std::abs(Level(a, x, y) - Level(b, x, y)));
+  }
+  return largest;
+}
+
+// A band of 2,501 slivers across a wide picture holds millions of cells in
+// a few rows; the column down the left side of the same outline is drawn to
+// the bottom all the same (it once stopped below the band).
+TEST(SwfCoverageSweepTest, DenseBandLeavesTheRowsBelowItDrawn) {
+  QPainterPath path;
+  path.setFillRule(Qt::WindingFill);
+  for (int i = 0; i < 2501; ++i) {
+    path.moveTo(0, 100);
+    path.lineTo(2000, 101);
+    path.lineTo(2000, 101.3);
+    path.closeSubpath();
+  }
+  path.addRect(0, 0, 4, 1000);
+  const QImage image = Fill(path, QSize(2000, 1000), true);
+  int undrawn = 0;
+  for (int y = 0; y < 1000; ++y) undrawn += Level(image, 1, y) != 0 ? 1 : 0;
+  EXPECT_EQ(undrawn, 0);
+  EXPECT_EQ(Level(image, 1000, 100), 0);
+  EXPECT_EQ(Level(image, 1000, 300), 255);
+}
+
+// Tens of thousands of outlines stacked on the same pixels wind them that
+// many times; the sums stay exact (they once overflowed and left most of
+// the pixels blank).
+TEST(SwfCoverageSweepTest, OutlinesStackedTensOfThousandsDeepWindExactly) {
+  const struct {
+    const char* name;
+    int forward, backward;
+    Qt::FillRule rule;
+    int inside;  // level inside the square
+  } cases[] = {
+      {"winding_40000", 40000, 0, Qt::WindingFill, 0},
+      {"winding_cancelled", 20000, 20000, Qt::WindingFill, 255},
+      {"odd_32769", 32769, 0, Qt::OddEvenFill, 0},
+      {"even_32768", 32768, 0, Qt::OddEvenFill, 255},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QPainterPath path;
+    path.setFillRule(c.rule);
+    for (int i = 0; i < c.forward; ++i) path.addRect(10.5, 10.5, 10, 10);
+    for (int i = 0; i < c.backward; ++i) {
+      path.moveTo(10.5, 10.5);
+      path.lineTo(10.5, 20.5);
+      path.lineTo(20.5, 20.5);
+      path.lineTo(20.5, 10.5);
+      path.closeSubpath();
+    }
+    const QImage image = Fill(path, QSize(32, 32), true);
+    int wrong = 0;
+    for (int y = 11; y < 20; ++y) {
+      for (int x = 11; x < 20; ++x) wrong += Level(image, x, y) != c.inside ? 1 : 0;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(Level(image, 5, 15), 255);
+    EXPECT_EQ(Level(image, 25, 15), 255);
+  }
+}
+
+// 25,000 boxes a twentieth of a pixel wide, each crossing every row: the
+// work grows with the edges times the rows they cross, and the memory with
+// the edges plus one strip of the picture (it once grew with the edges
+// times the strips, to seconds and hundreds of megabytes).
+TEST(SwfCoverageSweepTest, TallSliversCostTheirCellsAndHoldLittle) {
+  QPainterPath path;
+  path.setFillRule(Qt::WindingFill);
+  constexpr int kBoxes = 25000;
+  for (int i = 0; i < kBoxes; ++i) path.addRect(10 + 530.0 * i / kBoxes, -5, 0.05, 560);
+  morva_test::ThreadCpuTimer timer;
+  const QImage image = Fill(path, QSize(550, 550), true);
+  EXPECT_LT(timer.ElapsedMs(), kFrameBudgetMs);
+  const SweepFigures figures = LastSweepFigures();
+  EXPECT_EQ(figures.block, 1);
+  // About 20 bytes for each of the 100,000 edges, a strip of a few
+  // megabytes.
+  EXPECT_LT(figures.peak_bytes, 8u << 20);
+  // The boxes overlap: every column between the first and the last is
+  // covered, none outside.
+  int wrong = 0;
+  for (int y = 0; y < 550; y += 7) {
+    for (int x = 0; x < 550; ++x) {
+      const int want = x >= 11 && x < 540 ? 0 : x < 9 || x > 541 ? 255 : -1;
+      if (want >= 0) wrong += Level(image, x, y) != want ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+// Rays reaching 1e11 pixels past a small picture fill it as the same rays
+// reaching just past it do.
+TEST(SwfCoverageSweepTest, RaysReachingFarFillAsRaysReachingNear) {
+  const auto rays = [](double reach) {
+    QPainterPath path;
+    constexpr int kRays = 2000;
+    for (int i = 0; i < kRays; ++i) {
+      const double a0 = 2 * M_PI * i / kRays, a1 = 2 * M_PI * (i + 0.5) / kRays;
+      path.moveTo(50, 50);
+      path.lineTo(50 + reach * std::cos(a0), 50 + reach * std::sin(a0));
+      path.lineTo(50 + reach * std::cos(a1), 50 + reach * std::sin(a1));
+      path.closeSubpath();
+    }
+    return path;
+  };
+  const QImage near = Fill(rays(1000), QSize(100, 100), true);
+  const QImage far = Fill(rays(1e11), QSize(100, 100), true);
+  EXPECT_LE(LargestDifference(far, near), 8);
+  // Near the picture's sides many rays cross each pixel, covering half of
+  // it.
+  int half = 0;
+  for (int x = 0; x < 100; ++x) half += std::abs(Level(near, x, 0) - 128) < 24 ? 1 : 0;
+  EXPECT_GT(half, 90);
+}
+
+// A million edges each crossing the whole of a 1920 x 1080 picture would
+// pass through billions of cells: the outline is drawn more coarsely within
+// a frame's hard limit, and still covers what it covers.
+TEST(SwfCoverageSweepTest, OutlinesPastTheBudgetAreDrawnCoarselyInTime) {
+  QPainterPath path;
+  path.setFillRule(Qt::WindingFill);
+  constexpr int kSlivers = 250000;
+  for (int i = 0; i < kSlivers; ++i) {
+    const double x = -600 + 2520.0 * i / kSlivers;
+    path.moveTo(x, -1);
+    path.lineTo(x + 500, 1081);
+    path.lineTo(x + 500.02, 1081);
+    path.lineTo(x + 0.02, -1);
+    path.closeSubpath();
+  }
+  morva_test::ThreadCpuTimer timer;
+  const QImage image = Fill(path, QSize(1920, 1080), true);
+  EXPECT_LT(timer.ElapsedMs(), kHardLimitMs);
+  EXPECT_GT(LastSweepFigures().block, 1);
+  int uncovered = 0;
+  for (int y = 0; y < 1080; y += 9) {
+    for (int x = 0; x < 1920; x += 9) uncovered += Level(image, x, y) == 255 ? 1 : 0;
+  }
+  EXPECT_EQ(uncovered, 0);
+}
+
+// Outlines reaching past each side of the picture, by either fill rule, and
+// pictures far wider than they are tall, fill as the raster engine fills
+// them, to a few levels of its rounding.
+TEST(SwfCoverageSweepTest, OutlinesPastThePicturesSidesFillAsTheRasterEngine) {
+  struct Case {
+    const char* name;
+    QPainterPath path;
+    QSize size;
+  };
+  std::vector<Case> cases;
+  {
+    QPainterPath p;  // a slanted band leaving the picture right and left
+    p.moveTo(-300, 3.2);
+    p.lineTo(900, 30.7);
+    p.lineTo(900, 41.1);
+    p.lineTo(-300, 12.9);
+    p.closeSubpath();
+    cases.push_back({"band_across", p, QSize(60, 45)});
+  }
+  {
+    QPainterPath p;  // a star reaching past the right side, both rules
+    for (int i = 0; i < 5; ++i) {
+      const double a = 4 * M_PI * i / 5;
+      const QPointF q(45 + 40 * std::cos(a), 22 + 30 * std::sin(a));
+      if (i == 0) {
+        p.moveTo(q);
+      } else {
+        p.lineTo(q);
+      }
+    }
+    p.closeSubpath();
+    cases.push_back({"star_winding", p, QSize(60, 45)});
+    p.setFillRule(Qt::OddEvenFill);
+    cases.push_back({"star_odd_even", p, QSize(60, 45)});
+  }
+  {
+    QPainterPath p;  // a wedge across a picture 20,000 pixels wide
+    p.moveTo(-10, 0.3);
+    p.lineTo(20010, 2.6);
+    p.lineTo(20010, 3.9);
+    p.lineTo(7000, 3.95);
+    p.closeSubpath();
+    cases.push_back({"wide_picture", p, QSize(20000, 4)});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_LE(LargestDifference(Fill(c.path, c.size, true), Fill(c.path, c.size, false)), 4);
+  }
+}
+
+}  // namespace
+}  // namespace morva::swfplay
