@@ -281,6 +281,7 @@ void SweepCoverage(const std::vector<SweepEdge>& edges, double cells, const QRec
   figures.block = block;
 
   s.pieces.clear();
+  s.pieces.reserve(edges.size() + edges.size() / 8);
   {
     PieceCutter cutter(width, height, s.pieces);
     const double left = area.left(), top = area.top(), scale = 1.0 / block;

@@ -59,6 +59,7 @@ class EdgeBuilder {
 
   void Build(const QPainterPath& path, const QTransform& t) {
     const int count = path.elementCount();
+    edges_.reserve(edges_.size() + static_cast<size_t>(count));
     QPointF start, current;
     bool open = false;
     for (int i = 0; i < count; ++i) {

@@ -60,9 +60,9 @@ TEST(SwfCoverageSweepTest, DenseBandLeavesTheRowsBelowItDrawn) {
   QPainterPath path;
   path.setFillRule(Qt::WindingFill);
   for (int i = 0; i < 2501; ++i) {
-    path.moveTo(0, 100);
-    path.lineTo(2000, 101);
-    path.lineTo(2000, 101.3);
+    path.moveTo(0, 500);
+    path.lineTo(2000, 517);
+    path.lineTo(2000, 517.3);
     path.closeSubpath();
   }
   path.addRect(0, 0, 4, 1000);
@@ -70,7 +70,7 @@ TEST(SwfCoverageSweepTest, DenseBandLeavesTheRowsBelowItDrawn) {
   int undrawn = 0;
   for (int y = 0; y < 1000; ++y) undrawn += Level(image, 1, y) != 0 ? 1 : 0;
   EXPECT_EQ(undrawn, 0);
-  EXPECT_EQ(Level(image, 1000, 100), 0);
+  EXPECT_EQ(Level(image, 1000, 508), 0);
   EXPECT_EQ(Level(image, 1000, 300), 255);
 }
 
@@ -84,7 +84,8 @@ TEST(SwfCoverageSweepTest, OutlinesStackedTensOfThousandsDeepWindExactly) {
     Qt::FillRule rule;
     int inside;  // level inside the square
   } cases[] = {
-      {"winding_40000", 40000, 0, Qt::WindingFill, 0},
+      {"winding_32768", 32768, 0, Qt::WindingFill, 0},
+      {"winding_65536", 65536, 0, Qt::WindingFill, 0},
       {"winding_cancelled", 20000, 20000, Qt::WindingFill, 255},
       {"odd_32769", 32769, 0, Qt::OddEvenFill, 0},
       {"even_32768", 32768, 0, Qt::OddEvenFill, 255},
