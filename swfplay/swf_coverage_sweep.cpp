@@ -25,10 +25,13 @@ constexpr double kCellBudget = 6e7;
 // Grid sides the fixed point holds with room for the products of the walk.
 constexpr int kLargestGrid = 1 << 20;
 
+// Sixteen bytes: the fixed point on the grid leaves room for the direction.
 struct Piece {
-  int32_t x0, y0, x1, y1;  // y0 < y1, fixed point on the grid
-  int32_t winding;         // +1 downwards, -1 upwards
+  uint32_t x0 : 31;  // y0 < y1, fixed point on the grid
+  uint32_t upward : 1;
+  int32_t y0, x1, y1;
 };
+static_assert(sizeof(Piece) == 16);
 
 struct Cell {
   int64_t cover;  // sum of the heights edges cross the cell by
@@ -115,7 +118,8 @@ class PieceCutter {
       if (mid <= 0) xa = xb = 0;
       const int fy0 = FixedPoint(ya, height_), fy1 = FixedPoint(yb, height_);
       if (fy0 == fy1) continue;
-      pieces_.push_back({FixedPoint(xa, width_), fy0, FixedPoint(xb, width_), fy1, winding});
+      pieces_.push_back(
+          {static_cast<uint32_t>(FixedPoint(xa, width_)), winding < 0 ? 1u : 0u, fy0, FixedPoint(xb, width_), fy1});
     }
   }
 
@@ -142,12 +146,13 @@ class StripWalk {
     int64_t ya = std::max<int64_t>(e.y0, ys);
     const int64_t yb = std::min<int64_t>(e.y1, ye);
     if (ya >= yb) return;
-    winding_ = e.winding;
-    const int64_t dx = static_cast<int64_t>(e.x1) - e.x0, dy = static_cast<int64_t>(e.y1) - e.y0;
+    winding_ = e.upward ? -1 : 1;
+    const int64_t x0 = e.x0;
+    const int64_t dx = e.x1 - x0, dy = static_cast<int64_t>(e.y1) - e.y0;
     int row = static_cast<int>(ya >> kShift);
     if (dx == 0) {
-      const int ex = e.x0 >> kShift;
-      const int64_t two_fx = (e.x0 & kFraction) * 2;
+      const int64_t ex = x0 >> kShift;
+      const int64_t two_fx = (x0 & kFraction) * 2;
       for (; (static_cast<int64_t>(row) << kShift) < yb; ++row) {
         const int64_t base = static_cast<int64_t>(row) << kShift;
         const int64_t delta = std::min(yb, base + kOne) - std::max(ya, base);
@@ -162,15 +167,15 @@ class StripWalk {
     int64_t q = FloorDiv(first, dy), rem = first - q * dy;
     const int64_t step = kOne * dx;
     const int64_t lift = FloorDiv(step, dy), rem_step = step - lift * dy;
-    int64_t xa = ya == e.y0 ? e.x0 : e.x0 + FloorDiv((ya - e.y0) * dx, dy);
+    int64_t xa = ya == e.y0 ? x0 : x0 + FloorDiv((ya - e.y0) * dx, dy);
     for (;;) {
       const int64_t base = static_cast<int64_t>(row) << kShift;
       if (boundary >= yb) {
-        const int64_t xb = yb == e.y1 ? e.x1 : e.x0 + q;
+        const int64_t xb = yb == e.y1 ? e.x1 : x0 + q;
         Hline(row, xa, ya - base, xb, yb - base);
         return;
       }
-      const int64_t xb = e.x0 + q;
+      const int64_t xb = x0 + q;
       Hline(row, xa, ya - base, xb, kOne);
       xa = xb;
       ya = boundary;
