@@ -16,8 +16,8 @@ constexpr int kShift = 8;
 constexpr int64_t kOne = 1 << kShift;
 constexpr int64_t kFraction = kOne - 1;
 // Cells one strip of rows holds (16 bytes each): a strip stays within the
-// processor's larger caches.
-constexpr int64_t kStripCells = 1 << 17;
+// processor's nearer caches while edges are walked down it.
+constexpr int64_t kStripCells = 1 << 15;
 // Cells the edges may pass through before the sweep works on blocks of
 // pixels instead: about half a second of work, so that a frame of several
 // such outlines still draws in about a second.
@@ -294,7 +294,11 @@ void SweepCoverage(const std::vector<SweepEdge>& edges, double cells, const QRec
       cutter.Add((e.x0 - left) * scale, (e.y0 - top) * scale, (e.x1 - left) * scale, (e.y1 - top) * scale);
     }
   }
-  std::sort(s.pieces.begin(), s.pieces.end(), [](const Piece& a, const Piece& b) { return a.y0 < b.y0; });
+  std::sort(s.pieces.begin(), s.pieces.end(), [](const Piece& a, const Piece& b) {
+    // Pieces starting on the same row are walked left to right, through
+    // neighbouring cells.
+    return a.y0 != b.y0 ? a.y0 < b.y0 : a.x0 < b.x0;
+  });
 
   // One column past the grid takes what edges lay along its right side.
   const int stride = width + 1;
