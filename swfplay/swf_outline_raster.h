@@ -1,11 +1,13 @@
 #pragma once
-// The engine's own filling of outlines: a scanline rasterizer with exact-area
-// antialiasing whose cost per row grows with the edges crossing that row (as
-// n log n), where the raster engine's own filler grows much faster, and
-// whose rows outside the picture cost nothing. Coverage is blended straight
-// into an ARGB32 premultiplied picture, for a plain colour with the raster
-// engine's own rounding; other brushes are drawn by the raster engine into a
-// small picture over the covered rows and blended through the coverage.
+// The engine's own filling of outlines: exact-area antialiasing by a
+// coverage sweep (swf_coverage_sweep.h) whose cost grows with the pixels the
+// edges pass through plus the picture, where the raster engine's own filler
+// grows much faster, and whose rows outside the picture cost nothing; an
+// outline past a frame's budget is drawn more coarsely, never left out.
+// Coverage is blended straight into an ARGB32 premultiplied picture, for a
+// plain colour with the raster engine's own rounding; other brushes are
+// drawn by the raster engine into a small picture over the covered rows and
+// blended through the coverage.
 
 #include <QBrush>
 #include <QPainter>
