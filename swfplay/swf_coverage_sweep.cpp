@@ -41,6 +41,7 @@ struct Cell {
 struct Scratch {
   std::vector<Piece> pieces;
   std::vector<uint32_t> active;
+  std::vector<size_t> counts;
   std::vector<Cell> cells;
   std::vector<uint64_t> occupied;
   std::vector<uint8_t> covers, wide;
@@ -254,6 +255,29 @@ class StripWalk {
   int64_t winding_ = 1;
 };
 
+// Puts `pieces` in order of the strip of `rows` rows each starts in, in
+// place and in linear time; within a strip they keep no particular order.
+void GroupByStrip(std::vector<Piece>& pieces, int rows, int strips, std::vector<size_t>& next) {
+  if (strips <= 1) return;
+  const auto strip_of = [&](const Piece& p) {
+    return std::min(static_cast<int>((p.y0 >> kShift) / rows), strips - 1);
+  };
+  next.assign(static_cast<size_t>(strips) + 1, 0);
+  for (const Piece& p : pieces) ++next[static_cast<size_t>(strip_of(p)) + 1];
+  for (int i = 0; i < strips; ++i) next[static_cast<size_t>(i) + 1] += next[static_cast<size_t>(i)];
+  // next[b] is where strip b's next piece goes; strip b ends where strip
+  // b + 1 began, which the counts before it give.
+  std::vector<size_t> end(next.begin() + 1, next.end());
+  for (int b = 0; b < strips; ++b) {
+    const size_t bucket = static_cast<size_t>(b);
+    while (next[bucket] < end[bucket]) {
+      Piece p = pieces[next[bucket]];
+      for (int t = strip_of(p); t != b; t = strip_of(p)) std::swap(p, pieces[next[static_cast<size_t>(t)]++]);
+      pieces[next[bucket]++] = p;
+    }
+  }
+}
+
 // The coverage (0 to 255) of a pixel whose accumulated winding area (in
 // 1/512 of a pixel's fixed point) is `area`, by the fill rule.
 inline uint8_t Alpha(int64_t area, bool odd_even) {
@@ -294,16 +318,11 @@ void SweepCoverage(const std::vector<SweepEdge>& edges, double cells, const QRec
       cutter.Add((e.x0 - left) * scale, (e.y0 - top) * scale, (e.x1 - left) * scale, (e.y1 - top) * scale);
     }
   }
-  std::sort(s.pieces.begin(), s.pieces.end(), [](const Piece& a, const Piece& b) {
-    // Pieces starting on the same row are walked left to right, through
-    // neighbouring cells.
-    return a.y0 != b.y0 ? a.y0 < b.y0 : a.x0 < b.x0;
-  });
-
   // One column past the grid takes what edges lay along its right side.
   const int stride = width + 1;
   const int words = (stride + 63) / 64;
   const int strip = static_cast<int>(std::clamp<int64_t>(kStripCells / stride, 1, height));
+  GroupByStrip(s.pieces, strip, (height + strip - 1) / strip, s.counts);
   // Cells and their marks are left cleared by every sweep, so only a
   // larger strip than the last needs clearing.
   const size_t strip_cells = static_cast<size_t>(stride) * static_cast<size_t>(strip);
