@@ -259,9 +259,7 @@ class StripWalk {
 // place and in linear time; within a strip they keep no particular order.
 void GroupByStrip(std::vector<Piece>& pieces, int rows, int strips, std::vector<size_t>& next) {
   if (strips <= 1) return;
-  const auto strip_of = [&](const Piece& p) {
-    return std::min(static_cast<int>((p.y0 >> kShift) / rows), strips - 1);
-  };
+  const auto strip_of = [&](const Piece& p) { return std::min(static_cast<int>((p.y0 >> kShift) / rows), strips - 1); };
   next.assign(static_cast<size_t>(strips) + 1, 0);
   for (const Piece& p : pieces) ++next[static_cast<size_t>(strip_of(p)) + 1];
   for (int i = 0; i < strips; ++i) next[static_cast<size_t>(i) + 1] += next[static_cast<size_t>(i)];

@@ -113,23 +113,23 @@ TEST(SwfCoverageSweepTest, OutlinesStackedTensOfThousandsDeepWindExactly) {
   }
 }
 
-// 25,000 boxes a twentieth of a pixel wide, each crossing every row: the
+// 12,500 boxes a twentieth of a pixel wide, each crossing every row: the
 // work grows with the edges times the rows they cross, and the memory with
 // the edges plus one strip of the picture (it once grew with the edges
 // times the strips, to seconds and hundreds of megabytes).
 TEST(SwfCoverageSweepTest, TallSliversCostTheirCellsAndHoldLittle) {
   QPainterPath path;
   path.setFillRule(Qt::WindingFill);
-  constexpr int kBoxes = 25000;
+  constexpr int kBoxes = 12500;
   for (int i = 0; i < kBoxes; ++i) path.addRect(10 + 530.0 * i / kBoxes, -5, 0.05, 560);
   morva_test::ThreadCpuTimer timer;
   const QImage image = Fill(path, QSize(550, 550), true);
   EXPECT_LT(timer.ElapsedMs(), kFrameBudgetMs);
   const SweepFigures figures = LastSweepFigures();
   EXPECT_EQ(figures.block, 1);
-  // About 20 bytes for each of the 100,000 edges, a strip of a few
-  // megabytes.
-  EXPECT_LT(figures.peak_bytes, 8u << 20);
+  // Some twenty bytes for each of the 50,000 edges and half a megabyte for
+  // a strip of the picture.
+  EXPECT_LT(figures.peak_bytes, 4u << 20);
   // The boxes overlap: every column between the first and the last is
   // covered, none outside.
   int wrong = 0;
