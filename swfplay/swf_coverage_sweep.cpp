@@ -22,6 +22,10 @@ constexpr int64_t kStripCells = 1 << 15;
 // pixels instead: about half a second of work, so that a frame of several
 // such outlines still draws in about a second.
 constexpr double kCellBudget = 6e7;
+// A frame's cells in all, and the least share of them an outline gets once
+// they are spent.
+constexpr double kFrameCellBudget = 6e7;
+constexpr double kLeastCellShare = 1e6;
 // Grid sides the fixed point holds with room for the products of the walk.
 constexpr int kLargestGrid = 1 << 20;
 
@@ -70,6 +74,12 @@ thread_local std::vector<std::unique_ptr<Scratch>> ScratchLease::stack_;
 thread_local int ScratchLease::depth_ = 0;
 
 thread_local SweepFigures last_figures;
+
+struct FrameBudget {
+  int depth = 0;
+  double left = 0;
+};
+thread_local FrameBudget frame_budget;
 
 int FixedPoint(double v, double most) { return static_cast<int>(std::lround(std::clamp(v * kOne, 0.0, most * kOne))); }
 
@@ -301,11 +311,13 @@ void SweepCoverage(const std::vector<SweepEdge>& edges, double cells, const QRec
   // the edges would pass through more cells than the budget holds.
   const int longest = std::max(area.width(), area.height());
   int block = 1;
-  if (cells > kCellBudget)
-    block = static_cast<int>(std::min(std::ceil(cells / kCellBudget), static_cast<double>(longest)));
+  const double allowance =
+      frame_budget.depth > 0 ? std::clamp(frame_budget.left, kLeastCellShare, kCellBudget) : kCellBudget;
+  if (cells > allowance) block = static_cast<int>(std::min(std::ceil(cells / allowance), static_cast<double>(longest)));
   block = std::max(block, (longest + kLargestGrid - 1) / kLargestGrid);
   const int width = (area.width() + block - 1) / block, height = (area.height() + block - 1) / block;
   figures.block = block;
+  if (frame_budget.depth > 0) frame_budget.left -= cells / block;
 
   s.pieces.clear();
   s.pieces.reserve(edges.size() + edges.size() / 8);
@@ -424,6 +436,12 @@ void SweepCoverage(const std::vector<SweepEdge>& edges, double cells, const QRec
   if (s.wide.capacity() > (1u << 16)) std::vector<uint8_t>().swap(s.wide);
   if (s.covers.capacity() > (1u << 16)) std::vector<uint8_t>().swap(s.covers);
 }
+
+FrameSweepBudget::FrameSweepBudget() {
+  if (frame_budget.depth++ == 0) frame_budget.left = kFrameCellBudget;
+}
+
+FrameSweepBudget::~FrameSweepBudget() { --frame_budget.depth; }
 
 SweepFigures LastSweepFigures() { return last_figures; }
 

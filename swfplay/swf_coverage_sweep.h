@@ -30,6 +30,19 @@ struct SweepEdge {
 void SweepCoverage(const std::vector<SweepEdge>& edges, double cells, const QRect& area, bool odd_even,
                    const CoverageRuns& runs);
 
+// While it lives, this thread's sweeps share one budget of cells, about a
+// half a second of work for a whole frame. Once it is spent each further outline
+// still gets a small share of its own, swept on coarser blocks, so a frame of
+// any number of heavy outlines stays bounded and shows every one of them.
+// Budgets made while one lives are part of it.
+class FrameSweepBudget {
+ public:
+  FrameSweepBudget();
+  ~FrameSweepBudget();
+  FrameSweepBudget(const FrameSweepBudget&) = delete;
+  FrameSweepBudget& operator=(const FrameSweepBudget&) = delete;
+};
+
 // What this thread's last sweep held and how finely it worked.
 struct SweepFigures {
   size_t peak_bytes = 0;  // the sweep's own memory: edges, strip and rows

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/wraps_on_purpose.h"
+#include "swfplay/swf_coverage_sweep.h"
 #include "swfplay/swf_mask_layer.h"
 #include "swfplay/swf_picture_cxform.h"
 #include "swfplay/swf_player.h"
@@ -132,6 +133,9 @@ void SwfPlayer::Render(QImage& image) {
   for (SwfClip* level : levels) SyncEditTexts(level, 0);
   TrimBitmapCache();
   QPainter p(&image);
+  // However many heavy outlines a frame holds, their drawing shares one
+  // budget: past it they are drawn more coarsely, never left out.
+  const FrameSweepBudget sweep_budget;
   const bool aa = quality_ != SwfQuality::kLow && quality_ != SwfQuality::kAutoLow;
   p.setRenderHint(QPainter::Antialiasing, aa);
   SwfMatrix view;

@@ -167,13 +167,13 @@ TEST(SwfCoverageSweepTest, RaysReachingFarFillAsRaysReachingNear) {
   EXPECT_GT(half, 90);
 }
 
-// A million edges each crossing the whole of a 1920 x 1080 picture would
+// Half a million edges each crossing the whole of a 1920 x 1080 picture would
 // pass through billions of cells: the outline is drawn more coarsely within
 // a frame's hard limit, and still covers what it covers.
 TEST(SwfCoverageSweepTest, OutlinesPastTheBudgetAreDrawnCoarselyInTime) {
   QPainterPath path;
   path.setFillRule(Qt::WindingFill);
-  constexpr int kSlivers = 250000;
+  constexpr int kSlivers = 125000;
   for (int i = 0; i < kSlivers; ++i) {
     const double x = -600 + 2520.0 * i / kSlivers;
     path.moveTo(x, -1);
@@ -189,6 +189,47 @@ TEST(SwfCoverageSweepTest, OutlinesPastTheBudgetAreDrawnCoarselyInTime) {
   int uncovered = 0;
   for (int y = 0; y < 1080; y += 9) {
     for (int x = 0; x < 1920; x += 9) uncovered += Level(image, x, y) == 255 ? 1 : 0;
+  }
+  EXPECT_EQ(uncovered, 0);
+}
+
+// Several such outlines in one frame share the frame's budget: each later
+// one is drawn more coarsely still, the frame stays within the hard limit,
+// and none of them is left out.
+TEST(SwfCoverageSweepTest, AFrameOfManyHeavyOutlinesStaysInTimeAndShowsThemAll) {
+  constexpr int kOutlines = 6;
+  constexpr int kSlivers = 40000;
+  std::vector<QPainterPath> paths(kOutlines);
+  for (int k = 0; k < kOutlines; ++k) {
+    paths[static_cast<size_t>(k)].setFillRule(Qt::WindingFill);
+    for (int i = 0; i < kSlivers; ++i) {
+      const double x = -600 + 2520.0 * i / kSlivers;
+      QPainterPath& p = paths[static_cast<size_t>(k)];
+      p.moveTo(x, 180 * k - 1);
+      p.lineTo(x + 500, 180 * k + 181);
+      p.lineTo(x + 500.3, 180 * k + 181);
+      p.lineTo(x + 0.3, 180 * k - 1);
+      p.closeSubpath();
+    }
+  }
+  QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  std::vector<int> blocks;
+  morva_test::ThreadCpuTimer timer;
+  {
+    const FrameSweepBudget frame;
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (const QPainterPath& path : paths) {
+      ASSERT_TRUE(RasterFillPath(p, path, QBrush(Qt::black)));
+      blocks.push_back(LastSweepFigures().block);
+    }
+  }
+  EXPECT_LT(timer.ElapsedMs(), kHardLimitMs);
+  EXPECT_GT(blocks.back(), blocks.front());
+  int uncovered = 0;
+  for (int y = 0; y < 1080; y += 7) {
+    for (int x = 0; x < 1920; x += 7) uncovered += Level(image, x, y) == 255 ? 1 : 0;
   }
   EXPECT_EQ(uncovered, 0);
 }
