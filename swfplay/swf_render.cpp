@@ -283,6 +283,12 @@ QRect SwfPlayer::LeafReach(const QPainter& p, const SwfInstance& inst, const Swf
     for (const SwfShapePart& part : shape->parts) {
       const double pen = part.is_line ? part.line.width : 0.0;
       reach |= part.path.controlPointRect().adjusted(-pen, -pen, pen, pen);
+      if (part.is_line || part.fill.kind != SwfFillStyle::Kind::kBitmap) continue;
+      // A smoothed picture fades out over a picture pixel past its edge.
+      const SwfBitmap* bmp = DrawingMovie().FindBitmap(part.fill.bitmap_id);
+      if (bmp == nullptr || bmp->image.isNull()) continue;
+      const QRectF padded(-1, -1, bmp->image.width() + 2, bmp->image.height() + 2);
+      reach |= ToQt(part.fill.matrix).mapRect(padded);
     }
   } else if (const auto* text = std::get_if<SwfText>(inst.character)) {
     // Each glyph's outline where DrawText puts it, in the text's twips.
