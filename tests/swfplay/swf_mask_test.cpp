@@ -339,8 +339,7 @@ TEST(SwfMaskTest, FillsOfOneMaskMeetingInAPixelCoverItWhole) {
     const char* name;
     std::vector<std::vector<uint8_t>> definitions;  // the mask is character 10
   } cases[] = {
-      {"two fills of one shape",
-       {[] {
+      {"two fills of one shape", {[] {
          ShapeBuilder s(2, 0);
          s.Style(std::nullopt, 1u, std::nullopt, std::nullopt).Box(200, 200, 810, 1600);
          s.Style(std::nullopt, 2u, std::nullopt, std::nullopt).Box(1010, 200, 790, 1600);
@@ -645,7 +644,6 @@ TEST(SwfMaskTest, WhatTheRasterizerDoesNotDrawIsMaskedToo) {
         } else {
           inked += Pixel(want, x, y) != 0x00FF00u ? 1 : 0;
           differing += Near(Pixel(got, x, y), Pixel(want, x, y), 2) ? 0 : 1;
-
         }
       }
     }
