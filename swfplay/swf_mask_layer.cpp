@@ -1,81 +1,356 @@
 #include "swfplay/swf_mask_layer.h"
 
-#include <QPainter>
-#include <QRegion>
-
 #include <algorithm>
-#include <cmath>
-
-#include "swfplay/swf_view_cut.h"
+#include <cstring>
 
 namespace morva::swfplay {
 
-QRect OutlinesReach(const std::vector<MaskOutline>& outlines, const QRect& device) {
-  const QRectF bounds(device);
-  double left = bounds.right(), top = bounds.bottom(), right = bounds.left(), bottom = bounds.top();
-  for (const MaskOutline& o : outlines) {
-    const QRectF r = o.to_device.mapRect(o.path.controlPointRect());
-    if (!std::isfinite(r.left()) || !std::isfinite(r.top()) || !std::isfinite(r.right()) ||
-        !std::isfinite(r.bottom())) {
-      continue;
-    }
-    left = std::min(left, r.left());
-    top = std::min(top, r.top());
-    right = std::max(right, r.right());
-    bottom = std::max(bottom, r.bottom());
-  }
-  // Clamped to the device before becoming whole pixels, so an outline
-  // reaching far outside stays in range; antialiasing may touch the pixel
-  // beyond an edge.
-  left = std::max(left - 1, bounds.left());
-  top = std::max(top - 1, bounds.top());
-  right = std::min(right + 1, bounds.right());
-  bottom = std::min(bottom + 1, bounds.bottom());
-  if (!(left < right && top < bottom)) return {};
-  const int x0 = static_cast<int>(std::floor(left)), y0 = static_cast<int>(std::floor(top));
-  const int x1 = static_cast<int>(std::ceil(right)), y1 = static_cast<int>(std::ceil(bottom));
-  return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1)) & device;
+namespace {
+
+// Equal levels this many pixels long or longer are kept as one run.
+constexpr int kLeastEvenRun = 8;
+
+// a * b / 255, rounded; exact when either is 0 or 255.
+inline uint32_t Mul255(uint32_t a, uint32_t b) {
+  const uint32_t t = a * b + 128;
+  return (t + (t >> 8)) >> 8;
 }
 
-MaskCoverage DrawMaskCoverage(const std::vector<MaskOutline>& outlines, const QRect& device, bool smooth,
-                              size_t max_bytes) {
-  MaskCoverage mask;
-  const QRect reach = OutlinesReach(outlines, device);
-  if (reach.isEmpty()) return mask;
-  // Drawn in colour (the filler's own format), then kept as alpha alone.
-  const size_t pixels = static_cast<size_t>(reach.width()) * static_cast<size_t>(reach.height());
-  if (pixels * 5 > max_bytes) return mask;
-  QImage drawn(reach.size(), QImage::Format_ARGB32_Premultiplied);
-  if (drawn.isNull()) return mask;
-  drawn.fill(Qt::transparent);
-  {
-    QPainter p(&drawn);
-    p.setRenderHint(QPainter::Antialiasing, smooth);
-    const QTransform to_layer = QTransform::fromTranslate(-reach.left(), -reach.top());
-    const QBrush white(Qt::white);
-    for (const MaskOutline& o : outlines) {
-      p.setTransform(o.to_device * to_layer);
-      FillPathInView(p, o.path, white);
+// Each channel of a premultiplied pixel times a / 255, rounded.
+inline uint32_t ByteMul(uint32_t x, uint32_t a) {
+  uint32_t t = (x & 0xff00ff) * a;
+  t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+  t &= 0xff00ff;
+  x = ((x >> 8) & 0xff00ff) * a;
+  x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
+  x &= 0xff00ff00;
+  return x | t;
+}
+
+// Splits `len` levels from pixel x on into stretches of one level
+// (`even(x, len, level)`, long ones only) and the rest (`uneven(x, len,
+// levels)`); uncovered pixels are left out.
+template <class Even, class Uneven>
+void SplitLevels(int x, int len, const uint8_t* levels, Even&& even, Uneven&& uneven) {
+  int i = 0;
+  while (i < len) {
+    if (levels[i] == 0) {
+      ++i;
+      continue;
     }
+    // Inside a shape the levels stay full for hundreds of pixels: compared
+    // eight at a time.
+    int j = i + 1;
+    const uint64_t eight = 0x0101010101010101ull * levels[i];
+    for (uint64_t word; j + 8 <= len; j += 8) {
+      std::memcpy(&word, levels + j, 8);
+      if (word != eight) break;
+    }
+    while (j < len && levels[j] == levels[i]) ++j;
+    if (j - i >= kLeastEvenRun) {
+      even(x + i, j - i, levels[i]);
+    } else {
+      uneven(x + i, j - i, levels + i);
+    }
+    i = j;
   }
-  QImage alpha = drawn.convertToFormat(QImage::Format_Alpha8);
-  if (alpha.isNull()) return mask;
-  mask.rect = reach;
-  mask.alpha = std::move(alpha);
+}
+
+}  // namespace
+
+// Appends runs row by row from the top, each row left to right.
+class MaskCoverage::Writer {
+ public:
+  explicit Writer(MaskCoverage& out) : out_(out) {}
+
+  void Row(int y) {
+    if (!started_) {
+      out_.top_ = row_ = y;
+      out_.row_first_.push_back(0);
+      started_ = true;
+      return;
+    }
+    for (; row_ < y; ++row_) out_.row_first_.push_back(static_cast<uint32_t>(out_.runs_.size()));
+  }
+
+  void Level(int x, int len, uint8_t level) {
+    if (level == 0 || len <= 0) return;
+    Note(x, len);
+    if (!out_.runs_.empty() && RowHasRuns()) {
+      Run& last = out_.runs_.back();
+      if (last.at < 0 && last.level == level && last.x + last.len == x) {
+        last.len += len;
+        return;
+      }
+    }
+    out_.runs_.push_back({x, len, -1, level});
+  }
+
+  void Levels(int x, int len, const uint8_t* levels) {
+    if (len <= 0) return;
+    Note(x, len);
+    auto& covers = out_.covers_;
+    if (!out_.runs_.empty() && RowHasRuns()) {
+      Run& last = out_.runs_.back();
+      if (last.at >= 0 && last.x + last.len == x && static_cast<size_t>(last.at) + last.len == covers.size()) {
+        covers.insert(covers.end(), levels, levels + len);
+        last.len += len;
+        return;
+      }
+    }
+    out_.runs_.push_back({x, len, static_cast<int32_t>(covers.size()), 0});
+    covers.insert(covers.end(), levels, levels + len);
+  }
+
+  // Levels as they come, long even stretches kept as one run each.
+  void Split(int x, int len, const uint8_t* levels) {
+    SplitLevels(
+        x, len, levels, [&](int at, int n, uint8_t level) { Level(at, n, level); },
+        [&](int at, int n, const uint8_t* some) { Levels(at, n, some); });
+  }
+
+  void Finish() {
+    if (!started_) return;
+    out_.row_first_.push_back(static_cast<uint32_t>(out_.runs_.size()));
+    if (right_ > left_) out_.bounds_ = QRect(left_, top_, right_ - left_, bottom_ - top_ + 1);
+  }
+
+ private:
+  bool RowHasRuns() const { return out_.runs_.size() > out_.row_first_.back(); }
+  void Note(int x, int len) {
+    if (right_ <= left_) {
+      left_ = x;
+      right_ = x + len;
+      top_ = row_;
+    } else {
+      left_ = std::min(left_, x);
+      right_ = std::max(right_, x + len);
+    }
+    bottom_ = row_;
+  }
+
+  MaskCoverage& out_;
+  bool started_ = false;
+  int row_ = 0;
+  int left_ = 0, right_ = 0, top_ = 0, bottom_ = 0;
+};
+
+MaskCoverage MaskCoverage::FromOutlines(const std::vector<MaskOutline>& outlines, const QRect& clip, bool smooth) {
+  // Each outline's runs as pieces, then each row's pieces joined.
+  struct Piece {
+    int y, x, len, at;
+    uint8_t level;
+  };
+  MaskCoverage mask;
+  Writer out(mask);
+  if (outlines.size() == 1) {
+    // Rows come from the top, each left to right, and nothing overlaps.
+    const MaskOutline& o = outlines.front();
+    RasterCoverage(o.path, o.to_device, clip, smooth, [&](int y, int x, int len, const uint8_t* covers) {
+      out.Row(y);
+      out.Split(x, len, covers);
+    });
+    out.Finish();
+    return mask;
+  }
+  std::vector<Piece> pieces;
+  std::vector<uint8_t> levels;
+  for (const MaskOutline& o : outlines) {
+    RasterCoverage(o.path, o.to_device, clip, smooth, [&](int y, int x, int len, const uint8_t* covers) {
+      SplitLevels(
+          x, len, covers,
+          [&](int at, int n, uint8_t level) {
+            pieces.push_back({y, at, n, -1, level});
+          },
+          [&](int at, int n, const uint8_t* some) {
+            if (!pieces.empty()) {
+              Piece& last = pieces.back();
+              if (last.y == y && last.at >= 0 && last.x + last.len == at &&
+                  static_cast<size_t>(last.at) + last.len == levels.size()) {
+                levels.insert(levels.end(), some, some + n);
+                last.len += n;
+                return;
+              }
+            }
+            pieces.push_back({y, at, n, static_cast<int>(levels.size()), 0});
+            levels.insert(levels.end(), some, some + n);
+          });
+    });
+  }
+  const auto before = [](const Piece& a, const Piece& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; };
+  if (!std::is_sorted(pieces.begin(), pieces.end(), before)) std::sort(pieces.begin(), pieces.end(), before);
+
+  std::vector<int> edges;
+  std::vector<const Piece*> active;
+  std::vector<uint8_t> sum;
+  for (size_t first = 0; first < pieces.size();) {
+    const int y = pieces[first].y;
+    size_t end = first + 1;
+    bool overlap = false;
+    int reach = pieces[first].x + pieces[first].len;
+    for (; end < pieces.size() && pieces[end].y == y; ++end) {
+      overlap = overlap || pieces[end].x < reach;
+      reach = std::max(reach, pieces[end].x + pieces[end].len);
+    }
+    out.Row(y);
+    if (!overlap) {
+      for (size_t i = first; i < end; ++i) {
+        const Piece& c = pieces[i];
+        if (c.at < 0) {
+          out.Level(c.x, c.len, c.level);
+        } else {
+          out.Levels(c.x, c.len, levels.data() + c.at);
+        }
+      }
+      first = end;
+      continue;
+    }
+    // Overlapping pieces: between each two neighbouring ends of pieces the
+    // same pieces cover, and their levels add up.
+    edges.clear();
+    for (size_t i = first; i < end; ++i) {
+      edges.push_back(pieces[i].x);
+      edges.push_back(pieces[i].x + pieces[i].len);
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    active.clear();
+    size_t next = first;
+    for (size_t e = 0; e + 1 < edges.size(); ++e) {
+      const int from = edges[e], to = edges[e + 1];
+      std::erase_if(active, [&](const Piece* c) { return c->x + c->len <= from; });
+      for (; next < end && pieces[next].x <= from; ++next) active.push_back(&pieces[next]);
+      if (active.empty()) continue;
+      uint32_t even = 0;
+      bool uneven = false;
+      for (const Piece* c : active) {
+        if (c->at < 0) {
+          even += c->level;
+        } else {
+          uneven = true;
+        }
+      }
+      if (even >= 255 || !uneven) {
+        out.Level(from, to - from, static_cast<uint8_t>(std::min<uint32_t>(even, 255)));
+        continue;
+      }
+      sum.assign(static_cast<size_t>(to - from), static_cast<uint8_t>(even));
+      for (const Piece* c : active) {
+        if (c->at < 0) continue;
+        const uint8_t* some = levels.data() + c->at + (from - c->x);
+        for (int i = 0; i < to - from; ++i) {
+          sum[static_cast<size_t>(i)] = static_cast<uint8_t>(std::min(255, sum[static_cast<size_t>(i)] + some[i]));
+        }
+      }
+      out.Split(from, to - from, sum.data());
+    }
+    first = end;
+  }
+  out.Finish();
   return mask;
 }
 
-void MultiplyByCoverage(QImage& layer, QPoint origin, const MaskCoverage& mask) {
-  const QRect at = mask.rect.translated(-origin) & layer.rect();
-  QPainter p(&layer);
-  // Outside the mask's rectangle the layer is cleared; within it, each
-  // pixel is scaled by the coverage, by the raster engine's own blending.
-  p.setCompositionMode(QPainter::CompositionMode_Clear);
-  const QRegion outside = QRegion(layer.rect()).subtracted(at);
-  for (const QRect& r : outside) p.fillRect(r, Qt::transparent);
-  if (at.isEmpty()) return;
-  p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-  p.drawImage(at.topLeft(), mask.alpha, at.translated(origin - mask.rect.topLeft()));
+MaskCoverage MaskCoverage::Intersect(const MaskCoverage& a, const MaskCoverage& b) {
+  MaskCoverage mask;
+  const QRect both = a.bounds_ & b.bounds_;
+  if (both.isEmpty()) return mask;
+  Writer out(mask);
+  std::vector<uint8_t> product;
+  for (int y = both.top(); y <= both.bottom(); ++y) {
+    out.Row(y);
+    const Run *ra = a.RowBegin(y), *ea = a.RowEnd(y);
+    const Run *rb = b.RowBegin(y), *eb = b.RowEnd(y);
+    while (ra != ea && rb != eb) {
+      const int from = std::max(ra->x, rb->x);
+      const int to = std::min(ra->x + ra->len, rb->x + rb->len);
+      if (from < to) {
+        const int n = to - from;
+        if (ra->at < 0 && rb->at < 0) {
+          out.Level(from, n, static_cast<uint8_t>(Mul255(ra->level, rb->level)));
+        } else if (ra->at < 0 && ra->level == 255) {
+          out.Levels(from, n, b.covers_.data() + rb->at + (from - rb->x));
+        } else if (rb->at < 0 && rb->level == 255) {
+          out.Levels(from, n, a.covers_.data() + ra->at + (from - ra->x));
+        } else {
+          product.resize(static_cast<size_t>(n));
+          for (int i = 0; i < n; ++i) {
+            const uint32_t la = ra->at < 0 ? ra->level : a.covers_[static_cast<size_t>(ra->at + from - ra->x + i)];
+            const uint32_t lb = rb->at < 0 ? rb->level : b.covers_[static_cast<size_t>(rb->at + from - rb->x + i)];
+            product[static_cast<size_t>(i)] = static_cast<uint8_t>(Mul255(la, lb));
+          }
+          out.Split(from, n, product.data());
+        }
+      }
+      if (ra->x + ra->len <= rb->x + rb->len) {
+        ++ra;
+      } else {
+        ++rb;
+      }
+    }
+  }
+  out.Finish();
+  return mask;
+}
+
+const MaskCoverage::Run* MaskCoverage::RowBegin(int y) const {
+  const int row = y - top_;
+  if (row_first_.empty() || row < 0 || row + 1 >= static_cast<int>(row_first_.size())) return runs_.data();
+  return runs_.data() + row_first_[static_cast<size_t>(row)];
+}
+
+const MaskCoverage::Run* MaskCoverage::RowEnd(int y) const {
+  const int row = y - top_;
+  if (row_first_.empty() || row < 0 || row + 1 >= static_cast<int>(row_first_.size())) return runs_.data();
+  return runs_.data() + row_first_[static_cast<size_t>(row) + 1];
+}
+
+void MaskCoverage::Scale(int y, int x, int len, uint8_t* covers) const {
+  const Run* end = RowEnd(y);
+  const Run* r = std::partition_point(RowBegin(y), end, [&](const Run& run) { return run.x + run.len <= x; });
+  const int stop = x + len;
+  int done = x;  // pixels before this are scaled
+  for (; r != end && r->x < stop; ++r) {
+    const int from = std::max(r->x, x), to = std::min(r->x + r->len, stop);
+    if (from > done) std::memset(covers + (done - x), 0, static_cast<size_t>(from - done));
+    uint8_t* c = covers + (from - x);
+    if (r->at >= 0) {
+      const uint8_t* level = covers_.data() + r->at + (from - r->x);
+      for (int i = 0; i < to - from; ++i) c[i] = static_cast<uint8_t>(Mul255(c[i], level[i]));
+    } else if (r->level != 255) {
+      for (int i = 0; i < to - from; ++i) c[i] = static_cast<uint8_t>(Mul255(c[i], r->level));
+    }
+    done = to;
+  }
+  if (stop > done) std::memset(covers + (done - x), 0, static_cast<size_t>(stop - done));
+}
+
+void MaskCoverage::MultiplyLayer(QImage& layer, QPoint origin) const {
+  const int width = layer.width();
+  for (int row = 0; row < layer.height(); ++row) {
+    const int y = origin.y() + row;
+    uint32_t* px = reinterpret_cast<uint32_t*>(layer.scanLine(row));
+    const int x = origin.x(), stop = x + width;
+    const Run* end = RowEnd(y);
+    const Run* r = std::partition_point(RowBegin(y), end, [&](const Run& run) { return run.x + run.len <= x; });
+    int done = x;
+    for (; r != end && r->x < stop; ++r) {
+      const int from = std::max(r->x, x), to = std::min(r->x + r->len, stop);
+      if (from > done) std::fill(px + (done - x), px + (from - x), 0u);
+      uint32_t* d = px + (from - x);
+      if (r->at >= 0) {
+        const uint8_t* level = covers_.data() + r->at + (from - r->x);
+        for (int i = 0; i < to - from; ++i) d[i] = ByteMul(d[i], level[i]);
+      } else if (r->level != 255) {
+        for (int i = 0; i < to - from; ++i) d[i] = ByteMul(d[i], r->level);
+      }
+      done = to;
+    }
+    if (stop > done) std::fill(px + (done - x), px + width, 0u);
+  }
+}
+
+size_t MaskCoverage::Bytes() const {
+  return runs_.capacity() * sizeof(Run) + covers_.capacity() + row_first_.capacity() * sizeof(uint32_t);
 }
 
 }  // namespace morva::swfplay

@@ -1,17 +1,21 @@
 #pragma once
-// Masks drawn as coverage. A mask (a clip layer) is filled once a frame, in
-// opaque white, into a picture that covers only where it reaches within the
-// device; what it masks is drawn into a transparent layer of its own, scaled
-// by the coverage of every mask over it and laid onto the picture below.
-// Nothing is intersected as outlines, so a mask costs what its pixels cost,
-// however many shapes it holds or masks.
+// Masks held as coverage runs. A mask (a clip layer) is filled once a frame
+// into runs along each device row it touches, left to right: a run is
+// either one level of coverage for all its pixels (inside a shape nearly
+// every run is wholly covered) or a level for each pixel (along edges).
+// Masks over one another combine by multiplying their levels, and what they
+// mask is drawn straight onto the picture with its coverage scaled by them.
+// A mask costs what it covers, never the view.
 
 #include <QImage>
 #include <QPainterPath>
 #include <QRect>
 #include <QTransform>
 
+#include <cstdint>
 #include <vector>
+
+#include "swfplay/swf_outline_raster.h"
 
 namespace morva::swfplay {
 
@@ -21,25 +25,50 @@ struct MaskOutline {
   QTransform to_device;
 };
 
-// How much of each device pixel a mask lets show: 0 hides, 255 shows. Only
-// `rect` is held; the mask hides everything outside it.
-struct MaskCoverage {
-  QRect rect;    // device pixels; empty when the mask shows nothing
-  QImage alpha;  // Format_Alpha8, rect.size()
+// How much of each device pixel a mask lets show: 0 hides, 255 shows.
+// Pixels outside every run are hidden.
+class MaskCoverage final : public CoverageClip {
+ public:
+  MaskCoverage() = default;
+
+  // Fills `outlines` together within `clip`, each with its own fill rule:
+  // their coverage adds up (to at most full), so fills meeting inside a
+  // pixel cover it whole. `smooth` antialiases their edges.
+  static MaskCoverage FromOutlines(const std::vector<MaskOutline>& outlines, const QRect& clip, bool smooth);
+  // Where both `a` and `b` show, each pixel scaled by both.
+  static MaskCoverage Intersect(const MaskCoverage& a, const MaskCoverage& b);
+
+  // The rows and columns the runs lie in; empty when the mask shows nothing.
+  QRect Bounds() const override { return bounds_; }
+  void Scale(int y, int x, int len, uint8_t* covers) const override;
+  bool IsEmpty() const { return bounds_.isEmpty(); }
+
+  // Scales each pixel of `layer` (ARGB32 premultiplied, its top-left corner
+  // at device pixel `origin`) by the coverage there: transparent outside
+  // every run.
+  void MultiplyLayer(QImage& layer, QPoint origin) const;
+
+  // The bytes the runs hold.
+  size_t Bytes() const;
+
+ private:
+  // `at` < 0: every pixel is covered by `level`; else the run's levels
+  // start at covers_[at].
+  struct Run {
+    int32_t x, len, at;
+    uint8_t level;
+  };
+  class Writer;
+
+  // The runs of row `y` (device), possibly none.
+  const Run* RowBegin(int y) const;
+  const Run* RowEnd(int y) const;
+
+  QRect bounds_;
+  int top_ = 0;                      // device row of row_first_[0]
+  std::vector<uint32_t> row_first_;  // runs_ index of each row's first run; one more at the end
+  std::vector<Run> runs_;
+  std::vector<uint8_t> covers_;
 };
-
-// The whole device pixels that `outlines` may touch, within `device`.
-QRect OutlinesReach(const std::vector<MaskOutline>& outlines, const QRect& device);
-
-// Fills `outlines` together (each with its own fill rule, overlaps adding
-// up) over their reach within `device`; `smooth` antialiases their edges.
-// A reach of more than `max_bytes` of picture shows nothing.
-MaskCoverage DrawMaskCoverage(const std::vector<MaskOutline>& outlines, const QRect& device, bool smooth,
-                              size_t max_bytes);
-
-// Scales each pixel of `layer` (ARGB32 premultiplied, its top-left corner at
-// device pixel `origin`) by `mask`'s coverage there; outside the mask's
-// rectangle the layer becomes transparent.
-void MultiplyByCoverage(QImage& layer, QPoint origin, const MaskCoverage& mask);
 
 }  // namespace morva::swfplay

@@ -291,13 +291,18 @@ bool Fill(QPainter& p, const QPainterPath& path, const std::optional<QColor>& co
         Rasterize(edges, builder.cells(), bounds, odd_even, [&](int y, int x, int len, const uint8_t* covers) {
           covers = under_mask(y, x, len, covers);
           uint32_t* d = row_of(y) + x;
-          for (int i = 0; i < len; ++i) {
-            const uint32_t a = covers[i];
-            if (a == 255 && opaque) {
-              d[i] = c;
+          const uint32_t rest = 255 - (c >> 24);
+          for (int i = 0; i < len;) {
+            // Wholly covered stretches (inside a shape, under a whole mask)
+            // in loops of one kind, which the compiler widens.
+            int j = i;
+            while (j < len && covers[j] == 255) ++j;
+            if (opaque) {
+              std::fill(d + i, d + j, c);
             } else {
-              Over(d[i], a == 255 ? c : ByteMul(c, a));
+              for (int k = i; k < j; ++k) d[k] = c + ByteMul(d[k], rest);
             }
+            for (i = j; i < len && covers[i] != 255; ++i) Over(d[i], ByteMul(c, covers[i]));
           }
         });
       }

@@ -495,11 +495,14 @@ class SwfPlayer {
                     const SwfCxform& cx);
   const SwfShape* MorphShapeOf(const SwfInstance& inst) const;
   void CollectMaskOutlines(const SwfInstance& inst, const SwfMatrix& m, std::vector<MaskOutline>& outlines, int depth);
-  // Draws `layers` (of one clip, in order) as `masks` all let them show.
-  void DrawUnderMasks(QPainter& p, const std::vector<const SwfInstance*>& layers,
-                      const std::vector<const MaskCoverage*>& masks, const SwfMatrix& m, const SwfCxform& cx,
-                      int depth);
-  size_t MaskBytesLeft() const;
+  // Draws a shape, text or field as the masks in force let it show.
+  void DrawUnderMask(QPainter& p, const SwfInstance& inst, const SwfMatrix& parent_m, const SwfCxform& parent_cx,
+                     int depth);
+  // Whether every pixel of a shape or text at `m` is filled by the engine's
+  // own rasterizer onto what `p` draws on, so a coverage clip masks it.
+  bool DrawsThroughCoverage(const QPainter& p, const SwfInstance& inst, const SwfMatrix& m);
+  // The device pixels a shape, text or field at `m` may touch on `p`.
+  QRect LeafReach(const QPainter& p, const SwfInstance& inst, const SwfMatrix& m);
 
   // Edit text.
   void StartEditText(SwfInstance& inst, const SwfEditText& def);
@@ -578,10 +581,9 @@ class SwfPlayer {
   bool loaded_movie_dropped_ = false;
   // The movie of the clip being drawn (its fonts and pictures).
   const SwfMovie* drawing_movie_ = nullptr;
-  // Mask coverage and masked layers held by the frame being drawn: each is
-  // at most the view's size, and masks nested in masks stop at this.
-  static constexpr size_t kMaxMaskBytes = size_t{128} << 20;
-  size_t mask_bytes_ = 0;
+  // What the masks over the content being drawn let show (nullptr: no
+  // mask); held by the clips that placed them.
+  const MaskCoverage* mask_in_force_ = nullptr;
 
   std::vector<PendingActions> queue_;
   SwfScriptBudget budget_;  // of the current frame's (or input event's) scripts

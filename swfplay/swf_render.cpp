@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "platform/wraps_on_purpose.h"
 #include "swfplay/swf_coverage_sweep.h"
 #include "swfplay/swf_mask_layer.h"
+#include "swfplay/swf_outline_raster.h"
 #include "swfplay/swf_picture_cxform.h"
 #include "swfplay/swf_player.h"
 #include "swfplay/swf_sampler.h"
@@ -129,6 +131,7 @@ void SwfPlayer::Render(QImage& image) {
   const int32_t bg = BackgroundColor();
   image.fill(QColor((bg >> 16) & 0xFF, (bg >> 8) & 0xFF, bg & 0xFF));
   if (!root_) return;
+  mask_in_force_ = nullptr;
   const std::vector<SwfClip*> levels = Levels();
   for (SwfClip* level : levels) SyncEditTexts(level, 0);
   TrimBitmapCache();
@@ -159,89 +162,176 @@ void SwfPlayer::DrawClip(QPainter& p, const SwfClip& clip, const SwfMatrix& m, c
   // Fonts and pictures come from the movie of the clip drawn.
   const SwfMovie* outer_movie = drawing_movie_;
   drawing_movie_ = &MovieOf(&clip);
-  const QRect device(0, 0, p.device()->width(), p.device()->height());
+  // The masks over this clip; a mask of its own matters only within them.
+  const MaskCoverage* const outer = mask_in_force_;
+  QRect reach(0, 0, p.device()->width(), p.device()->height());
+  if (outer != nullptr) reach &= outer->Bounds();
   const bool smooth = p.testRenderHint(QPainter::Antialiasing);
   struct Mask {
     uint16_t until;
-    MaskCoverage coverage;
+    std::shared_ptr<const MaskCoverage> own;
+    // What shows through this mask and every one before it.
+    std::shared_ptr<const MaskCoverage> in_force;
   };
   std::vector<Mask> masks;
-  // Layers in a row under the same masks are drawn together.
-  std::vector<const SwfInstance*> masked;
-  const auto draw_masked = [&] {
-    if (masked.empty()) return;
-    std::vector<const MaskCoverage*> over;
-    for (const Mask& k : masks) over.push_back(&k.coverage);
-    DrawUnderMasks(p, masked, over, m, cx, depth);
-    masked.clear();
+  const auto combine_from = [&](size_t first) {
+    for (size_t i = first; i < masks.size(); ++i) {
+      const MaskCoverage* under = i > 0 ? masks[i - 1].in_force.get() : outer;
+      masks[i].in_force = under == nullptr
+                              ? masks[i].own
+                              : std::make_shared<const MaskCoverage>(MaskCoverage::Intersect(*under, *masks[i].own));
+    }
   };
-  const auto let_go = [&](const Mask& k) { mask_bytes_ -= static_cast<size_t>(k.coverage.alpha.sizeInBytes()); };
   for (const auto& [d, inst] : clip.display) {
     const uint16_t depth_here = d;
-    if (std::any_of(masks.begin(), masks.end(), [&](const Mask& k) { return k.until < depth_here; })) {
-      draw_masked();
-      std::erase_if(masks, [&](const Mask& k) {
-        if (k.until >= depth_here) return false;
-        let_go(k);
-        return true;
-      });
+    const auto gone = std::find_if(masks.begin(), masks.end(), [&](const Mask& k) { return k.until < depth_here; });
+    if (gone != masks.end()) {
+      const size_t first = static_cast<size_t>(gone - masks.begin());
+      std::erase_if(masks, [&](const Mask& k) { return k.until < depth_here; });
+      combine_from(first);
     }
     if (inst->clip_depth != 0) {
       // A mask layer: its filled areas show the layers up to its clip depth.
-      draw_masked();
       std::vector<MaskOutline> outlines;
       CollectMaskOutlines(*inst, m, outlines, depth);
-      MaskCoverage coverage = DrawMaskCoverage(outlines, device, smooth, MaskBytesLeft());
-      mask_bytes_ += static_cast<size_t>(coverage.alpha.sizeInBytes());
-      masks.push_back({inst->clip_depth, std::move(coverage)});
+      masks.push_back({inst->clip_depth,
+                       std::make_shared<const MaskCoverage>(MaskCoverage::FromOutlines(outlines, reach, smooth)),
+                       nullptr});
+      combine_from(masks.size() - 1);
       continue;
     }
     if (!inst->visible) continue;
     if (masks.empty()) {
       DrawInstance(p, *inst, m, cx, depth);
-    } else {
-      masked.push_back(inst.get());
+      continue;
     }
+    const MaskCoverage* const in_force = masks.back().in_force.get();
+    if (in_force->IsEmpty()) continue;
+    mask_in_force_ = in_force;
+    DrawInstance(p, *inst, m, cx, depth);
+    mask_in_force_ = outer;
   }
-  draw_masked();
-  for (const Mask& k : masks) let_go(k);
   drawing_movie_ = outer_movie;
 }
 
-size_t SwfPlayer::MaskBytesLeft() const { return mask_bytes_ < kMaxMaskBytes ? kMaxMaskBytes - mask_bytes_ : 0; }
-
-// Drawn into a transparent layer over the rectangle every mask reaches, the
-// painter's device pixels moved to the layer's; scaled by each mask's
-// coverage and laid over what is below.
-void SwfPlayer::DrawUnderMasks(QPainter& p, const std::vector<const SwfInstance*>& layers,
-                               const std::vector<const MaskCoverage*>& masks, const SwfMatrix& m, const SwfCxform& cx,
-                               int depth) {
-  QRect area(0, 0, p.device()->width(), p.device()->height());
-  for (const MaskCoverage* k : masks) area &= k->rect;
-  if (area.isEmpty()) return;
-  const size_t bytes = static_cast<size_t>(area.width()) * static_cast<size_t>(area.height()) * 4;
-  // Beyond the budget (masks nested in masks, each over a large view), what
-  // is masked is left out rather than drawn unmasked.
-  if (bytes > MaskBytesLeft()) return;
-  QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
-  if (layer.isNull()) return;
-  layer.fill(Qt::transparent);
-  mask_bytes_ += bytes;
-  {
-    QPainter q(&layer);
-    q.setRenderHints(p.renderHints());
-    const SwfMatrix to_layer =
-        Concat(SwfMatrix{1, 0, 0, 1, -static_cast<double>(area.left()), -static_cast<double>(area.top())}, m);
-    for (const SwfInstance* inst : layers) DrawInstance(q, *inst, to_layer, cx, depth);
+// Shapes whose every part the engine's own rasterizer fills, and text in
+// outlines, are drawn straight onto the picture, their coverage scaled by
+// the masks. Everything else (pictures, thin lines, device fonts, fields,
+// painters the rasterizer does not fit) is drawn into a transparent layer
+// over the pixels both it and the masks may touch, scaled by the masks and
+// laid over the picture.
+void SwfPlayer::DrawUnderMask(QPainter& p, const SwfInstance& inst, const SwfMatrix& parent_m,
+                              const SwfCxform& parent_cx, int depth) {
+  const MaskCoverage* const mask = mask_in_force_;
+  const SwfMatrix m = Concat(parent_m, inst.matrix);
+  mask_in_force_ = nullptr;
+  if (DrawsThroughCoverage(p, inst, m)) {
+    const ScopedCoverageClip scaled(p.device(), mask);
+    DrawInstance(p, inst, parent_m, parent_cx, depth);
+    mask_in_force_ = mask;
+    return;
   }
-  for (const MaskCoverage* k : masks) MultiplyByCoverage(layer, area.topLeft(), *k);
-  p.save();
-  p.resetTransform();
-  p.setOpacity(1);
-  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  p.drawImage(area.topLeft(), layer);
-  p.restore();
-  mask_bytes_ -= bytes;
+  const QRect area = LeafReach(p, inst, m) & mask->Bounds();
+  if (!area.isEmpty()) {
+    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+    if (!layer.isNull()) {
+      layer.fill(Qt::transparent);
+      {
+        QPainter q(&layer);
+        q.setRenderHints(p.renderHints());
+        const SwfMatrix to_layer = Concat(
+            SwfMatrix{1, 0, 0, 1, -static_cast<double>(area.left()), -static_cast<double>(area.top())}, parent_m);
+        DrawInstance(q, inst, to_layer, parent_cx, depth);
+      }
+      mask->MultiplyLayer(layer, area.topLeft());
+      p.save();
+      p.resetTransform();
+      p.setOpacity(1);
+      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      p.drawImage(area.topLeft(), layer);
+      p.restore();
+    }
+  }
+  mask_in_force_ = mask;
+}
+
+bool SwfPlayer::DrawsThroughCoverage(const QPainter& p, const SwfInstance& inst, const SwfMatrix& m) {
+  if (!OutlineRasterFits(p)) return false;
+  const SwfShape* shape = std::get_if<SwfShape>(inst.character);
+  if (shape == nullptr) shape = MorphShapeOf(inst);
+  if (shape != nullptr) {
+    // Lines thinner than a pixel are drawn by the raster engine's cosmetic
+    // pen, and placed pictures by the sampler or the raster engine.
+    const double scale = std::sqrt(std::abs(m.a * m.d - m.b * m.c));
+    return std::none_of(shape->parts.begin(), shape->parts.end(), [&](const SwfShapePart& part) {
+      if (part.is_line) return part.line.width * scale < 1.0;
+      return part.fill.kind == SwfFillStyle::Kind::kBitmap && !part.fill.repeat;
+    });
+  }
+  if (const auto* text = std::get_if<SwfText>(inst.character)) {
+    // Glyphs of a device font are drawn from pictures.
+    return std::none_of(text->runs.begin(), text->runs.end(), [&](const SwfTextRun& run) {
+      const SwfFont* font = DrawingMovie().FindFont(run.font_id);
+      return font != nullptr && !font->HasOutlines() && !font->codes.empty();
+    });
+  }
+  return false;
+}
+
+QRect SwfPlayer::LeafReach(const QPainter& p, const SwfInstance& inst, const SwfMatrix& m) {
+  QRectF reach;  // in the instance's twips
+  QTransform to_device = ToQt(m);
+  const SwfShape* shape = std::get_if<SwfShape>(inst.character);
+  if (shape == nullptr) shape = MorphShapeOf(inst);
+  if (shape != nullptr) {
+    for (const SwfShapePart& part : shape->parts) {
+      const double pen = part.is_line ? part.line.width : 0.0;
+      reach |= part.path.controlPointRect().adjusted(-pen, -pen, pen, pen);
+      if (part.is_line || part.fill.kind != SwfFillStyle::Kind::kBitmap) continue;
+      // A smoothed picture fades out over a picture pixel past its edge.
+      const SwfBitmap* bmp = DrawingMovie().FindBitmap(part.fill.bitmap_id);
+      if (bmp == nullptr || bmp->image.isNull()) continue;
+      const QRectF padded(-1, -1, bmp->image.width() + 2, bmp->image.height() + 2);
+      reach |= ToQt(part.fill.matrix).mapRect(padded);
+    }
+  } else if (const auto* text = std::get_if<SwfText>(inst.character)) {
+    // Each glyph's outline where DrawText puts it, in the text's twips.
+    const SwfMatrix tm = Concat(m, text->matrix);
+    to_device = ToQt(tm);
+    for (const SwfTextRun& run : text->runs) {
+      const SwfFont* font = DrawingMovie().FindFont(run.font_id);
+      if (font == nullptr) continue;
+      SwfDeviceFonts::Face* device = nullptr;
+      if (!font->HasOutlines() && !font->codes.empty()) {
+        if (!device_fonts_) device_fonts_ = std::make_unique<SwfDeviceFonts>();
+        device = &device_fonts_->FindFace(font->name, font->bold, font->italic);
+      }
+      const double s = run.height / 1024.0;
+      for (const SwfTextGlyph& g : run.glyphs) {
+        if (g.index >= font->glyphs.size()) continue;
+        const QPainterPath* path = &font->glyphs[g.index];
+        if (device != nullptr) {
+          if (g.index >= font->codes.size()) continue;
+          path = &device_fonts_->GlyphOf(*device, font->codes[g.index]).path;
+        }
+        if (path->isEmpty()) continue;
+        reach |= QTransform(s, 0, 0, s, g.x, run.y).mapRect(path->controlPointRect());
+      }
+    }
+  } else if (const auto* field = std::get_if<SwfEditText>(inst.character)) {
+    reach = QRectF(field->bounds.xmin, field->bounds.ymin, field->bounds.Width(), field->bounds.Height());
+  }
+  if (reach.isNull()) return {};
+  // A pixel more each way for antialiasing and one-pixel lines, clamped to
+  // the device before becoming whole pixels.
+  const QRectF r = to_device.mapRect(reach).adjusted(-2, -2, 2, 2);
+  const double w = p.device()->width(), h = p.device()->height();
+  if (!(r.left() < w && r.top() < h && r.right() > 0 && r.bottom() > 0)) return {};
+  const int left = static_cast<int>(std::floor(std::max(r.left(), 0.0)));
+  const int top = static_cast<int>(std::floor(std::max(r.top(), 0.0)));
+  const int right = static_cast<int>(std::ceil(std::min(r.right(), w)));
+  const int bottom = static_cast<int>(std::ceil(std::min(r.bottom(), h)));
+  return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
 
 const SwfShape* SwfPlayer::MorphShapeOf(const SwfInstance& inst) const {
@@ -298,6 +388,12 @@ void SwfPlayer::CollectMaskOutlines(const SwfInstance& inst, const SwfMatrix& pa
 
 void SwfPlayer::DrawInstance(QPainter& p, const SwfInstance& inst, const SwfMatrix& parent_m,
                              const SwfCxform& parent_cx, int depth) {
+  if (mask_in_force_ != nullptr && !inst.clip &&
+      (std::get_if<SwfShape>(inst.character) != nullptr || std::get_if<SwfText>(inst.character) != nullptr ||
+       std::get_if<SwfMorphShape>(inst.character) != nullptr || std::get_if<SwfEditText>(inst.character) != nullptr)) {
+    DrawUnderMask(p, inst, parent_m, parent_cx, depth);
+    return;
+  }
   const SwfMatrix m = Concat(parent_m, inst.matrix);
   const SwfCxform cx = Concat(parent_cx, inst.cxform);
   if (const auto* shape = std::get_if<SwfShape>(inst.character)) {

@@ -148,6 +148,50 @@ std::vector<uint8_t> NestedMasksMovie(int levels) {
   return Movie(100, 100, 1, tags);
 }
 
+// 550 x 400 px. `levels` sprites nested in one another over the whole
+// stage, each holding `masks` masks that all cover the stage, a box over the
+// stage in its own colour and the next sprite: every level shows over the
+// one before, the innermost box (blue) over them all.
+std::vector<uint8_t> NestedFullMasksMovie(int levels, int masks) {
+  std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255), BoxShape(1, 0, 0, 0, 11000)};
+  uint16_t id = 2;
+  std::vector<uint16_t> boxes;
+  for (int i = 0; i < levels; ++i) {
+    const bool innermost = i == levels - 1;
+    tags.push_back(BoxShape(id, innermost ? 0 : static_cast<uint8_t>(100 + 10 * i), innermost ? 0 : 200,
+                            innermost ? 255 : 0, 11000));
+    boxes.push_back(id++);
+  }
+  uint16_t inner = 0;
+  for (int i = levels - 1; i >= 0; --i) {
+    std::vector<std::vector<uint8_t>> body;
+    for (int k = 0; k < masks; ++k) body.push_back(PlaceMask(static_cast<uint16_t>(k + 1), 1, Matrix{}, 50));
+    body.push_back(PlaceAt(20, boxes[static_cast<size_t>(i)], Matrix{}));
+    if (inner != 0) body.push_back(PlaceAt(21, inner, Matrix{}));
+    body.push_back(ShowFrame());
+    tags.push_back(DefineSprite(id, 1, body));
+    inner = id++;
+  }
+  tags.push_back(PlaceAt(1, inner, Matrix{}));
+  tags.push_back(ShowFrame());
+  return Movie(550, 400, 1, tags);
+}
+
+// 550 x 400 px. `groups` masks over the whole stage, each over a box of
+// faint red over the whole stage.
+std::vector<uint8_t> MaskedGroupsMovie(int groups) {
+  std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255), BoxShape(1, 0, 0, 0, 11000),
+                                         BoxShape(2, 255, 0, 0, 11000)};
+  for (int i = 0; i < groups; ++i) {
+    const auto depth = static_cast<uint16_t>(2 * i + 1);
+    tags.push_back(PlaceMask(depth, 1, Matrix{}, static_cast<uint16_t>(depth + 1)));
+    tags.push_back(PlaceObject2(Place{static_cast<uint16_t>(depth + 1), false, 2, Matrix{},
+                                      Cxform{256, 256, 256, 3, 0, 0, 0, 0}, std::nullopt}));
+  }
+  tags.push_back(ShowFrame());
+  return Movie(550, 400, 1, tags);
+}
+
 std::vector<uint8_t> ReadTestFile(const std::string& name) {
   std::ifstream in(std::string(MORVA_TEST_DATA_DIR) + "/" + name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -165,6 +209,39 @@ void ExpectEachSizeInBudget(const std::vector<uint8_t>& movie, const char* name,
     const QImage image = player.RenderImage(size, size);
     EXPECT_LT(timer.ElapsedMs(), budget_ms) << name << " at " << size;
     EXPECT_EQ(image.size(), QSize(size, size));
+  }
+}
+
+// A frame's hard limit at 1920 x 1080, in processor milliseconds. The
+// sanitizer build, unoptimised, draws a whole view of blended pixels ten
+// times slower: it checks the smaller views alone.
+constexpr double kWideViewLimitMs = 1000;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kCheckWideView = false;
+#else
+constexpr bool kCheckWideView = true;
+#endif
+
+TEST(SwfMaskCostTest, MasksCostWhatTheyCoverNotTheView) {
+  // Each group or level paid a coverage picture and a layer of the whole
+  // view, and from 128 MB on levels were left out.
+  const struct {
+    const char* name;
+    std::vector<uint8_t> movie;
+  } cases[] = {
+      {"150 masked groups over the stage", MaskedGroupsMovie(150)},
+      {"15 levels of ten masks over the stage", NestedFullMasksMovie(15, 10)},
+      {"stars nested 15 deep", NestedMasksMovie(15)},
+  };
+  for (const auto& c : cases) {
+    ExpectEachSizeInBudget(c.movie, c.name);
+    if (!kCheckWideView) continue;
+    SwfPlayer player;
+    ASSERT_TRUE(player.LoadMovie(c.movie)) << player.error();
+    morva_test::ThreadCpuTimer timer;
+    const QImage image = player.RenderImage(1920, 1080);
+    EXPECT_LT(timer.ElapsedMs(), kWideViewLimitMs) << c.name << " at 1920 x 1080";
+    EXPECT_EQ(image.size(), QSize(1920, 1080));
   }
 }
 
@@ -241,6 +318,61 @@ TEST(SwfMaskTest, NestedMasksShowOnlyWhereTheOuterOnesShowToo) {
   const QImage deep = nested.RenderImage(100, 100);
   EXPECT_EQ(Pixel(deep, 50, 50), 0xDC0023u);
   EXPECT_EQ(Pixel(deep, 50, 2), 0xFFFFFFu);
+}
+
+TEST(SwfMaskTest, EveryLevelShowsWhateverTheSizeOfTheView) {
+  // Past a budget of the masks' memory the inner levels were left out, so
+  // the picture changed with the size of the view.
+  SwfPlayer player;
+  ASSERT_TRUE(player.LoadMovie(NestedFullMasksMovie(15, 10)));
+  for (const auto& [w, h] : {std::pair{550, 400}, std::pair{1920, 1080}, std::pair{3000, 3000}}) {
+    const QImage img = player.RenderImage(w, h);
+    EXPECT_EQ(Pixel(img, w / 2, h / 2), 0x0000FFu) << w << " x " << h;
+  }
+}
+
+TEST(SwfMaskTest, FillsOfOneMaskMeetingInAPixelCoverItWhole) {
+  // A red box under a mask of two fills that meet half way through pixel
+  // column 50 (1010 twips): as a union each adds half of the pixel, and
+  // nothing of the background shows through the seam.
+  const auto halves = [](uint16_t id, int32_t from, int32_t to) {
+    return PolygonShape(id, {{from, 200}, {to, 200}, {to, 1800}, {from, 1800}}, 0, 0, 0);
+  };
+  const struct {
+    const char* name;
+    std::vector<std::vector<uint8_t>> definitions;  // the mask is character 10
+  } cases[] = {
+      {"two fills of one shape", {[] {
+         ShapeBuilder s(2, 0);
+         s.Style(std::nullopt, 1u, std::nullopt, std::nullopt).Box(200, 200, 810, 1600);
+         s.Style(std::nullopt, 2u, std::nullopt, std::nullopt).Box(1010, 200, 790, 1600);
+         return Tag(2, DefineShape(10, 200, 1800, 200, 1800,
+                                   {Fill{0, 0, 0, 0, 0, Matrix{}}, Fill{0, 0, 0, 0, 0, Matrix{}}}, {}, s.Finish()));
+       }()}},
+      {"two shapes in a sprite",
+       {halves(11, 200, 1010), halves(12, 1010, 1800),
+        DefineSprite(10, 1, {PlaceAt(1, 11, Matrix{}), PlaceAt(2, 12, Matrix{}), ShowFrame()})}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255), BoxShape(1, 255, 0, 0, 2000)};
+    tags.insert(tags.end(), c.definitions.begin(), c.definitions.end());
+    tags.push_back(PlaceMask(1, 10, Matrix{}, 2));
+    tags.push_back(PlaceAt(2, 1, Matrix{}));
+    tags.push_back(ShowFrame());
+    SwfPlayer player;
+    ASSERT_TRUE(player.LoadMovie(Movie(100, 100, 1, tags))) << c.name << ": " << player.error();
+    const QImage img = player.RenderImage(100, 100);
+    for (const int y : {20, 40, 80}) {
+      EXPECT_EQ(Pixel(img, 50, y), 0xFF0000u) << c.name << " at 50," << y << std::hex << " " << Pixel(img, 50, y);
+    }
+    EXPECT_EQ(Pixel(img, 5, 40), 0xFFFFFFu) << c.name;
+  }
+  // The movie of the report, 129 bytes.
+  const std::vector<uint8_t> report = ReadTestFile("swf/mask_abutting_fills.swf");
+  ASSERT_EQ(report.size(), 129u);
+  SwfPlayer player;
+  ASSERT_TRUE(player.LoadMovie(report)) << player.error();
+  EXPECT_EQ(Pixel(player.RenderImage(100, 100), 50, 40), 0xFF0000u);
 }
 
 TEST(SwfMaskTest, MaskedContentShowsInsideTheMaskWithSoftEdges) {
@@ -441,6 +573,86 @@ TEST(SwfMaskTest, EveryKindOfContentDrawsUnderAMaskAsWithoutOne) {
       want.save(QString::fromStdString(TestOutputPath("swfplay_mask_every_kind_plain")));
       got.save(QString::fromStdString(TestOutputPath("swfplay_mask_every_kind_masked")));
     }
+  }
+}
+
+TEST(SwfMaskTest, WhatTheRasterizerDoesNotDrawIsMaskedToo) {
+  // Content across a 200 x 150 px stage of green, under a box mask over
+  // (60, 40)..(140, 110) px: pictures, device text and fields are drawn by
+  // other means than the engine's rasterizer, lines under a pixel wide by
+  // the raster engine's cosmetic pen, and at low quality nothing is
+  // antialiased. None of it shows outside the mask, and inside it each
+  // looks as it does unmasked.
+  struct Case {
+    const char* name;
+    std::vector<std::vector<uint8_t>> definitions;  // the content is character 20
+    Matrix place;
+    SwfQuality quality = SwfQuality::kHigh;
+  };
+  const auto picture = [](uint8_t fill) {
+    Fill pic{fill, 0, 0, 0, 1, Matrix{20, 0, 0, 20, 0, 0}};
+    ShapeBuilder s(1, 0);
+    s.Style(std::nullopt, 1u, std::nullopt, std::nullopt).Box(0, 0, 320, 160);
+    return std::vector<std::vector<uint8_t>>{DefineBitsJpeg(1, TwoColourJpeg()),
+                                             Tag(2, DefineShape(20, 0, 320, 0, 160, {pic}, {}, s.Finish()), true)};
+  };
+  const auto line = [](uint16_t width) {
+    ShapeBuilder s(0, 1);
+    s.Style(std::nullopt, std::nullopt, 1u, {{0, 0}}).Line(4000, 3000).Line(-4000, 0);
+    return std::vector<std::vector<uint8_t>>{
+        Tag(2, DefineShape(20, 0, 4000, 0, 3000, {}, {LineStyle{width, 0, 0, 0}}, s.Finish()))};
+  };
+  const auto field = [](uint16_t flags) {
+    EditText e;
+    e.id = 20;
+    e.flags = flags;
+    e.font = std::make_pair(uint16_t{6}, uint16_t{300});
+    e.xmax = 1400;
+    e.ymax = 1000;
+    e.text = "ab\x82\xa0\x62";
+    return std::vector<std::vector<uint8_t>>{LayoutFont2(6), DefineEditText(e)};
+  };
+  std::vector<Case> cases{
+      {"smoothed picture", picture(0x41), Matrix::Scale(13)},
+      {"unsmoothed picture", picture(0x43), Matrix::Scale(13)},
+      {"turned picture", picture(0x41), Matrix::Rotate(20, 10, 1000, -600)},
+      {"device text", {DeviceFontWithCodes(13), DeviceTextAW(20, 13)}, Matrix::Scale(4)},
+      {"bordered field in a device font", field(0x0008), Matrix::Scale(3, 200, 200)},
+      {"field in the movie's outlines", field(0x0001), Matrix::Scale(3, 200, 200)},
+      {"hairline", line(1), Matrix{}},
+      {"line two pixels wide", line(40), Matrix{}},
+      {"box at low quality", {BoxShape(20, 255, 0, 0, 8000)}, Matrix::Rotate(10, 1, 500, -500), SwfQuality::kLow},
+      {"picture at low quality", picture(0x41), Matrix::Scale(13), SwfQuality::kLow},
+  };
+  const QRect mask(60, 40, 80, 70);
+  for (const Case& c : cases) {
+    QImage want, got;
+    for (const bool masked : {false, true}) {
+      std::vector<std::vector<uint8_t>> tags{Background(0, 255, 0)};
+      tags.insert(tags.end(), c.definitions.begin(), c.definitions.end());
+      tags.push_back(BoxShape(30, 0, 0, 0, 1600));
+      if (masked) tags.push_back(PlaceMask(1, 30, Matrix{1, 0, 0, 1400.0 / 1600, 1200, 800}, 2));
+      tags.push_back(PlaceAt(2, 20, c.place));
+      tags.push_back(ShowFrame());
+      SwfPlayer player;
+      ASSERT_TRUE(player.LoadMovie(Movie(200, 150, 1, tags))) << c.name << ": " << player.error();
+      player.SetQuality(c.quality);
+      (masked ? got : want) = player.RenderImage(200, 150);
+    }
+    int inked = 0, differing = 0, leaked = 0;
+    for (int y = 0; y < 150; ++y) {
+      for (int x = 0; x < 200; ++x) {
+        if (!mask.contains(x, y)) {
+          leaked += Pixel(got, x, y) != 0x00FF00u ? 1 : 0;
+        } else {
+          inked += Pixel(want, x, y) != 0x00FF00u ? 1 : 0;
+          differing += Near(Pixel(got, x, y), Pixel(want, x, y), 2) ? 0 : 1;
+        }
+      }
+    }
+    EXPECT_GT(inked, 20) << c.name << ": drawn inside the mask";
+    EXPECT_EQ(differing, 0) << c.name;
+    EXPECT_EQ(leaked, 0) << c.name << ": drawn outside the mask";
   }
 }
 
