@@ -154,7 +154,8 @@ class RoundStroker {
       // largest second difference over the steps squared.
       const QPointF d1 = d[0] - 2 * d[1] + d[2], d2 = d[1] - 2 * d[2] + d[3];
       const double dd = std::sqrt(std::max(QPointF::dotProduct(d1, d1), QPointF::dotProduct(d2, d2)));
-      const int n = std::clamp(static_cast<int>(std::ceil(std::sqrt(0.75 * dd / kFlatness))), 1, kMaxCurveSegments);
+      const double steps = std::ceil(std::sqrt(0.75 * dd / kFlatness));
+      const int n = static_cast<int>(std::clamp(steps, 1.0, static_cast<double>(kMaxCurveSegments)));
       for (int i = 1; i < n; ++i) {
         const double s = static_cast<double>(i) / n, r = 1 - s;
         Append(r * r * r * p[0] + 3 * r * r * s * p[1] + 3 * r * s * s * p[2] + s * s * s * p[3]);
@@ -306,7 +307,8 @@ class RoundStroker {
       return;
     }
     if (!laid_.insert(PieceKey{{v.at.x(), v.at.y(), s.x(), s.y(), sweep}}).second) return;
-    const int pieces = std::clamp(static_cast<int>(std::ceil(-sweep / arc_piece_)), 1, kMaxArcPieces);
+    const int pieces =
+        static_cast<int>(std::clamp(std::ceil(-sweep / arc_piece_), 1.0, static_cast<double>(kMaxArcPieces)));
     const double angle = sweep / pieces;
     const double cos_a = std::cos(angle), sin_a = std::sin(angle);
     // A piece whose arc stays within kFlatness of its chord is its chord.
