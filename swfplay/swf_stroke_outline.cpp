@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <unordered_set>
 #include <vector>
 
 #include "swfplay/swf_outline_raster.h"
@@ -47,17 +46,53 @@ struct PieceKey {
   bool operator==(const PieceKey& o) const { return std::memcmp(v, o.v, sizeof v) == 0; }
 };
 
-struct PieceKeyHash {
-  size_t operator()(const PieceKey& k) const {
-    uint64_t h = 1469598103934665603ull;
-    for (const double d : k.v) {
-      uint64_t bits;
-      std::memcpy(&bits, &d, sizeof bits);
-      h = (h ^ bits) * 1099511628211ull;
-      h ^= h >> 29;
-    }
-    return static_cast<size_t>(h);
+size_t HashOf(const PieceKey& k) {
+  uint64_t h = 1469598103934665603ull;
+  for (const double d : k.v) {
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    h = (h ^ bits) * 1099511628211ull;
+    h ^= h >> 29;
   }
+  return static_cast<size_t>(h);
+}
+
+// The pieces laid down so far: an open-addressed table, kept at most half
+// full.
+class PieceSet {
+ public:
+  // Whether `k` was new.
+  bool Insert(const PieceKey& k) {
+    if (2 * (count_ + 1) > slots_.size()) Grow(2 * (count_ + 1));
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = HashOf(k) & mask;; i = (i + 1) & mask) {
+      if (!used_[i]) {
+        used_[i] = 1;
+        slots_[i] = k;
+        ++count_;
+        return true;
+      }
+      if (slots_[i] == k) return false;
+    }
+  }
+
+ private:
+  void Grow(size_t least) {
+    size_t size = 64;
+    while (size < least) size *= 2;
+    std::vector<PieceKey> old_slots(size);
+    std::vector<uint8_t> old_used(size, 0);
+    old_slots.swap(slots_);
+    old_used.swap(used_);
+    count_ = 0;
+    for (size_t i = 0; i < old_slots.size(); ++i) {
+      if (old_used[i]) Insert(old_slots[i]);
+    }
+  }
+
+  std::vector<PieceKey> slots_;
+  std::vector<uint8_t> used_;
+  size_t count_ = 0;
 };
 
 // A point of the line in its own units and on the device.
@@ -112,7 +147,7 @@ class RoundStroker {
 
   void Add(const QPainterPath& path) {
     const int count = path.elementCount();
-    out_.reserve(count * 4);
+    out_.reserve(count * 8);
     for (int i = 0; i < count; ++i) {
       const QPainterPath::Element& e = path.elementAt(i);
       if (e.isMoveTo()) {
@@ -292,7 +327,7 @@ class RoundStroker {
       // A plain rectangle is the same whichever way the step runs.
       const bool forward = a.at.x() < b.at.x() || (a.at.x() == b.at.x() && a.at.y() < b.at.y());
       const QPointF lo = forward ? a.at : b.at, hi = forward ? b.at : a.at;
-      if (!laid_.insert(PieceKey{{lo.x(), lo.y(), hi.x(), hi.y(), 0}}).second) return;
+      if (!laid_.Insert(PieceKey{{lo.x(), lo.y(), hi.x(), hi.y(), 0}})) return;
     }
     out_.moveTo(points[0]);
     for (int i = 1; i < count; ++i) out_.lineTo(points[i]);
@@ -306,7 +341,7 @@ class RoundStroker {
         !Usable(v.device) || !Usable(disc_extent_)) {
       return;
     }
-    if (!laid_.insert(PieceKey{{v.at.x(), v.at.y(), s.x(), s.y(), sweep}}).second) return;
+    if (!laid_.Insert(PieceKey{{v.at.x(), v.at.y(), s.x(), s.y(), sweep}})) return;
     const int pieces =
         static_cast<int>(std::clamp(std::ceil(-sweep / arc_piece_), 1.0, static_cast<double>(kMaxArcPieces)));
     const double angle = sweep / pieces;
@@ -339,7 +374,7 @@ class RoundStroker {
   std::vector<QPointF> directions_;
   std::vector<double> lengths_;
   std::vector<Corner> corners_;
-  std::unordered_set<PieceKey, PieceKeyHash> laid_;
+  PieceSet laid_;
   QPainterPath out_;
 };
 

@@ -158,6 +158,55 @@ TEST(SwfStrokeTest, DISABLED_DenseLinesDrawInTime) {
   }
 }
 
+// The outlines of dense lines (the paths of the movies above, larger) are
+// made in a part of a frame's goal and hold a few elements for each step of
+// the line, at the stage's size and at 1920 x 1080.
+TEST(SwfStrokeTest, DenseLineOutlinesAreMadeInTimeAndSmall) {
+  QPainterPath zigzag;
+  zigzag.moveTo(9300, 4000);
+  for (int i = 1; i <= 20000; ++i) {
+    const double a = 2 * M_PI * i / 20000, r = i % 2 ? -3800 : 3800;
+    zigzag.lineTo(std::round(5500 + r * std::cos(a)), std::round(4000 + r * std::sin(a)));
+  }
+  QPainterPath loops;
+  for (int i = 0; i < 32768; ++i) {
+    const double x = 2000 + (i % 128) * 50, y = 1000 + (i / 128 % 64) * 80;
+    loops.moveTo(x, y);
+    loops.lineTo(x + 600, y);
+    loops.lineTo(x + 300, y + 500);
+    loops.lineTo(x, y);
+  }
+  QPainterPath star;
+  constexpr int kPoints = 50001;
+  for (int i = 0; i <= kPoints; ++i) {
+    const double a =
+        2 * M_PI * static_cast<double>(static_cast<int64_t>(i % kPoints) * (kPoints / 2) % kPoints) / kPoints;
+    const QPointF q(std::round(5500 + 3800 * std::cos(a)), std::round(4000 + 3800 * std::sin(a)));
+    if (i == 0) {
+      star.moveTo(q);
+    } else {
+      star.lineTo(q);
+    }
+  }
+  const struct {
+    const char* name;
+    const QPainterPath& path;
+    double width;
+    int steps;
+  } cases[] = {{"zigzag", zigzag, 20, 20000}, {"loops", loops, 30, 3 * 32768}, {"star", star, 20, kPoints}};
+  for (const auto& c : cases) {
+    for (const auto& [w, h] : {std::pair{550, 400}, std::pair{1920, 1080}}) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(w));
+      const QTransform t = QTransform::fromScale(w / 11000.0, w / 11000.0);
+      morva_test::ThreadCpuTimer timer;
+      const QPainterPath outline = RoundStrokeOutline(c.path, c.width, t, QRectF(-1, -1, w + 2, h + 2));
+      EXPECT_LT(timer.ElapsedMs(), kFrameBudgetMs);
+      EXPECT_GT(outline.elementCount(), c.steps);
+      EXPECT_LE(outline.elementCount(), 12 * c.steps);
+    }
+  }
+}
+
 // A line drawn back and forth over itself thousands of times covers what it
 // covers once.
 TEST(SwfStrokeTest, ALineRetracedThousandsOfTimesDrawsAsOnce) {
