@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/wraps_on_purpose.h"
 #include "swfplay/swf_outline_raster.h"
 #include "swfplay/swf_view_cut.h"
 
@@ -46,7 +47,7 @@ struct PieceKey {
   bool operator==(const PieceKey& o) const { return std::memcmp(v, o.v, sizeof v) == 0; }
 };
 
-size_t HashOf(const PieceKey& k) {
+MORVA_WRAPS_ON_PURPOSE size_t HashOf(const PieceKey& k) {
   uint64_t h = 1469598103934665603ull;
   for (const double d : k.v) {
     uint64_t bits;
