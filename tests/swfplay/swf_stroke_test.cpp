@@ -207,6 +207,30 @@ TEST(SwfStrokeTest, DenseLineOutlinesAreMadeInTimeAndSmall) {
   }
 }
 
+// Hairlines (thinner than a pixel, drawn one pixel wide) of curves reaching
+// far past the view, through a transform that stretches them 3000 times one
+// way and through a plain zoom of 2000, draw in time at every size.
+TEST(SwfStrokeTest, HairlinesReachingFarDrawInTime) {
+  const auto wavy = [](ShapeBuilder& s) {
+    for (int i = 0; i < 10; ++i) s.Curve(100, i % 2 ? 300 : -300, 100, 0);
+    s.Line(0, 400);
+  };
+  const std::vector<std::pair<const char*, std::vector<uint8_t>>> movies{
+      {"stretched", LineMovie(0, {-1000, 0}, Matrix{3000, 1600, 0.6, -0.2, 1000, 750}, wavy)},
+      {"zoomed", LineMovie(0, {-1000, 0}, Matrix::Scale(2000, 5500, 4000), wavy)},
+  };
+  for (const auto& [name, movie] : movies) {
+    SwfPlayer player;
+    ASSERT_TRUE(player.LoadMovie(movie)) << player.error();
+    for (const auto& [w, h] : {std::pair{16, 12}, std::pair{64, 48}, std::pair{128, 96}, std::pair{550, 400}}) {
+      SCOPED_TRACE(std::string(name) + " " + std::to_string(w));
+      morva_test::ThreadCpuTimer timer;
+      const QImage image = player.RenderImage(w, h);
+      EXPECT_LT(timer.ElapsedMs(), kFrameBudgetMs);
+    }
+  }
+}
+
 // A line drawn back and forth over itself thousands of times covers what it
 // covers once.
 TEST(SwfStrokeTest, ALineRetracedThousandsOfTimesDrawsAsOnce) {
