@@ -124,7 +124,11 @@ bool Usable(QPointF d) {
 // between the rectangles' sides, on the outer side of the turn. Every point
 // within reach of the line is nearest to the inside of a step (and in its
 // rectangle) or to a corner or end (and in its wedge), so the pieces cover
-// the line's reach exactly.
+// the line's reach exactly. At a corner whose steps are long enough for it,
+// both rectangles end on the corner's point and the point where their inner
+// sides cross, and the wedge starts at the corner's point: the pieces meet
+// edge to edge, and the rasterizer, which adds up each piece's share of a
+// pixel, sees no overlap along the line's edge.
 class RoundStroker {
  public:
   RoundStroker(double half_width, const QTransform& t, const QRectF& view)
