@@ -106,13 +106,9 @@ std::vector<uint8_t> ZigzagMovie(int strokes) {
 // `loops` small closed triangles, laid over one another a few pixels apart.
 std::vector<uint8_t> LoopsMovie(int loops) {
   return LineMovie(30, {0, 0}, Matrix{}, [&](ShapeBuilder& s) {
-    int32_t x = 0, y = 0;
     for (int i = 0; i < loops; ++i) {
-      const int32_t sx = 2000 + (i % 128) * 50, sy = 1000 + (i / 128 % 64) * 80;
-      s.MoveTo(sx, sy);
+      s.MoveTo(2000 + (i % 128) * 50, 1000 + (i / 128 % 64) * 80);
       s.Line(600, 0).Line(-300, 500).Line(-300, -500);
-      x = sx;
-      y = sy;
     }
   });
 }
