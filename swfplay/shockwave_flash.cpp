@@ -279,7 +279,12 @@ void CShockwaveFlash::inputMethodEvent(QInputMethodEvent* event) {
 QVariant CShockwaveFlash::inputMethodQuery(Qt::InputMethodQuery query) const {
   switch (query) {
     case Qt::ImEnabled: return player_->HasFocusedEditText();
-    case Qt::ImCursorRectangle: return player_->FocusedCaretRect().toAlignedRect();
+    case Qt::ImCursorRectangle: {
+      // A field placed far larger than the view is held near it before it
+      // becomes whole pixels.
+      const QRectF near_view = QRectF(rect()).adjusted(-width() - 1, -height() - 1, width() + 1, height() + 1);
+      return player_->FocusedCaretRect().intersected(near_view).toAlignedRect();
+    }
     default: return QWidget::inputMethodQuery(query);
   }
 }

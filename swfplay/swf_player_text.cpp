@@ -16,6 +16,8 @@ namespace {
 
 // Text starts this far inside a field's box, on every side.
 constexpr double kGutter = 40;
+// Device coordinates this far out lie past every picture the engine draws.
+constexpr double kFarPixels = 1 << 24;
 
 QTransform ToQt(const SwfMatrix& m) { return QTransform(m.a, m.b, m.c, m.d, m.tx, m.ty); }
 
@@ -278,9 +280,11 @@ void SwfPlayer::DrawEditText(QPainter& p, const SwfInstance& inst, const SwfEdit
   // sides rounded to the nearest.
   std::optional<QRect> glyph_clip;
   if (!p.hasClipping() && t.type() <= QTransform::TxScale) {
+    // A field placed far larger than the picture reaches past any pixel:
+    // its sides are held within reach before they become whole pixels.
     const QRectF r = t.mapRect(box);
-    glyph_clip =
-        QRect(QPoint(qRound(r.left()), qRound(r.top())), QPoint(qRound(r.right()) - 1, qRound(r.bottom()) - 1));
+    const auto side = [](double v) { return qRound(std::isfinite(v) ? std::clamp(v, -kFarPixels, kFarPixels) : 0.0); };
+    glyph_clip = QRect(QPoint(side(r.left()), side(r.top())), QPoint(side(r.right()) - 1, side(r.bottom()) - 1));
   }
   p.setClipRect(box, Qt::IntersectClip);
   glyph_clip_ = glyph_clip ? &*glyph_clip : nullptr;

@@ -15,6 +15,7 @@
 #include "swfplay/swf_picture_cxform.h"
 #include "swfplay/swf_player.h"
 #include "swfplay/swf_sampler.h"
+#include "swfplay/swf_stroke_outline.h"
 #include "swfplay/swf_view_cut.h"
 
 namespace morva::swfplay {
@@ -522,17 +523,19 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
       const QColor color = ToQColor(Apply(cx, part.line.color));
       if (color.alpha() == 0) continue;
       // Lines scale with the shape but never get thinner than one pixel.
+      // Widths reach 65,535 twips, past what a QPen takes, so a line of its
+      // own width is stroked by its outline.
       const double scale = std::sqrt(std::abs(m.a * m.d - m.b * m.c));
-      QPen pen(color);
-      pen.setCapStyle(Qt::RoundCap);
-      pen.setJoinStyle(Qt::RoundJoin);
       if (part.line.width * scale < 1.0) {
+        QPen pen(color);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
         pen.setCosmetic(true);
         pen.setWidthF(1.0);
+        StrokePathInView(p, part.path, pen);
       } else {
-        pen.setWidthF(part.line.width);
+        StrokeRoundPathInView(p, part.path, part.line.width, color);
       }
-      StrokePathInView(p, part.path, pen);
       continue;
     }
     const SwfFillStyle& f = part.fill;

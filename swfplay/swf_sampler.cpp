@@ -519,7 +519,10 @@ bool Draw(RunKernel kernel, QImage& target, const QImage& picture, const QTransf
   }
   opacity = std::clamp(opacity, 0, 255);
   if (opacity == 0 || (extent != nullptr && extent->Empty())) return true;
+  // Held near the target before it becomes whole pixels: a picture scaled
+  // far past it reaches beyond the range of int.
   const QRect area = to_target.mapRect(QRectF(0, 0, w, h))
+                         .intersected(QRectF(target.rect()).adjusted(-2, -2, 2, 2))
                          .toAlignedRect()
                          .adjusted(-1, -1, 1, 1)
                          .intersected(clip)

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <optional>
 
+#include "swfplay/swf_stroke_outline.h"
+
 namespace morva::swfplay {
 
 namespace {
@@ -311,6 +313,10 @@ void StrokePathInView(QPainter& p, const QPainterPath& path, const QPen& pen) {
   // device itself.
   if (pen.isCosmetic()) {
     p.strokePath(path, pen);
+    return;
+  }
+  if (pen.capStyle() == Qt::RoundCap && pen.joinStyle() == Qt::RoundJoin) {
+    StrokeRoundPathInView(p, path, pen.widthF(), pen.brush());
     return;
   }
   if (OutlineRasterFits(p)) {

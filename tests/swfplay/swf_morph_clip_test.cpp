@@ -40,7 +40,7 @@ TEST(SwfMorphTest, TheShapeIsDrawnAtItsRatio) {
       EXPECT_TRUE(Near(Pixel(img, at.x(), at.y()), want, 2))
           << c.name << " at " << at.x() << "," << at.y() << ": " << std::hex << Pixel(img, at.x(), at.y());
     }
-    if (c.ratio == 32768) ExpectGolden(img, 0x7db9b921d449ebcfull, "swfplay_morph_half");
+    if (c.ratio == 32768) ExpectGolden(img, 0xe5660e9ae17a3218ull, "swfplay_morph_half");
   }
   // A move with a new ratio changes the shape.
   SwfPlayer player;

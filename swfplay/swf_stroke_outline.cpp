@@ -1,0 +1,425 @@
+#include "swfplay/swf_stroke_outline.h"
+
+#include <QPaintDevice>
+#include <QPainterPathStroker>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/wraps_on_purpose.h"
+#include "swfplay/swf_outline_raster.h"
+#include "swfplay/swf_view_cut.h"
+
+namespace morva::swfplay {
+
+namespace {
+
+// How far (device pixels) the outline may stray from the line's true reach:
+// a few levels of coverage along its edge.
+constexpr double kFlatness = 1.0 / 64;
+constexpr int kMaxCurveSegments = 4096;
+// A curve reaching far outside the picture is halved until each half lies
+// within reach of the picture or wholly outside it; a piece this small
+// (device pixels) is taken as its chord.
+constexpr int kMaxHalvings = 48;
+constexpr double kChordSize = 1.0 / 1024;
+// Curves are followed closely within this far (device pixels, at least)
+// around the picture; beyond it they are halved first.
+constexpr double kLeastReach = 256;
+// A cubic curve through the ends of a quarter circle, with its tangents
+// there, strays from the circle by at most this share of the radius; over a
+// smaller angle the error falls as the angle's sixth power.
+constexpr double kQuarterArcError = 2.8e-4;
+constexpr int kMaxArcPieces = 1024;
+// Pens wider than this on the device (their radius in pixels) are drawn by
+// the outline of the line's sides instead.
+constexpr double kWidestPiecePen = 64;
+// Points the path keeps (it refuses larger ones).
+constexpr double kLargestCoordinate = 1e100;
+
+// A piece of the outline, by where it lies in the line's own units, so a
+// piece laid down twice is found.
+struct PieceKey {
+  double v[5];
+  bool operator==(const PieceKey& o) const { return std::memcmp(v, o.v, sizeof v) == 0; }
+};
+
+MORVA_WRAPS_ON_PURPOSE size_t HashOf(const PieceKey& k) {
+  uint64_t h = 1469598103934665603ull;
+  for (const double d : k.v) {
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    h = (h ^ bits) * 1099511628211ull;
+    h ^= h >> 29;
+  }
+  return static_cast<size_t>(h);
+}
+
+// The pieces laid down so far: an open-addressed table, kept at most half
+// full.
+class PieceSet {
+ public:
+  // Whether `k` was new.
+  bool Insert(const PieceKey& k) {
+    if (2 * (count_ + 1) > slots_.size()) Grow(2 * (count_ + 1));
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = HashOf(k) & mask;; i = (i + 1) & mask) {
+      if (!used_[i]) {
+        used_[i] = 1;
+        slots_[i] = k;
+        ++count_;
+        return true;
+      }
+      if (slots_[i] == k) return false;
+    }
+  }
+
+ private:
+  void Grow(size_t least) {
+    size_t size = 64;
+    while (size < least) size *= 2;
+    std::vector<PieceKey> old_slots(size);
+    std::vector<uint8_t> old_used(size, 0);
+    old_slots.swap(slots_);
+    old_used.swap(used_);
+    count_ = 0;
+    for (size_t i = 0; i < old_slots.size(); ++i) {
+      if (old_used[i]) Insert(old_slots[i]);
+    }
+  }
+
+  std::vector<PieceKey> slots_;
+  std::vector<uint8_t> used_;
+  size_t count_ = 0;
+};
+
+// A point of the line in its own units and on the device.
+struct LinePoint {
+  QPointF at, device;
+};
+
+// The most `t` lengthens a unit vector: its largest singular value.
+double LargestStretch(const QTransform& t) {
+  const double a = t.m11(), b = t.m12(), c = t.m21(), d = t.m22();
+  const double sum = a * a + b * b + c * c + d * d, det = a * d - b * c;
+  return std::sqrt((sum + std::sqrt(std::max(0.0, sum * sum - 4 * det * det))) / 2);
+}
+
+QPointF Rotated(QPointF v, double cos_a, double sin_a) {
+  return {v.x() * cos_a - v.y() * sin_a, v.x() * sin_a + v.y() * cos_a};
+}
+
+// `v` turned a quarter towards positive angles.
+QPointF Quarter(QPointF v) { return {-v.y(), v.x()}; }
+
+bool Usable(QPointF d) {
+  return std::abs(d.x()) < kLargestCoordinate && std::abs(d.y()) < kLargestCoordinate;  // false for NaN too
+}
+
+// Pieces of one orientation (clockwise where the y axis points up): each
+// step's rectangle, and at each corner and end the wedge of the pen's disc
+// between the rectangles' sides, on the outer side of the turn. Every point
+// within reach of the line is nearest to the inside of a step (and in its
+// rectangle) or to a corner or end (and in its wedge), so the pieces cover
+// the line's reach exactly. At a corner whose steps are long enough for it,
+// both rectangles end on the corner's point and the point where their inner
+// sides cross, and the wedge starts at the corner's point: the pieces meet
+// edge to edge, and the rasterizer, which adds up each piece's share of a
+// pixel, sees no overlap along the line's edge.
+class RoundStroker {
+ public:
+  RoundStroker(double half_width, const QTransform& t, const QRectF& view)
+      : half_width_(half_width), t_(t), view_(view) {
+    // The pen's disc on the device is an ellipse this far across each axis.
+    const double ex = half_width * std::hypot(t.m11(), t.m21());
+    const double ey = half_width * std::hypot(t.m12(), t.m22());
+    // The centre line's pieces that miss this leave nothing on the picture.
+    near_ = view.adjusted(-ex, -ey, ex, ey);
+    const double margin = std::max({view.width(), view.height(), kLeastReach});
+    reach_ = near_.adjusted(-margin, -margin, margin, margin);
+    disc_extent_ = QPointF(ex, ey);
+    const double radius = half_width * LargestStretch(t);
+    radius_ = radius;
+    // The widest angle one cubic may span and stay within kFlatness of the
+    // pen's edge.
+    const double ratio = kFlatness / (kQuarterArcError * std::max(radius, 1e-300));
+    arc_piece_ = std::min(M_PI / 2, M_PI / 2 * std::pow(ratio, 1.0 / 6));
+    out_.setFillRule(Qt::WindingFill);
+  }
+
+  void Add(const QPainterPath& path) {
+    const int count = path.elementCount();
+    out_.reserve(count * 8);
+    for (int i = 0; i < count; ++i) {
+      const QPainterPath::Element& e = path.elementAt(i);
+      if (e.isMoveTo()) {
+        EndSubpath();
+        Append(e);
+      } else if (e.isLineTo()) {
+        Append(e);
+      } else if (e.isCurveTo() && i + 2 < count && !line_.empty()) {
+        const QPointF p[4] = {line_.back().at, e, path.elementAt(i + 1), path.elementAt(i + 2)};
+        const QPointF d[4] = {line_.back().device, t_.map(p[1]), t_.map(p[2]), t_.map(p[3])};
+        Curve(p, d, 0);
+        i += 2;
+      }
+    }
+    EndSubpath();
+  }
+
+  QPainterPath Finish() { return std::move(out_); }
+
+ private:
+  void Append(QPointF at) { Append({at, t_.map(at)}); }
+  void Append(const LinePoint& q) {
+    if (!line_.empty() && line_.back().at == q.at) return;
+    line_.push_back(q);
+  }
+
+  // A cubic curve, its points in the line's units and on the device.
+  void Curve(const QPointF (&p)[4], const QPointF (&d)[4], int halvings) {
+    const auto [xmin, xmax] = std::minmax({d[0].x(), d[1].x(), d[2].x(), d[3].x()});
+    const auto [ymin, ymax] = std::minmax({d[0].y(), d[1].y(), d[2].y(), d[3].y()});
+    const bool finite = std::isfinite(xmax - xmin) && std::isfinite(ymax - ymin);
+    if (!finite || xmax < near_.left() || xmin > near_.right() || ymax < near_.top() || ymin > near_.bottom()) {
+      // The pen along it leaves nothing on the picture, nor along its chord.
+      Append({p[3], d[3]});
+      return;
+    }
+    if (xmin >= reach_.left() && xmax <= reach_.right() && ymin >= reach_.top() && ymax <= reach_.bottom()) {
+      // Uniform steps along the curve stray from it by at most 3/4 of its
+      // largest second difference over the steps squared.
+      const QPointF d1 = d[0] - 2 * d[1] + d[2], d2 = d[1] - 2 * d[2] + d[3];
+      const double dd = std::sqrt(std::max(QPointF::dotProduct(d1, d1), QPointF::dotProduct(d2, d2)));
+      const double steps = std::ceil(std::sqrt(0.75 * dd / kFlatness));
+      const int n = static_cast<int>(std::clamp(steps, 1.0, static_cast<double>(kMaxCurveSegments)));
+      for (int i = 1; i < n; ++i) {
+        const double s = static_cast<double>(i) / n, r = 1 - s;
+        Append(r * r * r * p[0] + 3 * r * r * s * p[1] + 3 * r * s * s * p[2] + s * s * s * p[3]);
+      }
+      Append({p[3], d[3]});
+      return;
+    }
+    if (halvings >= kMaxHalvings || std::max(xmax - xmin, ymax - ymin) < kChordSize) {
+      Append({p[3], d[3]});
+      return;
+    }
+    const auto halve = [](const QPointF(&v)[4], QPointF(&a)[4], QPointF(&b)[4]) {
+      const QPointF m01 = (v[0] + v[1]) / 2, m12 = (v[1] + v[2]) / 2, m23 = (v[2] + v[3]) / 2;
+      const QPointF m012 = (m01 + m12) / 2, m123 = (m12 + m23) / 2;
+      const QPointF half = (m012 + m123) / 2;
+      a[0] = v[0], a[1] = m01, a[2] = m012, a[3] = half;
+      b[0] = half, b[1] = m123, b[2] = m23, b[3] = v[3];
+    };
+    QPointF pa[4], pb[4], da[4], db[4];
+    halve(p, pa, pb);
+    halve(d, da, db);
+    Curve(pa, da, halvings + 1);
+    Curve(pb, db, halvings + 1);
+  }
+
+  // The pen's offset across a step of direction `u` (a unit vector): to its
+  // left, in the line's units.
+  QPointF Normal(QPointF u) const { return Quarter(u) * half_width_; }
+  // A vector of the line's units on the device.
+  QPointF Linear(QPointF v) const { return {t_.m11() * v.x() + t_.m21() * v.y(), t_.m12() * v.x() + t_.m22() * v.y()}; }
+
+  // How the steps meet at a corner: turning by `turn` (positive towards
+  // their left), and, where both steps are long enough, cut along the line
+  // from the corner to `inner`, where the sides on the inside of the turn
+  // cross, so the two rectangles meet without overlapping.
+  struct Corner {
+    double turn = 0;
+    bool cut = false;
+    QPointF inner;  // device pixels
+  };
+
+  Corner CornerAt(const LinePoint& v, size_t before, size_t after) const {
+    const QPointF u1 = directions_[before], u2 = directions_[after];
+    Corner c;
+    const double cos_turn = QPointF::dotProduct(u1, u2);
+    c.turn = std::atan2(u1.x() * u2.y() - u1.y() * u2.x(), cos_turn);
+    // A rectangle overlapping the next one inside a boundary pixel would
+    // count that pixel's share twice.
+    const double cut_length = half_width_ * std::tan(std::abs(c.turn) / 2);
+    if (c.turn != 0 && cut_length <= 0.5 * std::min(lengths_[before], lengths_[after])) {
+      const QPointF inner = (Normal(u1) + Normal(u2)) / (1 + cos_turn);
+      c.cut = true;
+      c.inner = v.device + Linear(c.turn > 0 ? inner : -inner);
+    }
+    return c;
+  }
+
+  void EndSubpath() {
+    const size_t m = line_.size();
+    if (m >= 2) {
+      directions_.resize(m - 1);
+      lengths_.resize(m - 1);
+      for (size_t i = 0; i + 1 < m; ++i) {
+        const QPointF v = line_[i + 1].at - line_[i].at;
+        lengths_[i] = std::hypot(v.x(), v.y());
+        directions_[i] = v / lengths_[i];
+      }
+      const bool closed = m >= 3 && line_.front().at == line_.back().at;
+      // corners_[k] joins step k - 1 to step k; a closed line's first
+      // corner joins its last step to its first.
+      corners_.assign(m, Corner());
+      for (size_t k = 1; k + 1 < m; ++k) corners_[k] = CornerAt(line_[k], k - 1, k);
+      if (closed) corners_[0] = corners_[m - 1] = CornerAt(line_[0], m - 2, 0);
+      for (size_t i = 0; i + 1 < m; ++i) Step(line_[i], line_[i + 1], directions_[i], corners_[i], corners_[i + 1]);
+      for (size_t k = closed ? 0 : 1; k + 1 < m; ++k) {
+        const Corner& c = corners_[k];
+        const QPointF u1 = directions_[k == 0 ? m - 2 : k - 1], u2 = directions_[k];
+        if (c.turn > 0) {
+          Wedge(line_[k], -Normal(u2), -c.turn);
+        } else if (c.turn < 0) {
+          Wedge(line_[k], Normal(u1), c.turn);
+        }
+      }
+      if (!closed) {
+        // Round ends: the half of the disc beyond each end.
+        Wedge(line_.front(), -Normal(directions_.front()), -M_PI);
+        Wedge(line_.back(), Normal(directions_.back()), -M_PI);
+      }
+    }
+    line_.clear();
+  }
+
+  // The rectangle of the step from `a` to `b` (direction `u`), its ends cut
+  // where the corners `start` and `end` cut them.
+  void Step(const LinePoint& a, const LinePoint& b, QPointF u, const Corner& start, const Corner& end) {
+    const QPointF n = Linear(Normal(u));
+    QPointF points[6];
+    int count = 0;
+    // The end, from the left side to the right.
+    if (!end.cut) {
+      points[count++] = b.device + n;
+      points[count++] = b.device - n;
+    } else if (end.turn > 0) {
+      points[count++] = end.inner;
+      points[count++] = b.device;
+      points[count++] = b.device - n;
+    } else {
+      points[count++] = b.device + n;
+      points[count++] = b.device;
+      points[count++] = end.inner;
+    }
+    // The start, from the right side back to the left.
+    if (!start.cut) {
+      points[count++] = a.device - n;
+      points[count++] = a.device + n;
+    } else if (start.turn > 0) {
+      points[count++] = a.device - n;
+      points[count++] = a.device;
+      points[count++] = start.inner;
+    } else {
+      points[count++] = start.inner;
+      points[count++] = a.device;
+      points[count++] = a.device + n;
+    }
+    double xmin = points[0].x(), xmax = xmin, ymin = points[0].y(), ymax = ymin;
+    for (int i = 0; i < count; ++i) {
+      const QPointF& c = points[i];
+      if (!Usable(c)) return;
+      xmin = std::min(xmin, c.x()), xmax = std::max(xmax, c.x());
+      ymin = std::min(ymin, c.y()), ymax = std::max(ymax, c.y());
+    }
+    if (xmax < view_.left() || xmin > view_.right() || ymax < view_.top() || ymin > view_.bottom()) return;
+    if (!start.cut && !end.cut) {
+      // A plain rectangle is the same whichever way the step runs.
+      const bool forward = a.at.x() < b.at.x() || (a.at.x() == b.at.x() && a.at.y() < b.at.y());
+      const QPointF lo = forward ? a.at : b.at, hi = forward ? b.at : a.at;
+      if (!laid_.Insert(PieceKey{{lo.x(), lo.y(), hi.x(), hi.y(), 0}})) return;
+    }
+    out_.moveTo(points[0]);
+    for (int i = 1; i < count; ++i) out_.lineTo(points[i]);
+  }
+
+  // The part of the pen's disc around `v` from the offset `s` (the line's
+  // units) turning by `sweep` (negative, at most a half turn).
+  void Wedge(const LinePoint& v, QPointF s, double sweep) {
+    if (v.device.x() + disc_extent_.x() < view_.left() || v.device.x() - disc_extent_.x() > view_.right() ||
+        v.device.y() + disc_extent_.y() < view_.top() || v.device.y() - disc_extent_.y() > view_.bottom() ||
+        !Usable(v.device) || !Usable(disc_extent_)) {
+      return;
+    }
+    if (!laid_.Insert(PieceKey{{v.at.x(), v.at.y(), s.x(), s.y(), sweep}})) return;
+    const int pieces =
+        static_cast<int>(std::clamp(std::ceil(-sweep / arc_piece_), 1.0, static_cast<double>(kMaxArcPieces)));
+    const double angle = sweep / pieces;
+    const double cos_a = std::cos(angle), sin_a = std::sin(angle);
+    // A piece whose arc stays within kFlatness of its chord is its chord.
+    const bool chords = radius_ * (1 - std::cos(angle / 2)) <= kFlatness;
+    const double handle = 4.0 / 3 * std::tan(angle / 4);
+    out_.moveTo(v.device);
+    out_.lineTo(v.device + Linear(s));
+    QPointF from = s;
+    for (int i = 0; i < pieces; ++i) {
+      const QPointF to = Rotated(from, cos_a, sin_a);
+      if (chords) {
+        out_.lineTo(v.device + Linear(to));
+      } else {
+        out_.cubicTo(v.device + Linear(from + handle * Quarter(from)), v.device + Linear(to - handle * Quarter(to)),
+                     v.device + Linear(to));
+      }
+      from = to;
+    }
+  }
+
+  const double half_width_;
+  const QTransform t_;
+  const QRectF view_;
+  QRectF near_, reach_;
+  QPointF disc_extent_;
+  double radius_ = 0, arc_piece_ = M_PI / 2;
+  std::vector<LinePoint> line_;
+  std::vector<QPointF> directions_;
+  std::vector<double> lengths_;
+  std::vector<Corner> corners_;
+  PieceSet laid_;
+  QPainterPath out_;
+};
+
+}  // namespace
+
+QPainterPath RoundStrokeOutline(const QPainterPath& path, double width, const QTransform& to_device,
+                                const QRectF& view) {
+  if (!(width > 0) || !std::isfinite(width) || to_device.type() == QTransform::TxProject) return {};
+  RoundStroker stroker(width / 2, to_device, view);
+  stroker.Add(path);
+  return stroker.Finish();
+}
+
+void StrokeRoundPathInView(QPainter& p, const QPainterPath& path, double width, const QBrush& brush) {
+  const QPaintDevice* device = p.device();
+  if (device == nullptr) return;
+  const QTransform t = p.transform();
+  const double stretch = LargestStretch(t);
+  if (!(width > 0) || !std::isfinite(width) || !(stretch > 0) || !std::isfinite(stretch)) return;
+  if (width / 2 * stretch > kWidestPiecePen) {
+    // Each piece of a pen this wide spans many rows of the picture, and a
+    // curve is followed in many short steps: the outline of the line's two
+    // sides alone costs less. The stroker takes any width (a QPen does not).
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    stroker.setCurveThreshold(kFlatness / stretch);
+    const QPainterPath outline = stroker.createStroke(path);
+    if (!RasterFillPath(p, outline, brush)) FillPathInView(p, outline, brush);
+    return;
+  }
+  // A pixel's margin: a piece just outside still shades the pixels it
+  // touches.
+  const QRectF view = QRectF(0, 0, device->width(), device->height()).adjusted(-1, -1, 1, 1);
+  const QPainterPath outline = RoundStrokeOutline(path, width, t, view);
+  if (outline.isEmpty()) return;
+  p.setTransform(QTransform());
+  if (!RasterFillPath(p, outline, brush)) FillPathInView(p, outline, brush);
+  p.setTransform(t);
+}
+
+}  // namespace morva::swfplay
