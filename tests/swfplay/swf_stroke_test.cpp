@@ -132,10 +132,8 @@ std::vector<uint8_t> StrokedStarMovie(int points) {
 }
 
 // Dense lines draw within a frame's goal at the stage's size and within the
-// hard limit at 1920 x 1080. Their outlines are as small as the lines allow
-// now; the rasterizer's cells for them still cost more than the goal, so
-// this waits for the rasterizer's bounded work.
-TEST(SwfStrokeTest, DISABLED_DenseLinesDrawInTime) {
+// hard limit at 1920 x 1080.
+TEST(SwfStrokeTest, DenseLinesDrawInTime) {
   const std::vector<std::pair<const char*, std::vector<uint8_t>>> movies{
       {"zigzag_20000", ZigzagMovie(20000)},
       {"loops_32768", LoopsMovie(32768)},
