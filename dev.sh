@@ -13,7 +13,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   zlib1g-dev libpng-dev libjpeg-dev libfreetype-dev libfontconfig-dev
-  libmpg123-dev libsdl2-dev libx11-dev libagg-dev
+  libmpg123-dev libsdl2-dev libx11-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-symbola
   clang libclang-rt-14-dev clang-format
   qt6-translations-l10n

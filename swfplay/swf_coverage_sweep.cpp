@@ -1,3 +1,15 @@
+// The walk of an edge through its cells (StripWalk) and the coverage a
+// fill rule gives an accumulated area (Alpha) are adapted from the Anti-Grain
+// Geometry rasterizer, whose notice follows:
+//
+// Anti-Grain Geometry - Version 2.4
+// Copyright (C) 2002-2005 Maxim Shemanarev (http://www.antigrain.com)
+//
+// Permission to copy, use, modify, sell and distribute this software
+// is granted provided this copyright notice appears in all copies.
+// This software is provided "as is" without express or implied
+// warranty, and with no claim as to its suitability for any purpose.
+
 #include "swfplay/swf_coverage_sweep.h"
 
 #include <algorithm>
