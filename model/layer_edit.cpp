@@ -45,6 +45,13 @@ int32_t ActionLength(const CMascotAction& action) {
   }
 }
 
+// An action's flat form, to tell whether a builder changed it.
+std::vector<uint8_t> FlatBytes(const CMascotAction& action) {
+  ByteWriter w;
+  action.WriteFlat(w);
+  return w.TakeBytes();
+}
+
 // Copies an action into another of the same class; false when they differ.
 bool CopyAction(CMascotAction& to, const CMascotAction& from) {
   if (GetStoredType(to) != GetStoredType(from)) return false;
@@ -216,7 +223,11 @@ int CLayer::EditMotionRow(MsgHandle parent, int row) {
   if (!builder) return 0;
   builder->SetMascot(GetCharacter());
   if (!CopyAction(builder->GetAction(), action)) return 0;
+  const std::vector<uint8_t> opened = FlatBytes(builder->GetAction());
   if (builder->DoModal() != kBuilderConfirmed) return 0;
+  // Confirmed as it was opened, the row has not changed: the caller then
+  // marks nothing and takes no undo step.
+  if (FlatBytes(builder->GetAction()) == opened) return 0;
   // The row keeps its range and offset and takes the edited action.
   int32_t s = 0, e = 0;
   motionRows_.GetLayerRange(row, s, e);

@@ -2,14 +2,15 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
-#include <QMessageBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QToolButton>
@@ -36,6 +37,15 @@ namespace {
 // The desktop's resolution the point sizes of the font dialog are
 // converted at, as the text character lays its text out for it.
 constexpr int kScreenDpi = CTextCharacter::kScreenDpi;
+
+// The narrowest text box a stored width opens, and the widest: a width from
+// a file is any number, and a window wider than the display system allows
+// cannot be made.
+constexpr int kTextBoxMinWidth = 31;
+constexpr int kTextBoxMaxWidth = 16000;
+// The dialog's width beside the text box: its left margin and the column of
+// buttons (see LayoutControls).
+constexpr int kTextBoxMarginWidth = 120;
 
 // Four lines of alternating length, aligned left, centred or right.
 QIcon AlignmentIcon(int alignment) {
@@ -184,15 +194,38 @@ void CTextEditDlg::SetCharacter(CTextCharacter* character) {
   UpdateTextBoxFont();
   UpdateTextBoxColors();
   UpdateVerticalAvailable();
+  LayoutControls();
   const int stored_width = character->GetEditorWidth();
   if (stored_width > 0) {
-    // The text box gets the width the text was wrapped at last time.
-    const int box = std::max(stored_width, 31);
-    const int extra = text_->width() - text_->viewport()->width();
-    resize(std::max(minimumWidth(), box + extra + 120), height());
+    // The text box gets the width the text was wrapped at last time, so it
+    // wraps the same way again. What lies around that width (frame, scroll
+    // bar) is measured on the box as it is laid out now.
+    const int box = std::clamp(stored_width, kTextBoxMinWidth, kTextBoxMaxWidth);
+    resize(box + (text_->width() - TextBoxClientWidth()) + kTextBoxMarginWidth, height());
+    LayoutControls();
   }
-  LayoutControls();
+  opened_text_ = text_->toPlainText();
+  opened_box_width_ = TextBoxClientWidth();
   text_->setFocus();
+}
+
+void CTextEditDlg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // The dialog may have been widened on its way to the screen (a box
+  // narrower than the dialog's caption allows): the width it shows is the
+  // one a confirmation without an edit keeps.
+  if (character_ != nullptr) opened_box_width_ = TextBoxClientWidth();
+}
+
+int CTextEditDlg::TextBoxClientWidth() const {
+  // The box lays its viewport out when it receives its resize event, which
+  // waits while the dialog is hidden: until then the viewport keeps the size
+  // it was made with.
+  if (text_->testAttribute(Qt::WA_PendingResizeEvent)) {
+    QResizeEvent event(text_->size(), text_->size());
+    QCoreApplication::sendEvent(text_, &event);
+  }
+  return text_->viewport()->width();
 }
 
 void CTextEditDlg::SetAlignment(int alignment) {
@@ -252,9 +285,13 @@ void CTextEditDlg::OnColor() {
 
 QString CTextEditDlg::TextWithLineBreaks() const {
   QString out;
+  TextBoxClientWidth();  // the wraps of the width the box has now
   QTextDocument* doc = text_->document();
+  // Blocks outside the visible part may not have been laid out yet.
+  const auto* plain_layout = qobject_cast<QPlainTextDocumentLayout*>(doc->documentLayout());
   for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
     if (block != doc->begin()) out += QStringLiteral("\r\n");
+    if (plain_layout != nullptr) plain_layout->ensureBlockLayout(block);
     const QString text = block.text();
     QTextLayout* layout = block.layout();
     if (layout == nullptr || layout->lineCount() <= 1) {
@@ -280,39 +317,50 @@ void CTextEditDlg::accept() {
     QDialog::accept();
     return;
   }
-  const std::optional<std::string> text = Utf8ToCp932(TextWithLineBreaks().toStdString());
-  if (!text) {
-    // The document keeps Shift-JIS text; what it cannot hold is refused here.
-    QMessageBox::warning(this, MessageBoxTitle(), QString::fromUtf8(kMsgNotCp932));
-    return;
-  }
   LogFont lf = lf_;
   if (vertical_->isChecked() && !lf.IsVertical()) lf.SetFaceName("@" + lf.FaceName());
   const int letter = letter_->currentIndex() >= 0 ? SpacingOfEntry(letter_->currentIndex()) : letter_stored_;
   const int line = line_->currentIndex() >= 0 ? SpacingOfEntry(line_->currentIndex()) : line_stored_;
   const COLORREF color = color_->GetColor();
-  const int box_width = text_->viewport()->width();
+  const int box_width = TextBoxClientWidth();
   const LogFont& old = character_->GetFont();
   const auto old_bytes = LogFontBytes(old);
   const auto new_bytes = LogFontBytes(lf);
   // The numeric fields before the face name, then the face name itself.
-  const bool changed = old.FaceName() != lf.FaceName() ||
-                       std::memcmp(old_bytes.data(), new_bytes.data(), 28) != 0 ||
-                       character_->GetLetterSpacing() != letter || character_->GetLineSpacing() != line ||
+  const bool same_font = old.FaceName() == lf.FaceName() && std::memcmp(old_bytes.data(), new_bytes.data(), 28) == 0;
+  // The same words in the same font in a box of the width it opened with
+  // wrap as they did: the stored line breaks and width stay as they are,
+  // even when they came from another system's fonts or from no stored width.
+  std::string text = character_->GetCodeString();
+  int editor_width = character_->GetEditorWidth();
+  if (!same_font || box_width != opened_box_width_ || text_->toPlainText() != opened_text_) {
+    const std::optional<std::string> wrapped = Utf8ToCp932(TextWithLineBreaks().toStdString());
+    if (!wrapped) {
+      // The document keeps Shift-JIS text; what it cannot hold is refused here.
+      QMessageBox::warning(this, MessageBoxTitle(), QString::fromUtf8(kMsgNotCp932));
+      return;
+    }
+    text = *wrapped;
+    editor_width = box_width;
+  }
+  const bool changed = !same_font || character_->GetLetterSpacing() != letter || character_->GetLineSpacing() != line ||
                        character_->GetAlignment() != alignment_ || character_->GetColor() != color ||
-                       character_->GetCodeString() != *text || character_->GetEditorWidth() != box_width;
+                       character_->GetCodeString() != text || character_->GetEditorWidth() != editor_width;
+  if (!changed) {
+    // Nothing is written back: laying the text out again could move glyphs
+    // that were placed with other metrics, and the document must stay as it
+    // was.
+    QDialog::reject();
+    return;
+  }
   character_->SetFont(lf);
   character_->SetLetterSpacing(letter);
   character_->SetLineSpacing(line);
   character_->SetAlignment(alignment_);
   character_->SetColor(color);
-  character_->SetText(*text);
-  character_->SetEditorWidth(box_width);
-  if (changed) {
-    QDialog::accept();
-  } else {
-    QDialog::reject();
-  }
+  character_->SetText(text);
+  character_->SetEditorWidth(editor_width);
+  QDialog::accept();
 }
 
 void CTextEditDlg::resizeEvent(QResizeEvent* event) {

@@ -48,10 +48,10 @@ class CTextEditDlg : public QDialog {
  public:
   explicit CTextEditDlg(QWidget* parent = nullptr);
 
-  // Set before exec(); the dialog writes into it on OK.
+  // Set before exec(); the dialog writes into it on OK. Accepted when
+  // something changed (the character is then updated), rejected otherwise:
+  // OK without an edit leaves the character exactly as it was.
   void SetCharacter(CTextCharacter* character);
-  // Accepted when something changed (the character is then updated),
-  // rejected otherwise.
   // A name for a new character from the dialog's text (Shift-JIS).
   std::string MakeCharacterName() const;
 
@@ -78,6 +78,7 @@ class CTextEditDlg : public QDialog {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void OnFont();
@@ -87,6 +88,9 @@ class CTextEditDlg : public QDialog {
   void UpdateTextBoxColors();
   void UpdateVerticalAvailable();
   void LayoutControls();
+  // The width the text wraps at: the box's viewport, inside its frame and
+  // its scroll bar.
+  int TextBoxClientWidth() const;
 
   CTextCharacter* character_ = nullptr;
   LogFont lf_;
@@ -106,6 +110,10 @@ class CTextEditDlg : public QDialog {
   // The stored spacings, kept when the list shows no entry for them.
   int letter_stored_ = 0;
   int line_stored_ = 0;
+  // The box's text and width as the dialog opened, to tell an edit from a
+  // confirmation of what was there.
+  QString opened_text_;
+  int opened_box_width_ = 0;
 };
 
 // Qt's font for a record (the face the font service resolves it to).

@@ -170,6 +170,21 @@ TEST(LayerMotionRows, NewAndEditThroughTheBuilders) {
   EXPECT_EQ(m.t.EditMotionRow(0, 3, 0), 0);
 }
 
+TEST(LayerMotionRows, ConfirmedWithoutAnEditIsNoChange) {
+  // Each kind of row, opened in its builder and confirmed as it was: the
+  // layer stays byte for byte and the timeline is told of no change.
+  MascotLayer m;
+  for (int type : {CMascotAction::kTypePose, CMascotAction::kTypeMotion, CMascotAction::kTypeLayered}) {
+    ASSERT_EQ(m.t.NewMotionRow(0, type), 1);
+  }
+  m.services.builderEdit = [](CMascotAction&) {};
+  const Bytes before = LayerBytes(*m.layer);
+  for (int row = 0; row < 3; ++row) {
+    EXPECT_EQ(m.t.EditMotionRow(0, 0, row), 0) << row;
+    EXPECT_EQ(LayerBytes(*m.layer), before) << row;
+  }
+}
+
 // A mascot layer with everything a layer can hold.
 void Fill(MascotLayer& m) {
   CLayer& l = *m.layer;

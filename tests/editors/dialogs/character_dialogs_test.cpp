@@ -136,17 +136,10 @@ class CharacterDialogsTest : public QObject {
     ScopedProfile scoped(&profile);
     CTextCharacter text;
     text.SetText("abc");
-    {
-      CTextEditDlg dlg;
-      dlg.SetCharacter(&text);
-      dlg.resize(dlg.width(), dlg.height());
-      QCOMPARE(dlg.text_box()->toPlainText(), QStringLiteral("abc"));
-      QCOMPARE(dlg.letter_spacing()->currentIndex(), 5);
-      // The stored width is the box's: confirm once so that nothing differs.
-      dlg.accept();
-    }
     CTextEditDlg same;
     same.SetCharacter(&text);
+    QCOMPARE(same.text_box()->toPlainText(), QStringLiteral("abc"));
+    QCOMPARE(same.letter_spacing()->currentIndex(), 5);
     same.accept();
     QCOMPARE(same.result(), int(QDialog::Rejected));
     CTextEditDlg changed;

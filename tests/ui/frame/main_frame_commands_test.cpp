@@ -4,6 +4,8 @@
 // (shape library, initial pose adjustment).
 #include <QAction>
 #include <QDockWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -13,12 +15,15 @@
 #include <string>
 
 #include "editors/dialogs/import_dialogs.h"
+#include "editors/dialogs/text_edit_dlg.h"
 #include "model/editor_services.h"
 #include "model/mascot_character.h"
 #include "model/mascot_pose.h"
 #include "model/movie.h"
 #include "model/shape_character.h"
 #include "model/text_character.h"
+#include "platform/archive.h"
+#include "platform/cp932.h"
 #include "platform/profile.h"
 #include "support/fake_dialogs.h"
 #include "support/import_fixture.h"
@@ -191,6 +196,44 @@ class MainFrameCommandsTest : public QObject, protected testing::MainFrameFixtur
         QCOMPARE(modified(), c.dialog_class != nullptr && answer == QDialog::Accepted);
       }
     }
+  }
+
+  void textConfirmedAsItWasLeavesTheDocumentUnmodified() {
+    auto text = std::make_unique<CTextCharacter>();
+    text->SetText(Utf8ToCp932("こんにちは基板いぬ").value_or(""));
+    text->SetEditorWidth(256);
+    CTextCharacter* placed = text.get();
+    PlaceOnStage(std::move(text));
+    QVERIFY(!modified());
+    const auto stored = [&] {
+      Archive ar;
+      placed->Serialize(ar);
+      return ar.bytes();
+    };
+    const std::vector<uint8_t> before = stored();
+    // The real dialog, shown, with OK pressed; `typed` is typed first.
+    QString typed;
+    frame().SetModalRunner([&](QDialog& dialog) {
+      dialog.show();
+      if (!QTest::qWaitForWindowExposed(&dialog)) return -1;
+      auto& text_dialog = static_cast<CTextEditDlg&>(dialog);
+      for (QChar c : typed) {
+        QTest::sendKeyEvent(QTest::Click, text_dialog.text_box(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+      }
+      for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("OK")) QTest::mouseClick(button, Qt::LeftButton);
+      }
+      return dialog.result();
+    });
+    for (int round = 0; round < 3; ++round) {
+      QVERIFY(frame().OnCommand(ID_EDIT_CHARACTER));
+      QVERIFY2(!modified(), qPrintable(QStringLiteral("round %1").arg(round)));
+      QVERIFY2(stored() == before, qPrintable(QStringLiteral("round %1").arg(round)));
+    }
+    typed = QStringLiteral("！");
+    QVERIFY(frame().OnCommand(ID_EDIT_CHARACTER));
+    QVERIFY(modified());
+    QVERIFY(stored() != before);
   }
 
   void textToolOpensTheTextEditor() {

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -29,6 +30,7 @@
 #include "model/sprite_character.h"
 #include "model/text_character.h"
 #include "model/timeline.h"
+#include "platform/archive.h"
 #include "platform/clipboard_formats.h"
 #include "platform/cp932.h"
 #include "support/drag_events.h"
@@ -101,6 +103,33 @@ struct Panel {
 class CharacterLibraryBarTest : public QObject {
   Q_OBJECT
  private slots:
+  void propertiesChangeNothing() {
+    // The properties dialog only shows a character: closing it leaves the
+    // document as it was, for every kind.
+    Panel p;
+    p.Fill();
+    for (int row = 0; row < p.lib().GetCount(); ++row) {
+      const auto stored = [&] {
+        Archive ar;
+        p.lib().GetAt(row)->Serialize(ar);
+        return ar.bytes();
+      };
+      const std::vector<uint8_t> before = stored();
+      p.bar.list()->setCurrentIndex(p.bar.model()->index(row, 0));
+      QString opened;
+      WhenModal([&](QWidget* w) {
+        opened = QString::fromUtf8(w->metaObject()->className());
+        for (QPushButton* button : w->findChildren<QPushButton*>()) {
+          if (button->text() == QStringLiteral("閉じる")) QTest::mouseClick(button, Qt::LeftButton);
+        }
+      });
+      QVERIFY(p.bar.OnCommand(kCmdCharProperties));
+      QCOMPARE(opened, QStringLiteral("morva::CCharacterPropertyDlg"));
+      QCOMPARE(p.modified, 0);
+      QVERIFY2(stored() == before, qPrintable(RowNames(p.bar).value(row)));
+    }
+  }
+
   void rowsMirrorTheLibrary() {
     Panel p;
     p.Fill();
