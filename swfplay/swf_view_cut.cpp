@@ -309,9 +309,24 @@ void FillPathInViewWith(QPainter& p, const QPainterPath& path, const OutlinePain
 }
 
 void StrokePathInView(QPainter& p, const QPainterPath& path, const QPen& pen) {
-  // The cosmetic stroker works in device pixels and cuts its lines to the
-  // device itself.
   if (pen.isCosmetic()) {
+    const QPaintDevice* device = p.device();
+    if (OutlineRasterFits(p) && pen.capStyle() == Qt::RoundCap && pen.joinStyle() == Qt::RoundJoin &&
+        device != nullptr) {
+      // A round line of its width in device pixels, its outline filled as
+      // any other: tens of thousands of hairlines cost their pixels, where
+      // the raster engine's cosmetic stroker costs several times more.
+      const QTransform t = p.transform();
+      const QRectF view = QRectF(0, 0, device->width(), device->height()).adjusted(-1, -1, 1, 1);
+      const QPainterPath outline = RoundStrokeOutline(t.map(path), pen.widthF(), QTransform(), view);
+      if (outline.isEmpty()) return;
+      p.setTransform(QTransform());
+      RasterFillPath(p, outline, pen.brush());
+      p.setTransform(t);
+      return;
+    }
+    // The cosmetic stroker works in device pixels and cuts its lines to the
+    // device itself.
     p.strokePath(path, pen);
     return;
   }

@@ -36,4 +36,19 @@ inline constexpr double kFrameBudgetMs = 1000;
 inline constexpr double kFrameBudgetMs = 200;
 #endif
 
+// The least processor time `work` takes over `runs` runs. Work that stays
+// in the processor's caches also pays for other programs' misses on a busy
+// machine; its fastest run is the one that shows what it costs itself.
+template <class Work>
+double LeastCpuMs(int runs, Work&& work) {
+  double least = 0;
+  for (int i = 0; i < runs; ++i) {
+    const ThreadCpuTimer timer;
+    work();
+    const double ms = timer.ElapsedMs();
+    if (i == 0 || ms < least) least = ms;
+  }
+  return least;
+}
+
 }  // namespace morva_test

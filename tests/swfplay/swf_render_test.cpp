@@ -28,7 +28,7 @@ TEST(SwfRenderTest, ShapesSolidFillsBothSidesLinesAndCurves) {
   EXPECT_EQ(Pixel(img, 50, 110), 0xFF8000u);  // centre of the curved shape
   EXPECT_EQ(Pixel(img, 32, 92), 0xFFFFFFu);   // outside the curve, inside its box
   EXPECT_TRUE(Near(Pixel(img, 150, 120), 0xFFFF7F, 2)) << std::hex << Pixel(img, 150, 120);  // yellow at half alpha
-  ExpectGolden(img, 0x41174013558466caull, "swfplay_shapes");
+  ExpectGolden(img, 0xab166fe797ce529full, "swfplay_shapes");
 }
 
 TEST(SwfRenderTest, ClippedBitmapFillsRepeatTheirEdgePixelsOutsideThePicture) {
