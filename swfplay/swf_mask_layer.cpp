@@ -3,29 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "swfplay/swf_pixel_math.h"
+
 namespace morva::swfplay {
 
 namespace {
 
 // Equal levels this many pixels long or longer are kept as one run.
 constexpr int kLeastEvenRun = 8;
-
-// a * b / 255, rounded; exact when either is 0 or 255.
-inline uint32_t Mul255(uint32_t a, uint32_t b) {
-  const uint32_t t = a * b + 128;
-  return (t + (t >> 8)) >> 8;
-}
-
-// Each channel of a premultiplied pixel times a / 255, rounded.
-inline uint32_t ByteMul(uint32_t x, uint32_t a) {
-  uint32_t t = (x & 0xff00ff) * a;
-  t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
-  t &= 0xff00ff;
-  x = ((x >> 8) & 0xff00ff) * a;
-  x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
-  x &= 0xff00ff00;
-  return x | t;
-}
 
 // Splits `len` levels from pixel x on into stretches of one level
 // (`even(x, len, level)`, long ones only) and the rest (`uneven(x, len,

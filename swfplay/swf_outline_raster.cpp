@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "swfplay/swf_coverage_sweep.h"
+#include "swfplay/swf_pixel_math.h"
 
 namespace morva::swfplay {
 
@@ -159,23 +160,6 @@ class EdgeBuilder {
   double cells_ = 0;
   double top_ = 1e300, bottom_ = -1e300, left_ = 1e300, right_ = -1e300;
 };
-
-// x * a / 255 on each channel, rounded as the raster engine does.
-inline uint32_t ByteMul(uint32_t x, uint32_t a) {
-  uint32_t t = (x & 0xff00ff) * a;
-  t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
-  t &= 0xff00ff;
-  x = ((x >> 8) & 0xff00ff) * a;
-  x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
-  x &= 0xff00ff00;
-  return x | t;
-}
-
-// a * b / 255, rounded.
-inline uint32_t Mul255(uint32_t a, uint32_t b) {
-  const uint32_t t = a * b + 128;
-  return (t + (t >> 8)) >> 8;
-}
 
 inline void Over(uint32_t& d, uint32_t s) { d = s + ByteMul(d, 255 - (s >> 24)); }
 

@@ -143,7 +143,8 @@ TEST(SwfStrokeTest, DenseLinesDrawInTime) {
     SCOPED_TRACE(name);
     SwfPlayer player;
     ASSERT_TRUE(player.LoadMovie(movie)) << player.error();
-    for (const auto& [w, h, budget] : {std::tuple{550, 400, kFrameBudgetMs}, std::tuple{1920, 1080, 5 * kFrameBudgetMs}}) {
+    for (const auto& [w, h, budget] :
+         {std::tuple{550, 400, kFrameBudgetMs}, std::tuple{1920, 1080, 5 * kFrameBudgetMs}}) {
       QImage image;
       EXPECT_LT(morva_test::LeastCpuMs(3, [&] { image = player.RenderImage(w, h); }), budget) << w << " x " << h;
       EXPECT_EQ(Pixel(image, w / 2, h / 2) == 0xFFFFFFu, false) << "nothing drawn";
