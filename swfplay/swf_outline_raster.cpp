@@ -161,8 +161,6 @@ class EdgeBuilder {
   double top_ = 1e300, bottom_ = -1e300, left_ = 1e300, right_ = -1e300;
 };
 
-inline void Over(uint32_t& d, uint32_t s) { d = s + ByteMul(d, 255 - (s >> 24)); }
-
 // The picture of a brush over the covered rows, made a band of rows at a
 // time as the rasterizer comes to them.
 class BrushBands {
@@ -275,18 +273,19 @@ bool Fill(QPainter& p, const QPainterPath& path, const std::optional<QColor>& co
         Rasterize(edges, builder.cells(), bounds, odd_even, [&](int y, int x, int len, const uint8_t* covers) {
           covers = under_mask(y, x, len, covers);
           uint32_t* d = row_of(y) + x;
-          const uint32_t rest = 255 - (c >> 24);
           for (int i = 0; i < len;) {
             // Wholly covered stretches (inside a shape, under a whole mask)
-            // in loops of one kind, which the compiler widens.
-            int j = i;
-            while (j < len && covers[j] == 255) ++j;
+            // apart from the partly covered ones.
+            int j = EndOfCoverageStretch(covers, i, len, true);
             if (opaque) {
               std::fill(d + i, d + j, c);
             } else {
-              for (int k = i; k < j; ++k) d[k] = c + ByteMul(d[k], rest);
+              SolidOverRun(d + i, j - i, c);
             }
-            for (i = j; i < len && covers[i] != 255; ++i) Over(d[i], ByteMul(c, covers[i]));
+            i = j;
+            j = EndOfCoverageStretch(covers, i, len, false);
+            SolidOverCovers(d + i, covers + i, j - i, c);
+            i = j;
           }
         });
       }
@@ -300,7 +299,7 @@ bool Fill(QPainter& p, const QPainterPath& path, const std::optional<QColor>& co
         for (int i = 0; i < len; ++i) {
           const uint32_t a = opacity == 255 ? covers[i] : Mul255(covers[i], opacity);
           if (s[i] == 0 || a == 0) continue;
-          Over(d[i], a == 255 ? s[i] : ByteMul(s[i], a));
+          d[i] = Over(d[i], a == 255 ? s[i] : ByteMul(s[i], a));
         }
       });
     }

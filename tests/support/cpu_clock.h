@@ -26,15 +26,18 @@ class ThreadCpuTimer {
   double start_ms_;
 };
 
-// A frame's drawing goal, in processor milliseconds. The sanitizer build
-// (unoptimised, every access checked) runs several times slower and is held
-// to the hard limit instead, which still catches drawing that grows with
-// what lies outside the view.
+// How many times slower the sanitizer build (unoptimised, every access
+// checked) runs the same work: ten to twelve times on the heaviest drawing
+// tests, with room for a busy machine. Bounds scaled by it still catch work
+// that grows with what lies outside the view, which costs orders more.
 #if defined(__SANITIZE_ADDRESS__)
-inline constexpr double kFrameBudgetMs = 1000;
+inline constexpr double kSlowdown = 15;
 #else
-inline constexpr double kFrameBudgetMs = 200;
+inline constexpr double kSlowdown = 1;
 #endif
+
+// A frame's drawing goal, in processor milliseconds.
+inline constexpr double kFrameBudgetMs = 200 * kSlowdown;
 
 // The least processor time `work` takes over `runs` runs. Work that stays
 // in the processor's caches also pays for other programs' misses on a busy

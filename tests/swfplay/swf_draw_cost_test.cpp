@@ -573,7 +573,7 @@ TEST(SwfViewCutTest, NearlySingularTransformsFillAsTheWholeOutline) {
   };
   for (const auto& c : cases) {
     bool invertible = false;
-    c.t.inverted(&invertible);
+    static_cast<void>(c.t.inverted(&invertible));
     for (const bool smooth : {true, false}) {
       SCOPED_TRACE(std::string(c.name) + (smooth ? " smooth" : " rough"));
       if (!invertible) {

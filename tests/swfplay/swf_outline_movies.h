@@ -32,7 +32,7 @@ inline std::vector<uint8_t> DenseStarMovie(int points) {
     x = nx;
     y = ny;
   }
-  tags.push_back(Tag(2, DefineShape(1, 0, 11000, 0, 8000, {Fill{0, 200, 30, 30}}, {}, s.Finish())));
+  tags.push_back(Tag(2, DefineShape(1, 0, 11000, 0, 8000, {Fill{0, 200, 30, 30, 0, Matrix{}}}, {}, s.Finish())));
   tags.push_back(PlaceObject2(Place{1, false, 1, Matrix{}, std::nullopt, std::nullopt}));
   tags.push_back(ShowFrame());
   return Movie(550, 400, 1, tags);
@@ -52,7 +52,7 @@ inline std::vector<uint8_t> SunburstMovie(int rays) {
     s.Style(std::nullopt, 1u, std::nullopt, {{5500, 4000}});
     s.Line(dx0, dy0).Line(dx1 - dx0, dy1 - dy0).Line(-dx1, -dy1);
   }
-  tags.push_back(Tag(2, DefineShape(1, -4000, 15000, -5000, 13000, {Fill{0, 250, 200, 0}}, {}, s.Finish())));
+  tags.push_back(Tag(2, DefineShape(1, -4000, 15000, -5000, 13000, {Fill{0, 250, 200, 0, 0, Matrix{}}}, {}, s.Finish())));
   tags.push_back(PlaceObject2(Place{1, false, 1, Matrix{}, std::nullopt, std::nullopt}));
   tags.push_back(ShowFrame());
   return Movie(550, 400, 1, tags);
@@ -101,7 +101,7 @@ inline std::vector<uint8_t> PlainDiscMovie() {
     const int32_t x1 = px(3800 * std::cos(a1)), y1 = px(3800 * std::sin(a1));
     s.Curve(cx - x0, cy - y0, x1 - cx, y1 - cy);
   }
-  tags.push_back(Tag(2, DefineShape(1, 0, 11000, 0, 8000, {Fill{0, 200, 30, 30}}, {}, s.Finish())));
+  tags.push_back(Tag(2, DefineShape(1, 0, 11000, 0, 8000, {Fill{0, 200, 30, 30, 0, Matrix{}}}, {}, s.Finish())));
   tags.push_back(PlaceObject2(Place{1, false, 1, Matrix{}, std::nullopt, std::nullopt}));
   tags.push_back(ShowFrame());
   return Movie(550, 400, 1, tags);
@@ -116,7 +116,7 @@ inline std::vector<uint8_t> SliverBandMovie(int count) {
   s.Style(std::nullopt, 1u, std::nullopt, {{0, 2000}});
   for (int i = 0; i < count; ++i) s.MoveTo(0, 2000).Line(11000, 20).Line(0, 6).Line(-11000, -26);
   s.Box(0, 0, 60, 8000);
-  tags.push_back(Tag(2, DefineShape(1, 0, 11000, 0, 8000, {Fill{0, 0, 0, 0}}, {}, s.Finish())));
+  tags.push_back(Tag(2, DefineShape(1, 0, 11000, 0, 8000, {Fill{0, 0, 0, 0, 0, Matrix{}}}, {}, s.Finish())));
   tags.push_back(PlaceObject2(Place{1, false, 1, Matrix{}, std::nullopt, std::nullopt}));
   tags.push_back(ShowFrame());
   return Movie(550, 400, 1, tags);
@@ -129,7 +129,7 @@ inline std::vector<uint8_t> TallSliversMovie(int count) {
   ShapeBuilder s(1, 0);
   s.Style(std::nullopt, 1u, std::nullopt, std::nullopt);
   for (int i = 0; i < count; ++i) s.Box(200 + static_cast<int32_t>(int64_t{10600} * i / count), -100, 1, 8200);
-  tags.push_back(Tag(2, DefineShape(1, 0, 11000, -100, 8100, {Fill{0, 0, 0, 0}}, {}, s.Finish())));
+  tags.push_back(Tag(2, DefineShape(1, 0, 11000, -100, 8100, {Fill{0, 0, 0, 0, 0, Matrix{}}}, {}, s.Finish())));
   tags.push_back(PlaceObject2(Place{1, false, 1, Matrix{}, std::nullopt, std::nullopt}));
   tags.push_back(ShowFrame());
   return Movie(550, 400, 1, tags);
