@@ -21,6 +21,7 @@
 
 #include "golden.h"
 #include "support/cpu_clock.h"
+#include "support/segment_distance.h"
 #include "swf_fixture_writer.h"
 #include "swf_outline_movies.h"
 #include "swfplay/swf_outline_raster.h"
@@ -445,14 +446,6 @@ TEST(SwfOutlineRasterTest, FilledOutlinesCoverTheExactShareOfEachPixel) {
 
 using Segment = std::pair<QPointF, QPointF>;
 
-double DistanceToSegment(const Segment& seg, QPointF q) {
-  const QPointF a = seg.first, d = seg.second - seg.first;
-  const double len2 = QPointF::dotProduct(d, d);
-  const double s = len2 > 0 ? std::clamp(QPointF::dotProduct(q - a, d) / len2, 0.0, 1.0) : 0;
-  const QPointF v = q - (a + s * d);
-  return std::hypot(v.x(), v.y());
-}
-
 // A wide stroked curve covers each pixel as a line of its width along the
 // curve does, whether the curve stays within reach of the picture or runs
 // far past it: its edge follows the curve, not a flattening of the line
@@ -513,7 +506,7 @@ TEST(SwfOutlineRasterTest, StrokedCurvesCoverWhatTheirWidthCoversAlongTheCurve) 
         std::vector<Segment> near;
         double nearest = 1e300;
         for (const Segment& seg : segments) {
-          const double d = DistanceToSegment(seg, centre);
+          const double d = morva_test::DistanceToSegment(seg.first, seg.second, centre);
           nearest = std::min(nearest, d);
           if (d < kWidth / 2 + 1) near.push_back(seg);
         }
@@ -527,8 +520,9 @@ TEST(SwfOutlineRasterTest, StrokedCurvesCoverWhatTheirWidthCoversAlongTheCurve) 
           for (int sy = 0; sy < 24; ++sy) {
             for (int sx = 0; sx < 24; ++sx) {
               const QPointF q(x + (sx + 0.5) / 24, y + (sy + 0.5) / 24);
-              in += std::any_of(near.begin(), near.end(),
-                                [&](const Segment& seg) { return DistanceToSegment(seg, q) <= kWidth / 2; });
+              in += std::any_of(near.begin(), near.end(), [&](const Segment& seg) {
+                return morva_test::DistanceToSegment(seg.first, seg.second, q) <= kWidth / 2;
+              });
             }
           }
           share = in / 576.0;

@@ -17,6 +17,7 @@
 
 #include "golden.h"
 #include "support/cpu_clock.h"
+#include "support/segment_distance.h"
 #include "swf_fixture_writer.h"
 #include "swfplay/swf_player.h"
 #include "swfplay/swf_stroke_outline.h"
@@ -243,14 +244,6 @@ TEST(SwfStrokeTest, ALineRetracedThousandsOfTimesDrawsAsOnce) {
   EXPECT_NEAR(ink, 450 * 20 + M_PI * 100, 200);
 }
 
-double DistanceToSegment(QPointF a, QPointF b, QPointF q) {
-  const QPointF d = b - a;
-  const double len2 = QPointF::dotProduct(d, d);
-  const double s = len2 > 0 ? std::clamp(QPointF::dotProduct(q - a, d) / len2, 0.0, 1.0) : 0;
-  const QPointF v = q - (a + s * d);
-  return std::hypot(v.x(), v.y());
-}
-
 // The outline covers each pixel by the share of it within the pen's reach
 // of the line, sampled 16 x 16 times a pixel: round ends and corners,
 // sharp turns, a line turning back on itself, closed and open, under a
@@ -293,7 +286,7 @@ TEST(SwfStrokeTest, OutlineCoversWhatARoundPenCovers) {
             const QPointF q = back.map(QPointF(x + (sx + 0.5) / 16, y + (sy + 0.5) / 16));
             double d = 1e300;
             for (size_t i = 1; i < c.points.size(); ++i)
-              d = std::min(d, DistanceToSegment(c.points[i - 1], c.points[i], q));
+              d = std::min(d, morva_test::DistanceToSegment(c.points[i - 1], c.points[i], q));
             in += d <= c.width / 2 ? 1 : 0;
           }
         }
