@@ -22,6 +22,7 @@
 #include "golden.h"
 #include "support/cpu_clock.h"
 #include "support/segment_distance.h"
+#include "support/test_data.h"
 #include "swf_fixture_writer.h"
 #include "swf_outline_movies.h"
 #include "swfplay/swf_outline_raster.h"
@@ -37,10 +38,7 @@ using namespace morva::swftest;
 // the fault.
 using morva_test::kFrameBudgetMs;
 
-std::vector<uint8_t> ReadTestFile(const std::string& name) {
-  std::ifstream in(std::string(MORVA_TEST_DATA_DIR) + "/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using morva_test::ReadTestFile;
 
 struct Size {
   int width, height;

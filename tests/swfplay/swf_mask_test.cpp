@@ -19,6 +19,7 @@
 
 #include "golden.h"
 #include "support/cpu_clock.h"
+#include "support/test_data.h"
 #include "swf_text_fixtures.h"
 #include "swfplay/swf_player.h"
 
@@ -192,10 +193,7 @@ std::vector<uint8_t> MaskedGroupsMovie(int groups) {
   return Movie(550, 400, 1, tags);
 }
 
-std::vector<uint8_t> ReadTestFile(const std::string& name) {
-  std::ifstream in(std::string(MORVA_TEST_DATA_DIR) + "/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using morva_test::ReadTestFile;
 
 void ExpectEachSizeInBudget(const std::vector<uint8_t>& movie, const char* name,
                             const std::vector<std::pair<int, double>>& budgets = {{16, kFrameBudgetMs},

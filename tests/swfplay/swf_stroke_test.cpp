@@ -18,6 +18,7 @@
 #include "golden.h"
 #include "support/cpu_clock.h"
 #include "support/segment_distance.h"
+#include "support/test_data.h"
 #include "swf_fixture_writer.h"
 #include "swfplay/swf_player.h"
 #include "swfplay/swf_stroke_outline.h"
@@ -28,10 +29,7 @@ namespace {
 using namespace morva::swftest;
 using morva_test::kFrameBudgetMs;
 
-std::vector<uint8_t> ReadTestFile(const std::string& name) {
-  std::ifstream in(std::string(MORVA_TEST_DATA_DIR) + "/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using morva_test::ReadTestFile;
 
 // One shape of lines `width` twips wide in black, drawn by `draw` from
 // `start`, placed through `m` on a white 550 x 400 stage.
