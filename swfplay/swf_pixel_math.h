@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/wraps_on_purpose.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -43,8 +45,9 @@ inline __m128i ByteMulLanes(__m128i products) {
 
 // Where the stretch of full coverage (`full`) or of partial coverage that
 // starts at `i` ends, at most at `len`; looked at eight levels at a time, as
-// shapes hold long stretches of either.
-inline int EndOfCoverageStretch(const uint8_t* covers, int i, int len, bool full) {
+// shapes hold long stretches of either. Finding a full level among eight
+// wraps by design.
+MORVA_WRAPS_ON_PURPOSE inline int EndOfCoverageStretch(const uint8_t* covers, int i, int len, bool full) {
   constexpr uint64_t kOnes = 0x0101010101010101ull;
   for (uint64_t word; i + 8 <= len; i += 8) {
     std::memcpy(&word, covers + i, 8);
