@@ -179,7 +179,7 @@ class StripWalk {
       for (; (static_cast<int64_t>(row) << kShift) < yb; ++row) {
         const int64_t base = static_cast<int64_t>(row) << kShift;
         const int64_t delta = std::min(yb, base + kOne) - std::max(ya, base);
-        Add(row, ex, delta, two_fx * delta);
+        Row(row).Add(ex, delta, two_fx * delta);
       }
       return;
     }
@@ -214,13 +214,25 @@ class StripWalk {
   }
 
  private:
-  void Add(int row, int64_t ex, int64_t cover, int64_t area) {
-    const int r = row - top_;
-    Cell& c = cells_[static_cast<size_t>(r) * static_cast<size_t>(stride_) + static_cast<size_t>(ex)];
-    c.cover += winding_ * cover;
-    c.area += winding_ * area;
-    occupied_[static_cast<size_t>(r) * static_cast<size_t>(words_) + static_cast<size_t>(ex >> 6)] |= uint64_t{1}
-                                                                                                      << (ex & 63);
+  // One row's cells and their marks, with the edge's winding: held in
+  // registers while an edge crosses the row, where the members would be
+  // read again after every cell written.
+  struct RowCells {
+    Cell* cells;
+    uint64_t* marks;
+    int64_t winding;
+
+    void Add(int64_t ex, int64_t cover, int64_t area) const {
+      Cell& c = cells[ex];
+      c.cover += winding * cover;
+      c.area += winding * area;
+      marks[ex >> 6] |= uint64_t{1} << (ex & 63);
+    }
+  };
+
+  RowCells Row(int row) const {
+    const auto r = static_cast<size_t>(row - top_);
+    return {cells_ + r * static_cast<size_t>(stride_), occupied_ + r * static_cast<size_t>(words_), winding_};
   }
 
   // The part of an edge within one row, from (x1, y1) down to (x2, y2), y
@@ -228,12 +240,13 @@ class StripWalk {
   // them by and the area it leaves on their left.
   void Hline(int row, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
     if (y1 == y2) return;
+    const RowCells cells = Row(row);
     int64_t ex1 = x1 >> kShift;
     const int64_t ex2 = x2 >> kShift;
     const int64_t fx1 = x1 & kFraction, fx2 = x2 & kFraction;
     if (ex1 == ex2) {
       const int64_t delta = y2 - y1;
-      Add(row, ex1, delta, (fx1 + fx2) * delta);
+      cells.Add(ex1, delta, (fx1 + fx2) * delta);
       return;
     }
     int64_t p = (kOne - fx1) * (y2 - y1);
@@ -247,7 +260,7 @@ class StripWalk {
     }
     int64_t delta = FloorDiv(p, dx);
     int64_t mod = p - delta * dx;
-    Add(row, ex1, delta, (fx1 + first) * delta);
+    cells.Add(ex1, delta, (fx1 + first) * delta);
     ex1 += incr;
     y1 += delta;
     if (ex1 != ex2) {
@@ -262,13 +275,13 @@ class StripWalk {
           mod -= dx;
           ++delta;
         }
-        Add(row, ex1, delta, kOne * delta);
+        cells.Add(ex1, delta, kOne * delta);
         y1 += delta;
         ex1 += incr;
       }
     }
     delta = y2 - y1;
-    Add(row, ex1, delta, (fx2 + kOne - first) * delta);
+    cells.Add(ex1, delta, (fx2 + kOne - first) * delta);
   }
 
   Cell* const cells_;
