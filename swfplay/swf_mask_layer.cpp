@@ -289,48 +289,52 @@ const MaskCoverage::Run* MaskCoverage::RowEnd(int y) const {
   return runs_.data() + row_first_[static_cast<size_t>(row) + 1];
 }
 
-void MaskCoverage::Scale(int y, int x, int len, uint8_t* covers) const {
+template <class Hidden, class Scaled>
+void MaskCoverage::WalkRow(int y, int x, int stop, Hidden&& hidden, Scaled&& scaled) const {
   const Run* end = RowEnd(y);
   const Run* r = std::partition_point(RowBegin(y), end, [&](const Run& run) { return run.x + run.len <= x; });
-  const int stop = x + len;
-  int done = x;  // pixels before this are scaled
+  int done = x;  // pixels before this are handed out
   for (; r != end && r->x < stop; ++r) {
     const int from = std::max(r->x, x), to = std::min(r->x + r->len, stop);
-    if (from > done) std::memset(covers + (done - x), 0, static_cast<size_t>(from - done));
-    uint8_t* c = covers + (from - x);
+    if (from > done) hidden(done, from);
     if (r->at >= 0) {
-      const uint8_t* level = covers_.data() + r->at + (from - r->x);
-      for (int i = 0; i < to - from; ++i) c[i] = static_cast<uint8_t>(Mul255(c[i], level[i]));
+      scaled(from, to, covers_.data() + r->at + (from - r->x), uint8_t{0});
     } else if (r->level != 255) {
-      for (int i = 0; i < to - from; ++i) c[i] = static_cast<uint8_t>(Mul255(c[i], r->level));
+      scaled(from, to, nullptr, r->level);
     }
     done = to;
   }
-  if (stop > done) std::memset(covers + (done - x), 0, static_cast<size_t>(stop - done));
+  if (stop > done) hidden(done, stop);
+}
+
+void MaskCoverage::Scale(int y, int x, int len, uint8_t* covers) const {
+  WalkRow(
+      y, x, x + len, [&](int from, int to) { std::memset(covers + (from - x), 0, static_cast<size_t>(to - from)); },
+      [&](int from, int to, const uint8_t* levels, uint8_t level) {
+        uint8_t* c = covers + (from - x);
+        if (levels != nullptr) {
+          for (int i = 0; i < to - from; ++i) c[i] = static_cast<uint8_t>(Mul255(c[i], levels[i]));
+        } else {
+          for (int i = 0; i < to - from; ++i) c[i] = static_cast<uint8_t>(Mul255(c[i], level));
+        }
+      });
 }
 
 void MaskCoverage::MultiplyLayer(QImage& layer, QPoint origin) const {
-  const int width = layer.width();
+  const int x = origin.x();
   for (int row = 0; row < layer.height(); ++row) {
-    const int y = origin.y() + row;
     uint32_t* px = reinterpret_cast<uint32_t*>(layer.scanLine(row));
-    const int x = origin.x(), stop = x + width;
-    const Run* end = RowEnd(y);
-    const Run* r = std::partition_point(RowBegin(y), end, [&](const Run& run) { return run.x + run.len <= x; });
-    int done = x;
-    for (; r != end && r->x < stop; ++r) {
-      const int from = std::max(r->x, x), to = std::min(r->x + r->len, stop);
-      if (from > done) std::fill(px + (done - x), px + (from - x), 0u);
-      uint32_t* d = px + (from - x);
-      if (r->at >= 0) {
-        const uint8_t* level = covers_.data() + r->at + (from - r->x);
-        for (int i = 0; i < to - from; ++i) d[i] = ByteMul(d[i], level[i]);
-      } else if (r->level != 255) {
-        for (int i = 0; i < to - from; ++i) d[i] = ByteMul(d[i], r->level);
-      }
-      done = to;
-    }
-    if (stop > done) std::fill(px + (done - x), px + width, 0u);
+    WalkRow(
+        origin.y() + row, x, x + layer.width(),
+        [&](int from, int to) { std::fill(px + (from - x), px + (to - x), 0u); },
+        [&](int from, int to, const uint8_t* levels, uint8_t level) {
+          uint32_t* d = px + (from - x);
+          if (levels != nullptr) {
+            for (int i = 0; i < to - from; ++i) d[i] = ByteMul(d[i], levels[i]);
+          } else {
+            for (int i = 0; i < to - from; ++i) d[i] = ByteMul(d[i], level);
+          }
+        });
   }
 }
 

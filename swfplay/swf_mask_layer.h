@@ -63,6 +63,12 @@ class MaskCoverage final : public CoverageClip {
   // The runs of row `y` (device), possibly none.
   const Run* RowBegin(int y) const;
   const Run* RowEnd(int y) const;
+  // Goes along row `y` over pixels x .. stop - 1: `hidden(from, to)` for
+  // each stretch outside every run, `scaled(from, to, levels, level)` for
+  // each stretch of a run not wholly covered (`levels` null when one `level`
+  // holds for all its pixels).
+  template <class Hidden, class Scaled>
+  void WalkRow(int y, int x, int stop, Hidden&& hidden, Scaled&& scaled) const;
 
   QRect bounds_;
   int top_ = 0;                      // device row of row_first_[0]

@@ -129,10 +129,7 @@ class EdgeBuilder {
     if (xmin >= reach_.left() && xmax <= reach_.right() && ymin >= reach_.top() && ymax <= reach_.bottom()) {
       // Uniform steps along the curve stray from it by at most 3/4 of its
       // largest second difference over the steps squared.
-      const QPointF d1 = p0 - 2 * p1 + p2, d2 = p1 - 2 * p2 + p3;
-      const double dd = std::sqrt(std::max(QPointF::dotProduct(d1, d1), QPointF::dotProduct(d2, d2)));
-      const double steps = std::ceil(std::sqrt(0.75 * dd / kFlatness));
-      const int n = steps < kMaxCurveSegments ? std::max(1, static_cast<int>(steps)) : kMaxCurveSegments;
+      const int n = CubicSteps(p0, p1, p2, p3, kFlatness, kMaxCurveSegments);
       QPointF last = p0;
       for (int i = 1; i < n; ++i) {
         const double s = static_cast<double>(i) / n, r = 1 - s;
@@ -203,11 +200,6 @@ std::vector<Edge>& ThreadEdges() {
   return edges;
 }
 
-template <class Blend>
-void Rasterize(const std::vector<Edge>& edges, double cells, const QRect& bounds, bool odd_even, Blend&& blend) {
-  SweepCoverage(edges, cells, bounds, odd_even, blend);
-}
-
 // The picture a painter draws into, when it fits, and the pixels it may
 // change there.
 QImage* FitTarget(const QPainter& p, const QRect* device_clip, QRect* clip) {
@@ -270,7 +262,7 @@ bool Fill(QPainter& p, const QPainterPath& path, const std::optional<QColor>& co
       const uint32_t c = SolidColour(*colour, p.opacity());
       if (c != 0) {
         const bool opaque = (c >> 24) == 255;
-        Rasterize(edges, builder.cells(), bounds, odd_even, [&](int y, int x, int len, const uint8_t* covers) {
+        SweepCoverage(edges, builder.cells(), bounds, odd_even, [&](int y, int x, int len, const uint8_t* covers) {
           covers = under_mask(y, x, len, covers);
           uint32_t* d = row_of(y) + x;
           for (int i = 0; i < len;) {
@@ -292,7 +284,7 @@ bool Fill(QPainter& p, const QPainterPath& path, const std::optional<QColor>& co
     } else {
       const uint32_t opacity = static_cast<uint32_t>(std::lround(std::clamp(p.opacity(), 0.0, 1.0) * 255));
       BrushBands bands(p, bounds, *paint);
-      Rasterize(edges, builder.cells(), bounds, odd_even, [&](int y, int x, int len, const uint8_t* covers) {
+      SweepCoverage(edges, builder.cells(), bounds, odd_even, [&](int y, int x, int len, const uint8_t* covers) {
         covers = under_mask(y, x, len, covers);
         uint32_t* d = row_of(y) + x;
         const uint32_t* s = bands.Row(y) + (x - bands.left());
@@ -344,16 +336,16 @@ void RasterCoverage(const QPainterPath& path, const QTransform& to_device, const
   const QRect bounds = builder.Bounds() & clip;
   if (!bounds.isEmpty()) {
     std::vector<uint8_t> hard;
-    Rasterize(edges, builder.cells(), bounds, path.fillRule() == Qt::OddEvenFill,
-              [&](int y, int x, int len, const uint8_t* covers) {
-                if (!smooth) {
-                  // A pixel at least half covered is in.
-                  hard.resize(static_cast<size_t>(len));
-                  for (int i = 0; i < len; ++i) hard[static_cast<size_t>(i)] = covers[i] >= 128 ? 255 : 0;
-                  covers = hard.data();
-                }
-                runs(y, x, len, covers);
-              });
+    SweepCoverage(edges, builder.cells(), bounds, path.fillRule() == Qt::OddEvenFill,
+                  [&](int y, int x, int len, const uint8_t* covers) {
+                    if (!smooth) {
+                      // A pixel at least half covered is in.
+                      hard.resize(static_cast<size_t>(len));
+                      for (int i = 0; i < len; ++i) hard[static_cast<size_t>(i)] = covers[i] >= 128 ? 255 : 0;
+                      covers = hard.data();
+                    }
+                    runs(y, x, len, covers);
+                  });
   }
   if (edges.capacity() > (1u << 16)) std::vector<Edge>().swap(edges);
 }
@@ -367,6 +359,21 @@ ScopedCoverageClip::~ScopedCoverageClip() { active_clip = {old_target_, old_clip
 
 const CoverageClip* ActiveCoverageClip(const QPaintDevice* target) {
   return target != nullptr && active_clip.target == target ? active_clip.clip : nullptr;
+}
+
+int CubicSteps(QPointF p0, QPointF p1, QPointF p2, QPointF p3, double flatness, int most) {
+  // Uniform steps along the curve stray from it by at most 3/4 of its
+  // largest second difference over the steps squared.
+  const QPointF d1 = p0 - 2 * p1 + p2, d2 = p1 - 2 * p2 + p3;
+  const double dd = std::sqrt(std::max(QPointF::dotProduct(d1, d1), QPointF::dotProduct(d2, d2)));
+  const double steps = std::ceil(std::sqrt(0.75 * dd / flatness));
+  return steps < most ? std::max(1, static_cast<int>(steps)) : most;
+}
+
+double LargestStretch(const QTransform& t) {
+  const double a = t.m11(), b = t.m12(), c = t.m21(), d = t.m22();
+  const double sum = a * a + b * b + c * c + d * d, det = a * d - b * c;
+  return std::sqrt((sum + std::sqrt(std::max(0.0, sum * sum - 4 * det * det))) / 2);
 }
 
 void EnableOwnRasterizer(bool on) { own_rasterizer_on.store(on, std::memory_order_relaxed); }

@@ -80,6 +80,14 @@ class ScopedCoverageClip {
 // The clip in force for this thread's fills onto `target`, or nullptr.
 const CoverageClip* ActiveCoverageClip(const QPaintDevice* target);
 
+// How many uniform steps along the cubic p0..p3 (device pixels) keep the
+// chords within `flatness` of it: at least 1, at most `most`.
+int CubicSteps(QPointF p0, QPointF p1, QPointF p2, QPointF p3, double flatness, int most);
+
+// The most `t` lengthens a unit vector (its largest singular value): how far
+// a pen's width or a flatness in the path's units reaches on the device.
+double LargestStretch(const QTransform& t);
+
 // Whether the functions above draw at all (on by default); tests and
 // benchmarks turn it off to compare with the raster engine's own filling.
 void EnableOwnRasterizer(bool on);

@@ -491,6 +491,12 @@ class SwfPlayer {
   void FillGlyph(QPainter& p, const QPainterPath& path, const QTransform& to_device, const QColor& color,
                  bool device);
   void DrawText(QPainter& p, const SwfText& text, const SwfMatrix& m, const SwfCxform& cx);
+  // Calls `each(outline, glyph_matrix, device)` for each glyph of `run` that
+  // draws something: its outline (from the run's font, or from the system's
+  // font standing in for a device font) and where it stands in the text's
+  // space.
+  template <class Each>
+  void ForEachGlyph(const SwfTextRun& run, Each&& each);
   void DrawEditText(QPainter& p, const SwfInstance& inst, const SwfEditText& def, const SwfMatrix& m,
                     const SwfCxform& cx);
   const SwfShape* MorphShapeOf(const SwfInstance& inst) const;

@@ -256,6 +256,31 @@ void SwfPlayer::DrawUnderMask(QPainter& p, const SwfInstance& inst, const SwfMat
   mask_in_force_ = mask;
 }
 
+template <class Each>
+void SwfPlayer::ForEachGlyph(const SwfTextRun& run, Each&& each) {
+  const SwfFont* font = DrawingMovie().FindFont(run.font_id);
+  if (font == nullptr) return;
+  // Text in a device font carries codes but no outlines: the system's font
+  // draws those characters.
+  SwfDeviceFonts::Face* device = nullptr;
+  if (!font->HasOutlines() && !font->codes.empty()) {
+    if (!device_fonts_) device_fonts_ = std::make_unique<SwfDeviceFonts>();
+    device = &device_fonts_->FindFace(font->name, font->bold, font->italic);
+  }
+  // Glyphs are drawn on the 1024-unit EM square scaled to the text height.
+  const double s = run.height / 1024.0;
+  for (const SwfTextGlyph& g : run.glyphs) {
+    if (g.index == 0xFFFF || g.index >= font->glyphs.size()) continue;  // no glyph for the character
+    const QPainterPath* path = &font->glyphs[g.index];
+    if (device != nullptr) {
+      if (g.index >= font->codes.size()) continue;
+      path = &device_fonts_->GlyphOf(*device, font->codes[g.index]).path;
+    }
+    if (path->isEmpty()) continue;
+    each(*path, SwfMatrix{s, 0, 0, s, g.x, run.y}, device != nullptr);
+  }
+}
+
 bool SwfPlayer::DrawsThroughCoverage(const QPainter& p, const SwfInstance& inst, const SwfMatrix& m) {
   if (!OutlineRasterFits(p)) return false;
   const SwfShape* shape = std::get_if<SwfShape>(inst.character);
@@ -300,24 +325,9 @@ QRect SwfPlayer::LeafReach(const QPainter& p, const SwfInstance& inst, const Swf
     const SwfMatrix tm = Concat(m, text->matrix);
     to_device = ToQt(tm);
     for (const SwfTextRun& run : text->runs) {
-      const SwfFont* font = DrawingMovie().FindFont(run.font_id);
-      if (font == nullptr) continue;
-      SwfDeviceFonts::Face* device = nullptr;
-      if (!font->HasOutlines() && !font->codes.empty()) {
-        if (!device_fonts_) device_fonts_ = std::make_unique<SwfDeviceFonts>();
-        device = &device_fonts_->FindFace(font->name, font->bold, font->italic);
-      }
-      const double s = run.height / 1024.0;
-      for (const SwfTextGlyph& g : run.glyphs) {
-        if (g.index >= font->glyphs.size()) continue;
-        const QPainterPath* path = &font->glyphs[g.index];
-        if (device != nullptr) {
-          if (g.index >= font->codes.size()) continue;
-          path = &device_fonts_->GlyphOf(*device, font->codes[g.index]).path;
-        }
-        if (path->isEmpty()) continue;
-        reach |= QTransform(s, 0, 0, s, g.x, run.y).mapRect(path->controlPointRect());
-      }
+      ForEachGlyph(run, [&](const QPainterPath& path, const SwfMatrix& gm, bool) {
+        reach |= ToQt(gm).mapRect(path.controlPointRect());
+      });
     }
   } else if (const auto* field = std::get_if<SwfEditText>(inst.character)) {
     reach = QRectF(field->bounds.xmin, field->bounds.ymin, field->bounds.Width(), field->bounds.Height());
@@ -620,35 +630,12 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
 void SwfPlayer::DrawText(QPainter& p, const SwfText& text, const SwfMatrix& m, const SwfCxform& cx) {
   const SwfMatrix tm = Concat(m, text.matrix);
   for (const SwfTextRun& run : text.runs) {
-    const SwfFont* font = DrawingMovie().FindFont(run.font_id);
-    if (font == nullptr) continue;
     const QColor color = ToQColor(Apply(cx, run.color));
     if (color.alpha() == 0) continue;
-    // Glyphs are drawn on the 1024-unit EM square scaled to the text height.
-    const double s = run.height / 1024.0;
-    // Text in a device font carries codes but no outlines: the system's
-    // font draws those characters.
-    SwfDeviceFonts::Face* device = nullptr;
-    if (!font->HasOutlines() && !font->codes.empty()) {
-      if (!device_fonts_) device_fonts_ = std::make_unique<SwfDeviceFonts>();
-      device = &device_fonts_->FindFace(font->name, font->bold, font->italic);
-    }
-    for (const SwfTextGlyph& g : run.glyphs) {
-      if (g.index == 0xFFFF || g.index >= font->glyphs.size()) continue;  // no glyph for the character
-      const QPainterPath* path = &font->glyphs[g.index];
-      if (device != nullptr) {
-        if (g.index >= font->codes.size()) continue;
-        path = &device_fonts_->GlyphOf(*device, font->codes[g.index]).path;
-      }
-      if (path->isEmpty()) continue;
-      SwfMatrix gm;
-      gm.a = gm.d = s;
-      gm.tx = g.x;
-      gm.ty = run.y;
+    ForEachGlyph(run, [&](const QPainterPath& path, const SwfMatrix& gm, bool device) {
       const QTransform gt = ToQt(Concat(tm, gm));
-      if (!UsableTransform(gt)) continue;
-      FillGlyph(p, *path, gt, color, device != nullptr);
-    }
+      if (UsableTransform(gt)) FillGlyph(p, path, gt, color, device);
+    });
   }
 }
 

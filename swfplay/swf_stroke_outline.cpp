@@ -101,13 +101,6 @@ struct LinePoint {
   QPointF at, device;
 };
 
-// The most `t` lengthens a unit vector: its largest singular value.
-double LargestStretch(const QTransform& t) {
-  const double a = t.m11(), b = t.m12(), c = t.m21(), d = t.m22();
-  const double sum = a * a + b * b + c * c + d * d, det = a * d - b * c;
-  return std::sqrt((sum + std::sqrt(std::max(0.0, sum * sum - 4 * det * det))) / 2);
-}
-
 QPointF Rotated(QPointF v, double cos_a, double sin_a) {
   return {v.x() * cos_a - v.y() * sin_a, v.x() * sin_a + v.y() * cos_a};
 }
@@ -190,12 +183,7 @@ class RoundStroker {
       return;
     }
     if (xmin >= reach_.left() && xmax <= reach_.right() && ymin >= reach_.top() && ymax <= reach_.bottom()) {
-      // Uniform steps along the curve stray from it by at most 3/4 of its
-      // largest second difference over the steps squared.
-      const QPointF d1 = d[0] - 2 * d[1] + d[2], d2 = d[1] - 2 * d[2] + d[3];
-      const double dd = std::sqrt(std::max(QPointF::dotProduct(d1, d1), QPointF::dotProduct(d2, d2)));
-      const double steps = std::ceil(std::sqrt(0.75 * dd / kFlatness));
-      const int n = static_cast<int>(std::clamp(steps, 1.0, static_cast<double>(kMaxCurveSegments)));
+      const int n = CubicSteps(d[0], d[1], d[2], d[3], kFlatness, kMaxCurveSegments);
       for (int i = 1; i < n; ++i) {
         const double s = static_cast<double>(i) / n, r = 1 - s;
         Append(r * r * r * p[0] + 3 * r * r * s * p[1] + 3 * r * s * s * p[2] + s * s * s * p[3]);

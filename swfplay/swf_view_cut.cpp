@@ -38,13 +38,6 @@ constexpr int kSmallElements = 256;
 // line.
 constexpr double kStrokeFlatness = 1.0 / 64;
 
-// The most `t` lengthens a unit vector: its largest singular value.
-double LargestStretch(const QTransform& t) {
-  const double a = t.m11(), b = t.m12(), c = t.m21(), d = t.m22();
-  const double sum = a * a + b * b + c * c + d * d, det = a * d - b * c;
-  return std::sqrt((sum + std::sqrt(std::max(0.0, sum * sum - 4 * det * det))) / 2);
-}
-
 QPainterPath StrokeOutline(const QPainterPath& path, const QPen& pen, double flatness) {
   QPainterPathStroker stroker;
   stroker.setWidth(pen.widthF());
@@ -310,18 +303,13 @@ void FillPathInViewWith(QPainter& p, const QPainterPath& path, const OutlinePain
 
 void StrokePathInView(QPainter& p, const QPainterPath& path, const QPen& pen) {
   if (pen.isCosmetic()) {
-    const QPaintDevice* device = p.device();
-    if (OutlineRasterFits(p) && pen.capStyle() == Qt::RoundCap && pen.joinStyle() == Qt::RoundJoin &&
-        device != nullptr) {
+    if (OutlineRasterFits(p) && pen.capStyle() == Qt::RoundCap && pen.joinStyle() == Qt::RoundJoin) {
       // A round line of its width in device pixels, its outline filled as
       // any other: tens of thousands of hairlines cost their pixels, where
       // the raster engine's cosmetic stroker costs several times more.
       const QTransform t = p.transform();
-      const QRectF view = QRectF(0, 0, device->width(), device->height()).adjusted(-1, -1, 1, 1);
-      const QPainterPath outline = RoundStrokeOutline(t.map(path), pen.widthF(), QTransform(), view);
-      if (outline.isEmpty()) return;
       p.setTransform(QTransform());
-      RasterFillPath(p, outline, pen.brush());
+      StrokeRoundPathInView(p, t.map(path), pen.widthF(), pen.brush());
       p.setTransform(t);
       return;
     }
