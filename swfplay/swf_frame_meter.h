@@ -1,0 +1,113 @@
+#pragma once
+// What drawing one frame may cost, in one currency for every step whose work
+// grows with the movie: edges and curve steps made, stroke pieces laid,
+// cells walked, pixels blended or sampled, mask runs combined, layer pixels
+// allocated, glyphs outlined. A unit is about a nanosecond of one core of
+// the machine the prices were measured on, so a frame's budget reads as
+// processor time while its pictures stay the same on any machine, however
+// busy.
+//
+// The meter is made once a frame and handed down to every step that draws;
+// the step that makes work is the one that charges it. Three things follow
+// from what is left:
+// - each outline's share: what is left over the outlines still to come, so
+//   precision is lowered evenly over what remains, never for the last ones
+//   alone;
+// - a hard stop: once the budget is spent, drawing stops and the frame shows
+//   what it has (the movie plays on; the next frame gets a fresh meter);
+// - a byte budget for drawing scratch (edges, pieces, cells, mask runs,
+//   layers): a step that cannot get its bytes stops as at the budget's end.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+namespace morva::swfplay {
+
+// Prices in work units, from timing each step in a Release build.
+namespace work {
+inline constexpr double kEdge = 6;         // a line edge made (a step of a curve included)
+inline constexpr double kPiece = 20;       // a stroke piece laid (a step's rectangle, a corner's wedge)
+inline constexpr double kCell = 5;         // a cell an edge is walked through, and swept out
+inline constexpr double kRowPixel = 0.25;  // a pixel of a swept row handed out as coverage
+inline constexpr double kBlend = 0.5;      // a pixel blended onto the picture
+inline constexpr double kSample = 3;       // a pixel of a brush or picture painted or sampled
+inline constexpr double kMaskRun = 12;     // a mask run written or combined
+inline constexpr double kLayerPixel = 2;   // a pixel of a layer cleared, multiplied and laid over
+inline constexpr double kGlyph = 400;      // a glyph outlined or looked up
+}  // namespace work
+
+class FrameMeter {
+ public:
+  // The budget of a frame drawn into `width` x `height` pixels: about 0.15 s
+  // of work up to 550 x 400, growing with the pixels to about 0.7 s at
+  // 1920 x 1080 and no further.
+  FrameMeter(int width, int height);
+  // A meter that never runs out, for tools that measure what a frame costs
+  // in full.
+  static FrameMeter Unlimited();
+
+  // Charges `units` of work. False once the frame's budget is spent: the
+  // caller stops drawing.
+  bool Charge(double units) {
+    used_ += units;
+    return used_ < budget_;
+  }
+  bool Spent() const { return used_ >= budget_ || out_of_bytes_; }
+  double used() const { return used_; }
+  double budget() const { return budget_; }
+
+  // The frame plans to draw `items` more outlines (shapes' fills and lines,
+  // glyphs, fields, pictures).
+  void PlanItems(double items) { items_left_ = std::max(items, 0.0); }
+  // What the next outline may spend at full precision: its even part of
+  // what is left of the budget (less a reserve for the hard stop's margin).
+  double Share() const;
+  // One planned outline is drawn.
+  void ItemDone() { items_left_ = std::max(items_left_ - 1, 0.0); }
+
+  // Scratch bytes a step takes for the frame's drawing; false (and the frame
+  // stops) when they would pass the byte budget.
+  bool Hold(size_t bytes);
+  void Free(size_t bytes) { held_ -= std::min(bytes, held_); }
+  size_t peak_bytes() const { return peak_; }
+  static constexpr size_t kByteBudget = size_t{160} << 20;
+
+  // The coarsest sweep block used this frame (1: every outline exact).
+  int coarsest_block() const { return coarsest_block_; }
+  void NoteBlock(int block) { coarsest_block_ = std::max(coarsest_block_, block); }
+
+ private:
+  FrameMeter() = default;
+
+  double budget_ = 0;
+  double used_ = 0;
+  double items_left_ = 0;
+  size_t held_ = 0, peak_ = 0;
+  bool out_of_bytes_ = false;
+  int coarsest_block_ = 1;
+};
+
+// Holds scratch bytes on a meter while it lives, growing as a step's scratch
+// grows; false from Grow once the meter refuses them.
+class MeteredBytes {
+ public:
+  explicit MeteredBytes(FrameMeter& meter) : meter_(meter) {}
+  ~MeteredBytes() { meter_.Free(held_); }
+  MeteredBytes(const MeteredBytes&) = delete;
+  MeteredBytes& operator=(const MeteredBytes&) = delete;
+
+  // The step now holds `bytes` in all.
+  bool HoldTotal(size_t bytes) {
+    if (bytes <= held_) return true;
+    if (!meter_.Hold(bytes - held_)) return false;
+    held_ = bytes;
+    return true;
+  }
+
+ private:
+  FrameMeter& meter_;
+  size_t held_ = 0;
+};
+
+}  // namespace morva::swfplay
