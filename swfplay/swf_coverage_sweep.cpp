@@ -30,14 +30,10 @@ constexpr int64_t kFraction = kOne - 1;
 // Cells one strip of rows holds (16 bytes each): a strip stays within the
 // processor's nearer caches while edges are walked down it.
 constexpr int64_t kStripCells = 1 << 15;
-// Cells the edges may pass through before the sweep works on blocks of
-// pixels instead: about half a second of work, so that a frame of several
-// such outlines still draws in about a second.
-constexpr double kCellBudget = 6e7;
-// A frame's cells in all, and the least share of them an outline gets once
-// they are spent.
-constexpr double kFrameCellBudget = 6e7;
-constexpr double kLeastCellShare = 1e6;
+// Pieces whose room a sweep keeps for the next (16 MB): heavy outlines
+// follow one another in a frame, and making the room again for each costs
+// about what filling it does.
+constexpr size_t kKeptPieces = size_t{1} << 20;
 // Grid sides the fixed point holds with room for the products of the walk.
 constexpr int kLargestGrid = 1 << 20;
 
@@ -85,15 +81,8 @@ class ScratchLease {
 thread_local std::vector<std::unique_ptr<Scratch>> ScratchLease::stack_;
 thread_local int ScratchLease::depth_ = 0;
 
-thread_local SweepFigures last_figures;
-
-struct FrameBudget {
-  int depth = 0;
-  double left = 0;
-};
-thread_local FrameBudget frame_budget;
-
-int FixedPoint(double v, double most) { return static_cast<int>(std::lround(std::clamp(v * kOne, 0.0, most * kOne))); }
+// Rounded to nearest, halves up: the value is never negative once clamped.
+int FixedPoint(double v, double most) { return static_cast<int>(std::clamp(v * kOne, 0.0, most * kOne) + 0.5); }
 
 // Edges on a grid `width` x `height` (its own units), kept as pieces within
 // it: what lies above or below is left out, what lies left of it is laid
@@ -112,6 +101,15 @@ class PieceCutter {
       winding = -1;
     }
     if (!(y0 < y1) || y1 <= 0 || y0 >= height_) return;
+    if (y0 >= 0 && y1 <= height_ && x0 >= 0 && x1 >= 0 && x0 < width_ && x1 < width_) {
+      // Wholly on the grid, as nearly every edge is: nothing to cut.
+      const int fy0 = FixedPoint(y0, height_), fy1 = FixedPoint(y1, height_);
+      if (fy0 != fy1) {
+        pieces_.push_back({static_cast<uint32_t>(FixedPoint(x0, width_)), winding < 0 ? 1u : 0u, fy0,
+                           FixedPoint(x1, width_), fy1});
+      }
+      return;
+    }
     // Points along the edge are blends of its ends, which stay within the
     // range of numbers however far apart the ends lie.
     const auto along_y = [&](double y) {
@@ -313,44 +311,71 @@ void GroupByStrip(std::vector<Piece>& pieces, int rows, int strips, std::vector<
 
 // The coverage (0 to 255) of a pixel whose accumulated winding area (in
 // 1/512 of a pixel's fixed point) is `area`, by the fill rule.
-inline uint8_t Alpha(int64_t area, bool odd_even) {
+inline uint8_t Alpha(int64_t area, bool odd_even, int64_t boost) {
   int64_t cover = area >> (kShift * 2 + 1 - 8);
   if (cover < 0) cover = -cover;
   if (odd_even) {
     cover &= 511;
     if (cover > 256) cover = 512 - cover;
   }
-  return static_cast<uint8_t>(std::min<int64_t>(cover, 255));
+  return static_cast<uint8_t>(std::min<int64_t>(cover * boost, 255));
 }
 
 }  // namespace
 
-void SweepCoverage(const std::vector<SweepEdge>& edges, double cells, const QRect& area, bool odd_even,
-                   const CoverageRuns& runs) {
-  last_figures = {};
-  if (area.isEmpty() || edges.empty()) return;
+SweepGrid SweepBlocks(const SweepCells& cells, const QRect& area, double share) {
+  const double most = std::max(1, std::max(area.width(), area.height()));
+  const double least = std::ceil(most / kLargestGrid);
+  const double rows = std::max(cells.rows, 0.0), cols = std::max(cells.cols, 0.0);
+  const double cells_paid = std::max(share, 0.0) / work::kCell;
+  double bx = 1, by = 1;
+  if (rows + cols > cells_paid) {
+    // Fewest pixels to a block for the cells paid: rows / by + cols / bx =
+    // paid, with the two terms equal, unless one side needs no blocks.
+    const double paid = std::max(cells_paid, 1.0);
+    bx = 2 * cols / paid;
+    by = 2 * rows / paid;
+    if (bx < 1) {
+      bx = 1;
+      by = rows / std::max(paid - cols, paid / 2);
+    } else if (by < 1) {
+      by = 1;
+      bx = cols / std::max(paid - rows, paid / 2);
+    }
+  }
+  const auto side = [&](double b) { return static_cast<int>(std::clamp(std::ceil(b), least, most)); };
+  return {side(bx), side(by)};
+}
+
+SweepFigures SweepCoverage(const std::vector<SweepEdge>& edges, const SweepCells& cells, const QRect& area,
+                           bool odd_even, SweepGrid grid, FrameMeter& meter, const CoverageRuns& runs) {
+  SweepFigures figures;
+  if (area.isEmpty() || edges.empty()) return figures;
   const ScratchLease lease;
   Scratch& s = *lease;
-  SweepFigures figures;
-  // The side of the blocks of pixels the sweep works on: one pixel, unless
-  // the edges would pass through more cells than the budget holds.
-  const int longest = std::max(area.width(), area.height());
-  int block = 1;
-  const double allowance =
-      frame_budget.depth > 0 ? std::clamp(frame_budget.left, kLeastCellShare, kCellBudget) : kCellBudget;
-  if (cells > allowance) block = static_cast<int>(std::min(std::ceil(cells / allowance), static_cast<double>(longest)));
-  block = std::max(block, (longest + kLargestGrid - 1) / kLargestGrid);
-  const int width = (area.width() + block - 1) / block, height = (area.height() + block - 1) / block;
-  figures.block = block;
-  if (frame_budget.depth > 0) frame_budget.left -= cells / block;
+  const int least = std::max(1, (std::max(area.width(), area.height()) + kLargestGrid - 1) / kLargestGrid);
+  const int bx = std::clamp(grid.x, least, std::max(area.width(), least));
+  const int by = std::clamp(grid.y, least, std::max(area.height(), least));
+  const int width = (area.width() + bx - 1) / bx, height = (area.height() + by - 1) / by;
+  figures.grid = {bx, by};
+  meter.NoteBlock(std::max(bx, by));
+  // A line thinner than a block still shows at full strength where the
+  // blocks are coarse both ways.
+  const int64_t boost = std::min(bx, by);
+  MeteredBytes held(meter);
+  if (!held.HoldTotal((edges.size() + edges.size() / 8) * sizeof(Piece) +
+                      static_cast<size_t>(width + 1) * 32 * sizeof(Cell))) {
+    figures.whole = false;
+    return figures;
+  }
 
   s.pieces.clear();
   s.pieces.reserve(edges.size() + edges.size() / 8);
   {
     PieceCutter cutter(width, height, s.pieces);
-    const double left = area.left(), top = area.top(), scale = 1.0 / block;
+    const double left = area.left(), top = area.top(), sx = 1.0 / bx, sy = 1.0 / by;
     for (const SweepEdge& e : edges) {
-      cutter.Add((e.x0 - left) * scale, (e.y0 - top) * scale, (e.x1 - left) * scale, (e.y1 - top) * scale);
+      cutter.Add((e.x0 - left) * sx, (e.y0 - top) * sy, (e.x1 - left) * sx, (e.y1 - top) * sy);
     }
   }
   // One column past the grid takes what edges lay along its right side.
@@ -365,33 +390,41 @@ void SweepCoverage(const std::vector<SweepEdge>& edges, double cells, const QRec
   const size_t strip_words = static_cast<size_t>(words) * static_cast<size_t>(strip);
   if (s.occupied.size() < strip_words) s.occupied.assign(strip_words, 0);
   s.covers.resize(static_cast<size_t>(stride));
-  if (block > 1) s.wide.resize(static_cast<size_t>(area.width()));
+  if (bx > 1) s.wide.resize(static_cast<size_t>(area.width()));
   s.active.clear();
 
   // Hands the runs of one grid row out, to each device row it spans.
   const auto hand_out = [&](int row) {
     if (s.runs.empty()) return;
-    if (block == 1) {
-      for (const auto& [x, len] : s.runs) runs(area.top() + row, area.left() + x, len, s.covers.data() + x);
-      return;
+    const uint8_t* covers = s.covers.data();
+    if (bx > 1) {
+      for (auto& [x, len] : s.runs) {
+        const int dx = x * bx, dlen = std::min(len * bx, area.width() - dx);
+        for (int i = 0; i < dlen; ++i) s.wide[static_cast<size_t>(dx + i)] = s.covers[static_cast<size_t>(x + i / bx)];
+        x = dx;
+        len = dlen;
+      }
+      covers = s.wide.data();
     }
-    for (auto& [x, len] : s.runs) {
-      const int dx = x * block, dlen = std::min(len * block, area.width() - dx);
-      for (int i = 0; i < dlen; ++i) s.wide[static_cast<size_t>(dx + i)] = s.covers[static_cast<size_t>(x + i / block)];
-      x = dx;
-      len = dlen;
-    }
-    const int y0 = area.top() + row * block, y1 = std::min(y0 + block, area.bottom() + 1);
+    const int y0 = area.top() + row * by, y1 = std::min(y0 + by, area.bottom() + 1);
     for (int y = y0; y < y1; ++y) {
       for (const auto& [x, len] : s.runs) {
-        if (len > 0) runs(y, area.left() + x, len, s.wide.data() + x);
+        if (len > 0) runs(y, area.left() + x, len, covers + x);
       }
     }
   };
 
+  // The cells are charged a strip at a time, each strip its part of the
+  // whole, with the pixels handed out of its rows.
+  const double cells_per_row = (cells.rows / by + cells.cols / bx) / std::max(height, 1) * work::kCell;
+  const double pixels_per_row = static_cast<double>(area.width()) * by * work::kRowPixel;
   size_t next = 0;
   for (int top = 0; top < height; top += strip) {
     const int bottom = std::min(top + strip, height);
+    if (!meter.Charge((bottom - top) * (cells_per_row + pixels_per_row))) {
+      figures.whole = false;
+      break;
+    }
     while (next < s.pieces.size() && s.pieces[next].y0 < (static_cast<int64_t>(bottom) << kShift)) {
       s.active.push_back(static_cast<uint32_t>(next++));
     }
@@ -432,9 +465,9 @@ void SweepCoverage(const std::vector<SweepEdge>& edges, double cells, const QRec
           bits &= bits - 1;
           Cell& c = cells_row[x];
           if (x < width) {
-            if (x > next_x) put(next_x, x - next_x, Alpha(cover * 2 * kOne, odd_even));
+            if (x > next_x) put(next_x, x - next_x, Alpha(cover * 2 * kOne, odd_even, boost));
             cover += c.cover;
-            put(x, 1, Alpha(cover * 2 * kOne - c.area, odd_even));
+            put(x, 1, Alpha(cover * 2 * kOne - c.area, odd_even, boost));
             next_x = x + 1;
           }
           c = Cell{0, 0};
@@ -442,7 +475,7 @@ void SweepCoverage(const std::vector<SweepEdge>& edges, double cells, const QRec
       }
       // Edges laid past the right side leave the rest of the row wound.
       if (cover != 0 && next_x < width) {
-        put(next_x, width - next_x, Alpha(cover * 2 * kOne, odd_even));
+        put(next_x, width - next_x, Alpha(cover * 2 * kOne, odd_even, boost));
         next_x = width;
       }
       close(next_x);
@@ -453,21 +486,13 @@ void SweepCoverage(const std::vector<SweepEdge>& edges, double cells, const QRec
   figures.peak_bytes = s.pieces.capacity() * sizeof(Piece) + s.active.capacity() * sizeof(uint32_t) +
                        s.cells.capacity() * sizeof(Cell) + s.occupied.capacity() * sizeof(uint64_t) +
                        s.covers.capacity() + s.wide.capacity() + s.runs.capacity() * sizeof(std::pair<int, int>);
-  last_figures = figures;
   // Let go of what only an unusually large outline needed.
-  if (s.pieces.capacity() > (1u << 16)) std::vector<Piece>().swap(s.pieces);
+  if (s.pieces.capacity() > kKeptPieces) std::vector<Piece>().swap(s.pieces);
   if (s.active.capacity() > (1u << 16)) std::vector<uint32_t>().swap(s.active);
   if (s.cells.capacity() > static_cast<size_t>(kStripCells) * 2) std::vector<Cell>().swap(s.cells);
   if (s.wide.capacity() > (1u << 16)) std::vector<uint8_t>().swap(s.wide);
   if (s.covers.capacity() > (1u << 16)) std::vector<uint8_t>().swap(s.covers);
+  return figures;
 }
-
-FrameSweepBudget::FrameSweepBudget() {
-  if (frame_budget.depth++ == 0) frame_budget.left = kFrameCellBudget;
-}
-
-FrameSweepBudget::~FrameSweepBudget() { --frame_budget.depth; }
-
-SweepFigures LastSweepFigures() { return last_figures; }
 
 }  // namespace morva::swfplay

@@ -6,14 +6,15 @@
 // walked only through the strips they cross, so memory grows with the edges
 // plus one strip of the picture, and the sums are 64 bits wide, so no number
 // of outlines stacked on one pixel overflows them. An outline whose work
-// would pass a frame's budget is swept on a grid of square blocks of pixels,
-// each block covered as a whole: drawn less sharply, never left out.
+// would pass its share of the frame's budget is swept on a grid of square
+// blocks of pixels, each block covered as a whole: drawn less sharply.
 
 #include <QRect>
 
 #include <cstddef>
 #include <vector>
 
+#include "swfplay/swf_frame_meter.h"
 #include "swfplay/swf_outline_raster.h"
 
 namespace morva::swfplay {
@@ -23,31 +24,43 @@ struct SweepEdge {
   double x0, y0, x1, y1;
 };
 
+// Where an outline's edges pass on the device: the rows and the columns
+// they cross within the picture, summed over the edges. A sweep walks about
+// that many cells.
+struct SweepCells {
+  double rows = 0, cols = 0;
+};
+
+// The blocks of pixels coverage is found for: `x` columns by `y` rows.
+struct SweepGrid {
+  int x = 1, y = 1;
+  bool exact() const { return x == 1 && y == 1; }
+};
+
+// What a sweep held and how finely it worked.
+struct SweepFigures {
+  size_t peak_bytes = 0;  // the sweep's own memory: pieces, strip and rows
+  SweepGrid grid;         // the blocks coverage was found for
+  bool whole = true;      // false when the frame's meter stopped it part way
+};
+
+// The blocks an outline crossing `cells` of `area` is swept on so that the
+// sweep's work stays within `share` work units: single pixels when it fits.
+// Blocks lengthen first along the way most of the work lies (edges up and
+// down cross rows, edges across cross columns), so upright lines keep their
+// sharp sides and level ones their sharp tops, and square blocks come only
+// where work lies both ways.
+SweepGrid SweepBlocks(const SweepCells& cells, const QRect& area, double share);
+
 // Hands the coverage of `edges` within `area` to `runs`, row by row from the
 // top, left to right within a row, each run holding only covered pixels.
-// `cells` is an estimate of the pixels the edges pass through within
-// `area` (each edge's rows plus columns there), which sets the precision.
-void SweepCoverage(const std::vector<SweepEdge>& edges, double cells, const QRect& area, bool odd_even,
-                   const CoverageRuns& runs);
-
-// While it lives, this thread's sweeps share one budget of cells, about a
-// half a second of work for a whole frame. Once it is spent each further outline
-// still gets a small share of its own, swept on coarser blocks, so a frame of
-// any number of heavy outlines stays bounded and shows every one of them.
-// Budgets made while one lives are part of it.
-class FrameSweepBudget {
- public:
-  FrameSweepBudget();
-  ~FrameSweepBudget();
-  FrameSweepBudget(const FrameSweepBudget&) = delete;
-  FrameSweepBudget& operator=(const FrameSweepBudget&) = delete;
-};
-
-// What this thread's last sweep held and how finely it worked.
-struct SweepFigures {
-  size_t peak_bytes = 0;  // the sweep's own memory: edges, strip and rows
-  int block = 1;          // pixels per side of the squares coverage was found for
-};
-SweepFigures LastSweepFigures();
+// Coverage is found for each block of `grid` as a whole; where blocks are
+// more than a pixel both ways a block's coverage is its share of the block
+// times its shorter side (at most full), so a line thinner than a block
+// shows as a band of the block's width, not as a faint one. The cells walked
+// and the rows handed out are charged to `meter`; once it is spent the sweep
+// stops where it is.
+SweepFigures SweepCoverage(const std::vector<SweepEdge>& edges, const SweepCells& cells, const QRect& area,
+                           bool odd_even, SweepGrid grid, FrameMeter& meter, const CoverageRuns& runs);
 
 }  // namespace morva::swfplay

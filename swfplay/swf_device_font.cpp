@@ -126,14 +126,15 @@ size_t SwfDeviceFonts::PictureKeyHash::operator()(const PictureKey& k) const {
 }
 
 void SwfDeviceFonts::Draw(QPainter& p, const QPainterPath& path, const QTransform& to_device, const QColor& color,
-                          const QRect* device_clip) {
+                          FrameMeter& meter, const QRect* device_clip) {
+  if (meter.Spent()) return;
   const double scale = to_device.m11();
   const bool picture = to_device.type() <= QTransform::TxScale && scale == to_device.m22() && scale > 0 &&
                        scale * kEm <= kMaxPictureEm && std::abs(to_device.dx()) < 1e6 &&
                        std::abs(to_device.dy()) < 1e6 && p.compositionMode() == QPainter::CompositionMode_SourceOver;
   if (!picture) {
     p.setTransform(to_device);
-    FillPathInView(p, path, color, device_clip);
+    FillPathInView(p, path, color, meter, device_clip);
     return;
   }
   const double quarters = std::round(to_device.dx() * 4);
@@ -149,6 +150,7 @@ void SwfDeviceFonts::Draw(QPainter& p, const QPainterPath& path, const QTransfor
     const QPoint corner(static_cast<int>(std::floor(ink.left())) - 1, static_cast<int>(std::floor(ink.top())) - 1);
     const QSize size(static_cast<int>(std::ceil(ink.right())) - corner.x() + 1,
                      static_cast<int>(std::ceil(ink.bottom())) - corner.y() + 1);
+    meter.Charge(work::kGlyph + static_cast<double>(size.width()) * size.height() * work::kSample);
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
@@ -165,6 +167,8 @@ void SwfDeviceFonts::Draw(QPainter& p, const QPainterPath& path, const QTransfor
     picture_bytes_ += bytes;
     it = pictures_.emplace(key, Picture{std::move(image), corner}).first;
   }
+  meter.ItemDone();
+  meter.Charge(static_cast<double>(it->second.image.width()) * it->second.image.height() * work::kBlend);
   p.resetTransform();
   p.drawImage(QPoint(pen_x, pen_y) + it->second.offset, it->second.image);
   p.setTransform(to_device);

@@ -15,6 +15,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "swfplay/swf_frame_meter.h"
+
 namespace morva {
 class Font;
 }
@@ -48,8 +50,9 @@ class SwfDeviceFonts {
   // text fills the outline itself (on a painter clipped to `device_clip`,
   // when given, as FillPathInView takes it). Leaves `to_device` as the
   // painter's transform.
+  // The glyph is one of the frame's outlines on `meter`.
   void Draw(QPainter& p, const QPainterPath& path, const QTransform& to_device, const QColor& color,
-            const QRect* device_clip = nullptr);
+            FrameMeter& meter, const QRect* device_clip = nullptr);
 
   // The installed face that draws a movie's device font name.
   static std::string SystemFaceName(const std::string& name);

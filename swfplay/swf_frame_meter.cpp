@@ -1,6 +1,7 @@
 #include "swfplay/swf_frame_meter.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace morva::swfplay {
 
@@ -12,7 +13,7 @@ namespace {
 constexpr double kSmallPixels = 550.0 * 400;
 constexpr double kLargePixels = 1920.0 * 1080;
 constexpr double kSmallBudget = 0.15e9;
-constexpr double kLargeBudget = 0.7e9;
+constexpr double kLargeBudget = 0.55e9;
 // Shares are planned within this part of the budget, so the estimates they
 // rest on can miss without reaching the hard stop.
 constexpr double kPlanned = 0.85;
@@ -28,6 +29,7 @@ FrameMeter::FrameMeter(int width, int height) {
 FrameMeter FrameMeter::Unlimited() {
   FrameMeter m;
   m.budget_ = HUGE_VAL;
+  m.byte_budget_ = SIZE_MAX;
   return m;
 }
 
@@ -38,7 +40,7 @@ double FrameMeter::Share() const {
 }
 
 bool FrameMeter::Hold(size_t bytes) {
-  if (held_ + bytes > kByteBudget) {
+  if (bytes > byte_budget_ - held_) {
     out_of_bytes_ = true;
     return false;
   }

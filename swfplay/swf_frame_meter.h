@@ -26,11 +26,12 @@ namespace morva::swfplay {
 
 // Prices in work units, from timing each step in a Release build.
 namespace work {
-inline constexpr double kEdge = 6;         // a line edge made (a step of a curve included)
+inline constexpr double kEdge = 50;        // a line edge made, cut to the grid and walked to its first cell
 inline constexpr double kPiece = 20;       // a stroke piece laid (a step's rectangle, a corner's wedge)
-inline constexpr double kCell = 5;         // a cell an edge is walked through, and swept out
+inline constexpr double kCell = 4;         // a cell an edge is walked through, and swept out
 inline constexpr double kRowPixel = 0.25;  // a pixel of a swept row handed out as coverage
-inline constexpr double kBlend = 0.5;      // a pixel blended onto the picture
+inline constexpr double kRun = 20;         // a run of coverage handed on and blended
+inline constexpr double kBlend = 1;        // a pixel blended onto the picture
 inline constexpr double kSample = 3;       // a pixel of a brush or picture painted or sampled
 inline constexpr double kMaskRun = 12;     // a mask run written or combined
 inline constexpr double kLayerPixel = 2;   // a pixel of a layer cleared, multiplied and laid over
@@ -40,7 +41,7 @@ inline constexpr double kGlyph = 400;      // a glyph outlined or looked up
 class FrameMeter {
  public:
   // The budget of a frame drawn into `width` x `height` pixels: about 0.15 s
-  // of work up to 550 x 400, growing with the pixels to about 0.7 s at
+  // of work up to 550 x 400, growing with the pixels to about 0.55 s at
   // 1920 x 1080 and no further.
   FrameMeter(int width, int height);
   // A meter that never runs out, for tools that measure what a frame costs
@@ -72,6 +73,7 @@ class FrameMeter {
   void Free(size_t bytes) { held_ -= std::min(bytes, held_); }
   size_t peak_bytes() const { return peak_; }
   static constexpr size_t kByteBudget = size_t{160} << 20;
+  size_t byte_budget() const { return byte_budget_; }
 
   // The coarsest sweep block used this frame (1: every outline exact).
   int coarsest_block() const { return coarsest_block_; }
@@ -84,6 +86,7 @@ class FrameMeter {
   double used_ = 0;
   double items_left_ = 0;
   size_t held_ = 0, peak_ = 0;
+  size_t byte_budget_ = kByteBudget;
   bool out_of_bytes_ = false;
   int coarsest_block_ = 1;
 };

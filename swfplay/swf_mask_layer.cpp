@@ -120,7 +120,8 @@ class MaskCoverage::Writer {
   int left_ = 0, right_ = 0, top_ = 0, bottom_ = 0;
 };
 
-MaskCoverage MaskCoverage::FromOutlines(const std::vector<MaskOutline>& outlines, const QRect& clip, bool smooth) {
+MaskCoverage MaskCoverage::FromOutlines(const std::vector<MaskOutline>& outlines, const QRect& clip, bool smooth,
+                                        FrameMeter& meter) {
   // Each outline's runs as pieces, then each row's pieces joined.
   struct Piece {
     int y, x, len, at;
@@ -131,7 +132,7 @@ MaskCoverage MaskCoverage::FromOutlines(const std::vector<MaskOutline>& outlines
   if (outlines.size() == 1) {
     // Rows come from the top, each left to right, and nothing overlaps.
     const MaskOutline& o = outlines.front();
-    RasterCoverage(o.path, o.to_device, clip, smooth, [&](int y, int x, int len, const uint8_t* covers) {
+    RasterCoverage(o.path, o.to_device, clip, smooth, meter, [&](int y, int x, int len, const uint8_t* covers) {
       out.Row(y);
       out.Split(x, len, covers);
     });
@@ -141,7 +142,7 @@ MaskCoverage MaskCoverage::FromOutlines(const std::vector<MaskOutline>& outlines
   std::vector<Piece> pieces;
   std::vector<uint8_t> levels;
   for (const MaskOutline& o : outlines) {
-    RasterCoverage(o.path, o.to_device, clip, smooth, [&](int y, int x, int len, const uint8_t* covers) {
+    RasterCoverage(o.path, o.to_device, clip, smooth, meter, [&](int y, int x, int len, const uint8_t* covers) {
       SplitLevels(
           x, len, covers,
           [&](int at, int n, uint8_t level) {

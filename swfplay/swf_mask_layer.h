@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "swfplay/swf_frame_meter.h"
 #include "swfplay/swf_outline_raster.h"
 
 namespace morva::swfplay {
@@ -34,7 +35,9 @@ class MaskCoverage final : public CoverageClip {
   // Fills `outlines` together within `clip`, each with its own fill rule:
   // their coverage adds up (to at most full), so fills meeting inside a
   // pixel cover it whole. `smooth` antialiases their edges.
-  static MaskCoverage FromOutlines(const std::vector<MaskOutline>& outlines, const QRect& clip, bool smooth);
+  // Each outline is one of the frame's on `meter`.
+  static MaskCoverage FromOutlines(const std::vector<MaskOutline>& outlines, const QRect& clip, bool smooth,
+                                   FrameMeter& meter);
   // Where both `a` and `b` show, each pixel scaled by both.
   static MaskCoverage Intersect(const MaskCoverage& a, const MaskCoverage& b);
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -41,8 +42,10 @@ constexpr double kLeastReach = 256;
 // Pictures with a side this long or longer are left to the raster engine
 // (the sweep's fixed point holds no longer).
 constexpr int kLongestSide = 1 << 20;
-// Pictures of a brush are made this many pixels at a time at most.
-constexpr int kBandPixels = 1 << 18;
+// Edges whose room is kept for the next outline (32 MB): heavy outlines
+// follow one another in a frame, and making the room again for each costs
+// about what filling it does.
+constexpr size_t kKeptEdges = size_t{1} << 20;
 
 using Edge = SweepEdge;
 
@@ -51,41 +54,78 @@ using Edge = SweepEdge;
 // cover no pixel of it), curves beyond one side of it are taken as their
 // chords, and edges left or right of it are kept whole for the rasterizer to
 // lay along the picture's side (where a row's coverage starts or ends).
-class EdgeBuilder {
+class EdgeBuilder final : public OutlineSink {
  public:
-  EdgeBuilder(const QRectF& clip, std::vector<Edge>& edges) : clip_(clip), edges_(edges) {
+  // Edges are charged to `meter` as they are made; a curve takes at most
+  // `most_steps` steps. Past `batch` edges, `flush` is handed what was made
+  // so far (only for outlines whose closed pieces may be filled apart).
+  EdgeBuilder(const QRectF& clip, std::vector<Edge>& edges, FrameMeter& meter, int most_steps)
+      : clip_(clip), edges_(edges), meter_(meter), bytes_(meter), most_steps_(most_steps) {
     const double margin = std::max({clip.width(), clip.height(), kLeastReach});
     reach_ = clip.adjusted(-margin, -margin, margin, margin);
   }
 
+  void Batches(size_t batch, std::function<void()> flush) {
+    batch_ = batch;
+    flush_ = std::move(flush);
+  }
+
   void Build(const QPainterPath& path, const QTransform& t) {
     const int count = path.elementCount();
-    edges_.reserve(edges_.size() + static_cast<size_t>(count));
-    QPointF start, current;
-    bool open = false;
-    for (int i = 0; i < count; ++i) {
+    if (!Reserve(edges_.size() + static_cast<size_t>(count))) return;
+    for (int i = 0; i < count && !full_; ++i) {
       const QPainterPath::Element& e = path.elementAt(i);
       if (e.isMoveTo()) {
-        if (open) Line(current, start);
-        start = current = t.map(QPointF(e));
-        open = true;
+        MoveTo(t.map(QPointF(e)));
       } else if (e.isLineTo()) {
-        const QPointF q = t.map(QPointF(e));
-        Line(current, q);
-        current = q;
+        LineTo(t.map(QPointF(e)));
       } else if (e.isCurveTo() && i + 2 < count) {
-        const QPointF c1 = t.map(QPointF(e)), c2 = t.map(QPointF(path.elementAt(i + 1)));
-        const QPointF q = t.map(QPointF(path.elementAt(i + 2)));
-        Curve(current, c1, c2, q, 0);
-        current = q;
+        CubicTo(t.map(QPointF(e)), t.map(QPointF(path.elementAt(i + 1))), t.map(QPointF(path.elementAt(i + 2))));
         i += 2;
       }
     }
-    if (open) Line(current, start);
+    Close();
+  }
+
+  // The outline element by element, in device pixels; each subpath closes
+  // itself.
+  void MoveTo(QPointF p) override {
+    Close();
+    if (batch_ != 0 && edges_.size() >= batch_ && !full_) {
+      // Between closed pieces: the batch so far covers what it covers.
+      flush_();
+      Restart();
+    }
+    start_ = current_ = p;
+    open_ = true;
+  }
+  void LineTo(QPointF q) override {
+    Line(current_, q);
+    current_ = q;
+  }
+  void CubicTo(QPointF c1, QPointF c2, QPointF q) override {
+    Curve(current_, c1, c2, q, 0);
+    current_ = q;
+  }
+  void Close() {
+    if (open_) Line(current_, start_);
+    open_ = false;
+  }
+  // Whether the frame's meter refused further edges (its work or bytes are
+  // spent): what was made is incomplete.
+  bool full() const override { return full_; }
+  size_t made() const { return made_; }
+
+  // Starts a new batch once the last was handed on.
+  void Restart() {
+    edges_.clear();
+    cells_ = {};
+    top_ = left_ = 1e300;
+    bottom_ = right_ = -1e300;
   }
 
   // Cells the edges pass through within the picture, at most.
-  double cells() const { return cells_; }
+  const SweepCells& cells() const { return cells_; }
   // Rows and columns of the picture the edges may cover.
   QRect Bounds() const {
     if (edges_.empty()) return {};
@@ -95,17 +135,35 @@ class EdgeBuilder {
   }
 
  private:
+  bool Reserve(size_t edges) {
+    if (!bytes_.HoldTotal(edges * sizeof(Edge))) {
+      full_ = true;
+      return false;
+    }
+    edges_.reserve(edges);
+    return true;
+  }
+
   void Line(QPointF a, QPointF b) {
+    if (full_) return;
     if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x()) || !std::isfinite(b.y())) return;
     if (a.y() == b.y()) return;  // runs along a row: covers nothing
     const double ymin = std::min(a.y(), b.y()), ymax = std::max(a.y(), b.y());
     const double xmin = std::min(a.x(), b.x()), xmax = std::max(a.x(), b.x());
     if (ymax <= clip_.top() || ymin >= clip_.bottom()) return;
+    if (edges_.size() == edges_.capacity() && !Reserve(std::max<size_t>(64, edges_.size() * 2))) return;
+    // Edges are charged in hundreds: the meter is read far less often than
+    // an edge is made.
+    if (++made_ % 128 == 0 && !meter_.Charge(128 * work::kEdge)) {
+      full_ = true;
+      return;
+    }
     edges_.push_back({a.x(), a.y(), b.x(), b.y()});
     const double top = std::max(ymin, clip_.top()), bottom = std::min(ymax, clip_.bottom());
     const double left = std::clamp(xmin, clip_.left(), clip_.right());
     const double right = std::clamp(xmax, clip_.left(), clip_.right());
-    cells_ += (bottom - top) + (right - left) + 2;
+    cells_.rows += bottom - top + 1;
+    cells_.cols += right - left + 1;
     top_ = std::min(top_, top);
     bottom_ = std::max(bottom_, bottom);
     left_ = std::min(left_, left);
@@ -129,7 +187,7 @@ class EdgeBuilder {
     if (xmin >= reach_.left() && xmax <= reach_.right() && ymin >= reach_.top() && ymax <= reach_.bottom()) {
       // Uniform steps along the curve stray from it by at most 3/4 of its
       // largest second difference over the steps squared.
-      const int n = CubicSteps(p0, p1, p2, p3, kFlatness, kMaxCurveSegments);
+      const int n = CubicSteps(p0, p1, p2, p3, kFlatness, most_steps_);
       QPointF last = p0;
       for (int i = 1; i < n; ++i) {
         const double s = static_cast<double>(i) / n, r = 1 - s;
@@ -154,45 +212,192 @@ class EdgeBuilder {
   const QRectF clip_;
   QRectF reach_;
   std::vector<Edge>& edges_;
-  double cells_ = 0;
+  FrameMeter& meter_;
+  MeteredBytes bytes_;
+  const int most_steps_;
+  size_t batch_ = 0;
+  std::function<void()> flush_;
+  QPointF start_, current_;
+  bool open_ = false;
+  bool full_ = false;
+  size_t made_ = 0;
+  SweepCells cells_;
   double top_ = 1e300, bottom_ = -1e300, left_ = 1e300, right_ = -1e300;
 };
 
-// The picture of a brush over the covered rows, made a band of rows at a
-// time as the rasterizer comes to them.
-class BrushBands {
+// Blends runs of coverage onto the picture: a plain colour straight away,
+// any other brush a band of rows at a time, its picture painted only over
+// the columns the band's runs reach (a thin slanted part paints a thin
+// slanted strip, not its whole box). Coverage is scaled by the masks over
+// the picture, and made all or nothing for aliased drawing.
+class RunBlender {
  public:
-  BrushBands(const QPainter& p, const QRect& bounds, const OutlinePaint& paint)
-      : hints_(p.renderHints()), bounds_(bounds), paint_(paint) {
-    rows_ = std::clamp(kBandPixels / std::max(1, bounds.width()), 1, std::max(1, bounds.height()));
+  RunBlender(QImage& target, const QPainter& p, const CoverageClip* mask, bool smooth, FrameMeter& meter)
+      : bits_(target.bits()),
+        stride_(target.bytesPerLine()),
+        hints_(p.renderHints()),
+        mask_(mask),
+        smooth_(smooth),
+        meter_(meter) {}
+
+  void Solid(uint32_t colour) { colour_ = colour; }
+  void Brush(const OutlinePaint* paint, double opacity) {
+    paint_ = paint;
+    opacity_ = static_cast<uint32_t>(std::lround(std::clamp(opacity, 0.0, 1.0) * 255));
+  }
+  bool draws() const { return paint_ != nullptr || colour_ != 0; }
+
+  void operator()(int y, int x, int len, const uint8_t* covers) {
+    if (mask_ != nullptr || !smooth_) {
+      scaled_.assign(covers, covers + len);
+      if (!smooth_) {
+        // A pixel at least half covered is in.
+        for (uint8_t& c : scaled_) c = c >= 128 ? 255 : 0;
+      }
+      if (mask_ != nullptr) mask_->Scale(y, x, len, scaled_.data());
+      covers = scaled_.data();
+    }
+    if (paint_ != nullptr) {
+      Queue(y, x, len, covers);
+      return;
+    }
+    meter_.Charge(work::kRun + len * work::kBlend);
+    uint32_t* d = Row(y) + x;
+    const uint32_t c = colour_;
+    const bool opaque = (c >> 24) == 255;
+    for (int i = 0; i < len;) {
+      // Wholly covered stretches (inside a shape, under a whole mask) apart
+      // from the partly covered ones.
+      int j = EndOfCoverageStretch(covers, i, len, true);
+      if (opaque) {
+        std::fill(d + i, d + j, c);
+      } else {
+        SolidOverRun(d + i, j - i, c);
+      }
+      i = j;
+      j = EndOfCoverageStretch(covers, i, len, false);
+      SolidOverCovers(d + i, covers + i, j - i, c);
+      i = j;
+    }
   }
 
-  // The brush's pixels of device row `y`, starting at the bounds' left.
-  const uint32_t* Row(int y) {
-    if (band_.isNull() || y < band_top_ || y >= band_top_ + band_.height()) Paint(y);
-    return reinterpret_cast<const uint32_t*>(band_.constScanLine(y - band_top_));
-  }
-  int left() const { return bounds_.left(); }
+  // Blends what is still queued.
+  void Finish() { Flush(); }
 
  private:
-  void Paint(int y) {
-    band_top_ = y;
-    const int height = std::min(rows_, bounds_.bottom() + 1 - y);
-    if (band_.isNull() || band_.height() != height) {
-      band_ = QImage(bounds_.width(), height, QImage::Format_ARGB32_Premultiplied);
+  uint32_t* Row(int y) const { return reinterpret_cast<uint32_t*>(bits_ + y * stride_); }
+
+  struct Queued {
+    int y, x, len;
+    size_t at;
+  };
+
+  void Queue(int y, int x, int len, const uint8_t* covers) {
+    if (!queued_.empty() && y >= band_top_ + kBandRows) Flush();
+    if (queued_.empty()) {
+      band_top_ = y;
+      left_ = x;
+      right_ = x + len;
     }
-    band_.fill(Qt::transparent);
-    QPainter q(&band_);
-    q.setRenderHints(hints_);
-    paint_(q, QTransform::fromTranslate(-bounds_.left(), -y));
+    left_ = std::min(left_, x);
+    right_ = std::max(right_, x + len);
+    queued_.push_back({y, x, len, queued_covers_.size()});
+    queued_covers_.insert(queued_covers_.end(), covers, covers + len);
   }
 
+  void Flush() {
+    if (queued_.empty()) return;
+    const int rows = queued_.back().y + 1 - band_top_;
+    const int width = right_ - left_;
+    meter_.Charge(static_cast<double>(rows) * width * work::kSample);
+    if (band_.width() < width || band_.height() < rows) {
+      band_ = QImage(std::max(width, band_.width()), std::max(rows, band_.height()), QImage::Format_ARGB32_Premultiplied);
+    }
+    if (!band_.isNull()) {
+      band_.fill(Qt::transparent);
+      {
+        QPainter q(&band_);
+        q.setRenderHints(hints_);
+        q.setClipRect(0, 0, width, rows);
+        (*paint_)(q, QTransform::fromTranslate(-left_, -band_top_));
+      }
+      for (const Queued& r : queued_) {
+        meter_.Charge(work::kRun + r.len * work::kBlend);
+        const uint8_t* covers = queued_covers_.data() + r.at;
+        uint32_t* d = Row(r.y) + r.x;
+        const uint32_t* s =
+            reinterpret_cast<const uint32_t*>(band_.constScanLine(r.y - band_top_)) + (r.x - left_);
+        for (int i = 0; i < r.len; ++i) {
+          const uint32_t a = opacity_ == 255 ? covers[i] : Mul255(covers[i], opacity_);
+          if (s[i] == 0 || a == 0) continue;
+          d[i] = Over(d[i], a == 255 ? s[i] : ByteMul(s[i], a));
+        }
+      }
+    }
+    queued_.clear();
+    queued_covers_.clear();
+  }
+
+  // Rows of a brush painted at once: few enough that a slanted part's band
+  // stays narrow, enough that setting up the painter is paid rarely.
+  static constexpr int kBandRows = 16;
+
+  uchar* const bits_;
+  const qsizetype stride_;
   const QPainter::RenderHints hints_;
-  const QRect bounds_;
-  const OutlinePaint& paint_;
-  int rows_ = 1;
+  const CoverageClip* const mask_;
+  const bool smooth_;
+  FrameMeter& meter_;
+  uint32_t colour_ = 0;
+  const OutlinePaint* paint_ = nullptr;
+  uint32_t opacity_ = 255;
+  std::vector<uint8_t> scaled_;
+  std::vector<Queued> queued_;
+  std::vector<uint8_t> queued_covers_;
+  int band_top_ = 0, left_ = 0, right_ = 0;
   QImage band_;
-  int band_top_ = 0;
+};
+
+// The coverage of batches of an outline's closed pieces, joined by adding
+// (at most full): a line of millions of pieces is filled a bounded batch at
+// a time, and its pixels blended once.
+class CoverageCanvas {
+ public:
+  CoverageCanvas(const QRect& area, FrameMeter& meter) : area_(area), bytes_(meter) {
+    const size_t size = static_cast<size_t>(area.width()) * static_cast<size_t>(area.height());
+    if (bytes_.HoldTotal(size)) levels_.assign(size, 0);
+  }
+  bool usable() const { return !levels_.empty(); }
+
+  void Add(int y, int x, int len, const uint8_t* covers) {
+    uint8_t* row = Row(y) + (x - area_.left());
+    for (int i = 0; i < len; ++i) row[i] = static_cast<uint8_t>(std::min(255, row[i] + covers[i]));
+    top_ = std::min(top_, y);
+    bottom_ = std::max(bottom_, y);
+  }
+
+  // Hands the covered runs out row by row.
+  void Runs(const CoverageRuns& runs) const {
+    for (int y = top_; y <= bottom_; ++y) {
+      const uint8_t* row = Row(y);
+      const int width = area_.width();
+      for (int x = 0; x < width;) {
+        while (x < width && row[x] == 0) ++x;
+        const int start = x;
+        while (x < width && row[x] != 0) ++x;
+        if (x > start) runs(y, area_.left() + start, x - start, row + start);
+      }
+    }
+  }
+
+ private:
+  uint8_t* Row(int y) { return levels_.data() + static_cast<size_t>(y - area_.top()) * area_.width(); }
+  const uint8_t* Row(int y) const { return levels_.data() + static_cast<size_t>(y - area_.top()) * area_.width(); }
+
+  const QRect area_;
+  MeteredBytes bytes_;
+  std::vector<uint8_t> levels_;
+  int top_ = INT_MAX, bottom_ = INT_MIN;
 };
 
 std::vector<Edge>& ThreadEdges() {
@@ -200,8 +405,8 @@ std::vector<Edge>& ThreadEdges() {
   return edges;
 }
 
-// The picture a painter draws into, when it fits, and the pixels it may
-// change there.
+// The picture a painter draws into, when it fits, the pixels it may change
+// there, and whether it antialiases.
 QImage* FitTarget(const QPainter& p, const QRect* device_clip, QRect* clip) {
   if (!OwnRasterizerEnabled()) return nullptr;
   QPaintDevice* device = p.device();
@@ -211,8 +416,8 @@ QImage* FitTarget(const QPainter& p, const QRect* device_clip, QRect* clip) {
       !target.isDetached() || target.width() >= kLongestSide || target.height() >= kLongestSide) {
     return nullptr;
   }
-  if (!p.testRenderHint(QPainter::Antialiasing) || p.compositionMode() != QPainter::CompositionMode_SourceOver ||
-      p.viewTransformEnabled() || p.transform().type() == QTransform::TxProject) {
+  if (p.compositionMode() != QPainter::CompositionMode_SourceOver || p.viewTransformEnabled() ||
+      p.transform().type() == QTransform::TxProject) {
     return nullptr;
   }
   *clip = target.rect();
@@ -233,71 +438,87 @@ uint32_t SolidColour(const QColor& c, double opacity) {
   return c64.premultiplied().toArgb32();
 }
 
-bool Fill(QPainter& p, const QPainterPath& path, const std::optional<QColor>& colour, const OutlinePaint* paint,
-          const QRect* device_clip) {
+// Most steps a curve of an outline may take within `share` work units: all
+// it needs while the share pays for them, fewer (never under two) as the
+// share shrinks.
+int MostCurveSteps(int elements, double share) {
+  const double steps = share / (std::max(elements, 1) * work::kEdge * 4);
+  return static_cast<int>(std::clamp(steps, 2.0, static_cast<double>(kMaxCurveSegments)));
+}
+
+// What an outline is made of: a path through the painter's transform, or
+// pieces handed over one by one.
+struct OutlineSource {
+  const QPainterPath* path = nullptr;
+  QTransform transform;
+  const OutlineFeed* feed = nullptr;
+  bool odd_even = false;
+  int elements = 0;
+};
+
+// Edges of stroke pieces swept together at most: some 32 MB of them.
+constexpr size_t kPieceBatch = size_t{1} << 20;
+
+bool Fill(QPainter& p, const OutlineSource& source, const std::optional<QColor>& colour, const OutlinePaint* paint,
+          const QRect* device_clip, FrameMeter& meter) {
   QRect clip;
   QImage* target = FitTarget(p, device_clip, &clip);
   if (target == nullptr) return false;
-  if (clip.isEmpty() || path.isEmpty()) return true;
+  const double share = meter.Share();
+  meter.ItemDone();
+  if (clip.isEmpty() || meter.Spent()) return true;
+  const bool smooth = p.testRenderHint(QPainter::Antialiasing);
+  RunBlender blend(*target, p, ActiveCoverageClip(target), smooth, meter);
+  if (colour) {
+    blend.Solid(SolidColour(*colour, p.opacity()));
+  } else {
+    blend.Brush(paint, p.opacity());
+  }
+  if (!blend.draws()) return true;
   std::vector<Edge>& edges = ThreadEdges();
   edges.clear();
-  EdgeBuilder builder(QRectF(clip), edges);
-  builder.Build(path, p.transform());
-  const QRect bounds = builder.Bounds() & clip;
-  const bool odd_even = path.fillRule() == Qt::OddEvenFill;
-  const CoverageClip* const mask = ActiveCoverageClip(target);
-  std::vector<uint8_t> masked;
-  // The covers of a run, scaled by the masks over the picture.
-  const auto under_mask = [&](int y, int x, int len, const uint8_t* covers) {
-    if (mask == nullptr) return covers;
-    masked.assign(covers, covers + len);
-    mask->Scale(y, x, len, masked.data());
-    return static_cast<const uint8_t*>(masked.data());
+  EdgeBuilder builder(QRectF(clip), edges, meter, MostCurveSteps(source.elements, share));
+  const double spent_before = meter.used();
+  // Sweeps what the builder holds, onto the picture or (in batches) into
+  // the canvas.
+  std::optional<CoverageCanvas> canvas;
+  const auto sweep = [&](const CoverageRuns& runs) {
+    const QRect bounds = builder.Bounds() & clip;
+    if (bounds.isEmpty()) return;
+    const double left = share - (meter.used() - spent_before);
+    SweepCoverage(edges, builder.cells(), bounds, source.odd_even, SweepBlocks(builder.cells(), bounds, left), meter,
+                  runs);
   };
-  if (!bounds.isEmpty()) {
-    uchar* const bits = target->bits();
-    const qsizetype stride = target->bytesPerLine();
-    const auto row_of = [&](int y) { return reinterpret_cast<uint32_t*>(bits + y * stride); };
-    if (colour) {
-      const uint32_t c = SolidColour(*colour, p.opacity());
-      if (c != 0) {
-        const bool opaque = (c >> 24) == 255;
-        SweepCoverage(edges, builder.cells(), bounds, odd_even, [&](int y, int x, int len, const uint8_t* covers) {
-          covers = under_mask(y, x, len, covers);
-          uint32_t* d = row_of(y) + x;
-          for (int i = 0; i < len;) {
-            // Wholly covered stretches (inside a shape, under a whole mask)
-            // apart from the partly covered ones.
-            int j = EndOfCoverageStretch(covers, i, len, true);
-            if (opaque) {
-              std::fill(d + i, d + j, c);
-            } else {
-              SolidOverRun(d + i, j - i, c);
-            }
-            i = j;
-            j = EndOfCoverageStretch(covers, i, len, false);
-            SolidOverCovers(d + i, covers + i, j - i, c);
-            i = j;
-          }
-        });
-      }
-    } else {
-      const uint32_t opacity = static_cast<uint32_t>(std::lround(std::clamp(p.opacity(), 0.0, 1.0) * 255));
-      BrushBands bands(p, bounds, *paint);
-      SweepCoverage(edges, builder.cells(), bounds, odd_even, [&](int y, int x, int len, const uint8_t* covers) {
-        covers = under_mask(y, x, len, covers);
-        uint32_t* d = row_of(y) + x;
-        const uint32_t* s = bands.Row(y) + (x - bands.left());
-        for (int i = 0; i < len; ++i) {
-          const uint32_t a = opacity == 255 ? covers[i] : Mul255(covers[i], opacity);
-          if (s[i] == 0 || a == 0) continue;
-          d[i] = Over(d[i], a == 255 ? s[i] : ByteMul(s[i], a));
-        }
-      });
+  if (source.path != nullptr) {
+    builder.Build(*source.path, source.transform);
+    // An outline cut short would fill the wrong side of its edges.
+    if (!builder.full()) sweep(std::ref(blend));
+  } else {
+    builder.Batches(kPieceBatch, [&] {
+      if (!canvas) canvas.emplace(clip, meter);
+      if (canvas->usable()) sweep([&](int y, int x, int len, const uint8_t* covers) { canvas->Add(y, x, len, covers); });
+    });
+    (*source.feed)(builder);
+    builder.Close();
+    if (!canvas) {
+      sweep(std::ref(blend));
+    } else if (canvas->usable()) {
+      sweep([&](int y, int x, int len, const uint8_t* covers) { canvas->Add(y, x, len, covers); });
+      canvas->Runs(std::ref(blend));
     }
   }
-  if (edges.capacity() > (1u << 16)) std::vector<Edge>().swap(edges);
+  blend.Finish();
+  if (edges.capacity() > kKeptEdges) std::vector<Edge>().swap(edges);
   return true;
+}
+
+OutlineSource PathSource(const QPainterPath& path, const QTransform& t) {
+  OutlineSource source;
+  source.path = &path;
+  source.transform = t;
+  source.odd_even = path.fillRule() == Qt::OddEvenFill;
+  source.elements = path.elementCount();
+  return source;
 }
 
 }  // namespace
@@ -307,8 +528,11 @@ bool OutlineRasterFits(const QPainter& p) {
   return FitTarget(p, nullptr, &clip) != nullptr;
 }
 
-bool RasterFillPath(QPainter& p, const QPainterPath& path, const QBrush& brush, const QRect* device_clip) {
-  if (brush.style() == Qt::SolidPattern) return Fill(p, path, brush.color(), nullptr, device_clip);
+bool RasterFillPath(QPainter& p, const QPainterPath& path, const QBrush& brush, FrameMeter& meter,
+                    const QRect* device_clip) {
+  if (brush.style() == Qt::SolidPattern) {
+    return Fill(p, PathSource(path, p.transform()), brush.color(), nullptr, device_clip, meter);
+  }
   if (brush.style() == Qt::NoBrush) {
     QRect clip;
     return FitTarget(p, device_clip, &clip) != nullptr;
@@ -319,25 +543,38 @@ bool RasterFillPath(QPainter& p, const QPainterPath& path, const QBrush& brush, 
     b.setTransform(brush.transform() * t * to_painter);
     q.fillRect(QRect(0, 0, q.device()->width(), q.device()->height()), b);
   };
-  return Fill(p, path, std::nullopt, &paint, device_clip);
+  return Fill(p, PathSource(path, t), std::nullopt, &paint, device_clip, meter);
 }
 
-bool RasterFillPath(QPainter& p, const QPainterPath& path, const OutlinePaint& paint) {
-  return Fill(p, path, std::nullopt, &paint, nullptr);
+bool RasterFillPath(QPainter& p, const QPainterPath& path, const OutlinePaint& paint, FrameMeter& meter) {
+  return Fill(p, PathSource(path, p.transform()), std::nullopt, &paint, nullptr, meter);
+}
+
+bool RasterFillPieces(QPainter& p, const OutlineFeed& feed, int elements, const QBrush& brush, FrameMeter& meter) {
+  if (brush.style() != Qt::SolidPattern) return false;
+  OutlineSource source;
+  source.feed = &feed;
+  source.elements = elements;
+  return Fill(p, source, brush.color(), nullptr, nullptr, meter);
 }
 
 void RasterCoverage(const QPainterPath& path, const QTransform& to_device, const QRect& clip, bool smooth,
-                    const CoverageRuns& runs) {
+                    FrameMeter& meter, const CoverageRuns& runs) {
   if (clip.isEmpty() || path.isEmpty() || to_device.type() == QTransform::TxProject) return;
+  const double share = meter.Share();
+  meter.ItemDone();
+  if (meter.Spent()) return;
   std::vector<Edge>& edges = ThreadEdges();
   edges.clear();
-  EdgeBuilder builder(QRectF(clip), edges);
+  EdgeBuilder builder(QRectF(clip), edges, meter, MostCurveSteps(path.elementCount(), share));
+  const double spent_before = meter.used();
   builder.Build(path, to_device);
   const QRect bounds = builder.Bounds() & clip;
-  if (!bounds.isEmpty()) {
+  if (!bounds.isEmpty() && !builder.full()) {
     std::vector<uint8_t> hard;
+    const double left = share - (meter.used() - spent_before);
     SweepCoverage(edges, builder.cells(), bounds, path.fillRule() == Qt::OddEvenFill,
-                  [&](int y, int x, int len, const uint8_t* covers) {
+                  SweepBlocks(builder.cells(), bounds, left), meter, [&](int y, int x, int len, const uint8_t* covers) {
                     if (!smooth) {
                       // A pixel at least half covered is in.
                       hard.resize(static_cast<size_t>(len));
@@ -347,7 +584,7 @@ void RasterCoverage(const QPainterPath& path, const QTransform& to_device, const
                     runs(y, x, len, covers);
                   });
   }
-  if (edges.capacity() > (1u << 16)) std::vector<Edge>().swap(edges);
+  if (edges.capacity() > kKeptEdges) std::vector<Edge>().swap(edges);
 }
 
 ScopedCoverageClip::ScopedCoverageClip(const QPaintDevice* target, const CoverageClip* clip)

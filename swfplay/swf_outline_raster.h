@@ -3,7 +3,7 @@
 // coverage sweep (swf_coverage_sweep.h) whose cost grows with the pixels the
 // edges pass through plus the picture, where the raster engine's own filler
 // grows much faster, and whose rows outside the picture cost nothing; an
-// outline past a frame's budget is drawn more coarsely, never left out.
+// outline past its share of a frame's budget is drawn more coarsely.
 // Coverage is blended straight into an ARGB32 premultiplied picture, for a
 // plain colour with the raster engine's own rounding; other brushes are
 // drawn by the raster engine into a small picture over the covered rows and
@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "swfplay/swf_frame_meter.h"
+
 namespace morva::swfplay {
 
 // Paints what fills an outline onto `painter`, in the coordinates the outer
@@ -25,8 +27,8 @@ namespace morva::swfplay {
 using OutlinePaint = std::function<void(QPainter& painter, const QTransform& to_painter)>;
 
 // Whether `p` can be drawn on by the functions below: an ARGB32 premultiplied
-// QImage (device pixel ratio 1), antialiased, source-over, unclipped, an
-// affine transform.
+// QImage (device pixel ratio 1), source-over, unclipped, an affine
+// transform. Without antialiasing a pixel is wholly in or out.
 bool OutlineRasterFits(const QPainter& p);
 
 // Fills `path` (the painter's coordinates, its own fill rule) through the
@@ -35,9 +37,35 @@ bool OutlineRasterFits(const QPainter& p);
 // the picture cost only their edges. Returns false, drawing nothing, when
 // `p` does not fit. A painter clipped to a rectangle of whole device pixels
 // fits too when `device_clip` gives that rectangle.
-bool RasterFillPath(QPainter& p, const QPainterPath& path, const QBrush& brush, const QRect* device_clip = nullptr);
+//
+// The outline is one of the frame's outlines on `meter`: it gets its share
+// of what is left, and past that is drawn with fewer curve steps and on
+// coarser blocks; once the meter is spent it is not drawn.
+bool RasterFillPath(QPainter& p, const QPainterPath& path, const QBrush& brush, FrameMeter& meter,
+                    const QRect* device_clip = nullptr);
 // The same, filled with what `paint` draws.
-bool RasterFillPath(QPainter& p, const QPainterPath& path, const OutlinePaint& paint);
+bool RasterFillPath(QPainter& p, const QPainterPath& path, const OutlinePaint& paint, FrameMeter& meter);
+
+// Takes an outline element by element in device pixels, each subpath closed
+// by itself.
+class OutlineSink {
+ public:
+  virtual ~OutlineSink() = default;
+  virtual void MoveTo(QPointF p) = 0;
+  virtual void LineTo(QPointF p) = 0;
+  virtual void CubicTo(QPointF c1, QPointF c2, QPointF p) = 0;
+  // True once the sink takes no more (the frame's meter is spent).
+  virtual bool full() const = 0;
+};
+using OutlineFeed = std::function<void(OutlineSink& sink)>;
+
+// Fills, by the non-zero rule and in device pixels (the painter's transform
+// is not used), the closed pieces `feed` hands over: about `elements` of
+// them. Pieces are swept a bounded batch at a time, so an outline of any
+// number of pieces holds bounded memory; batches join by adding their
+// coverage. Only plain colours; false, drawing nothing, for other brushes
+// or when `p` does not fit.
+bool RasterFillPieces(QPainter& p, const OutlineFeed& feed, int elements, const QBrush& brush, FrameMeter& meter);
 
 // Runs of coverage along one device row, left to right: `covers` holds
 // `len` values from 0 (outside) to 255 (inside) for pixels x .. x + len - 1.
@@ -46,9 +74,9 @@ using CoverageRuns = std::function<void(int y, int x, int len, const uint8_t* co
 // The coverage of `path` (its own fill rule) where `to_device` puts it,
 // within `clip`, handed to `runs` row by row from the top. With `smooth`
 // off a pixel is wholly in or wholly out. Pixels outside every run are
-// uncovered.
+// uncovered. Charged to `meter` as one of its outlines.
 void RasterCoverage(const QPainterPath& path, const QTransform& to_device, const QRect& clip, bool smooth,
-                    const CoverageRuns& runs);
+                    FrameMeter& meter, const CoverageRuns& runs);
 
 // What the fills onto one picture are scaled by, pixel by pixel: the masks
 // over what is being drawn.

@@ -23,6 +23,7 @@
 #include "swfplay/script/value.h"
 #include "swfplay/swf_child_names.h"
 #include "swfplay/swf_device_font.h"
+#include "swfplay/swf_frame_meter.h"
 #include "swfplay/swf_mask_layer.h"
 #include "swfplay/swf_movie.h"
 #include "swfplay/swf_sampler.h"
@@ -215,6 +216,19 @@ class SwfPlayer {
   // Draws the current frame into `image` (its size decides the view).
   void Render(QImage& image);
   QImage RenderImage(int width, int height);
+  // What the last Render spent of its frame's drawing budget, in work
+  // units, against the budget; whether it stopped drawing before the end
+  // (the frame shows what it had), and the coarsest sweep block it used.
+  struct DrawFigures {
+    double used = 0, budget = 0;
+    bool stopped = false;
+    int coarsest_block = 1;
+    size_t peak_scratch_bytes = 0;
+  };
+  DrawFigures last_draw_figures() const { return last_draw_figures_; }
+  // Draws frames whole whatever they cost (tools that measure the full
+  // cost); players keep every frame within its budget.
+  void SetUnmeteredDrawing(bool on) { unmetered_ = on; }
 
   // Mouse in pixels of the last rendered view; `down` is the primary button.
   // `shift`: a press with Shift held extends the focused field's selection
@@ -483,6 +497,11 @@ class SwfPlayer {
 
   // Drawing.
   void ComputeView(int width, int height);
+  // How many outlines (fills, lines, glyphs, fields, pictures) drawing
+  // `clip` asks for, counted without making any of them: the frame's meter
+  // shares its budget over them.
+  double CountDrawItems(const SwfClip& clip, int depth) const;
+  double CountInstanceItems(const SwfInstance& inst, int depth) const;
   void DrawInstance(QPainter& p, const SwfInstance& inst, const SwfMatrix& m, const SwfCxform& cx, int depth);
   void DrawClip(QPainter& p, const SwfClip& clip, const SwfMatrix& m, const SwfCxform& cx, int depth);
   void DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m, const SwfCxform& cx);
@@ -590,6 +609,10 @@ class SwfPlayer {
   // What the masks over the content being drawn let show (nullptr: no
   // mask); held by the clips that placed them.
   const MaskCoverage* mask_in_force_ = nullptr;
+  // The meter of the frame being drawn: every drawing step charges it.
+  FrameMeter* frame_meter_ = nullptr;
+  DrawFigures last_draw_figures_;
+  bool unmetered_ = false;
 
   std::vector<PendingActions> queue_;
   SwfScriptBudget budget_;  // of the current frame's (or input event's) scripts

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <memory>
 
 #include "platform/wraps_on_purpose.h"
@@ -136,26 +137,69 @@ void SwfPlayer::Render(QImage& image) {
   const std::vector<SwfClip*> levels = Levels();
   for (SwfClip* level : levels) SyncEditTexts(level, 0);
   TrimBitmapCache();
-  QPainter p(&image);
-  // However many heavy outlines a frame holds, their drawing shares one
-  // budget: past it they are drawn more coarsely, never left out.
-  const FrameSweepBudget sweep_budget;
+  // However much a frame holds, its drawing shares one budget: precision is
+  // lowered evenly over what is left once its shares run short, and past the
+  // budget the frame shows what it has. The movie plays on either way.
+  FrameMeter meter = unmetered_ ? FrameMeter::Unlimited() : FrameMeter(image.width(), image.height());
+  double items = 0;
+  for (const SwfClip* level : levels) items += CountDrawItems(*level, 0);
+  meter.PlanItems(items);
+  frame_meter_ = &meter;
   const bool aa = quality_ != SwfQuality::kLow && quality_ != SwfQuality::kAutoLow;
-  p.setRenderHint(QPainter::Antialiasing, aa);
   SwfMatrix view;
   view.a = view_sx_;
   view.d = view_sy_;
   view.tx = view_ox_;
   view.ty = view_oy_;
-  // Levels one over the other, level 0 at the bottom; each at its own
-  // place, once a script has moved, turned or tinted it.
-  for (SwfClip* level : levels) {
-    if (const SwfInstance* place = level->level_place.get()) {
-      if (place->visible) DrawClip(p, *level, Concat(view, place->matrix), place->cxform, 0);
-    } else {
-      DrawClip(p, *level, view, SwfCxform{}, 0);
+  try {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, aa);
+    // Levels one over the other, level 0 at the bottom; each at its own
+    // place, once a script has moved, turned or tinted it.
+    for (SwfClip* level : levels) {
+      if (meter.Spent()) break;
+      if (const SwfInstance* place = level->level_place.get()) {
+        if (place->visible) DrawClip(p, *level, Concat(view, place->matrix), place->cxform, 0);
+      } else {
+        DrawClip(p, *level, view, SwfCxform{}, 0);
+      }
     }
+  } catch (const std::bad_alloc&) {
+    // Scratch the machine could not give: the frame stops as at the end of
+    // its budget.
+    mask_in_force_ = nullptr;
+    meter.Charge(HUGE_VAL);
   }
+  last_draw_figures_ = {meter.used(), meter.budget(), meter.Spent(), meter.coarsest_block(), meter.peak_bytes()};
+
+  frame_meter_ = nullptr;
+}
+
+double SwfPlayer::CountDrawItems(const SwfClip& clip, int depth) const {
+  if (depth > limits_.max_sprite_nesting * 2) return 0;
+  double items = 0;
+  for (const auto& [d, inst] : clip.display) items += CountInstanceItems(*inst, depth);
+  return items;
+}
+
+double SwfPlayer::CountInstanceItems(const SwfInstance& inst, int depth) const {
+  if (!inst.visible && inst.clip_depth == 0) return 0;
+  if (const auto* shape = std::get_if<SwfShape>(inst.character)) return static_cast<double>(shape->parts.size());
+  if (const auto* morph = std::get_if<SwfMorphShape>(inst.character)) {
+    return static_cast<double>(morph->fills.size() + morph->lines.size());
+  }
+  if (const auto* text = std::get_if<SwfText>(inst.character)) {
+    double glyphs = 0;
+    for (const SwfTextRun& run : text->runs) glyphs += static_cast<double>(run.glyphs.size());
+    return glyphs;
+  }
+  if (std::holds_alternative<SwfEditText>(*inst.character)) return 1;
+  if (inst.clip) return CountDrawItems(*inst.clip, depth + 1);
+  double items = 0;
+  for (const auto& part : inst.button_parts) {
+    if (part->button_state & inst.button_state) items += CountInstanceItems(*part, depth + 1);
+  }
+  return items;
 }
 
 void SwfPlayer::DrawClip(QPainter& p, const SwfClip& clip, const SwfMatrix& m, const SwfCxform& cx, int depth) {
@@ -196,7 +240,8 @@ void SwfPlayer::DrawClip(QPainter& p, const SwfClip& clip, const SwfMatrix& m, c
       std::vector<MaskOutline> outlines;
       CollectMaskOutlines(*inst, m, outlines, depth);
       masks.push_back({inst->clip_depth,
-                       std::make_shared<const MaskCoverage>(MaskCoverage::FromOutlines(outlines, reach, smooth)),
+                       std::make_shared<const MaskCoverage>(
+                           MaskCoverage::FromOutlines(outlines, reach, smooth, *frame_meter_)),
                        nullptr});
       combine_from(masks.size() - 1);
       continue;
@@ -233,7 +278,8 @@ void SwfPlayer::DrawUnderMask(QPainter& p, const SwfInstance& inst, const SwfMat
     return;
   }
   const QRect area = LeafReach(p, inst, m) & mask->Bounds();
-  if (!area.isEmpty()) {
+  if (!area.isEmpty() &&
+      frame_meter_->Charge(static_cast<double>(area.width()) * area.height() * work::kLayerPixel)) {
     QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
     if (!layer.isNull()) {
       layer.fill(Qt::transparent);
@@ -542,9 +588,9 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
         pen.setJoinStyle(Qt::RoundJoin);
         pen.setCosmetic(true);
         pen.setWidthF(1.0);
-        StrokePathInView(p, part.path, pen);
+        StrokePathInView(p, part.path, pen, *frame_meter_);
       } else {
-        StrokeRoundPathInView(p, part.path, part.line.width, color);
+        StrokeRoundPathInView(p, part.path, part.line.width, color, *frame_meter_);
       }
       continue;
     }
@@ -552,7 +598,7 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
     switch (f.kind) {
       case SwfFillStyle::Kind::kSolid: {
         const QColor color = ToQColor(Apply(cx, f.color));
-        if (color.alpha() != 0) FillPathInView(p, part.path, color);
+        if (color.alpha() != 0) FillPathInView(p, part.path, color, *frame_meter_);
         break;
       }
       case SwfFillStyle::Kind::kLinear:
@@ -564,7 +610,7 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
         if (!UsableTransform(ToQt(f.matrix) * t)) break;
         QBrush brush(g);
         brush.setTransform(ToQt(f.matrix));
-        FillPathInView(p, part.path, brush);
+        FillPathInView(p, part.path, brush, *frame_meter_);
         break;
       }
       case SwfFillStyle::Kind::kBitmap: {
@@ -577,7 +623,18 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
         if (opacity <= 0) break;
         const SwfCxform baked = alpha_only ? SwfCxform{} : cx;
         const bool smooth = smooth_quality && f.smooth;
-        if (smooth && !f.repeat && FillIsPictureRect(part.path, f.matrix, bmp->image)) {
+        const bool placed = !f.repeat && FillIsPictureRect(part.path, f.matrix, bmp->image);
+        if (placed) {
+          // A placed picture is one outline of the frame: sampled over what
+          // it shows, and tinted first when its colours change.
+          if (frame_meter_->Spent()) break;
+          frame_meter_->ItemDone();
+          const QRectF shown = (ToQt(f.matrix) * t).mapRect(QRectF(bmp->image.rect())) &
+                               QRectF(0, 0, p.device()->width(), p.device()->height());
+          const double tint = baked.IsIdentity() ? 0.0 : static_cast<double>(bmp->image.width()) * bmp->image.height();
+          if (!frame_meter_->Charge((std::max(0.0, shown.width() * shown.height()) + tint) * work::kSample)) break;
+        }
+        if (smooth && placed) {
           // The usual placed picture. The sampler draws it straight into the
           // painter's picture when it can, with no painter state to set and
           // restore, and asks for the picture's lines itself along with its
@@ -603,8 +660,8 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
         if (f.repeat) {
           QBrush brush(Warmed(*CachedBitmap(*bmp, baked, false, false)));
           brush.setTransform(ToQt(f.matrix));
-          FillPathInView(p, part.path, brush);
-        } else if (FillIsPictureRect(part.path, f.matrix, bmp->image)) {
+          FillPathInView(p, part.path, brush, *frame_meter_);
+        } else if (placed) {
           // Unsmoothed (smoothed pictures are drawn above).
           p.setRenderHint(QPainter::Antialiasing, false);
           p.setTransform(ToQt(f.matrix) * t);
@@ -614,11 +671,14 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
           // What the fill covers, in picture pixels.
           const QRectF cover = ToQt(f.matrix).inverted().mapRect(part.path.boundingRect());
           const QTransform to_device = ToQt(f.matrix) * t;
-          FillPathInViewWith(p, part.path, [&](QPainter& q, const QTransform& to_painter) {
-            q.setTransform(to_device * to_painter);
-            ExtendPictureEdges(q, picture, cover);
-            q.drawImage(QPointF(0, 0), picture);
-          });
+          FillPathInViewWith(
+              p, part.path,
+              [&](QPainter& q, const QTransform& to_painter) {
+                q.setTransform(to_device * to_painter);
+                ExtendPictureEdges(q, picture, cover);
+                q.drawImage(QPointF(0, 0), picture);
+              },
+              *frame_meter_);
         }
         p.restore();
         break;
@@ -642,10 +702,10 @@ void SwfPlayer::DrawText(QPainter& p, const SwfText& text, const SwfMatrix& m, c
 void SwfPlayer::FillGlyph(QPainter& p, const QPainterPath& path, const QTransform& to_device, const QColor& color,
                           bool device) {
   if (device) {
-    device_fonts_->Draw(p, path, to_device, color, glyph_clip_);
+    device_fonts_->Draw(p, path, to_device, color, *frame_meter_, glyph_clip_);
   } else {
     p.setTransform(to_device);
-    FillPathInView(p, path, color, glyph_clip_);
+    FillPathInView(p, path, color, *frame_meter_, glyph_clip_);
   }
 }
 

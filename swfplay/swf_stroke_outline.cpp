@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/wraps_on_purpose.h"
+#include "swfplay/swf_frame_meter.h"
 #include "swfplay/swf_outline_raster.h"
 #include "swfplay/swf_view_cut.h"
 
@@ -39,32 +40,52 @@ constexpr int kMaxArcPieces = 1024;
 constexpr double kWidestPiecePen = 64;
 // Points the path keeps (it refuses larger ones).
 constexpr double kLargestCoordinate = 1e100;
+// A corner turning back by more than this (radians) at a point the line
+// turned back at before is covered by the whole disc; corners within
+// 1/kDiscGrid of a device pixel share one point.
+constexpr double kReversal = 0.75 * M_PI;
+constexpr double kDiscGrid = 64;
 
-// A piece of the outline, by where it lies in the line's own units, so a
-// piece laid down twice is found.
+// A piece of the outline, by where it lies: a fingerprint of its points, so
+// a piece laid down again the same way (a line retraced, a closed path or
+// curve stroked over itself) is found whatever cut it.
 struct PieceKey {
-  double v[5];
-  bool operator==(const PieceKey& o) const { return std::memcmp(v, o.v, sizeof v) == 0; }
+  uint64_t a = 0, b = 0;
+  bool operator==(const PieceKey& o) const { return a == o.a && b == o.b; }
 };
 
-MORVA_WRAPS_ON_PURPOSE size_t HashOf(const PieceKey& k) {
-  uint64_t h = 1469598103934665603ull;
-  for (const double d : k.v) {
+class KeyMaker {
+ public:
+  MORVA_WRAPS_ON_PURPOSE void Add(double d) {
     uint64_t bits;
     std::memcpy(&bits, &d, sizeof bits);
-    h = (h ^ bits) * 1099511628211ull;
-    h ^= h >> 29;
+    a_ = (a_ ^ bits) * 1099511628211ull;
+    a_ ^= a_ >> 29;
+    b_ = (b_ + bits) * 0x9E3779B97F4A7C15ull;
+    b_ ^= b_ >> 31;
   }
-  return static_cast<size_t>(h);
-}
+  void Add(QPointF p) {
+    Add(p.x());
+    Add(p.y());
+  }
+  PieceKey Key() const { return {a_, b_}; }
+
+ private:
+  uint64_t a_ = 1469598103934665603ull, b_ = 0x243F6A8885A308D3ull;
+};
+
+size_t HashOf(const PieceKey& k) { return static_cast<size_t>(k.a); }
 
 // The pieces laid down so far: an open-addressed table, kept at most half
-// full.
+// full, its bytes held on the frame's meter.
 class PieceSet {
  public:
-  // Whether `k` was new.
+  explicit PieceSet(FrameMeter& meter) : bytes_(meter) {}
+
+  // Whether `k` was new; false too once the meter refuses the table more
+  // room (`refused` tells).
   bool Insert(const PieceKey& k) {
-    if (2 * (count_ + 1) > slots_.size()) Grow(2 * (count_ + 1));
+    if (2 * (count_ + 1) > slots_.size() && !Grow(2 * (count_ + 1))) return false;
     const size_t mask = slots_.size() - 1;
     for (size_t i = HashOf(k) & mask;; i = (i + 1) & mask) {
       if (!used_[i]) {
@@ -76,11 +97,24 @@ class PieceSet {
       if (slots_[i] == k) return false;
     }
   }
+  bool Contains(const PieceKey& k) const {
+    if (slots_.empty()) return false;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = HashOf(k) & mask; used_[i]; i = (i + 1) & mask) {
+      if (slots_[i] == k) return true;
+    }
+    return false;
+  }
+  bool refused() const { return refused_; }
 
  private:
-  void Grow(size_t least) {
+  bool Grow(size_t least) {
     size_t size = 64;
     while (size < least) size *= 2;
+    if (!bytes_.HoldTotal(size * (sizeof(PieceKey) + 1))) {
+      refused_ = true;
+      return false;
+    }
     std::vector<PieceKey> old_slots(size);
     std::vector<uint8_t> old_used(size, 0);
     old_slots.swap(slots_);
@@ -89,11 +123,14 @@ class PieceSet {
     for (size_t i = 0; i < old_slots.size(); ++i) {
       if (old_used[i]) Insert(old_slots[i]);
     }
+    return true;
   }
 
+  MeteredBytes bytes_;
   std::vector<PieceKey> slots_;
   std::vector<uint8_t> used_;
   size_t count_ = 0;
+  bool refused_ = false;
 };
 
 // A point of the line in its own units and on the device.
@@ -124,8 +161,8 @@ bool Usable(QPointF d) {
 // pixel, sees no overlap along the line's edge.
 class RoundStroker {
  public:
-  RoundStroker(double half_width, const QTransform& t, const QRectF& view)
-      : half_width_(half_width), t_(t), view_(view) {
+  RoundStroker(double half_width, const QTransform& t, const QRectF& view, OutlineSink& out, FrameMeter& meter)
+      : half_width_(half_width), t_(t), view_(view), meter_(meter), laid_(meter), out_(out) {
     // The pen's disc on the device is an ellipse this far across each axis.
     const double ex = half_width * std::hypot(t.m11(), t.m21());
     const double ey = half_width * std::hypot(t.m12(), t.m22());
@@ -140,13 +177,11 @@ class RoundStroker {
     // pen's edge.
     const double ratio = kFlatness / (kQuarterArcError * std::max(radius, 1e-300));
     arc_piece_ = std::min(M_PI / 2, M_PI / 2 * std::pow(ratio, 1.0 / 6));
-    out_.setFillRule(Qt::WindingFill);
   }
 
   void Add(const QPainterPath& path) {
     const int count = path.elementCount();
-    out_.reserve(count * 8);
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count && !Stopped(); ++i) {
       const QPainterPath::Element& e = path.elementAt(i);
       if (e.isMoveTo()) {
         EndSubpath();
@@ -163,9 +198,9 @@ class RoundStroker {
     EndSubpath();
   }
 
-  QPainterPath Finish() { return std::move(out_); }
-
  private:
+  bool Stopped() const { return out_.full() || laid_.refused(); }
+
   void Append(QPointF at) { Append({at, t_.map(at)}); }
   void Append(const LinePoint& q) {
     if (!line_.empty() && line_.back().at == q.at) return;
@@ -279,6 +314,7 @@ class RoundStroker {
   // The rectangle of the step from `a` to `b` (direction `u`), its ends cut
   // where the corners `start` and `end` cut them.
   void Step(const LinePoint& a, const LinePoint& b, QPointF u, const Corner& start, const Corner& end) {
+    if (Stopped()) return;
     const QPointF n = Linear(Normal(u));
     QPointF points[6];
     int count = 0;
@@ -316,25 +352,59 @@ class RoundStroker {
       ymin = std::min(ymin, c.y()), ymax = std::max(ymax, c.y());
     }
     if (xmax < view_.left() || xmin > view_.right() || ymax < view_.top() || ymin > view_.bottom()) return;
+    KeyMaker key;
     if (!start.cut && !end.cut) {
       // A plain rectangle is the same whichever way the step runs.
       const bool forward = a.at.x() < b.at.x() || (a.at.x() == b.at.x() && a.at.y() < b.at.y());
-      const QPointF lo = forward ? a.at : b.at, hi = forward ? b.at : a.at;
-      if (!laid_.Insert(PieceKey{{lo.x(), lo.y(), hi.x(), hi.y(), 0}})) return;
+      key.Add(forward ? a.at : b.at);
+      key.Add(forward ? b.at : a.at);
+    } else {
+      // A cut one, by its corners: the same where the line runs again the
+      // same way past the same corners.
+      key.Add(1.0);
+      for (int i = 0; i < count; ++i) key.Add(points[i]);
     }
-    out_.moveTo(points[0]);
-    for (int i = 1; i < count; ++i) out_.lineTo(points[i]);
+    if (!laid_.Insert(key.Key())) return;
+    meter_.Charge(work::kPiece);
+    out_.MoveTo(points[0]);
+    for (int i = 1; i < count; ++i) out_.LineTo(points[i]);
   }
 
   // The part of the pen's disc around `v` from the offset `s` (the line's
   // units) turning by `sweep` (negative, at most a half turn).
   void Wedge(const LinePoint& v, QPointF s, double sweep) {
+    if (Stopped()) return;
     if (v.device.x() + disc_extent_.x() < view_.left() || v.device.x() - disc_extent_.x() > view_.right() ||
         v.device.y() + disc_extent_.y() < view_.top() || v.device.y() - disc_extent_.y() > view_.bottom() ||
         !Usable(v.device) || !Usable(disc_extent_)) {
       return;
     }
-    if (!laid_.Insert(PieceKey{{v.at.x(), v.at.y(), s.x(), s.y(), sweep}})) return;
+    // Where the line turns back at a point it turned back at before (within
+    // a small part of a pixel), the pen's whole disc is laid there once and
+    // covers every later wedge at that point: a line reversing onto itself
+    // over and over does not stack its wedges thousands deep.
+    const QPointF grid(std::round(v.device.x() * kDiscGrid), std::round(v.device.y() * kDiscGrid));
+    KeyMaker disc;
+    disc.Add(3.0);
+    disc.Add(grid);
+    if (laid_.Contains(disc.Key())) return;
+    if (sweep < -kReversal) {
+      KeyMaker turned;
+      turned.Add(2.0);
+      turned.Add(grid);
+      if (!laid_.Insert(turned.Key())) {
+        if (laid_.refused() || !laid_.Insert(disc.Key())) return;
+        sweep = -2 * M_PI;
+      }
+    }
+    if (sweep > -2 * M_PI) {
+      KeyMaker key;
+      key.Add(v.at);
+      key.Add(s);
+      key.Add(sweep);
+      if (!laid_.Insert(key.Key())) return;
+    }
+    meter_.Charge(work::kPiece);
     const int pieces =
         static_cast<int>(std::clamp(std::ceil(-sweep / arc_piece_), 1.0, static_cast<double>(kMaxArcPieces)));
     const double angle = sweep / pieces;
@@ -342,15 +412,15 @@ class RoundStroker {
     // A piece whose arc stays within kFlatness of its chord is its chord.
     const bool chords = radius_ * (1 - std::cos(angle / 2)) <= kFlatness;
     const double handle = 4.0 / 3 * std::tan(angle / 4);
-    out_.moveTo(v.device);
-    out_.lineTo(v.device + Linear(s));
+    out_.MoveTo(v.device);
+    out_.LineTo(v.device + Linear(s));
     QPointF from = s;
     for (int i = 0; i < pieces; ++i) {
       const QPointF to = Rotated(from, cos_a, sin_a);
       if (chords) {
-        out_.lineTo(v.device + Linear(to));
+        out_.LineTo(v.device + Linear(to));
       } else {
-        out_.cubicTo(v.device + Linear(from + handle * Quarter(from)), v.device + Linear(to - handle * Quarter(to)),
+        out_.CubicTo(v.device + Linear(from + handle * Quarter(from)), v.device + Linear(to - handle * Quarter(to)),
                      v.device + Linear(to));
       }
       from = to;
@@ -367,46 +437,83 @@ class RoundStroker {
   std::vector<QPointF> directions_;
   std::vector<double> lengths_;
   std::vector<Corner> corners_;
+  FrameMeter& meter_;
   PieceSet laid_;
-  QPainterPath out_;
+  OutlineSink& out_;
 };
+
+// Gathers the pieces into a path.
+class PathSink final : public OutlineSink {
+ public:
+  explicit PathSink(FrameMeter& meter) : meter_(meter) { path_.setFillRule(Qt::WindingFill); }
+  void MoveTo(QPointF p) override { Charge(), path_.moveTo(p); }
+  void LineTo(QPointF p) override { Charge(), path_.lineTo(p); }
+  void CubicTo(QPointF c1, QPointF c2, QPointF p) override { Charge(), path_.cubicTo(c1, c2, p); }
+  bool full() const override { return full_; }
+  QPainterPath Take() { return std::move(path_); }
+
+ private:
+  void Charge() {
+    if (!meter_.Charge(work::kEdge)) full_ = true;
+  }
+  FrameMeter& meter_;
+  QPainterPath path_;
+  bool full_ = false;
+};
+
+bool UsablePen(double width, const QTransform& t) {
+  const double stretch = LargestStretch(t);
+  return width > 0 && std::isfinite(width) && stretch > 0 && std::isfinite(stretch) &&
+         t.type() != QTransform::TxProject;
+}
 
 }  // namespace
 
-QPainterPath RoundStrokeOutline(const QPainterPath& path, double width, const QTransform& to_device,
-                                const QRectF& view) {
-  if (!(width > 0) || !std::isfinite(width) || to_device.type() == QTransform::TxProject) return {};
-  RoundStroker stroker(width / 2, to_device, view);
+void StrokeRoundPieces(const QPainterPath& path, double width, const QTransform& to_device, const QRectF& view,
+                       OutlineSink& sink, FrameMeter& meter) {
+  if (!UsablePen(width, to_device)) return;
+  RoundStroker stroker(width / 2, to_device, view, sink, meter);
   stroker.Add(path);
-  return stroker.Finish();
 }
 
-void StrokeRoundPathInView(QPainter& p, const QPainterPath& path, double width, const QBrush& brush) {
+QPainterPath RoundStrokeOutline(const QPainterPath& path, double width, const QTransform& to_device,
+                                const QRectF& view, FrameMeter& meter) {
+  PathSink sink(meter);
+  StrokeRoundPieces(path, width, to_device, view, sink, meter);
+  return sink.Take();
+}
+
+void StrokeRoundPathInView(QPainter& p, const QPainterPath& path, double width, const QBrush& brush,
+                           FrameMeter& meter) {
   const QPaintDevice* device = p.device();
   if (device == nullptr) return;
   const QTransform t = p.transform();
+  if (!UsablePen(width, t)) return;
   const double stretch = LargestStretch(t);
-  if (!(width > 0) || !std::isfinite(width) || !(stretch > 0) || !std::isfinite(stretch)) return;
   if (width / 2 * stretch > kWidestPiecePen) {
     // Each piece of a pen this wide spans many rows of the picture, and a
     // curve is followed in many short steps: the outline of the line's two
-    // sides alone costs less. The stroker takes any width (a QPen does not).
+    // sides alone costs less. The stroker takes any width (a QPen does not);
+    // what it makes grows with the line's elements, charged before it runs.
+    if (meter.Spent() || !meter.Charge(path.elementCount() * 16 * work::kEdge)) return;
     QPainterPathStroker stroker;
     stroker.setWidth(width);
     stroker.setCapStyle(Qt::RoundCap);
     stroker.setJoinStyle(Qt::RoundJoin);
     stroker.setCurveThreshold(kFlatness / stretch);
     const QPainterPath outline = stroker.createStroke(path);
-    if (!RasterFillPath(p, outline, brush)) FillPathInView(p, outline, brush);
+    if (!RasterFillPath(p, outline, brush, meter)) FillPathInView(p, outline, brush, meter);
     return;
   }
   // A pixel's margin: a piece just outside still shades the pixels it
   // touches.
   const QRectF view = QRectF(0, 0, device->width(), device->height()).adjusted(-1, -1, 1, 1);
-  const QPainterPath outline = RoundStrokeOutline(path, width, t, view);
-  if (outline.isEmpty()) return;
   p.setTransform(QTransform());
-  if (!RasterFillPath(p, outline, brush)) FillPathInView(p, outline, brush);
+  const OutlineFeed feed = [&](OutlineSink& sink) { StrokeRoundPieces(path, width, t, view, sink, meter); };
+  if (!RasterFillPieces(p, feed, path.elementCount() * 8, brush, meter)) {
+    const QPainterPath outline = RoundStrokeOutline(path, width, t, view, meter);
+    if (!outline.isEmpty()) FillPathInView(p, outline, brush, meter);
+  }
   p.setTransform(t);
 }
 

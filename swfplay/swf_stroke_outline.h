@@ -8,8 +8,9 @@
 // where their inner sides cross, so the pieces meet edge to edge and no
 // pixel along the line's edge is counted twice. Curves are followed to a
 // small part of a device pixel, pieces wholly outside the picture are left
-// out, and a plain step or a corner the line passes again the same way is
-// laid down once, so a line drawn back and forth over itself thousands of
+// out, and a step or a corner the line passes again the same way is laid
+// down once (a corner it turns back at as the pen's whole disc, once for
+// that point), so a line drawn back and forth over itself thousands of
 // times covers a pixel a few layers deep, not thousands. Widths are any
 // finite number, not limited to what a QPen takes.
 
@@ -19,24 +20,36 @@
 #include <QRectF>
 #include <QTransform>
 
+#include "swfplay/swf_frame_meter.h"
+#include "swfplay/swf_outline_raster.h"
+
 namespace morva::swfplay {
 
-// The outline, in device pixels, of a line `width` wide (in the path's own
+// The pieces, in device pixels, of a line `width` wide (in the path's own
 // units, so a transform that stretches one way stretches the pen with it)
-// along `path` as `to_device` places it, round at its ends and corners;
-// pieces that lie wholly outside `view` (device pixels) are left out. A
-// subpath that ends where it began is joined there, and one of no length
-// draws nothing. Fill it with the identity transform, non-zero.
+// along `path` as `to_device` places it, round at its ends and corners,
+// handed to `sink` one closed piece at a time; pieces that lie wholly
+// outside `view` (device pixels) are left out. A subpath that ends where it
+// began is joined there, and one of no length draws nothing. Filled
+// together by the non-zero rule they cover the line. Each piece laid is
+// charged to `meter`, and the stroker stops once `sink` is full or the
+// meter refuses the bytes that find pieces laid again.
+void StrokeRoundPieces(const QPainterPath& path, double width, const QTransform& to_device, const QRectF& view,
+                       OutlineSink& sink, FrameMeter& meter);
+// The same pieces gathered into one outline; fill it with the identity
+// transform, non-zero.
 QPainterPath RoundStrokeOutline(const QPainterPath& path, double width, const QTransform& to_device,
-                                const QRectF& view);
+                                const QRectF& view, FrameMeter& meter);
 
 // Draws a line `width` wide in the painter's coordinates along `path`, round
 // at its ends and corners, in `brush`, in time bounded by what the picture
-// shows: the engine's own rasterizer fills the outline where it fits the
-// painter, the raster engine (cut to the picture) elsewhere. A pen far wider
-// than a few dozen device pixels is drawn by the outline of the line's two
-// sides (Qt's stroker, which takes any width) instead: each of the pieces
-// above would span as many rows.
-void StrokeRoundPathInView(QPainter& p, const QPainterPath& path, double width, const QBrush& brush);
+// shows and by the frame's `meter`: the engine's own rasterizer fills the
+// pieces a bounded batch at a time where it fits the painter, the raster
+// engine (cut to the picture) elsewhere. A pen far wider than a few dozen
+// device pixels is drawn by the outline of the line's two sides (Qt's
+// stroker, which takes any width) instead: each of the pieces above would
+// span as many rows.
+void StrokeRoundPathInView(QPainter& p, const QPainterPath& path, double width, const QBrush& brush,
+                           FrameMeter& meter);
 
 }  // namespace morva::swfplay

@@ -237,11 +237,16 @@ QRectF OutlineKeepRect(const QPainter& p) {
   return QRectF(-margin, -margin, w + 2 * margin, h + 2 * margin);
 }
 
-void FillPathInView(QPainter& p, const QPainterPath& path, const QBrush& brush) {
-  FillPathInView(p, path, brush, nullptr);
+// What the raster engine's filling of an outline reaching `reach` (device
+// pixels) is charged: its edges, and the pixels of its box on the picture.
+static void ChargeRasterEngine(QPainter& p, const QPainterPath& path, const QRectF& reach, FrameMeter& meter) {
+  const QRectF shown = reach & QRectF(0, 0, p.device()->width(), p.device()->height());
+  meter.Charge(path.elementCount() * work::kEdge * 4 + std::max(0.0, shown.width() * shown.height()) * work::kSample);
 }
 
-void FillPathInView(QPainter& p, const QPainterPath& path, const QBrush& brush, const QRect* device_clip) {
+void FillPathInView(QPainter& p, const QPainterPath& path, const QBrush& brush, FrameMeter& meter,
+                    const QRect* device_clip) {
+  if (meter.Spent()) return;
   const QTransform t = p.transform();
   const QRectF reach = t.mapRect(path.controlPointRect());
   // Small outlines of few edges (the glyphs of text) cost the raster engine
@@ -250,7 +255,9 @@ void FillPathInView(QPainter& p, const QPainterPath& path, const QBrush& brush, 
   const bool small = reach.width() <= kSmallSide && reach.height() <= kSmallSide &&
                      path.elementCount() <= kSmallElements && t.type() != QTransform::TxProject &&
                      ActiveCoverageClip(p.device()) == nullptr;
-  if (!small && RasterFillPath(p, path, brush, device_clip)) return;
+  if (!small && RasterFillPath(p, path, brush, meter, device_clip)) return;
+  meter.ItemDone();
+  ChargeRasterEngine(p, path, reach, meter);
   const QRectF keep = OutlineKeepRect(p);
   if (Within(reach, keep) || !Inverse(t)) {
     p.fillPath(path, brush);
@@ -293,15 +300,18 @@ void ClipPathInView(QPainter& p, const QPainterPath& path) {
   p.setClipPath(CutPathToRect(path, t, keep), Qt::IntersectClip);
 }
 
-void FillPathInViewWith(QPainter& p, const QPainterPath& path, const OutlinePaint& paint) {
-  if (RasterFillPath(p, path, paint)) return;
+void FillPathInViewWith(QPainter& p, const QPainterPath& path, const OutlinePaint& paint, FrameMeter& meter) {
+  if (meter.Spent() || RasterFillPath(p, path, paint, meter)) return;
+  meter.ItemDone();
+  ChargeRasterEngine(p, path, p.transform().mapRect(path.controlPointRect()), meter);
   p.save();
   ClipPathInView(p, path);
   paint(p, QTransform());
   p.restore();
 }
 
-void StrokePathInView(QPainter& p, const QPainterPath& path, const QPen& pen) {
+void StrokePathInView(QPainter& p, const QPainterPath& path, const QPen& pen, FrameMeter& meter) {
+  if (meter.Spent()) return;
   if (pen.isCosmetic()) {
     if (OutlineRasterFits(p) && pen.capStyle() == Qt::RoundCap && pen.joinStyle() == Qt::RoundJoin) {
       // A round line of its width in device pixels, its outline filled as
@@ -309,17 +319,19 @@ void StrokePathInView(QPainter& p, const QPainterPath& path, const QPen& pen) {
       // the raster engine's cosmetic stroker costs several times more.
       const QTransform t = p.transform();
       p.setTransform(QTransform());
-      StrokeRoundPathInView(p, t.map(path), pen.widthF(), pen.brush());
+      StrokeRoundPathInView(p, t.map(path), pen.widthF(), pen.brush(), meter);
       p.setTransform(t);
       return;
     }
     // The cosmetic stroker works in device pixels and cuts its lines to the
     // device itself.
+    meter.ItemDone();
+    ChargeRasterEngine(p, path, p.transform().mapRect(path.controlPointRect()), meter);
     p.strokePath(path, pen);
     return;
   }
   if (pen.capStyle() == Qt::RoundCap && pen.joinStyle() == Qt::RoundJoin) {
-    StrokeRoundPathInView(p, path, pen.widthF(), pen.brush());
+    StrokeRoundPathInView(p, path, pen.widthF(), pen.brush(), meter);
     return;
   }
   if (OutlineRasterFits(p)) {
@@ -327,7 +339,8 @@ void StrokePathInView(QPainter& p, const QPainterPath& path, const QPen& pen) {
     // of a device pixel wherever the line lies, then filled as any outline.
     const double stretch = LargestStretch(p.transform());
     if (!(stretch > 0) || !std::isfinite(stretch)) return;
-    RasterFillPath(p, StrokeOutline(path, pen, kStrokeFlatness / stretch), pen.brush());
+    meter.Charge(path.elementCount() * 16 * work::kEdge);
+    RasterFillPath(p, StrokeOutline(path, pen, kStrokeFlatness / stretch), pen.brush(), meter);
     return;
   }
   // Joins and caps reach at most the miter limit times the width from the
@@ -335,11 +348,13 @@ void StrokePathInView(QPainter& p, const QPainterPath& path, const QPen& pen) {
   const double reach = pen.widthF() * std::max(1.0, pen.miterLimit());
   const QRectF box = path.controlPointRect().adjusted(-reach, -reach, reach, reach);
   if (Within(p.transform().mapRect(box), OutlineKeepRect(p))) {
+    meter.ItemDone();
+    ChargeRasterEngine(p, path, p.transform().mapRect(box), meter);
     p.strokePath(path, pen);
     return;
   }
   // The outline the painter would fill for this pen, cut before filling.
-  FillPathInView(p, StrokeOutline(path, pen, kStrokeFlatness / LargestStretch(p.transform())), pen.brush());
+  FillPathInView(p, StrokeOutline(path, pen, kStrokeFlatness / LargestStretch(p.transform())), pen.brush(), meter);
 }
 
 }  // namespace morva::swfplay

@@ -44,15 +44,17 @@ QRectF OutlineKeepRect(const QPainter& p);
 // Otherwise the raster engine draws, with the outline cut to OutlineKeepRect
 // when it reaches outside it; a cut outline still holding many edges is
 // filled a strip of rows at a time.
-void FillPathInView(QPainter& p, const QPainterPath& path, const QBrush& brush);
-// The same on a painter clipped to `device_clip` (whole device pixels), as
+// Each is one of the frame's outlines on `meter` and charged to it, whoever
+// draws it; once the meter is spent nothing more is drawn. A painter
+// clipped to `device_clip` (whole device pixels) fits the rasterizer as
 // RasterFillPath takes it.
-void FillPathInView(QPainter& p, const QPainterPath& path, const QBrush& brush, const QRect* device_clip);
-void StrokePathInView(QPainter& p, const QPainterPath& path, const QPen& pen);
+void FillPathInView(QPainter& p, const QPainterPath& path, const QBrush& brush, FrameMeter& meter,
+                    const QRect* device_clip = nullptr);
+void StrokePathInView(QPainter& p, const QPainterPath& path, const QPen& pen, FrameMeter& meter);
 void ClipPathInView(QPainter& p, const QPainterPath& path);
 // Fills `path` with what `paint` draws (a picture and its repeated edges):
 // through the rasterizer's coverage where it fits, else `paint` draws on `p`
 // itself (with the identity for `to_painter`) clipped by ClipPathInView.
-void FillPathInViewWith(QPainter& p, const QPainterPath& path, const OutlinePaint& paint);
+void FillPathInViewWith(QPainter& p, const QPainterPath& path, const OutlinePaint& paint, FrameMeter& meter);
 
 }  // namespace morva::swfplay

@@ -27,16 +27,19 @@ using morva_test::kFrameBudgetMs;
 // within it.
 constexpr double kHardLimitMs = 5 * kFrameBudgetMs;
 
-// `path` filled black on white through `t`, by the engine's own filler or by
-// the raster engine.
-QImage Fill(const QPainterPath& path, QSize size, bool own, const QTransform& t = QTransform()) {
+// `path` filled black on white through `t`, by the engine's own filler (as
+// the one outline of a frame metered by `meter`, or of none) or by the raster
+// engine.
+QImage Fill(const QPainterPath& path, QSize size, bool own, const QTransform& t = QTransform(),
+            FrameMeter* meter = nullptr) {
   QImage image(size, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::white);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
   p.setTransform(t);
   if (own) {
-    EXPECT_TRUE(RasterFillPath(p, path, QBrush(Qt::black)));
+    FrameMeter unlimited = FrameMeter::Unlimited();
+    EXPECT_TRUE(RasterFillPath(p, path, QBrush(Qt::black), meter != nullptr ? *meter : unlimited));
   } else {
     p.fillPath(path, Qt::black);
   }
@@ -123,13 +126,15 @@ TEST(SwfCoverageSweepTest, TallSliversCostTheirCellsAndHoldLittle) {
   constexpr int kBoxes = 12500;
   for (int i = 0; i < kBoxes; ++i) path.addRect(10 + 530.0 * i / kBoxes, -5, 0.05, 560);
   morva_test::ThreadCpuTimer timer;
-  const QImage image = Fill(path, QSize(550, 550), true);
+  FrameMeter meter(550, 550);
+  meter.PlanItems(1);
+  const QImage image = Fill(path, QSize(550, 550), true, QTransform(), &meter);
   EXPECT_LT(timer.ElapsedMs(), kFrameBudgetMs);
-  const SweepFigures figures = LastSweepFigures();
-  EXPECT_EQ(figures.block, 1);
-  // Some twenty bytes for each of the 50,000 edges and half a megabyte for
-  // a strip of the picture.
-  EXPECT_LT(figures.peak_bytes, 4u << 20);
+  EXPECT_EQ(meter.coarsest_block(), 1);
+  EXPECT_FALSE(meter.Spent());
+  // Some fifty bytes for each of the 50,000 edges and half a megabyte for a
+  // strip of the picture.
+  EXPECT_LT(meter.peak_bytes(), 4u << 20);
   // The boxes overlap: every column between the first and the last is
   // covered, none outside.
   int wrong = 0;
@@ -183,9 +188,12 @@ TEST(SwfCoverageSweepTest, OutlinesPastTheBudgetAreDrawnCoarselyInTime) {
     path.closeSubpath();
   }
   morva_test::ThreadCpuTimer timer;
-  const QImage image = Fill(path, QSize(1920, 1080), true);
+  FrameMeter meter(1920, 1080);
+  meter.PlanItems(1);
+  const QImage image = Fill(path, QSize(1920, 1080), true, QTransform(), &meter);
   EXPECT_LT(timer.ElapsedMs(), kHardLimitMs);
-  EXPECT_GT(LastSweepFigures().block, 1);
+  EXPECT_GT(meter.coarsest_block(), 1);
+  EXPECT_FALSE(meter.Spent());
   int uncovered = 0;
   for (int y = 0; y < 1080; y += 9) {
     for (int x = 0; x < 1920; x += 9) uncovered += Level(image, x, y) == 255 ? 1 : 0;
@@ -193,9 +201,10 @@ TEST(SwfCoverageSweepTest, OutlinesPastTheBudgetAreDrawnCoarselyInTime) {
   EXPECT_EQ(uncovered, 0);
 }
 
-// Several such outlines in one frame share the frame's budget: each later
-// one is drawn more coarsely still, the frame stays within the hard limit,
-// and none of them is left out.
+// Several such outlines in one frame share the frame's budget evenly: the
+// last is drawn about as finely as the first (once, the first was exact and
+// every later one faded to coarse blocks), the frame stays within the hard
+// limit, and none of them is left out.
 TEST(SwfCoverageSweepTest, AFrameOfManyHeavyOutlinesStaysInTimeAndShowsThemAll) {
   constexpr int kOutlines = 6;
   constexpr int kSlivers = 40000;
@@ -216,17 +225,20 @@ TEST(SwfCoverageSweepTest, AFrameOfManyHeavyOutlinesStaysInTimeAndShowsThemAll) 
   image.fill(Qt::white);
   std::vector<int> blocks;
   morva_test::ThreadCpuTimer timer;
+  FrameMeter meter(1920, 1080);
+  meter.PlanItems(kOutlines);
   {
-    const FrameSweepBudget frame;
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     for (const QPainterPath& path : paths) {
-      ASSERT_TRUE(RasterFillPath(p, path, QBrush(Qt::black)));
-      blocks.push_back(LastSweepFigures().block);
+      ASSERT_TRUE(RasterFillPath(p, path, QBrush(Qt::black), meter));
+      blocks.push_back(meter.coarsest_block());
     }
   }
   EXPECT_LT(timer.ElapsedMs(), kHardLimitMs);
-  EXPECT_GT(blocks.back(), blocks.front());
+  EXPECT_FALSE(meter.Spent());
+  EXPECT_GT(blocks.front(), 1);
+  EXPECT_LE(blocks.back(), 2 * blocks.front());
   int uncovered = 0;
   for (int y = 0; y < 1080; y += 7) {
     for (int x = 0; x < 1920; x += 7) uncovered += Level(image, x, y) == 255 ? 1 : 0;

@@ -425,7 +425,8 @@ TEST(SwfOutlineRasterTest, FilledOutlinesCoverTheExactShareOfEachPixel) {
           QPainter p(&image);
           p.setRenderHint(QPainter::Antialiasing);
           p.setTransform(t);
-          ASSERT_TRUE(RasterFillPath(p, c.path, gradient ? QBrush(g) : QBrush(Qt::black)));
+          FrameMeter meter = FrameMeter::Unlimited();
+          ASSERT_TRUE(RasterFillPath(p, c.path, gradient ? QBrush(g) : QBrush(Qt::black), meter));
         }
         // The outline in device pixels, exactly enough, and near the picture.
         const QPolygonF exact = ClipToRect(FinePolygon(t.map(c.path)), QRectF(-2, -2, 44, 34));
@@ -478,7 +479,8 @@ TEST(SwfOutlineRasterTest, StrokedCurvesCoverWhatTheirWidthCoversAlongTheCurve) 
       pen.setWidthF(kWidth / kScale);
       pen.setCapStyle(Qt::RoundCap);
       pen.setJoinStyle(Qt::RoundJoin);
-      StrokePathInView(p, curve, pen);
+      FrameMeter meter = FrameMeter::Unlimited();
+      StrokePathInView(p, curve, pen, meter);
     }
     // The curve near the picture as segments a tenth of a pixel long,
     // and the share of each pixel's 24 x 24 samples within half the width of
@@ -541,8 +543,9 @@ TEST(SwfOutlineRasterTest, StrokedCurvesCoverWhatTheirWidthCoversAlongTheCurve) 
 
 // Transforms that pass for invertible by their determinant while one scale
 // is too small to divide by: cutting leaves the outline as it is, and
-// filling it (smooth, through the engine's rasterizer; rough, through the
-// raster engine with the cut) draws what filling the whole draws. The first
+// filling it (smooth, through the engine's rasterizer; rough, on a picture
+// the rasterizer does not draw on, through the raster engine with the cut)
+// draws what filling the whole draws. The first
 // lays a column a pixel wide; a cut through an inverse taken as the identity
 // drew nothing.
 TEST(SwfViewCutTest, NearlySingularTransformsFillAsTheWholeOutline) {
@@ -572,7 +575,10 @@ TEST(SwfViewCutTest, NearlySingularTransformsFillAsTheWholeOutline) {
         const QPainterPath cut = CutPathToRect(c.path, c.t, QRectF(-256, -256, 600, 600));
         EXPECT_EQ(cut.elementCount(), c.path.elementCount());
       }
-      QImage whole(60, 48, QImage::Format_ARGB32_Premultiplied);
+      // Rough fills are drawn where the engine's rasterizer does not draw
+      // (it fills aliased outlines by its own rule), so the raster engine
+      // fills the cut.
+      QImage whole(60, 48, smooth ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
       whole.fill(Qt::white);
       QImage drawn = whole;
       {
@@ -585,7 +591,8 @@ TEST(SwfViewCutTest, NearlySingularTransformsFillAsTheWholeOutline) {
         QPainter p(&drawn);
         p.setRenderHint(QPainter::Antialiasing, smooth);
         p.setTransform(c.t);
-        FillPathInView(p, c.path, Qt::black);
+        FrameMeter meter = FrameMeter::Unlimited();
+        FillPathInView(p, c.path, Qt::black, meter);
       }
       EXPECT_LE(LargestChannelDifference(drawn, whole), 8);
     }
@@ -606,7 +613,8 @@ TEST(SwfViewCutTest, NearlySingularTransformsFillAsTheWholeOutline) {
       QPainter p(&image);
       p.setRenderHint(QPainter::Antialiasing, smooth);
       p.setTransform(t);
-      FillPathInView(p, curve, Qt::black);
+      FrameMeter meter = FrameMeter::Unlimited();
+      FillPathInView(p, curve, Qt::black, meter);
     }
   }
 }

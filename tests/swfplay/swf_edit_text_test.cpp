@@ -688,7 +688,8 @@ TEST(SwfEditTextTest, DeviceGlyphPicturesAreTheirOutlinesOnWholePixelBaselines) 
     {
       QPainter p(&drawn);
       p.setRenderHint(QPainter::Antialiasing, c.smooth);
-      fonts.Draw(p, path, c.to_device, QColor(0, 0, 128));
+      FrameMeter meter = FrameMeter::Unlimited();
+      fonts.Draw(p, path, c.to_device, QColor(0, 0, 128), meter);
       EXPECT_EQ(p.transform(), c.to_device);
     }
     {
@@ -698,7 +699,8 @@ TEST(SwfEditTextTest, DeviceGlyphPicturesAreTheirOutlinesOnWholePixelBaselines) 
       if (c.to_device.type() <= QTransform::TxScale) {
         p.fillPath(path, QColor(0, 0, 128));
       } else {
-        FillPathInView(p, path, QColor(0, 0, 128));
+        FrameMeter meter = FrameMeter::Unlimited();
+        FillPathInView(p, path, QColor(0, 0, 128), meter);
       }
     }
     int ink = 0, worst = 0;

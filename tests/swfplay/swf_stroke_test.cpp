@@ -193,10 +193,15 @@ TEST(SwfStrokeTest, DenseLineOutlinesAreMadeInTimeAndSmall) {
       const QTransform t = QTransform::fromScale(w / 11000.0, w / 11000.0);
       QPainterPath outline;
       EXPECT_LT(morva_test::LeastCpuMs(
-                    3, [&] { outline = RoundStrokeOutline(c.path, c.width, t, QRectF(-1, -1, w + 2, h + 2)); }),
+                    3,
+                    [&] {
+                      FrameMeter meter = FrameMeter::Unlimited();
+                      outline = RoundStrokeOutline(c.path, c.width, t, QRectF(-1, -1, w + 2, h + 2), meter);
+                    }),
                 kFrameBudgetMs);
       EXPECT_GT(outline.elementCount(), c.steps);
-      EXPECT_LE(outline.elementCount(), 12 * c.steps);
+      // A point the zigzag turns back at twice gets the pen's whole disc.
+      EXPECT_LE(outline.elementCount(), 13 * c.steps);
     }
   }
 }
@@ -272,7 +277,8 @@ TEST(SwfStrokeTest, OutlineCoversWhatARoundPenCovers) {
       QPainter p(&image);
       p.setRenderHint(QPainter::Antialiasing);
       p.setTransform(c.t);
-      StrokeRoundPathInView(p, path, c.width, Qt::black);
+      FrameMeter meter = FrameMeter::Unlimited();
+      StrokeRoundPathInView(p, path, c.width, Qt::black, meter);
     }
     const QTransform back = c.t.inverted();
     int worst = 0;

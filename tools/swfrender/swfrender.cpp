@@ -10,6 +10,8 @@
 // An FSCommand "quit" ends the play after the frame that sent it.
 // --trace FILE writes each line the movie's scripts trace to FILE ("-" for
 // standard output), in the order they ran, as UTF-8.
+// --figures prints what drawing the frame spent of its budget to standard
+// error; --unmetered draws it whole whatever it costs, as no player does.
 // --codepage 932|1252 sets the system code page movie text is read in; by
 // default it follows the locale (LC_ALL, LC_CTYPE, then LANG): a Japanese
 // locale gives 932 (Shift-JIS), any other, C and POSIX included, 1252.
@@ -38,7 +40,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: swfrender IN.swf OUT.png [--frame F] [--ticks N] [--play N] [--width W --height H] "
-               "[--trace FILE] [--codepage 932|1252]\n");
+               "[--trace FILE] [--codepage 932|1252] [--figures] [--unmetered]\n");
   return 2;
 }
 
@@ -92,8 +94,13 @@ int main(int argc, char** argv) {
   int frame = 0, ticks = 0, play = 0, width = 0, height = 0;
   int code_page = static_cast<int>(CodePageOfEnvironment());
   std::string trace_path;
+  bool figures = false, unmetered = false;
   for (int i = 3; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--figures" || arg == "--unmetered") {
+      (arg == "--figures" ? figures : unmetered) = true;
+      continue;
+    }
     if (i + 1 >= argc) return Usage();
     const char* value = argv[++i];
     bool ok = false;
@@ -148,7 +155,13 @@ int main(int argc, char** argv) {
     player.GotoFrame(frame);
     for (int i = 0; i < ticks; ++i) player.Tick();
   }
+  player.SetUnmeteredDrawing(unmetered);
   const QImage image = player.RenderImage(width, height);
+  if (figures) {
+    const auto f = player.last_draw_figures();
+    std::fprintf(stderr, "drawing: %.0f of %.0f work units%s; coarsest block %d px; scratch peak %zu bytes\n", f.used,
+                 f.budget, f.stopped ? ", stopped at the budget" : "", f.coarsest_block, f.peak_scratch_bytes);
+  }
   QByteArray png;
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
