@@ -312,7 +312,7 @@ QRect SwfPlayer::LeafReach(const QPainter& p, const SwfInstance& inst, const Swf
   if (shape != nullptr) {
     for (const SwfShapePart& part : shape->parts) {
       const double pen = part.is_line ? part.line.width : 0.0;
-      reach |= part.path.controlPointRect().adjusted(-pen, -pen, pen, pen);
+      reach |= shape->Path(part).controlPointRect().adjusted(-pen, -pen, pen, pen);
       if (part.is_line || part.fill.kind != SwfFillStyle::Kind::kBitmap) continue;
       // A smoothed picture fades out over a picture pixel past its edge.
       const SwfBitmap* bmp = DrawingMovie().FindBitmap(part.fill.bitmap_id);
@@ -368,7 +368,7 @@ void SwfPlayer::CollectMaskOutlines(const SwfInstance& inst, const SwfMatrix& pa
   if (shape != nullptr) {
     if (!UsableTransform(t)) return;
     for (const auto& part : shape->parts) {
-      if (!part.is_line) outlines.push_back({part.path, t});
+      if (!part.is_line) outlines.push_back({shape->Path(part), t});
     }
   } else if (const auto* text = std::get_if<SwfText>(inst.character)) {
     const SwfMatrix tm = Concat(m, text->matrix);
@@ -529,6 +529,7 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
                               quality_ == SwfQuality::kAutoHigh;
   for (const SwfShapePart& part : shape.parts) {
     p.setTransform(t);
+    const QPainterPath path = shape.Path(part);
     if (part.is_line) {
       const QColor color = ToQColor(Apply(cx, part.line.color));
       if (color.alpha() == 0) continue;
@@ -542,9 +543,9 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
         pen.setJoinStyle(Qt::RoundJoin);
         pen.setCosmetic(true);
         pen.setWidthF(1.0);
-        StrokePathInView(p, part.path, pen);
+        StrokePathInView(p, path, pen);
       } else {
-        StrokeRoundPathInView(p, part.path, part.line.width, color);
+        StrokeRoundPathInView(p, path, part.line.width, color);
       }
       continue;
     }
@@ -552,7 +553,7 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
     switch (f.kind) {
       case SwfFillStyle::Kind::kSolid: {
         const QColor color = ToQColor(Apply(cx, f.color));
-        if (color.alpha() != 0) FillPathInView(p, part.path, color);
+        if (color.alpha() != 0) FillPathInView(p, path, color);
         break;
       }
       case SwfFillStyle::Kind::kLinear:
@@ -564,7 +565,7 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
         if (!UsableTransform(ToQt(f.matrix) * t)) break;
         QBrush brush(g);
         brush.setTransform(ToQt(f.matrix));
-        FillPathInView(p, part.path, brush);
+        FillPathInView(p, path, brush);
         break;
       }
       case SwfFillStyle::Kind::kBitmap: {
@@ -577,7 +578,7 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
         if (opacity <= 0) break;
         const SwfCxform baked = alpha_only ? SwfCxform{} : cx;
         const bool smooth = smooth_quality && f.smooth;
-        if (smooth && !f.repeat && FillIsPictureRect(part.path, f.matrix, bmp->image)) {
+        if (smooth && !f.repeat && FillIsPictureRect(path, f.matrix, bmp->image)) {
           // The usual placed picture. The sampler draws it straight into the
           // painter's picture when it can, with no painter state to set and
           // restore, and asks for the picture's lines itself along with its
@@ -603,8 +604,8 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
         if (f.repeat) {
           QBrush brush(Warmed(*CachedBitmap(*bmp, baked, false, false)));
           brush.setTransform(ToQt(f.matrix));
-          FillPathInView(p, part.path, brush);
-        } else if (FillIsPictureRect(part.path, f.matrix, bmp->image)) {
+          FillPathInView(p, path, brush);
+        } else if (FillIsPictureRect(path, f.matrix, bmp->image)) {
           // Unsmoothed (smoothed pictures are drawn above).
           p.setRenderHint(QPainter::Antialiasing, false);
           p.setTransform(ToQt(f.matrix) * t);
@@ -612,9 +613,9 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
         } else {
           const QImage& picture = Warmed(*CachedBitmap(*bmp, baked, false, true));
           // What the fill covers, in picture pixels.
-          const QRectF cover = ToQt(f.matrix).inverted().mapRect(part.path.boundingRect());
+          const QRectF cover = ToQt(f.matrix).inverted().mapRect(path.boundingRect());
           const QTransform to_device = ToQt(f.matrix) * t;
-          FillPathInViewWith(p, part.path, [&](QPainter& q, const QTransform& to_painter) {
+          FillPathInViewWith(p, path, [&](QPainter& q, const QTransform& to_painter) {
             q.setTransform(to_device * to_painter);
             ExtendPictureEdges(q, picture, cover);
             q.drawImage(QPointF(0, 0), picture);

@@ -1,0 +1,99 @@
+// What a loaded movie keeps stays in proportion to its file, and loading it
+// takes time in proportion too: a movie of 100,000 tiny shapes, as drawings
+// broken into pieces come out, once held over a hundred times its bytes and
+// took seconds. Bounded by the heap the movie holds and by the loading
+// thread's processor time, never the wall clock.
+
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <QImage>
+
+#include <cstdint>
+#include <variant>
+#include <vector>
+
+#include "support/cpu_clock.h"
+#include "swf_many_shapes_movie.h"
+#include "swfplay/swf_movie.h"
+#include "swfplay/swf_player.h"
+
+namespace morva::swfplay {
+namespace {
+
+using morva_test::kSlowdown;
+using morva_test::ThreadCpuTimer;
+
+constexpr int kShapes = 100000;
+
+// Bytes taken from the allocator and not given back, over all its arenas
+// and its separately mapped blocks.
+size_t HeapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
+struct PlacedCase {
+  const char* name;
+  int placed;
+};
+
+const PlacedCase kPlacedCases[] = {
+    {"a_few_placed", 10},
+    {"all_placed", kShapes},
+};
+
+// The movie holds its file and the tag list (about 4 bytes of file a tag
+// here, 32 bytes of list) besides the shapes; each tiny shape, two parts of
+// four points, was 1.7 kB and is about 0.5 kB now, against 31 bytes of
+// file. Eighteen times the file leaves room for a compiler's layout but
+// not for a path object per part.
+constexpr size_t kHeldPerFileByte = 18;
+
+TEST(MovieLoadSizeTest, ManyTinyShapesHoldASmallMultipleOfTheFile) {
+  for (const PlacedCase& c : kPlacedCases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> file = swftest::ManyShapesMovie(kShapes, c.placed);
+    const size_t before = HeapInUse();
+    const ThreadCpuTimer timer;
+    std::shared_ptr<SwfMovie> movie = SwfMovie::Load(file);
+    const double load_ms = timer.ElapsedMs();
+    const size_t held = HeapInUse() - before;
+
+    // Every id was defined; ids 1 to 34,465 were defined twice, and the
+    // later definition stands.
+    for (const uint16_t id : {1, 34465, 34466, 65535}) {
+      const auto* shape = std::get_if<SwfShape>(movie->FindCharacter(id));
+      ASSERT_NE(shape, nullptr) << id;
+      EXPECT_EQ(shape->parts.size(), 2u) << id;
+    }
+    const auto* redefined = std::get_if<SwfShape>(movie->FindCharacter(1));
+    EXPECT_EQ(redefined->bounds.xmax, 40 + 65535 % 23);
+    ASSERT_EQ(movie->root().frames.size(), 1u);
+    EXPECT_EQ(movie->root().frames[0].commands.size(), static_cast<size_t>(c.placed));
+
+    EXPECT_LT(load_ms, 1500 * kSlowdown);
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's allocator keeps its own books
+    EXPECT_LT(held, kHeldPerFileByte * file.size()) << "file " << file.size() << " bytes";
+#endif
+  }
+}
+
+// Loading the movie and drawing its first frame, the 20,000 objects the
+// player keeps at once among them, fits in a second of processor time at
+// every output size.
+TEST(MovieLoadSizeTest, ManyTinyShapesLoadAndDrawInASecond) {
+  const std::vector<uint8_t> file = swftest::ManyShapesMovie(kShapes, kShapes);
+  for (const auto [width, height] : {std::pair{128, 128}, std::pair{550, 400}, std::pair{1920, 1080}}) {
+    SCOPED_TRACE(width);
+    const ThreadCpuTimer timer;
+    SwfPlayer player;
+    ASSERT_TRUE(player.LoadMovie(file)) << player.error();
+    const QImage image = player.RenderImage(width, height);
+    EXPECT_LT(timer.ElapsedMs(), 1500 * kSlowdown);
+    EXPECT_EQ(image.width(), width);
+  }
+}
+
+}  // namespace
+}  // namespace morva::swfplay
