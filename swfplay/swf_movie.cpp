@@ -380,19 +380,13 @@ QPainterPath SwfShape::Path(const SwfShapePart& part) const {
   const QPointF* p = outlines.points.data() + part.first_point;
   for (uint32_t i = part.first_step; i < part.end_step; ++i) {
     switch (outlines.steps[i]) {
-      case SwfOutlines::kMove:
-        path.moveTo(*p++);
-        break;
-      case SwfOutlines::kLine:
-        path.lineTo(*p++);
-        break;
+      case SwfOutlines::kMove: path.moveTo(*p++); break;
+      case SwfOutlines::kLine: path.lineTo(*p++); break;
       case SwfOutlines::kQuad:
         path.quadTo(p[0], p[1]);
         p += 2;
         break;
-      case SwfOutlines::kClose:
-        path.closeSubpath();
-        break;
+      case SwfOutlines::kClose: path.closeSubpath(); break;
     }
   }
   return path;
@@ -956,6 +950,9 @@ std::shared_ptr<SwfMovie> SwfMovie::Load(std::span<const uint8_t> bytes, const S
   movie->limits_ = limits;
   movie->file_ = ReadSwfFile(bytes, limits);
   movie->ParseTags(movie->file_.tags, movie->root_, false);
+  // Everything played is parsed now; the tag list would cost more than the
+  // file for a movie of many small tags.
+  movie->file_.tags = {};
   return movie;
 }
 
@@ -971,11 +968,8 @@ size_t FrameCommandCount(const std::vector<SwfTag>& tags, size_t first) {
       case kTagPlaceObject2:
       case kTagRemoveObject:
       case kTagRemoveObject2:
-      case kTagStartSound:
-        ++count;
-        break;
-      default:
-        break;
+      case kTagStartSound: ++count; break;
+      default: break;
     }
   }
   return count;

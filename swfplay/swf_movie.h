@@ -35,8 +35,8 @@ struct SwfFillStyle {
   Kind kind = Kind::kSolid;
   SwfRgba color;
   std::vector<SwfGradientStop> stops;
-  uint16_t bitmap_id = 0;
   SwfMatrix matrix;
+  uint16_t bitmap_id = 0;
   bool repeat = false;  // bitmap fill tiles (0x40/0x42) rather than clipped
   bool smooth = true;   // bitmap fill may be smoothed (0x40/0x41)
 };

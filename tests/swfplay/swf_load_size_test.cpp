@@ -43,12 +43,13 @@ const PlacedCase kPlacedCases[] = {
     {"all_placed", kShapes},
 };
 
-// The movie holds its file and the tag list (about 4 bytes of file a tag
-// here, 32 bytes of list) besides the shapes; each tiny shape, two parts of
-// four points, was 1.7 kB and is about 0.5 kB now, against 31 bytes of
-// file. Eighteen times the file leaves room for a compiler's layout but
-// not for a path object per part.
-constexpr size_t kHeldPerFileByte = 18;
+// The movie holds its file and the frame's commands besides the shapes.
+// A tiny shape (two parts of four points, 31 bytes of file) took 1.7 kB
+// when each part kept a path object, about 36 times the file in all; it
+// takes about 0.6 kB now, 14 times the file with a few placed and 17 with
+// all (a command is 240 bytes). The bound leaves room for another
+// allocator's rounding, not for an object per part.
+constexpr size_t kHeldPerFileByte = 24;
 
 TEST(MovieLoadSizeTest, ManyTinyShapesHoldASmallMultipleOfTheFile) {
   for (const PlacedCase& c : kPlacedCases) {
@@ -84,7 +85,7 @@ TEST(MovieLoadSizeTest, ManyTinyShapesHoldASmallMultipleOfTheFile) {
 // every output size.
 TEST(MovieLoadSizeTest, ManyTinyShapesLoadAndDrawInASecond) {
   const std::vector<uint8_t> file = swftest::ManyShapesMovie(kShapes, kShapes);
-  for (const auto [width, height] : {std::pair{128, 128}, std::pair{550, 400}, std::pair{1920, 1080}}) {
+  for (const auto& [width, height] : {std::pair{128, 128}, std::pair{550, 400}, std::pair{1920, 1080}}) {
     SCOPED_TRACE(width);
     const ThreadCpuTimer timer;
     SwfPlayer player;

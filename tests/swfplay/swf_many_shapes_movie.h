@@ -27,7 +27,7 @@ inline std::vector<uint8_t> ManyShapesMovie(int shapes, int placed) {
     ShapeBuilder s(1, 1);
     s.Style(std::nullopt, 1u, 1u, {{0, 0}});
     s.Line(w, 0).Line(-w / 2, h).Line(-(w - w / 2), -h);
-    const Fill fill{0, static_cast<uint8_t>(i * 7), static_cast<uint8_t>(i * 13), static_cast<uint8_t>(i * 29), 0,
+    const Fill fill{0,       static_cast<uint8_t>(i * 7), static_cast<uint8_t>(i * 13), static_cast<uint8_t>(i * 29), 0,
                     Matrix{}};
     tags.push_back(Tag(2, DefineShape(id_of(i), 0, w, 0, h, {fill}, {{20, 0, 0, 0}}, s.Finish())));
   }
