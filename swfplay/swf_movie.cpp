@@ -250,7 +250,7 @@ void FlushGroup(StyleGroup& g, SwfShape& shape) {
   for (auto& e : g.line_edges) e.clear();
 }
 
-// Reads shape records into parts. `version` 0 is a font glyph: one implicit
+// Reads shape records into the shape's parts. `version` 0 is a font glyph: one implicit
 // fill style and no new styles.
 void ReadShapeRecords(SwfBitReader& r, int version, StyleGroup& group, SwfShape& shape) {
   int fill_bits = static_cast<int>(r.ReadUB(4));

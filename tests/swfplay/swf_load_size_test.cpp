@@ -8,13 +8,16 @@
 #include <malloc.h>
 
 #include <QImage>
+#include <QPainterPath>
 
 #include <cstdint>
+#include <iterator>
 #include <variant>
 #include <vector>
 
 #include "support/cpu_clock.h"
 #include "swf_many_shapes_movie.h"
+#include "swf_outline_movies.h"
 #include "swfplay/swf_movie.h"
 #include "swfplay/swf_player.h"
 
@@ -78,6 +81,57 @@ TEST(MovieLoadSizeTest, ManyTinyShapesHoldASmallMultipleOfTheFile) {
     EXPECT_LT(held, kHeldPerFileByte * file.size()) << "file " << file.size() << " bytes";
 #endif
   }
+}
+
+// A shape keeps its parts' outlines in one buffer and makes each part's
+// path when asked: a filled part with a curve and a hole, then a line
+// around the hole alone, each gives the path its edges make.
+TEST(MovieLoadSizeTest, KeptOutlinesGiveThePathsTheEdgesMake) {
+  swftest::ShapeBuilder s(1, 1);
+  s.Style(std::nullopt, 1u, std::nullopt, {{0, 0}});
+  s.Line(100, 0).Line(0, 100).Curve(-50, 20, -50, -20).Line(0, -100);
+  s.Style(std::nullopt, std::nullopt, 1u, {{25, 25}});
+  s.Line(50, 0).Line(0, 50).Line(-50, 0).Line(0, -50);
+  const auto movie = SwfMovie::Load(swftest::OneShapeMovie(
+      swftest::DefineShape(1, 0, 100, 0, 120, {swftest::Fill{0, 10, 20, 30, 0, {}}}, {{20, 0, 0, 0}}, s.Finish())));
+  const auto* shape = std::get_if<SwfShape>(movie->FindCharacter(1));
+  ASSERT_NE(shape, nullptr);
+
+  const auto hole = [](QPainterPath& p) {
+    p.moveTo(25, 25);
+    p.lineTo(75, 25);
+    p.lineTo(75, 75);
+    p.lineTo(25, 75);
+    p.lineTo(25, 25);
+  };
+  // The filled part closes each contour and fills by parity.
+  QPainterPath fill;
+  fill.setFillRule(Qt::OddEvenFill);
+  fill.moveTo(0, 0);
+  fill.lineTo(100, 0);
+  fill.lineTo(100, 100);
+  fill.quadTo(50, 120, 0, 100);
+  fill.lineTo(0, 0);
+  fill.closeSubpath();
+  hole(fill);
+  fill.closeSubpath();
+  QPainterPath line;
+  hole(line);
+
+  struct PartCase {
+    const char* name;
+    bool is_line;
+    const QPainterPath& path;
+  };
+  const PartCase cases[] = {{"fill", false, fill}, {"line", true, line}};
+  ASSERT_EQ(shape->parts.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(shape->parts[i].is_line, cases[i].is_line);
+    EXPECT_TRUE(shape->Path(shape->parts[i]) == cases[i].path);
+  }
+  EXPECT_TRUE(shape->Contains(10, 10));
+  EXPECT_FALSE(shape->Contains(50, 50));  // in the hole
 }
 
 // Loading the movie and drawing its first frame, the 20,000 objects the
