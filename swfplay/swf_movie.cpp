@@ -161,9 +161,7 @@ uint64_t PointKey(QPointF p) {
 // (fill-0 edges were reversed), then backwards where only that continues
 // the outline. Even-odd filling of the contours gives holes where a shape
 // leaves them.
-QPainterPath ChainEdges(const std::vector<Edge>& edges) {
-  QPainterPath path;
-  path.setFillRule(Qt::OddEvenFill);
+void ChainEdges(const std::vector<Edge>& edges, SwfOutlines& path) {
   std::unordered_multimap<uint64_t, size_t> by_start, by_end;
   by_start.reserve(edges.size());
   by_end.reserve(edges.size());
@@ -183,16 +181,16 @@ QPainterPath ChainEdges(const std::vector<Edge>& edges) {
     if (used[first]) continue;
     size_t cur = first;
     bool backwards = false;
-    path.moveTo(edges[cur].from);
+    path.MoveTo(edges[cur].from);
     const uint64_t start_key = PointKey(edges[cur].from);
     for (;;) {
       used[cur] = true;
       const Edge& e = edges[cur];
       const QPointF to = backwards ? e.from : e.to;
       if (e.curve) {
-        path.quadTo(e.ctrl, to);
+        path.QuadTo(e.ctrl, to);
       } else {
-        path.lineTo(to);
+        path.LineTo(to);
       }
       const uint64_t key = PointKey(to);
       if (key == start_key) break;
@@ -202,49 +200,59 @@ QPainterPath ChainEdges(const std::vector<Edge>& edges) {
       if (next == SIZE_MAX) break;
       cur = next;
     }
-    path.closeSubpath();
+    path.Close();
   }
-  return path;
 }
 
-QPainterPath StrokeEdges(const std::vector<Edge>& edges) {
-  QPainterPath path;
+void StrokeEdges(const std::vector<Edge>& edges, SwfOutlines& path) {
   QPointF at(1e300, 1e300);
   for (const Edge& e : edges) {
-    if (e.from != at) path.moveTo(e.from);
+    if (e.from != at) path.MoveTo(e.from);
     if (e.curve) {
-      path.quadTo(e.ctrl, e.to);
+      path.QuadTo(e.ctrl, e.to);
     } else {
-      path.lineTo(e.to);
+      path.LineTo(e.to);
     }
     at = e.to;
   }
-  return path;
 }
 
-void FlushGroup(StyleGroup& g, std::vector<SwfShapePart>& parts) {
+// Where the next part's outline starts in the shape's outlines.
+SwfShapePart StartPart(const SwfOutlines& outlines) {
+  SwfShapePart part;
+  part.first_step = static_cast<uint32_t>(outlines.steps.size());
+  part.first_point = static_cast<uint32_t>(outlines.points.size());
+  return part;
+}
+
+void FlushGroup(StyleGroup& g, SwfShape& shape) {
+  const auto used = [](const std::vector<Edge>& edges) { return !edges.empty(); };
+  shape.parts.reserve(shape.parts.size() + std::count_if(g.fill_edges.begin(), g.fill_edges.end(), used) +
+                      std::count_if(g.line_edges.begin(), g.line_edges.end(), used));
   for (size_t i = 1; i < g.fill_edges.size(); ++i) {
     if (g.fill_edges[i].empty()) continue;
-    SwfShapePart part;
+    SwfShapePart part = StartPart(shape.outlines);
     part.fill = g.fills[i - 1];
-    part.path = ChainEdges(g.fill_edges[i]);
-    parts.push_back(std::move(part));
+    ChainEdges(g.fill_edges[i], shape.outlines);
+    part.end_step = static_cast<uint32_t>(shape.outlines.steps.size());
+    shape.parts.push_back(std::move(part));
   }
   for (size_t i = 1; i < g.line_edges.size(); ++i) {
     if (g.line_edges[i].empty()) continue;
-    SwfShapePart part;
+    SwfShapePart part = StartPart(shape.outlines);
     part.is_line = true;
     part.line = g.lines[i - 1];
-    part.path = StrokeEdges(g.line_edges[i]);
-    parts.push_back(std::move(part));
+    StrokeEdges(g.line_edges[i], shape.outlines);
+    part.end_step = static_cast<uint32_t>(shape.outlines.steps.size());
+    shape.parts.push_back(std::move(part));
   }
   for (auto& e : g.fill_edges) e.clear();
   for (auto& e : g.line_edges) e.clear();
 }
 
-// Reads shape records into parts. `version` 0 is a font glyph: one implicit
+// Reads shape records into the shape's parts. `version` 0 is a font glyph: one implicit
 // fill style and no new styles.
-void ReadShapeRecords(SwfBitReader& r, int version, StyleGroup& group, std::vector<SwfShapePart>& parts) {
+void ReadShapeRecords(SwfBitReader& r, int version, StyleGroup& group, SwfShape& shape) {
   int fill_bits = static_cast<int>(r.ReadUB(4));
   int line_bits = static_cast<int>(r.ReadUB(4));
   uint32_t fill0 = 0, fill1 = 0, line = 0;
@@ -266,7 +274,7 @@ void ReadShapeRecords(SwfBitReader& r, int version, StyleGroup& group, std::vect
         // Glyphs have no styles; a first-version shape that brings new ones
         // anyway is read as the later versions are, as players do.
         if (version < 1) ThrowDamaged();
-        FlushGroup(group, parts);
+        FlushGroup(group, shape);
         auto fills = ReadFillStyles(r, version);
         auto lines = ReadLineStyles(r, version);
         group.Reset(std::move(fills), std::move(lines));
@@ -284,7 +292,7 @@ void ReadShapeRecords(SwfBitReader& r, int version, StyleGroup& group, std::vect
     e.to = QPointF(x, y);
     group.AddEdge(e, fill0, fill1, line);
   }
-  FlushGroup(group, parts);
+  FlushGroup(group, shape);
 }
 
 QPainterPath ReadGlyph(std::span<const uint8_t> bytes) {
@@ -292,11 +300,11 @@ QPainterPath ReadGlyph(std::span<const uint8_t> bytes) {
   SwfBitReader r(bytes);
   StyleGroup g;
   g.Reset({SwfFillStyle{}}, {});
-  std::vector<SwfShapePart> parts;
-  ReadShapeRecords(r, 0, g, parts);
+  SwfShape shape;
+  ReadShapeRecords(r, 0, g, shape);
   QPainterPath path;
   path.setFillRule(Qt::OddEvenFill);
-  for (auto& p : parts) path.addPath(p.path);
+  for (const SwfShapePart& p : shape.parts) path.addPath(shape.Path(p));
   return path;
 }
 
@@ -347,9 +355,46 @@ QImage DecodeSwfJpeg(std::span<const uint8_t> data, size_t max_pixels, int max_s
 
 // ----- shapes ------------------------------------------------------------
 
+void SwfOutlines::MoveTo(const QPointF& to) {
+  steps.push_back(kMove);
+  points.push_back(to);
+}
+
+void SwfOutlines::LineTo(const QPointF& to) {
+  steps.push_back(kLine);
+  points.push_back(to);
+}
+
+void SwfOutlines::QuadTo(const QPointF& ctrl, const QPointF& to) {
+  steps.push_back(kQuad);
+  points.push_back(ctrl);
+  points.push_back(to);
+}
+
+void SwfOutlines::Close() { steps.push_back(kClose); }
+
+QPainterPath SwfShape::Path(const SwfShapePart& part) const {
+  QPainterPath path;
+  // Filled areas cover what their contours enclose by parity.
+  if (!part.is_line) path.setFillRule(Qt::OddEvenFill);
+  const QPointF* p = outlines.points.data() + part.first_point;
+  for (uint32_t i = part.first_step; i < part.end_step; ++i) {
+    switch (outlines.steps[i]) {
+      case SwfOutlines::kMove: path.moveTo(*p++); break;
+      case SwfOutlines::kLine: path.lineTo(*p++); break;
+      case SwfOutlines::kQuad:
+        path.quadTo(p[0], p[1]);
+        p += 2;
+        break;
+      case SwfOutlines::kClose: path.closeSubpath(); break;
+    }
+  }
+  return path;
+}
+
 bool SwfShape::Contains(double x, double y) const {
   for (const auto& p : parts) {
-    if (!p.is_line && p.path.contains(QPointF(x, y))) return true;
+    if (!p.is_line && Path(p).contains(QPointF(x, y))) return true;
   }
   return false;
 }
@@ -363,7 +408,10 @@ SwfShape ParseDefineShape(std::span<const uint8_t> body, int version, uint16_t* 
   auto fills = ReadFillStyles(r, version);
   auto lines = ReadLineStyles(r, version);
   group.Reset(std::move(fills), std::move(lines));
-  ReadShapeRecords(r, version, group, shape.parts);
+  ReadShapeRecords(r, version, group, shape);
+  // Held as long as the movie: no room kept for growth.
+  shape.outlines.steps.shrink_to_fit();
+  shape.outlines.points.shrink_to_fit();
   return shape;
 }
 
@@ -527,7 +575,7 @@ SwfShape SwfMorphShape::At(uint16_t ratio) const {
     e.ctrl = me.curve ? LerpPoint(me.ctrl[0], me.ctrl[1], t) : e.from;
     group.AddEdge(e, me.fill0, me.fill1, me.line);
   }
-  FlushGroup(group, shape.parts);
+  FlushGroup(group, shape);
   return shape;
 }
 
@@ -902,13 +950,39 @@ std::shared_ptr<SwfMovie> SwfMovie::Load(std::span<const uint8_t> bytes, const S
   movie->limits_ = limits;
   movie->file_ = ReadSwfFile(bytes, limits);
   movie->ParseTags(movie->file_.tags, movie->root_, false);
+  // Everything played is parsed now; the tag list would cost more than the
+  // file for a movie of many small tags.
+  movie->file_.tags = {};
   return movie;
 }
 
+namespace {
+
+// How many commands the frame whose tags start at `first` gives: room for
+// them is made at once, as one frame may place a hundred thousand objects.
+size_t FrameCommandCount(const std::vector<SwfTag>& tags, size_t first) {
+  size_t count = 0;
+  for (size_t i = first; i < tags.size() && tags[i].code != kTagShowFrame; ++i) {
+    switch (tags[i].code) {
+      case kTagPlaceObject:
+      case kTagPlaceObject2:
+      case kTagRemoveObject:
+      case kTagRemoveObject2:
+      case kTagStartSound: ++count; break;
+      default: break;
+    }
+  }
+  return count;
+}
+
+}  // namespace
+
 void SwfMovie::ParseTags(const std::vector<SwfTag>& tags, SwfTimeline& timeline, bool in_sprite) {
   SwfFrame frame;
+  frame.commands.reserve(FrameCommandCount(tags, 0));
   bool pending = false;
-  for (const SwfTag& tag : tags) {
+  for (size_t i = 0; i < tags.size(); ++i) {
+    const SwfTag& tag = tags[i];
     // Damage is located at the tag it was met in; a sprite's inner tags
     // have located it already.
     try {
@@ -916,6 +990,7 @@ void SwfMovie::ParseTags(const std::vector<SwfTag>& tags, SwfTimeline& timeline,
         case kTagShowFrame:
           timeline.frames.push_back(std::move(frame));
           frame = {};
+          frame.commands.reserve(FrameCommandCount(tags, i + 1));
           pending = false;
           break;
         case kTagPlaceObject: {

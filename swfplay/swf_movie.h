@@ -35,8 +35,8 @@ struct SwfFillStyle {
   Kind kind = Kind::kSolid;
   SwfRgba color;
   std::vector<SwfGradientStop> stops;
-  uint16_t bitmap_id = 0;
   SwfMatrix matrix;
+  uint16_t bitmap_id = 0;
   bool repeat = false;  // bitmap fill tiles (0x40/0x42) rather than clipped
   bool smooth = true;   // bitmap fill may be smoothed (0x40/0x41)
 };
@@ -46,18 +46,39 @@ struct SwfLineStyle {
   SwfRgba color;
 };
 
-// One filled area or one stroked outline of a shape, in twips, in the order
-// the shape draws them.
+// The outlines of a shape's parts in twips, kept as the path calls that
+// draw them (moveTo, lineTo, quadTo, closeSubpath) with their points, one
+// buffer for all parts of the shape. A QPainterPath costs half a kilobyte
+// even for a triangle, and movies hold tens of thousands of tiny shapes;
+// replaying the calls gives the very path they once built.
+struct SwfOutlines {
+  enum Step : uint8_t { kMove, kLine, kQuad, kClose };
+  std::vector<uint8_t> steps;
+  std::vector<QPointF> points;  // one for each move and line, two for a quad
+
+  void MoveTo(const QPointF& to);
+  void LineTo(const QPointF& to);
+  void QuadTo(const QPointF& ctrl, const QPointF& to);
+  void Close();
+};
+
+// One filled area or one stroked outline of a shape, in the order the
+// shape draws them; its outline is the steps [first_step, end_step) of the
+// shape's outlines, their points from first_point on.
 struct SwfShapePart {
-  bool is_line = false;
   SwfFillStyle fill;
   SwfLineStyle line;
-  QPainterPath path;
+  bool is_line = false;
+  uint32_t first_step = 0, end_step = 0, first_point = 0;
 };
 
 struct SwfShape {
   SwfRect bounds;
   std::vector<SwfShapePart> parts;
+  SwfOutlines outlines;
+  // The part's outline to draw, made afresh each time: a path kept after
+  // drawing holds the raster engine's working copy of it too.
+  QPainterPath Path(const SwfShapePart& part) const;
   bool Contains(double x, double y) const;
 };
 
@@ -194,8 +215,9 @@ struct SwfButton {
   std::vector<SwfButtonRecord> records;
   std::vector<SwfButtonAction> actions;
   // Sounds of the transitions OverUpToIdle, IdleToOverUp, OverUpToOverDown,
-  // OverDownToOverUp.
-  std::array<std::pair<uint16_t, SwfSoundInfo>, 4> sounds{};
+  // OverDownToOverUp. Four slots always, held apart: inside the button they
+  // would make every character of the dictionary, shapes too, twice as big.
+  std::vector<std::pair<uint16_t, SwfSoundInfo>> sounds = std::vector<std::pair<uint16_t, SwfSoundInfo>>(4);
 };
 
 // ----- clip events ------------------------------------------------------

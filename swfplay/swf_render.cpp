@@ -358,7 +358,7 @@ QRect SwfPlayer::LeafReach(const QPainter& p, const SwfInstance& inst, const Swf
   if (shape != nullptr) {
     for (const SwfShapePart& part : shape->parts) {
       const double pen = part.is_line ? part.line.width : 0.0;
-      reach |= part.path.controlPointRect().adjusted(-pen, -pen, pen, pen);
+      reach |= shape->Path(part).controlPointRect().adjusted(-pen, -pen, pen, pen);
       if (part.is_line || part.fill.kind != SwfFillStyle::Kind::kBitmap) continue;
       // A smoothed picture fades out over a picture pixel past its edge.
       const SwfBitmap* bmp = DrawingMovie().FindBitmap(part.fill.bitmap_id);
@@ -414,7 +414,7 @@ void SwfPlayer::CollectMaskOutlines(const SwfInstance& inst, const SwfMatrix& pa
   if (shape != nullptr) {
     if (!UsableTransform(t)) return;
     for (const auto& part : shape->parts) {
-      if (!part.is_line) outlines.push_back({part.path, t});
+      if (!part.is_line) outlines.push_back({shape->Path(part), t});
     }
   } else if (const auto* text = std::get_if<SwfText>(inst.character)) {
     const SwfMatrix tm = Concat(m, text->matrix);
@@ -575,6 +575,7 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
                               quality_ == SwfQuality::kAutoHigh;
   for (const SwfShapePart& part : shape.parts) {
     p.setTransform(t);
+    const QPainterPath path = shape.Path(part);
     if (part.is_line) {
       const QColor color = ToQColor(Apply(cx, part.line.color));
       if (color.alpha() == 0) continue;
@@ -588,9 +589,9 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
         pen.setJoinStyle(Qt::RoundJoin);
         pen.setCosmetic(true);
         pen.setWidthF(1.0);
-        StrokePathInView(p, part.path, pen, *frame_meter_);
+        StrokePathInView(p, path, pen, *frame_meter_);
       } else {
-        StrokeRoundPathInView(p, part.path, part.line.width, color, *frame_meter_);
+        StrokeRoundPathInView(p, path, part.line.width, color, *frame_meter_);
       }
       continue;
     }
@@ -598,7 +599,7 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
     switch (f.kind) {
       case SwfFillStyle::Kind::kSolid: {
         const QColor color = ToQColor(Apply(cx, f.color));
-        if (color.alpha() != 0) FillPathInView(p, part.path, color, *frame_meter_);
+        if (color.alpha() != 0) FillPathInView(p, path, color, *frame_meter_);
         break;
       }
       case SwfFillStyle::Kind::kLinear:
@@ -610,7 +611,7 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
         if (!UsableTransform(ToQt(f.matrix) * t)) break;
         QBrush brush(g);
         brush.setTransform(ToQt(f.matrix));
-        FillPathInView(p, part.path, brush, *frame_meter_);
+        FillPathInView(p, path, brush, *frame_meter_);
         break;
       }
       case SwfFillStyle::Kind::kBitmap: {
@@ -623,7 +624,7 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
         if (opacity <= 0) break;
         const SwfCxform baked = alpha_only ? SwfCxform{} : cx;
         const bool smooth = smooth_quality && f.smooth;
-        const bool placed = !f.repeat && FillIsPictureRect(part.path, f.matrix, bmp->image);
+        const bool placed = !f.repeat && FillIsPictureRect(path, f.matrix, bmp->image);
         if (placed) {
           // A placed picture is one outline of the frame: sampled over what
           // it shows, and tinted first when its colours change.
@@ -660,7 +661,7 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
         if (f.repeat) {
           QBrush brush(Warmed(*CachedBitmap(*bmp, baked, false, false)));
           brush.setTransform(ToQt(f.matrix));
-          FillPathInView(p, part.path, brush, *frame_meter_);
+          FillPathInView(p, path, brush, *frame_meter_);
         } else if (placed) {
           // Unsmoothed (smoothed pictures are drawn above).
           p.setRenderHint(QPainter::Antialiasing, false);
@@ -669,10 +670,10 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
         } else {
           const QImage& picture = Warmed(*CachedBitmap(*bmp, baked, false, true));
           // What the fill covers, in picture pixels.
-          const QRectF cover = ToQt(f.matrix).inverted().mapRect(part.path.boundingRect());
+          const QRectF cover = ToQt(f.matrix).inverted().mapRect(path.boundingRect());
           const QTransform to_device = ToQt(f.matrix) * t;
           FillPathInViewWith(
-              p, part.path,
+              p, path,
               [&](QPainter& q, const QTransform& to_painter) {
                 q.setTransform(to_device * to_painter);
                 ExtendPictureEdges(q, picture, cover);
