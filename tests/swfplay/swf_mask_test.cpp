@@ -214,12 +214,12 @@ std::vector<uint8_t> MaskCascadeMovie(int n) {
 }
 
 // 550 x 400 px. A red box over the stage under one mask: a sprite holding
-// `copies` copies, in place, of a shape of 200 stripes under a pixel thick,
-// two pixels apart.
+// `copies` copies, in place, of a shape of 275 upright stripes under a
+// pixel wide, two pixels apart.
 std::vector<uint8_t> StripedCopiesMaskMovie(int copies) {
   ShapeBuilder stripes(1, 0);
   stripes.Style(std::nullopt, 1u, std::nullopt, std::nullopt);
-  for (int i = 0; i < 200; ++i) stripes.Box(0, i * 40, 11000, 14);
+  for (int i = 0; i < 275; ++i) stripes.Box(i * 40, 0, 14, 8000);
   std::vector<std::vector<uint8_t>> tags{
       Background(255, 255, 255), BoxShape(1, 255, 0, 0, 11000),
       Tag(2, DefineShape(2, 0, 11000, 0, 8000, {Fill{0, 0, 0, 0, 0, Matrix{}}}, {}, stripes.Finish()))};
@@ -234,17 +234,17 @@ std::vector<uint8_t> StripedCopiesMaskMovie(int copies) {
 }
 
 // 550 x 400 px. `n` hairlines across the stage, each its own shape from
-// the top edge to the bottom one, slanting; with `masked`, under one mask
+// the top edge to the bottom one as steep as the stage's diagonal; with `masked`, under one mask
 // over the stage and far round it.
 std::vector<uint8_t> HairlinesMovie(int n, bool masked) {
   ShapeBuilder line(0, 1);
-  line.Style(std::nullopt, std::nullopt, 1u, {{0, 0}}).Line(4000, 8000);
+  line.Style(std::nullopt, std::nullopt, 1u, {{0, 0}}).Line(11000, 8000);
   std::vector<std::vector<uint8_t>> tags{
       Background(255, 255, 255), BoxShape(1, 0, 0, 0, 11000),
-      Tag(2, DefineShape(2, 0, 4000, 0, 8000, {}, {LineStyle{1, 0, 0, 160}}, line.Finish()))};
+      Tag(2, DefineShape(2, 0, 11000, 0, 8000, {}, {LineStyle{1, 0, 0, 160}}, line.Finish()))};
   if (masked) tags.push_back(PlaceMask(1, 1, Matrix{3, 0, 0, 3, -11000, -11000}, static_cast<uint16_t>(n + 1)));
   for (int i = 0; i < n; ++i) {
-    tags.push_back(PlaceAt(static_cast<uint16_t>(i + 2), 2, Matrix::Translate(-4000 + i * 15000 / n, 0)));
+    tags.push_back(PlaceAt(static_cast<uint16_t>(i + 2), 2, Matrix::Translate(-8000 + i * 16000 / n, 0)));
   }
   tags.push_back(ShowFrame());
   return Movie(550, 400, 1, tags);
@@ -354,6 +354,21 @@ TEST(SwfMaskTest, OverlappingMasksShowOnlyWhereAllOfThemCover) {
   EXPECT_EQ(Pixel(img, 50, 5), 0xFFFFFFu);   // in neither
 }
 
+TEST(SwfMaskCostTest, HairlinesUnderAMaskCostAboutWhatTheyDoWithout) {
+  // Each hairline under a mask was drawn into a layer of its own over its
+  // reach, cleared, scaled by the mask and laid over the picture.
+  SwfPlayer plain, masked;
+  ASSERT_TRUE(plain.LoadMovie(HairlinesMovie(500, false)));
+  ASSERT_TRUE(masked.LoadMovie(HairlinesMovie(500, true)));
+  // The layers' cost grows with the view's pixels, the lines' with its
+  // height: masked, they cost several times as much in a large view.
+  for (const auto& [w, h] : {std::pair{1650, 1200}, std::pair{1920, 1080}}) {
+    const double plain_ms = morva_test::LeastCpuMs(5, [&] { plain.RenderImage(w, h); });
+    const double masked_ms = morva_test::LeastCpuMs(5, [&] { masked.RenderImage(w, h); });
+    EXPECT_LT(masked_ms, 2 * plain_ms + 5) << w << " x " << h << ": unmasked " << plain_ms << " ms";
+  }
+}
+
 TEST(SwfMaskTest, ManyMasksOverManyShapesShowWhatTheyCover) {
   // Under a cascade of masks over the stage every box shows, tinted its
   // own way; under a mask of copies of stripes the red shows on each stripe
@@ -370,9 +385,9 @@ TEST(SwfMaskTest, ManyMasksOverManyShapesShowWhatTheyCover) {
   SwfPlayer stripes;
   ASSERT_TRUE(stripes.LoadMovie(StripedCopiesMaskMovie(50)));
   const QImage striped = stripes.RenderImage(1100, 800);  // stripes 1.4 px thick, 4 px apart
-  for (const int stripe : {0, 77, 199}) {
-    EXPECT_EQ(Pixel(striped, 300, stripe * 4), 0xFF0000u) << "on stripe " << stripe;
-    EXPECT_EQ(Pixel(striped, 300, stripe * 4 + 2), 0xFFFFFFu) << "after stripe " << stripe;
+  for (const int stripe : {0, 77, 274}) {
+    EXPECT_EQ(Pixel(striped, stripe * 4, 300), 0xFF0000u) << "on stripe " << stripe;
+    EXPECT_EQ(Pixel(striped, stripe * 4 + 2, 300), 0xFFFFFFu) << "after stripe " << stripe;
   }
 
   for (const auto& [w, h] : {std::pair{550, 400}, std::pair{1920, 1080}}) {
