@@ -89,7 +89,10 @@ class MaskCoverage final : public CoverageClip {
 // folds kept for the oldest and the newest masks, so masks that end in the
 // order they began (or the reverse, as nested ones do) cost a few
 // intersections each however many are in force; only a mask ending between
-// older and newer ones that stay has the rest folded again.
+// older and newer ones that stay has the rest folded again. Products round,
+// so their order shows: until the oldest mask ends they are made outer
+// first in the order the masks came, after it from the newest back, which
+// may differ by a level where several masks' edges meet.
 class MasksInForce {
  public:
   // `outer`: what the masks over the list let show (nullptr: everything).
@@ -109,9 +112,10 @@ class MasksInForce {
   struct Mask {
     uint16_t until;
     std::shared_ptr<const MaskCoverage> own;
-    // The older ones (below older_): this and every older one after it up
-    // to older_; the newer ones: the outer masks (when older_ is 0) or the
-    // one before it, and this one.
+    // What shows through several masks: for an older one (below older_),
+    // this one and each older one after it; for a newer one, this one and
+    // each newer one before it, and the outer masks too when there are no
+    // older ones.
     std::shared_ptr<const MaskCoverage> fold;
   };
   std::shared_ptr<const MaskCoverage> Both(const std::shared_ptr<const MaskCoverage>& a,
