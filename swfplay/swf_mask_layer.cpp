@@ -41,6 +41,20 @@ void SplitLevels(int x, int len, const uint8_t* levels, Even&& even, Uneven&& un
   }
 }
 
+// Whether `a` and `b` are the same outline at the same place, point for
+// point: their coverage is the same.
+bool SameOutline(const MaskOutline& a, const MaskOutline& b) {
+  const QPainterPath &pa = a.path, &pb = b.path;
+  if (a.to_device != b.to_device || pa.fillRule() != pb.fillRule() || pa.elementCount() != pb.elementCount()) {
+    return false;
+  }
+  for (int i = 0; i < pa.elementCount(); ++i) {
+    const QPainterPath::Element ea = pa.elementAt(i), eb = pb.elementAt(i);
+    if (ea.type != eb.type || ea.x != eb.x || ea.y != eb.y) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // Appends runs row by row from the top, each row left to right.
@@ -122,12 +136,8 @@ class MaskCoverage::Writer {
 
 MaskCoverage MaskCoverage::FromOutlines(const std::vector<MaskOutline>& outlines, const QRect& clip, bool smooth,
                                         FrameMeter& meter) {
-  // Each outline's runs as pieces, then each row's pieces joined.
-  struct Piece {
-    int y, x, len, at;
-    uint8_t level;
-  };
   MaskCoverage mask;
+  if (meter.Spent()) return mask;
   Writer out(mask);
   if (outlines.size() == 1) {
     // Rows come from the top, each left to right, and nothing overlaps.
@@ -137,115 +147,74 @@ MaskCoverage MaskCoverage::FromOutlines(const std::vector<MaskOutline>& outlines
       out.Split(x, len, covers);
     });
     out.Finish();
+    if (!meter.Charge(work::kMaskRun * static_cast<double>(mask.runs_.size()))) return {};
     return mask;
   }
-  std::vector<Piece> pieces;
-  std::vector<uint8_t> levels;
+  // Many outlines add up on one canvas of a byte a pixel over where they
+  // may reach within the clip, so the scratch stays within the view however
+  // many outlines overlap; then each row is written once, over the columns
+  // it was touched in.
+  QRect reach;
   for (const MaskOutline& o : outlines) {
-    RasterCoverage(o.path, o.to_device, clip, smooth, meter, [&](int y, int x, int len, const uint8_t* covers) {
-      SplitLevels(
-          x, len, covers,
-          [&](int at, int n, uint8_t level) {
-            pieces.push_back({y, at, n, -1, level});
-          },
-          [&](int at, int n, const uint8_t* some) {
-            if (!pieces.empty()) {
-              Piece& last = pieces.back();
-              if (last.y == y && last.at >= 0 && last.x + last.len == at &&
-                  static_cast<size_t>(last.at) + last.len == levels.size()) {
-                levels.insert(levels.end(), some, some + n);
-                last.len += n;
-                return;
-              }
-            }
-            pieces.push_back({y, at, n, static_cast<int>(levels.size()), 0});
-            levels.insert(levels.end(), some, some + n);
-          });
-    });
+    reach |= o.to_device.mapRect(o.path.controlPointRect()).toAlignedRect().adjusted(-1, -1, 1, 1);
   }
-  const auto before = [](const Piece& a, const Piece& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; };
-  if (!std::is_sorted(pieces.begin(), pieces.end(), before)) std::sort(pieces.begin(), pieces.end(), before);
-
-  std::vector<int> edges;
-  std::vector<const Piece*> active;
-  std::vector<uint8_t> sum;
-  for (size_t first = 0; first < pieces.size();) {
-    const int y = pieces[first].y;
+  reach &= clip;
+  if (reach.isEmpty()) return mask;
+  const int left = reach.left(), top = reach.top();
+  const size_t width = static_cast<size_t>(reach.width()), height = static_cast<size_t>(reach.height());
+  MeteredBytes held(meter);
+  if (!held.HoldTotal(width * height + height * 2 * sizeof(int))) return {};
+  std::vector<uint8_t> canvas(width * height);
+  std::vector<int> row_left(height, reach.right() + 1), row_right(height, left);
+  for (size_t first = 0; first < outlines.size();) {
+    // Copies of one outline one after another (a shape repeated in place)
+    // are filled once and added as many times.
     size_t end = first + 1;
-    bool overlap = false;
-    int reach = pieces[first].x + pieces[first].len;
-    for (; end < pieces.size() && pieces[end].y == y; ++end) {
-      overlap = overlap || pieces[end].x < reach;
-      reach = std::max(reach, pieces[end].x + pieces[end].len);
-    }
-    out.Row(y);
-    if (!overlap) {
-      for (size_t i = first; i < end; ++i) {
-        const Piece& c = pieces[i];
-        if (c.at < 0) {
-          out.Level(c.x, c.len, c.level);
-        } else {
-          out.Levels(c.x, c.len, levels.data() + c.at);
-        }
-      }
-      first = end;
-      continue;
-    }
-    // Overlapping pieces: between each two neighbouring ends of pieces the
-    // same pieces cover, and their levels add up.
-    edges.clear();
-    for (size_t i = first; i < end; ++i) {
-      edges.push_back(pieces[i].x);
-      edges.push_back(pieces[i].x + pieces[i].len);
-    }
-    std::sort(edges.begin(), edges.end());
-    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-    active.clear();
-    size_t next = first;
-    for (size_t e = 0; e + 1 < edges.size(); ++e) {
-      const int from = edges[e], to = edges[e + 1];
-      std::erase_if(active, [&](const Piece* c) { return c->x + c->len <= from; });
-      for (; next < end && pieces[next].x <= from; ++next) active.push_back(&pieces[next]);
-      if (active.empty()) continue;
-      uint32_t even = 0;
-      bool uneven = false;
-      for (const Piece* c : active) {
-        if (c->at < 0) {
-          even += c->level;
-        } else {
-          uneven = true;
-        }
-      }
-      if (even >= 255 || !uneven) {
-        out.Level(from, to - from, static_cast<uint8_t>(std::min<uint32_t>(even, 255)));
-        continue;
-      }
-      sum.assign(static_cast<size_t>(to - from), static_cast<uint8_t>(even));
-      for (const Piece* c : active) {
-        if (c->at < 0) continue;
-        const uint8_t* some = levels.data() + c->at + (from - c->x);
-        for (int i = 0; i < to - from; ++i) {
-          sum[static_cast<size_t>(i)] = static_cast<uint8_t>(std::min(255, sum[static_cast<size_t>(i)] + some[i]));
-        }
-      }
-      out.Split(from, to - from, sum.data());
-    }
+    while (end < outlines.size() && SameOutline(outlines[first], outlines[end])) ++end;
+    const uint32_t copies = static_cast<uint32_t>(std::min<size_t>(end - first, 255));
+    const MaskOutline& o = outlines[first];
     first = end;
+    size_t taken = 0;
+    RasterCoverage(o.path, o.to_device, clip, smooth, meter, [&](int y, int x, int len, const uint8_t* covers) {
+      const int from = std::max(x, left), to = std::min(x + len, reach.right() + 1);
+      if (y < top || y > reach.bottom() || from >= to) return;
+      const size_t row = static_cast<size_t>(y - top);
+      uint8_t* sum = canvas.data() + row * width + static_cast<size_t>(from - left);
+      const uint8_t* add = covers + (from - x);
+      for (int i = 0; i < to - from; ++i) {
+        const uint32_t level = uint32_t{sum[i]} + copies * add[i];
+        sum[i] = static_cast<uint8_t>(level > 255 ? 255 : level);
+      }
+      row_left[row] = std::min(row_left[row], from);
+      row_right[row] = std::max(row_right[row], to);
+      ++taken;
+    });
+    if (!meter.Charge(work::kMaskRun * static_cast<double>(taken))) return {};
+  }
+  for (size_t row = 0; row < height; ++row) {
+    if (row_left[row] >= row_right[row]) continue;
+    out.Row(top + static_cast<int>(row));
+    out.Split(row_left[row], row_right[row] - row_left[row],
+              canvas.data() + row * width + static_cast<size_t>(row_left[row] - left));
   }
   out.Finish();
+  if (!meter.Charge(work::kMaskRun * static_cast<double>(mask.runs_.size()))) return {};
   return mask;
 }
 
-MaskCoverage MaskCoverage::Intersect(const MaskCoverage& a, const MaskCoverage& b) {
+MaskCoverage MaskCoverage::Intersect(const MaskCoverage& a, const MaskCoverage& b, FrameMeter& meter) {
   MaskCoverage mask;
   const QRect both = a.bounds_ & b.bounds_;
-  if (both.isEmpty()) return mask;
+  if (both.isEmpty() || meter.Spent()) return mask;
   Writer out(mask);
   std::vector<uint8_t> product;
+  MeteredBytes held(meter);
   for (int y = both.top(); y <= both.bottom(); ++y) {
     out.Row(y);
     const Run *ra = a.RowBegin(y), *ea = a.RowEnd(y);
     const Run *rb = b.RowBegin(y), *eb = b.RowEnd(y);
+    const size_t runs_before = mask.runs_.size();
+    const double combined = static_cast<double>((ea - ra) + (eb - rb));
     while (ra != ea && rb != eb) {
       const int from = std::max(ra->x, rb->x);
       const int to = std::min(ra->x + ra->len, rb->x + rb->len);
@@ -258,6 +227,7 @@ MaskCoverage MaskCoverage::Intersect(const MaskCoverage& a, const MaskCoverage& 
         } else if (rb->at < 0 && rb->level == 255) {
           out.Levels(from, n, a.covers_.data() + ra->at + (from - ra->x));
         } else {
+          if (!held.HoldTotal(static_cast<size_t>(n))) return {};
           product.resize(static_cast<size_t>(n));
           for (int i = 0; i < n; ++i) {
             const uint32_t la = ra->at < 0 ? ra->level : a.covers_[static_cast<size_t>(ra->at + from - ra->x + i)];
@@ -273,6 +243,8 @@ MaskCoverage MaskCoverage::Intersect(const MaskCoverage& a, const MaskCoverage& 
         ++rb;
       }
     }
+    const double written = static_cast<double>(mask.runs_.size() - runs_before);
+    if (!meter.Charge(work::kMaskRun * (combined + written))) return {};
   }
   out.Finish();
   return mask;
@@ -321,7 +293,11 @@ void MaskCoverage::Scale(int y, int x, int len, uint8_t* covers) const {
       });
 }
 
-void MaskCoverage::MultiplyLayer(QImage& layer, QPoint origin) const {
+void MaskCoverage::MultiplyLayer(QImage& layer, QPoint origin, FrameMeter& meter) const {
+  if (!meter.Charge(work::kLayerPixel * static_cast<double>(layer.width()) * layer.height())) {
+    layer.fill(Qt::transparent);
+    return;
+  }
   const int x = origin.x();
   for (int row = 0; row < layer.height(); ++row) {
     uint32_t* px = reinterpret_cast<uint32_t*>(layer.scanLine(row));
@@ -341,6 +317,85 @@ void MaskCoverage::MultiplyLayer(QImage& layer, QPoint origin) const {
 
 size_t MaskCoverage::Bytes() const {
   return runs_.capacity() * sizeof(Run) + covers_.capacity() + row_first_.capacity() * sizeof(uint32_t);
+}
+
+void MasksInForce::Add(uint16_t until, MaskCoverage own) {
+  soonest_end_ = masks_.empty() ? until : std::min(soonest_end_, until);
+  masks_.push_back({until, std::make_shared<const MaskCoverage>(std::move(own)), nullptr});
+  combined_.reset();
+}
+
+void MasksInForce::EndBefore(uint16_t depth) {
+  if (masks_.empty() || soonest_end_ >= depth) return;
+  const auto ended = [&](const Mask& k) { return k.until < depth; };
+  const size_t n = masks_.size();
+  size_t lead = 0;  // the oldest ones that end
+  while (lead < n && ended(masks_[lead])) ++lead;
+  size_t tail = n;  // from here on, the newest ones that end
+  while (tail > lead && ended(masks_[tail - 1])) --tail;
+  const bool between =
+      std::any_of(masks_.begin() + static_cast<ptrdiff_t>(lead), masks_.begin() + static_cast<ptrdiff_t>(tail), ended);
+  if (between || tail < older_) {
+    // Folds that stay would hold a mask that is gone: all are folded again
+    // as newer ones.
+    older_ = 0;
+    older_folded_ = true;
+    newer_folded_ = 0;
+  } else {
+    newer_folded_ = std::min(newer_folded_, tail);
+    if (lead > older_) {
+      // The newer ones' folds start with a mask that is gone: what is left
+      // becomes the older ones, folded from the newest back.
+      older_ = tail;
+      older_folded_ = false;
+      newer_folded_ = tail;
+    }
+    older_ -= lead;
+    newer_folded_ -= lead;
+  }
+  std::erase_if(masks_, ended);
+  if (masks_.empty()) older_ = newer_folded_ = 0;
+  soonest_end_ = 0xFFFF;
+  for (const Mask& k : masks_) soonest_end_ = std::min(soonest_end_, k.until);
+  combined_.reset();
+}
+
+std::shared_ptr<const MaskCoverage> MasksInForce::Both(const std::shared_ptr<const MaskCoverage>& a,
+                                                       const std::shared_ptr<const MaskCoverage>& b,
+                                                       FrameMeter& meter) {
+  if (a == nullptr) return b;
+  if (b == nullptr) return a;
+  ++combines_;
+  return std::make_shared<const MaskCoverage>(MaskCoverage::Intersect(*a, *b, meter));
+}
+
+const MaskCoverage& MasksInForce::Combined(FrameMeter& meter) {
+  if (combined_ != nullptr) return *combined_;
+  if (outer_ != nullptr && outer_held_ == nullptr) {
+    outer_held_ = std::shared_ptr<const MaskCoverage>(std::shared_ptr<const MaskCoverage>(), outer_);
+  }
+  if (!older_folded_) {
+    for (size_t i = older_; i-- > 0;) {
+      masks_[i].fold = i + 1 < older_ ? Both(masks_[i].own, masks_[i + 1].fold, meter) : masks_[i].own;
+    }
+    older_folded_ = true;
+  }
+  // With no older ones the newer ones fold from the outer masks on, in the
+  // order they came.
+  for (size_t j = newer_folded_; j < masks_.size(); ++j) {
+    const std::shared_ptr<const MaskCoverage>& under = j > older_    ? masks_[j - 1].fold
+                                                       : older_ == 0 ? outer_held_
+                                                                     : nullptr;
+    masks_[j].fold = Both(under, masks_[j].own, meter);
+  }
+  newer_folded_ = masks_.size();
+  if (older_ == 0) {
+    combined_ = masks_.back().fold;
+  } else {
+    combined_ = Both(outer_held_, masks_.front().fold, meter);
+    if (masks_.size() > older_) combined_ = Both(combined_, masks_.back().fold, meter);
+  }
+  return *combined_;
 }
 
 }  // namespace morva::swfplay

@@ -13,6 +13,7 @@
 #include <QTransform>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "swfplay/swf_frame_meter.h"
@@ -34,12 +35,13 @@ class MaskCoverage final : public CoverageClip {
 
   // Fills `outlines` together within `clip`, each with its own fill rule:
   // their coverage adds up (to at most full), so fills meeting inside a
-  // pixel cover it whole. `smooth` antialiases their edges.
-  // Each outline is one of the frame's on `meter`.
+  // pixel cover it whole. `smooth` antialiases their edges. Once `meter` is
+  // spent the mask comes out empty: it hides everything.
   static MaskCoverage FromOutlines(const std::vector<MaskOutline>& outlines, const QRect& clip, bool smooth,
                                    FrameMeter& meter);
-  // Where both `a` and `b` show, each pixel scaled by both.
-  static MaskCoverage Intersect(const MaskCoverage& a, const MaskCoverage& b);
+  // Where both `a` and `b` show, each pixel scaled by both; empty once
+  // `meter` is spent.
+  static MaskCoverage Intersect(const MaskCoverage& a, const MaskCoverage& b, FrameMeter& meter);
 
   // The rows and columns the runs lie in; empty when the mask shows nothing.
   QRect Bounds() const override { return bounds_; }
@@ -48,8 +50,8 @@ class MaskCoverage final : public CoverageClip {
 
   // Scales each pixel of `layer` (ARGB32 premultiplied, its top-left corner
   // at device pixel `origin`) by the coverage there: transparent outside
-  // every run.
-  void MultiplyLayer(QImage& layer, QPoint origin) const;
+  // every run (wholly, once `meter` is spent).
+  void MultiplyLayer(QImage& layer, QPoint origin, FrameMeter& meter) const;
 
   // The bytes the runs hold.
   size_t Bytes() const;
@@ -78,6 +80,56 @@ class MaskCoverage final : public CoverageClip {
   std::vector<uint32_t> row_first_;  // runs_ index of each row's first run; one more at the end
   std::vector<Run> runs_;
   std::vector<uint8_t> covers_;
+};
+
+// The masks over one display list while it is walked: each mask's own
+// coverage until the depth it ends at, and what they and the masks outside
+// the list let show together. The combination is made only when something
+// is drawn under a set of masks that changed since the last one, and from
+// folds kept for the oldest and the newest masks, so masks that end in the
+// order they began (or the reverse, as nested ones do) cost a few
+// intersections each however many are in force; only a mask ending between
+// older and newer ones that stay has the rest folded again. Products round,
+// so their order shows: until the oldest mask ends they are made outer
+// first in the order the masks came, after it from the newest back, which
+// may differ by a level where several masks' edges meet.
+class MasksInForce {
+ public:
+  // `outer`: what the masks over the list let show (nullptr: everything).
+  explicit MasksInForce(const MaskCoverage* outer) : outer_(outer) {}
+
+  // A mask over the layers up to depth `until`.
+  void Add(uint16_t until, MaskCoverage own);
+  // Lets go of the masks that end before `depth`.
+  void EndBefore(uint16_t depth);
+  bool empty() const { return masks_.empty(); }
+  // What every mask in force lets show (not empty()).
+  const MaskCoverage& Combined(FrameMeter& meter);
+  // The intersections made so far.
+  size_t combines() const { return combines_; }
+
+ private:
+  struct Mask {
+    uint16_t until;
+    std::shared_ptr<const MaskCoverage> own;
+    // What shows through several masks: for an older one (below older_),
+    // this one and each older one after it; for a newer one, this one and
+    // each newer one before it, and the outer masks too when there are no
+    // older ones.
+    std::shared_ptr<const MaskCoverage> fold;
+  };
+  std::shared_ptr<const MaskCoverage> Both(const std::shared_ptr<const MaskCoverage>& a,
+                                           const std::shared_ptr<const MaskCoverage>& b, FrameMeter& meter);
+
+  const MaskCoverage* outer_;
+  std::shared_ptr<const MaskCoverage> outer_held_;  // outer_, not owned
+  std::vector<Mask> masks_;
+  size_t older_ = 0;                              // masks_[0, older_) are the older ones
+  bool older_folded_ = true;                      // their folds are made
+  size_t newer_folded_ = 0;                       // masks_[older_, newer_folded_) have their folds
+  uint16_t soonest_end_ = 0;                      // the least `until` in force
+  std::shared_ptr<const MaskCoverage> combined_;  // null when the set changed
+  size_t combines_ = 0;
 };
 
 }  // namespace morva::swfplay

@@ -212,38 +212,16 @@ void SwfPlayer::DrawClip(QPainter& p, const SwfClip& clip, const SwfMatrix& m, c
   QRect reach(0, 0, p.device()->width(), p.device()->height());
   if (outer != nullptr) reach &= outer->Bounds();
   const bool smooth = p.testRenderHint(QPainter::Antialiasing);
-  struct Mask {
-    uint16_t until;
-    std::shared_ptr<const MaskCoverage> own;
-    // What shows through this mask and every one before it.
-    std::shared_ptr<const MaskCoverage> in_force;
-  };
-  std::vector<Mask> masks;
-  const auto combine_from = [&](size_t first) {
-    for (size_t i = first; i < masks.size(); ++i) {
-      const MaskCoverage* under = i > 0 ? masks[i - 1].in_force.get() : outer;
-      masks[i].in_force = under == nullptr
-                              ? masks[i].own
-                              : std::make_shared<const MaskCoverage>(MaskCoverage::Intersect(*under, *masks[i].own));
-    }
-  };
+  FrameMeter& meter = *frame_meter_;
+  MasksInForce masks(outer);
   for (const auto& [d, inst] : clip.display) {
-    const uint16_t depth_here = d;
-    const auto gone = std::find_if(masks.begin(), masks.end(), [&](const Mask& k) { return k.until < depth_here; });
-    if (gone != masks.end()) {
-      const size_t first = static_cast<size_t>(gone - masks.begin());
-      std::erase_if(masks, [&](const Mask& k) { return k.until < depth_here; });
-      combine_from(first);
-    }
+    if (meter.Spent()) break;
+    masks.EndBefore(d);
     if (inst->clip_depth != 0) {
       // A mask layer: its filled areas show the layers up to its clip depth.
       std::vector<MaskOutline> outlines;
       CollectMaskOutlines(*inst, m, outlines, depth);
-      masks.push_back({inst->clip_depth,
-                       std::make_shared<const MaskCoverage>(
-                           MaskCoverage::FromOutlines(outlines, reach, smooth, *frame_meter_)),
-                       nullptr});
-      combine_from(masks.size() - 1);
+      masks.Add(inst->clip_depth, MaskCoverage::FromOutlines(outlines, reach, smooth, meter));
       continue;
     }
     if (!inst->visible) continue;
@@ -251,9 +229,9 @@ void SwfPlayer::DrawClip(QPainter& p, const SwfClip& clip, const SwfMatrix& m, c
       DrawInstance(p, *inst, m, cx, depth);
       continue;
     }
-    const MaskCoverage* const in_force = masks.back().in_force.get();
-    if (in_force->IsEmpty()) continue;
-    mask_in_force_ = in_force;
+    const MaskCoverage& in_force = masks.Combined(meter);
+    if (in_force.IsEmpty()) continue;
+    mask_in_force_ = &in_force;
     DrawInstance(p, *inst, m, cx, depth);
     mask_in_force_ = outer;
   }
@@ -290,7 +268,7 @@ void SwfPlayer::DrawUnderMask(QPainter& p, const SwfInstance& inst, const SwfMat
             SwfMatrix{1, 0, 0, 1, -static_cast<double>(area.left()), -static_cast<double>(area.top())}, parent_m);
         DrawInstance(q, inst, to_layer, parent_cx, depth);
       }
-      mask->MultiplyLayer(layer, area.topLeft());
+      mask->MultiplyLayer(layer, area.topLeft(), *frame_meter_);
       p.save();
       p.resetTransform();
       p.setOpacity(1);
@@ -332,12 +310,12 @@ bool SwfPlayer::DrawsThroughCoverage(const QPainter& p, const SwfInstance& inst,
   const SwfShape* shape = std::get_if<SwfShape>(inst.character);
   if (shape == nullptr) shape = MorphShapeOf(inst);
   if (shape != nullptr) {
-    // Lines thinner than a pixel are drawn by the raster engine's cosmetic
-    // pen, and placed pictures by the sampler or the raster engine.
-    const double scale = std::sqrt(std::abs(m.a * m.d - m.b * m.c));
+    // Lines of every width are round and filled by the engine's own
+    // rasterizer once it fits (those thinner than a pixel as a round line a
+    // pixel wide); placed pictures are drawn by the sampler or the raster
+    // engine.
     return std::none_of(shape->parts.begin(), shape->parts.end(), [&](const SwfShapePart& part) {
-      if (part.is_line) return part.line.width * scale < 1.0;
-      return part.fill.kind == SwfFillStyle::Kind::kBitmap && !part.fill.repeat;
+      return !part.is_line && part.fill.kind == SwfFillStyle::Kind::kBitmap && !part.fill.repeat;
     });
   }
   if (const auto* text = std::get_if<SwfText>(inst.character)) {

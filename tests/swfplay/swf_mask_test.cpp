@@ -193,6 +193,63 @@ std::vector<uint8_t> MaskedGroupsMovie(int groups) {
   return Movie(550, 400, 1, tags);
 }
 
+// 550 x 400 px. `n` masks over the whole stage at depths 1 to n, each
+// ending where the next one's content begins: mask i is over depths n + 1
+// to n + i, and a small box of its own colour (its red the depth's last
+// byte) is at each of those depths, so each box is under fewer masks than
+// the one before.
+std::vector<uint8_t> MaskCascadeMovie(int n) {
+  std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255), BoxShape(1, 0, 0, 0, 11000),
+                                         BoxShape(2, 255, 0, 0, 200)};
+  for (int i = 1; i <= n; ++i) {
+    tags.push_back(PlaceMask(static_cast<uint16_t>(i), 1, Matrix{}, static_cast<uint16_t>(n + i)));
+  }
+  for (int i = 1; i <= n; ++i) {
+    tags.push_back(
+        PlaceObject2(Place{static_cast<uint16_t>(n + i), false, 2, Matrix::Translate(i % 20 * 540, i / 20 * 500),
+                           Cxform{0, 256, 256, 256, static_cast<int16_t>(i % 256), 0, 0, 0}, std::nullopt}));
+  }
+  tags.push_back(ShowFrame());
+  return Movie(550, 400, 1, tags);
+}
+
+// 550 x 400 px. A red box over the stage under one mask: a sprite holding
+// `copies` copies, in place, of a shape of 275 upright stripes under a
+// pixel wide, two pixels apart.
+std::vector<uint8_t> StripedCopiesMaskMovie(int copies) {
+  ShapeBuilder stripes(1, 0);
+  stripes.Style(std::nullopt, 1u, std::nullopt, std::nullopt);
+  for (int i = 0; i < 275; ++i) stripes.Box(i * 40, 0, 14, 8000);
+  std::vector<std::vector<uint8_t>> tags{
+      Background(255, 255, 255), BoxShape(1, 255, 0, 0, 11000),
+      Tag(2, DefineShape(2, 0, 11000, 0, 8000, {Fill{0, 0, 0, 0, 0, Matrix{}}}, {}, stripes.Finish()))};
+  std::vector<std::vector<uint8_t>> body;
+  for (int i = 1; i <= copies; ++i) body.push_back(PlaceAt(static_cast<uint16_t>(i), 2, Matrix{}));
+  body.push_back(ShowFrame());
+  tags.push_back(DefineSprite(3, 1, body));
+  tags.push_back(PlaceMask(1, 3, Matrix{}, 2));
+  tags.push_back(PlaceAt(2, 1, Matrix{}));
+  tags.push_back(ShowFrame());
+  return Movie(550, 400, 1, tags);
+}
+
+// 550 x 400 px. `n` hairlines across the stage, each its own shape from
+// the top edge to the bottom one as steep as the stage's diagonal; with `masked`, under one mask
+// over the stage and far round it.
+std::vector<uint8_t> HairlinesMovie(int n, bool masked) {
+  ShapeBuilder line(0, 1);
+  line.Style(std::nullopt, std::nullopt, 1u, {{0, 0}}).Line(11000, 8000);
+  std::vector<std::vector<uint8_t>> tags{
+      Background(255, 255, 255), BoxShape(1, 0, 0, 0, 11000),
+      Tag(2, DefineShape(2, 0, 11000, 0, 8000, {}, {LineStyle{1, 0, 0, 160}}, line.Finish()))};
+  if (masked) tags.push_back(PlaceMask(1, 1, Matrix{3, 0, 0, 3, -11000, -11000}, static_cast<uint16_t>(n + 1)));
+  for (int i = 0; i < n; ++i) {
+    tags.push_back(PlaceAt(static_cast<uint16_t>(i + 2), 2, Matrix::Translate(-8000 + i * 16000 / n, 0)));
+  }
+  tags.push_back(ShowFrame());
+  return Movie(550, 400, 1, tags);
+}
+
 using morva_test::ReadTestFile;
 
 void ExpectEachSizeInBudget(const std::vector<uint8_t>& movie, const char* name,
@@ -230,6 +287,12 @@ TEST(SwfMaskCostTest, MasksCostWhatTheyCoverNotTheView) {
       {"150 masked groups over the stage", MaskedGroupsMovie(150)},
       {"15 levels of ten masks over the stage", NestedFullMasksMovie(15, 10)},
       {"stars nested 15 deep", NestedMasksMovie(15)},
+      // Every later mask was combined again each time one ended.
+      {"300 masks each ending where the next begins", MaskCascadeMovie(300)},
+      // Each copy's runs were kept, then joined row by row.
+      {"a mask of 200 copies of a striped shape", StripedCopiesMaskMovie(200)},
+      // Each hairline went through a layer of its own.
+      {"1000 hairlines across the stage under a mask", HairlinesMovie(1000, true)},
   };
   for (const auto& c : cases) {
     ExpectEachSizeInBudget(c.movie, c.name);
@@ -289,6 +352,62 @@ TEST(SwfMaskTest, OverlappingMasksShowOnlyWhereAllOfThemCover) {
   EXPECT_EQ(Pixel(img, 20, 50), 0xFFFFFFu);  // in the left one only
   EXPECT_EQ(Pixel(img, 80, 50), 0xFFFFFFu);  // in the right one only
   EXPECT_EQ(Pixel(img, 50, 5), 0xFFFFFFu);   // in neither
+}
+
+TEST(SwfMaskCostTest, HairlinesUnderAMaskCostAboutWhatTheyDoWithout) {
+  // Each hairline under a mask was drawn into a layer of its own over its
+  // reach, cleared, scaled by the mask and laid over the picture.
+  SwfPlayer plain, masked;
+  ASSERT_TRUE(plain.LoadMovie(HairlinesMovie(500, false)));
+  ASSERT_TRUE(masked.LoadMovie(HairlinesMovie(500, true)));
+  // The layers' cost grows with the view's pixels, the lines' with its
+  // height: masked, they cost several times as much in a large view.
+  for (const auto& [w, h] : {std::pair{1650, 1200}, std::pair{1920, 1080}}) {
+    const double plain_ms = morva_test::LeastCpuMs(5, [&] { plain.RenderImage(w, h); });
+    const double masked_ms = morva_test::LeastCpuMs(5, [&] { masked.RenderImage(w, h); });
+    EXPECT_LT(masked_ms, 2 * plain_ms + 5) << w << " x " << h << ": unmasked " << plain_ms << " ms";
+  }
+}
+
+TEST(SwfMaskTest, ManyMasksOverManyShapesShowWhatTheyCover) {
+  // Under a cascade of masks over the stage every box shows, tinted its
+  // own way; under a mask of copies of stripes the red shows on each stripe
+  // and not between them; hairlines under a mask over the stage are the
+  // same pixels as without it.
+  SwfPlayer cascade;
+  ASSERT_TRUE(cascade.LoadMovie(MaskCascadeMovie(40)));
+  const QImage boxes = cascade.RenderImage(550, 400);
+  for (const int i : {1, 20, 40}) {
+    const int x = (i % 20 * 540 + 100) / 20, y = (i / 20 * 500 + 100) / 20;
+    EXPECT_EQ(Pixel(boxes, x, y), static_cast<uint32_t>(i) << 16) << "box " << i;
+  }
+
+  SwfPlayer stripes;
+  ASSERT_TRUE(stripes.LoadMovie(StripedCopiesMaskMovie(50)));
+  const QImage striped = stripes.RenderImage(1100, 800);  // stripes 1.4 px thick, 4 px apart
+  for (const int stripe : {0, 77, 274}) {
+    EXPECT_EQ(Pixel(striped, stripe * 4, 300), 0xFF0000u) << "on stripe " << stripe;
+    EXPECT_EQ(Pixel(striped, stripe * 4 + 2, 300), 0xFFFFFFu) << "after stripe " << stripe;
+  }
+
+  for (const auto& [w, h] : {std::pair{550, 400}, std::pair{1920, 1080}}) {
+    SwfPlayer plain, masked;
+    ASSERT_TRUE(plain.LoadMovie(HairlinesMovie(200, false)));
+    ASSERT_TRUE(masked.LoadMovie(HairlinesMovie(200, true)));
+    const QImage want = plain.RenderImage(w, h), got = masked.RenderImage(w, h);
+    int inked = 0;
+    for (int x = 0; x < w; ++x) inked += Pixel(want, x, h / 2) != 0xFFFFFFu ? 1 : 0;
+    EXPECT_GT(inked, 100) << w << " x " << h << ": hairlines drawn";
+    int differing = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) differing += Pixel(got, x, y) != Pixel(want, x, y) ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0) << w << " x " << h;
+    if (differing != 0) {
+      want.save(QString::fromStdString(TestOutputPath("swfplay_mask_hairlines_plain")));
+      got.save(QString::fromStdString(TestOutputPath("swfplay_mask_hairlines_masked")));
+    }
+  }
 }
 
 TEST(SwfMaskTest, NestedMasksShowOnlyWhereTheOuterOnesShowToo) {
@@ -577,9 +696,8 @@ TEST(SwfMaskTest, EveryKindOfContentDrawsUnderAMaskAsWithoutOne) {
 TEST(SwfMaskTest, WhatTheRasterizerDoesNotDrawIsMaskedToo) {
   // Content across a 200 x 150 px stage of green, under a box mask over
   // (60, 40)..(140, 110) px: pictures, device text and fields are drawn by
-  // other means than the engine's rasterizer, lines under a pixel wide by
-  // the raster engine's cosmetic pen, and at low quality nothing is
-  // antialiased. None of it shows outside the mask, and inside it each
+  // other means than the engine's rasterizer, and at low quality nothing
+  // is antialiased; lines of every width go through its coverage. None of it shows outside the mask, and inside it each
   // looks as it does unmasked.
   struct Case {
     const char* name;
