@@ -23,6 +23,7 @@
 #include "swfplay/script/value.h"
 #include "swfplay/swf_child_names.h"
 #include "swfplay/swf_device_font.h"
+#include "swfplay/swf_display_signature.h"
 #include "swfplay/swf_mask_layer.h"
 #include "swfplay/swf_movie.h"
 #include "swfplay/swf_sampler.h"
@@ -215,6 +216,11 @@ class SwfPlayer {
   // Draws the current frame into `image` (its size decides the view).
   void Render(QImage& image);
   QImage RenderImage(int width, int height);
+  // What Render would draw the current frame from at `width` x `height`,
+  // without drawing it: a picture drawn when the signature matched this one
+  // still shows the frame. Text fields take their variables' values first,
+  // as Render has them do.
+  SwfDisplaySignature DisplaySignature(int width, int height);
 
   // Mouse in pixels of the last rendered view; `down` is the primary button.
   // `shift`: a press with Shift held extends the focused field's selection
