@@ -240,7 +240,9 @@ void CShockwaveFlash::UpdateTimer() {
 
 void CShockwaveFlash::AfterChange() {
   UpdateTimer();
-  update();
+  // A tick that changed nothing on screen asks for no painting: a still
+  // movie leaves the processor idle between its frames.
+  if (player_->movie() == nullptr || !PictureIsCurrent()) update();
   const int frame = player_->CurrentFrame();
   if (frame != last_frame_) {
     last_frame_ = frame;
@@ -248,14 +250,35 @@ void CShockwaveFlash::AfterChange() {
   }
 }
 
+bool CShockwaveFlash::PictureIsCurrent() {
+  const int w = std::max(1, width());
+  const int h = std::max(1, height());
+  return picture_.width() == w && picture_.height() == h && player_->DisplaySignature(w, h).Matches(picture_signature_);
+}
+
+const QImage& CShockwaveFlash::CurrentPicture() {
+  if (PictureIsCurrent()) return picture_;
+  const int w = std::max(1, width());
+  const int h = std::max(1, height());
+  if (picture_.width() != w || picture_.height() != h) picture_ = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+  player_->Render(picture_);
+  // Taken after drawing: drawing settles what fields show (the scrolling
+  // that keeps a caret in view), and the picture shows it settled.
+  picture_signature_ = player_->DisplaySignature(w, h);
+  return picture_;
+}
+
 void CShockwaveFlash::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   if (player_->movie() == nullptr) {
+    // Nothing of a movie before kept: the next one is drawn afresh.
+    picture_ = QImage();
+    picture_signature_ = {};
     const int32_t bg = player_->BackgroundColor();
     painter.fillRect(rect(), QColor::fromRgb(bg >= 0 ? static_cast<QRgb>(bg) | 0xFF000000u : 0xFFFFFFFFu));
     return;
   }
-  painter.drawImage(0, 0, RenderFrame());
+  painter.drawImage(0, 0, CurrentPicture());
 }
 
 void CShockwaveFlash::mousePressEvent(QMouseEvent* event) {

@@ -64,7 +64,8 @@ class CShockwaveFlash : public QWidget, private swfplay::SwfPlayerHost {
   // used from construction.
   void SetAudioOutput(AudioOutput* audio);
 
-  // The movie's current frame as drawn in the widget's size.
+  // The movie's current frame as drawn in the widget's size, drawn anew
+  // (printing, tests).
   QImage RenderFrame() const;
 
   // Pages a movie may open: absolute http, https and mailto addresses only.
@@ -112,12 +113,20 @@ class CShockwaveFlash : public QWidget, private swfplay::SwfPlayerHost {
   bool TypeIntoField(QKeyEvent* event);
   void UpdateTimer();
   void AfterChange();
+  // Whether the picture drawn last still shows the movie as it is now at
+  // the widget's size.
+  bool PictureIsCurrent();
+  // The picture paintEvent shows: the last one while it is current, else
+  // the frame drawn again.
+  const QImage& CurrentPicture();
 
   std::unique_ptr<swfplay::SwfPlayer> player_;
   QTimer timer_;
   QString movie_path_;
   QString last_print_error_;
   int last_frame_ = -1;
+  QImage picture_;
+  swfplay::SwfDisplaySignature picture_signature_;  // what picture_ was drawn from
   bool pointer_hidden_ = false;  // by the movie (Mouse.hide)
   std::function<void(const QString&)> url_opener_;
 };

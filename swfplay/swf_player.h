@@ -24,6 +24,7 @@
 #include "swfplay/swf_child_names.h"
 #include "swfplay/swf_device_font.h"
 #include "swfplay/swf_frame_meter.h"
+#include "swfplay/swf_display_signature.h"
 #include "swfplay/swf_mask_layer.h"
 #include "swfplay/swf_movie.h"
 #include "swfplay/swf_sampler.h"
@@ -229,6 +230,11 @@ class SwfPlayer {
   // Draws frames whole whatever they cost (tools that measure the full
   // cost); players keep every frame within its budget.
   void SetUnmeteredDrawing(bool on) { unmetered_ = on; }
+  // What Render would draw the current frame from at `width` x `height`,
+  // without drawing it: a picture drawn when the signature matched this one
+  // still shows the frame. Text fields take their variables' values first,
+  // as Render has them do.
+  SwfDisplaySignature DisplaySignature(int width, int height);
 
   // Mouse in pixels of the last rendered view; `down` is the primary button.
   // `shift`: a press with Shift held extends the focused field's selection
