@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QToolButton>
@@ -46,6 +47,9 @@ constexpr int kTextBoxMaxWidth = 16000;
 // The dialog's width beside the text box: its left margin and the column of
 // buttons (see LayoutControls).
 constexpr int kTextBoxMarginWidth = 120;
+// Room kept for the window manager's frame while the dialog's own frame is
+// not known yet and no framed window stands for it.
+constexpr int kFrameAllowance = 16;
 
 // Four lines of alternating length, aligned left, centred or right.
 QIcon AlignmentIcon(int alignment) {
@@ -193,15 +197,20 @@ void CTextEditDlg::SetCharacter(CTextCharacter* character) {
   line_->setCurrentIndex(EntryOfSpacing(line_stored_));
   UpdateTextBoxFont();
   UpdateTextBoxColors();
+  // A vertical text keeps its tick even where its face has no vertical
+  // version: the box is only greyed, and OK writes the text back vertical.
   UpdateVerticalAvailable();
   LayoutControls();
+  wanted_width_ = 0;
   const int stored_width = character->GetEditorWidth();
   if (stored_width > 0) {
     // The text box gets the width the text was wrapped at last time, so it
     // wraps the same way again. What lies around that width (frame, scroll
     // bar) is measured on the box as it is laid out now.
     const int box = std::clamp(stored_width, kTextBoxMinWidth, kTextBoxMaxWidth);
-    resize(box + (text_->width() - TextBoxClientWidth()) + kTextBoxMarginWidth, height());
+    wanted_width_ = box + (text_->width() - TextBoxClientWidth()) + kTextBoxMarginWidth;
+    resize(wanted_width_, height());
+    FitOnScreen();
     LayoutControls();
   }
   opened_text_ = text_->toPlainText();
@@ -211,10 +220,39 @@ void CTextEditDlg::SetCharacter(CTextCharacter* character) {
 
 void CTextEditDlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  // Now that the dialog has its place and perhaps its frame, it is fitted to
+  // the screen it opens on.
+  FitOnScreen();
   // The dialog may have been widened on its way to the screen (a box
-  // narrower than the dialog's caption allows): the width it shows is the
-  // one a confirmation without an edit keeps.
+  // narrower than the dialog's caption allows) or narrowed to fit it: the
+  // width it shows is the one a confirmation without an edit keeps.
   if (character_ != nullptr) opened_box_width_ = TextBoxClientWidth();
+}
+
+void CTextEditDlg::FitOnScreen() {
+  // The window the dialog opens over tells the screen and, until the dialog
+  // has a frame of its own, how wide frames are on this desktop.
+  const QWidget* over = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+  const QScreen* on = isVisible() || over == nullptr ? screen() : over->screen();
+  if (on == nullptr) return;
+  const QRect area = on->availableGeometry();
+  QSize frame = frameGeometry().size() - size();
+  if (frame.isEmpty() && over != nullptr && over->isVisible()) frame = over->frameGeometry().size() - over->size();
+  if (frame.width() <= 0) frame.setWidth(kFrameAllowance);
+  frame.setHeight(std::max(frame.height(), 0));
+  // A stored box wider than the screen opens the widest box that fits, so
+  // that OK and cancel stay within reach; a dialog already placed is moved
+  // back onto the screen.
+  const int widest = std::max(area.width() - frame.width(), minimumWidth());
+  const int tallest = std::max(area.height() - frame.height(), minimumHeight());
+  const int w = std::min(std::max(width(), wanted_width_), widest);
+  const int h = std::min(height(), tallest);
+  if (w != width() || h != height()) resize(w, h);
+  if (!isVisible()) return;
+  const QRect framed = frameGeometry();
+  const int x = std::max(area.left(), std::min(framed.left(), area.right() + 1 - framed.width()));
+  const int y = std::max(area.top(), std::min(framed.top(), area.bottom() + 1 - framed.height()));
+  if (x != framed.left() || y != framed.top()) move(x, y);
 }
 
 int CTextEditDlg::TextBoxClientWidth() const {
@@ -253,7 +291,6 @@ void CTextEditDlg::UpdateVerticalAvailable() {
   at.SetFaceName("@" + lf_.FaceName());
   const bool available = GetFontService().IsFontAvailable(at);
   vertical_->setEnabled(available);
-  if (!available) vertical_->setChecked(false);
 }
 
 void CTextEditDlg::ApplyFont(const LogFont& lf) {
@@ -263,6 +300,8 @@ void CTextEditDlg::ApplyFont(const LogFont& lf) {
   Profile().WriteBinary(kSectionSettings, kProfileTextFont, w.bytes());
   UpdateTextBoxFont();
   UpdateVerticalAvailable();
+  // A face chosen without a vertical version cannot be written vertically.
+  if (!vertical_->isEnabled()) vertical_->setChecked(false);
 }
 
 void CTextEditDlg::ApplyColor(COLORREF color) {

@@ -88,6 +88,8 @@ class CTextEditDlg : public QDialog {
   void UpdateTextBoxColors();
   void UpdateVerticalAvailable();
   void LayoutControls();
+  // Keeps the whole dialog within the available area of its screen.
+  void FitOnScreen();
   // The width the text wraps at: the box's viewport, inside its frame and
   // its scroll bar.
   int TextBoxClientWidth() const;
@@ -114,6 +116,9 @@ class CTextEditDlg : public QDialog {
   // confirmation of what was there.
   QString opened_text_;
   int opened_box_width_ = 0;
+  // The dialog's width for the stored box width (0 when none is stored),
+  // before the screen cuts it.
+  int wanted_width_ = 0;
 };
 
 // Qt's font for a record (the face the font service resolves it to).
