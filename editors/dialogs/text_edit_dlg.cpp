@@ -30,6 +30,7 @@
 #include "ui/controls/cp932_input_guard.h"
 #include "ui/controls/help_context.h"
 #include "ui/controls/window_caption.h"
+#include "widgets/frame_on_screen.h"
 
 namespace morva {
 
@@ -209,8 +210,7 @@ void CTextEditDlg::SetCharacter(CTextCharacter* character) {
     // bar) is measured on the box as it is laid out now.
     const int box = std::clamp(stored_width, kTextBoxMinWidth, kTextBoxMaxWidth);
     wanted_width_ = box + (text_->width() - TextBoxClientWidth()) + kTextBoxMarginWidth;
-    resize(wanted_width_, height());
-    FitOnScreen();
+    FitStoredWidthOnScreen();
     LayoutControls();
   }
   opened_text_ = text_->toPlainText();
@@ -219,40 +219,41 @@ void CTextEditDlg::SetCharacter(CTextCharacter* character) {
 }
 
 void CTextEditDlg::showEvent(QShowEvent* event) {
+  // Fitted before the dialog centres itself over its window, with the frame
+  // as far as it is known by now.
+  if (!event->spontaneous()) FitStoredWidthOnScreen();
   QDialog::showEvent(event);
-  // Now that the dialog has its place and perhaps its frame, it is fitted to
-  // the screen it opens on.
-  FitOnScreen();
   // The dialog may have been widened on its way to the screen (a box
   // narrower than the dialog's caption allows) or narrowed to fit it: the
   // width it shows is the one a confirmation without an edit keeps.
   if (character_ != nullptr) opened_box_width_ = TextBoxClientWidth();
+  if (event->spontaneous()) return;
+  WhenFirstExposed(this, [this] {
+    // Only now has the window manager framed and placed the dialog: it is
+    // brought whole onto the screen, smaller if its frame is wider than
+    // foreseen. That narrowing is the dialog's doing, not an edit.
+    const int before = TextBoxClientWidth();
+    KeepFrameOnFreeArea(this, true);
+    if (character_ != nullptr && opened_box_width_ == before) opened_box_width_ = TextBoxClientWidth();
+  });
 }
 
-void CTextEditDlg::FitOnScreen() {
+void CTextEditDlg::FitStoredWidthOnScreen() {
+  if (wanted_width_ <= 0) return;
   // The window the dialog opens over tells the screen and, until the dialog
   // has a frame of its own, how wide frames are on this desktop.
   const QWidget* over = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
   const QScreen* on = isVisible() || over == nullptr ? screen() : over->screen();
   if (on == nullptr) return;
-  const QRect area = on->availableGeometry();
   QSize frame = frameGeometry().size() - size();
   if (frame.isEmpty() && over != nullptr && over->isVisible()) frame = over->frameGeometry().size() - over->size();
   if (frame.width() <= 0) frame.setWidth(kFrameAllowance);
   frame.setHeight(std::max(frame.height(), 0));
   // A stored box wider than the screen opens the widest box that fits, so
-  // that OK and cancel stay within reach; a dialog already placed is moved
-  // back onto the screen.
-  const int widest = std::max(area.width() - frame.width(), minimumWidth());
-  const int tallest = std::max(area.height() - frame.height(), minimumHeight());
-  const int w = std::min(std::max(width(), wanted_width_), widest);
-  const int h = std::min(height(), tallest);
-  if (w != width() || h != height()) resize(w, h);
-  if (!isVisible()) return;
-  const QRect framed = frameGeometry();
-  const int x = std::max(area.left(), std::min(framed.left(), area.right() + 1 - framed.width()));
-  const int y = std::max(area.top(), std::min(framed.top(), area.bottom() + 1 - framed.height()));
-  if (x != framed.left() || y != framed.top()) move(x, y);
+  // that OK and cancel stay within reach.
+  const QRect framed(QPoint(), QSize(wanted_width_, height()) + frame);
+  const int fitted = FrameOnArea(framed, on->availableGeometry()).width() - frame.width();
+  if (fitted != width()) resize(fitted, height());
 }
 
 int CTextEditDlg::TextBoxClientWidth() const {

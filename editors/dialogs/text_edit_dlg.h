@@ -88,8 +88,9 @@ class CTextEditDlg : public QDialog {
   void UpdateTextBoxColors();
   void UpdateVerticalAvailable();
   void LayoutControls();
-  // Keeps the whole dialog within the available area of its screen.
-  void FitOnScreen();
+  // Gives the text box its stored width, or the widest that lets the framed
+  // dialog fit the available area of its screen.
+  void FitStoredWidthOnScreen();
   // The width the text wraps at: the box's viewport, inside its frame and
   // its scroll bar.
   int TextBoxClientWidth() const;

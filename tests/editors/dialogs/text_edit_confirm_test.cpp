@@ -55,6 +55,14 @@ QPushButton* ButtonNamed(QDialog& dialog, const QString& text) {
   return nullptr;
 }
 
+// Where a dialog's frame lies on the screen's area, for a failure's message.
+QString FrameOn(const QRect& frame, const QRect& area) {
+  const auto rect = [](const QRect& r) {
+    return QStringLiteral("%1x%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+  };
+  return rect(frame) + QStringLiteral(" on ") + rect(area);
+}
+
 // Typed key by key, as a keyboard or an input method delivers text.
 void Type(QWidget* widget, const QString& text) {
   for (QChar c : text) QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
@@ -165,19 +173,47 @@ class TextEditConfirmTest : public QObject {
       QVERIFY2(Stored(text) == before, qPrintable(QStringLiteral("round %1").arg(round)));
       QVERIFY2(opened_at_stored_width, qPrintable(QStringLiteral("round %1").arg(round)));
       // The whole dialog, its buttons included, is within the mouse's reach.
-      QVERIFY2(area.contains(frame), qPrintable(QStringLiteral("round %1: %2x%3 at %4,%5 on %6x%7")
-                                                    .arg(round)
-                                                    .arg(frame.width())
-                                                    .arg(frame.height())
-                                                    .arg(frame.x())
-                                                    .arg(frame.y())
-                                                    .arg(area.width())
-                                                    .arg(area.height())));
+      QVERIFY2(area.contains(frame), qPrintable(QStringLiteral("round %1: %2").arg(round).arg(FrameOn(frame, area))));
       // A box stored wider than the screen opens as wide as fits.
       if (width > area.width()) QCOMPARE(frame.width(), area.width());
       QCOMPARE(ticked, vertical);
       QCOMPARE(offered, vertical_offered);
     }
+  }
+
+  // A dialog placed where the screen does not reach (a place kept from a
+  // larger desktop) is brought back whole once it is shown, and OK without
+  // an edit still changes nothing.
+  void aDialogPlacedOffTheScreenComesBackWhole_data() {
+    QTest::addColumn<QPoint>("from_area");  // where the dialog is put, from the area's corner
+    QTest::addColumn<int>("width");
+    QTest::newRow("above and left") << QPoint(-700, -500) << 256;
+    QTest::newRow("below and right") << QPoint(5000, 5000) << 256;
+    QTest::newRow("wider than the screen, off to the right") << QPoint(900, 0) << 2000;
+  }
+  void aDialogPlacedOffTheScreenComesBackWhole() {
+    QFETCH(QPoint, from_area);
+    QFETCH(int, width);
+    CTextCharacter text;
+    MakeText(text, QStringLiteral("こんにちは"), 0, false, width);
+    const std::vector<uint8_t> before = Stored(text);
+    QRect area;
+    QRect frame;
+    int modified = 0;
+    const bool confirmed = EditCharacterInDialog(
+        text, nullptr,
+        [&](QDialog& dialog) {
+          dialog.move(dialog.screen()->availableGeometry().topLeft() + from_area);
+          return ConfirmShown(dialog, [&](CTextEditDlg& dlg) {
+            area = dlg.screen()->availableGeometry();
+            frame = dlg.frameGeometry();
+          });
+        },
+        [&] { ++modified; });
+    QVERIFY2(area.contains(frame), qPrintable(FrameOn(frame, area)));
+    QVERIFY(!confirmed);
+    QCOMPARE(modified, 0);
+    QVERIFY(Stored(text) == before);
   }
 
   void realEditsCount_data() {
