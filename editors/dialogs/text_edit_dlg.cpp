@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QToolButton>
@@ -276,7 +278,23 @@ void CTextEditDlg::SetAlignment(int alignment) {
 
 void CTextEditDlg::UpdateTextBoxFont() {
   text_->setFont(QFontFromLogFont(lf_));
-  font_button_->setText(QString::fromStdString(Cp932ToUtf8(lf_.FaceName())));
+  const QString face = QString::fromStdString(Cp932ToUtf8(lf_.FaceName()));
+  font_button_->setToolTip(face);
+  font_button_->setAccessibleName(face);
+  ShowFaceOnFontButton();
+}
+
+void CTextEditDlg::ShowFaceOnFontButton() {
+  // A face name longer than the button would be cut off at both ends, its
+  // first letters lost; it is shortened at its end instead, the whole name
+  // in the tooltip.
+  const QString face = font_button_->toolTip();
+  QStyleOptionButton option;
+  option.initFrom(font_button_);
+  const int around =
+      font_button_->style()->sizeFromContents(QStyle::CT_PushButton, &option, QSize(0, 0), font_button_).width();
+  const int room = std::max(0, font_button_->width() - around);
+  font_button_->setText(font_button_->fontMetrics().elidedText(face, Qt::ElideRight, room));
 }
 
 void CTextEditDlg::UpdateTextBoxColors() {
@@ -416,6 +434,7 @@ void CTextEditDlg::LayoutControls() {
   ok_->setGeometry(left, 10, 90, 22);
   cancel_->setGeometry(left, 34, 90, 22);
   font_button_->setGeometry(left, 80, 90, 22);
+  if (!font_button_->toolTip().isEmpty()) ShowFaceOnFontButton();
   color_->setGeometry(left, 105, 90, 22);
   align_[0]->move(left, 130);
   align_[1]->move(cw - 70, 130);

@@ -85,6 +85,8 @@ class CTextEditDlg : public QDialog {
   void OnColor();
   void SetAlignment(int alignment);
   void UpdateTextBoxFont();
+  // The face name on the font button, shortened to the button's width.
+  void ShowFaceOnFontButton();
   void UpdateTextBoxColors();
   void UpdateVerticalAvailable();
   void LayoutControls();
