@@ -11,6 +11,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QToolButton>
@@ -29,6 +32,7 @@
 #include "ui/controls/cp932_input_guard.h"
 #include "ui/controls/help_context.h"
 #include "ui/controls/window_caption.h"
+#include "widgets/frame_on_screen.h"
 
 namespace morva {
 
@@ -46,6 +50,9 @@ constexpr int kTextBoxMaxWidth = 16000;
 // The dialog's width beside the text box: its left margin and the column of
 // buttons (see LayoutControls).
 constexpr int kTextBoxMarginWidth = 120;
+// Room kept for the window manager's frame while the dialog's own frame is
+// not known yet and no framed window stands for it.
+constexpr int kFrameAllowance = 16;
 
 // Four lines of alternating length, aligned left, centred or right.
 QIcon AlignmentIcon(int alignment) {
@@ -193,15 +200,19 @@ void CTextEditDlg::SetCharacter(CTextCharacter* character) {
   line_->setCurrentIndex(EntryOfSpacing(line_stored_));
   UpdateTextBoxFont();
   UpdateTextBoxColors();
+  // A vertical text keeps its tick even where its face has no vertical
+  // version: the box is only greyed, and OK writes the text back vertical.
   UpdateVerticalAvailable();
   LayoutControls();
+  wanted_width_ = 0;
   const int stored_width = character->GetEditorWidth();
   if (stored_width > 0) {
     // The text box gets the width the text was wrapped at last time, so it
     // wraps the same way again. What lies around that width (frame, scroll
     // bar) is measured on the box as it is laid out now.
     const int box = std::clamp(stored_width, kTextBoxMinWidth, kTextBoxMaxWidth);
-    resize(box + (text_->width() - TextBoxClientWidth()) + kTextBoxMarginWidth, height());
+    wanted_width_ = box + (text_->width() - TextBoxClientWidth()) + kTextBoxMarginWidth;
+    FitStoredWidthOnScreen();
     LayoutControls();
   }
   opened_text_ = text_->toPlainText();
@@ -210,11 +221,41 @@ void CTextEditDlg::SetCharacter(CTextCharacter* character) {
 }
 
 void CTextEditDlg::showEvent(QShowEvent* event) {
+  // Fitted before the dialog centres itself over its window, with the frame
+  // as far as it is known by now.
+  if (!event->spontaneous()) FitStoredWidthOnScreen();
   QDialog::showEvent(event);
   // The dialog may have been widened on its way to the screen (a box
-  // narrower than the dialog's caption allows): the width it shows is the
-  // one a confirmation without an edit keeps.
+  // narrower than the dialog's caption allows) or narrowed to fit it: the
+  // width it shows is the one a confirmation without an edit keeps.
   if (character_ != nullptr) opened_box_width_ = TextBoxClientWidth();
+  if (event->spontaneous()) return;
+  WhenFirstExposed(this, [this] {
+    // Only now has the window manager framed and placed the dialog: it is
+    // brought whole onto the screen, smaller if its frame is wider than
+    // foreseen. That narrowing is the dialog's doing, not an edit.
+    const int before = TextBoxClientWidth();
+    KeepFrameOnFreeArea(this, true);
+    if (character_ != nullptr && opened_box_width_ == before) opened_box_width_ = TextBoxClientWidth();
+  });
+}
+
+void CTextEditDlg::FitStoredWidthOnScreen() {
+  if (wanted_width_ <= 0) return;
+  // The window the dialog opens over tells the screen and, until the dialog
+  // has a frame of its own, how wide frames are on this desktop.
+  const QWidget* over = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+  const QScreen* on = isVisible() || over == nullptr ? screen() : over->screen();
+  if (on == nullptr) return;
+  QSize frame = frameGeometry().size() - size();
+  if (frame.isEmpty() && over != nullptr && over->isVisible()) frame = over->frameGeometry().size() - over->size();
+  if (frame.width() <= 0) frame.setWidth(kFrameAllowance);
+  frame.setHeight(std::max(frame.height(), 0));
+  // A stored box wider than the screen opens the widest box that fits, so
+  // that OK and cancel stay within reach.
+  const QRect framed(QPoint(), QSize(wanted_width_, height()) + frame);
+  const int fitted = FrameOnArea(framed, on->availableGeometry()).width() - frame.width();
+  if (fitted != width()) resize(fitted, height());
 }
 
 int CTextEditDlg::TextBoxClientWidth() const {
@@ -237,7 +278,23 @@ void CTextEditDlg::SetAlignment(int alignment) {
 
 void CTextEditDlg::UpdateTextBoxFont() {
   text_->setFont(QFontFromLogFont(lf_));
-  font_button_->setText(QString::fromStdString(Cp932ToUtf8(lf_.FaceName())));
+  const QString face = QString::fromStdString(Cp932ToUtf8(lf_.FaceName()));
+  font_button_->setToolTip(face);
+  font_button_->setAccessibleName(face);
+  ShowFaceOnFontButton();
+}
+
+void CTextEditDlg::ShowFaceOnFontButton() {
+  // A face name longer than the button would be cut off at both ends, its
+  // first letters lost; it is shortened at its end instead, the whole name
+  // in the tooltip.
+  const QString face = font_button_->toolTip();
+  QStyleOptionButton option;
+  option.initFrom(font_button_);
+  const int around =
+      font_button_->style()->sizeFromContents(QStyle::CT_PushButton, &option, QSize(0, 0), font_button_).width();
+  const int room = std::max(0, font_button_->width() - around);
+  font_button_->setText(font_button_->fontMetrics().elidedText(face, Qt::ElideRight, room));
 }
 
 void CTextEditDlg::UpdateTextBoxColors() {
@@ -253,7 +310,6 @@ void CTextEditDlg::UpdateVerticalAvailable() {
   at.SetFaceName("@" + lf_.FaceName());
   const bool available = GetFontService().IsFontAvailable(at);
   vertical_->setEnabled(available);
-  if (!available) vertical_->setChecked(false);
 }
 
 void CTextEditDlg::ApplyFont(const LogFont& lf) {
@@ -263,6 +319,8 @@ void CTextEditDlg::ApplyFont(const LogFont& lf) {
   Profile().WriteBinary(kSectionSettings, kProfileTextFont, w.bytes());
   UpdateTextBoxFont();
   UpdateVerticalAvailable();
+  // A face chosen without a vertical version cannot be written vertically.
+  if (!vertical_->isEnabled()) vertical_->setChecked(false);
 }
 
 void CTextEditDlg::ApplyColor(COLORREF color) {
@@ -376,6 +434,7 @@ void CTextEditDlg::LayoutControls() {
   ok_->setGeometry(left, 10, 90, 22);
   cancel_->setGeometry(left, 34, 90, 22);
   font_button_->setGeometry(left, 80, 90, 22);
+  if (!font_button_->toolTip().isEmpty()) ShowFaceOnFontButton();
   color_->setGeometry(left, 105, 90, 22);
   align_[0]->move(left, 130);
   align_[1]->move(cw - 70, 130);

@@ -85,9 +85,14 @@ class CTextEditDlg : public QDialog {
   void OnColor();
   void SetAlignment(int alignment);
   void UpdateTextBoxFont();
+  // The face name on the font button, shortened to the button's width.
+  void ShowFaceOnFontButton();
   void UpdateTextBoxColors();
   void UpdateVerticalAvailable();
   void LayoutControls();
+  // Gives the text box its stored width, or the widest that lets the framed
+  // dialog fit the available area of its screen.
+  void FitStoredWidthOnScreen();
   // The width the text wraps at: the box's viewport, inside its frame and
   // its scroll bar.
   int TextBoxClientWidth() const;
@@ -114,6 +119,9 @@ class CTextEditDlg : public QDialog {
   // confirmation of what was there.
   QString opened_text_;
   int opened_box_width_ = 0;
+  // The dialog's width for the stored box width (0 when none is stored),
+  // before the screen cuts it.
+  int wanted_width_ = 0;
 };
 
 // Qt's font for a record (the face the font service resolves it to).

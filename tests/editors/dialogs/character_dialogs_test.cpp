@@ -1,5 +1,6 @@
 // The character dialogs: the reduce dialog's size rules, the text dialog's
-// spacing lists, soft line breaks and change detection, the shape dialog's
+// spacing lists, soft line breaks, change detection and face name on its
+// font button, the shape dialog's
 // fill and line switches, the transparency shapes and what the transparency
 // dialog stores, and the sound dialog's position display.
 #include <QCheckBox>
@@ -8,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -185,6 +188,47 @@ class CharacterDialogsTest : public QObject {
     CTextCharacter next;
     QCOMPARE(next.GetFont().lfHeight, -30);
     QCOMPARE(next.GetColor(), RGB(1, 2, 3));
+  }
+
+  // The font button shows the face from its first letter: a name too long
+  // for it is shortened at its end, whole in the tooltip and the accessible
+  // name, before the dialog is shown, once shown, and after a font is picked.
+  void textDialogFontButtonShowsTheFace_data() {
+    QTest::addColumn<QString>("face");
+    QTest::newRow("short") << QStringLiteral("IPAGothic");
+    QTest::newRow("half-width kana") << QStringLiteral("HG丸ｺﾞｼｯｸM-PRO");
+    QTest::newRow("long") << QStringLiteral("Morva Rounded Gothic Condensed");
+  }
+  void textDialogFontButtonShowsTheFace() {
+    QFETCH(QString, face);
+    MemoryProfile profile;
+    ScopedProfile scoped(&profile);
+    CTextCharacter text;
+    LogFont lf = text.GetFont();
+    lf.SetFaceName(Utf8ToCp932(face.toStdString()).value_or(""));
+    text.SetFont(lf);
+    CTextEditDlg dlg;
+    dlg.SetCharacter(&text);
+    QPushButton* button = dlg.font_button();
+    const auto check = [&](const char* when) {
+      const QString shown = button->text();
+      QStyleOptionButton option;
+      option.initFrom(button);
+      option.text = shown;
+      const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+      QVERIFY2(button->fontMetrics().horizontalAdvance(shown) <= room.width(), when);
+      QVERIFY2(shown == face || (shown.endsWith(QChar(0x2026)) && face.startsWith(shown.chopped(1))),
+               qPrintable(QStringLiteral("%1: %2").arg(QString::fromLatin1(when), shown)));
+      QCOMPARE(button->toolTip(), face);
+      QCOMPARE(button->accessibleName(), face);
+    };
+    check("before showing");
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    check("shown");
+    dlg.ApplyFont(text.GetFont());
+    check("picked");
+    dlg.reject();
   }
 
   void shapeKeepsAFillOrALine_data() {
