@@ -27,10 +27,11 @@ namespace morva::swfplay {
 // Prices in work units, from timing each step in a Release build.
 namespace work {
 inline constexpr double kEdge = 50;        // a line edge made, cut to the grid and walked to its first cell
-inline constexpr double kPiece = 20;       // a stroke piece laid (a step's rectangle, a corner's wedge)
+inline constexpr double kPiece = 150;      // a stroke piece laid (a step's rectangle, a corner's wedge)
+inline constexpr double kOutline = 5000;   // an outline set up, swept and handed out
 inline constexpr double kCell = 4;         // a cell an edge is walked through, and swept out
 inline constexpr double kRowPixel = 0.25;  // a pixel of a swept row handed out as coverage
-inline constexpr double kRun = 20;         // a run of coverage handed on and blended
+inline constexpr double kRun = 45;         // a run of coverage handed on and blended
 inline constexpr double kBlend = 1;        // a pixel blended onto the picture
 inline constexpr double kSample = 3;       // a pixel of a brush or picture painted or sampled
 inline constexpr double kMaskRun = 12;     // a mask run written or combined

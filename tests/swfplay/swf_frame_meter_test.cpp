@@ -1,0 +1,295 @@
+// A frame's drawing is bounded by one meter whatever the movie holds: heavy
+// outlines share the budget evenly and stay recognisable, a frame made to
+// outrun it stops and the movie plays on, lines laid over themselves cost
+// what they cover, aliased drawing costs no more than smooth, and no frame
+// takes the process down when memory runs short. Movies are built here;
+// costs are the drawing thread's processor time.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <QImage>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "script_assembler.h"
+#include "script_test_support.h"
+#include "support/cpu_clock.h"
+#include "swf_fixture_writer.h"
+#include "swf_outline_movies.h"
+#include "swfplay/swf_player.h"
+
+namespace morva::swfplay {
+namespace {
+
+using morva_test::kFrameBudgetMs;
+using morva_test::kSlowdown;
+using morva_test::LeastCpuMs;
+using morva_test::ThreadCpuTimer;
+using namespace morva::swftest;
+
+// One shape (character 1) placed `copies` times, each `step_x` twips right
+// of the one before, over a white stage; `extra` tags follow in the frame.
+std::vector<uint8_t> CopiesMovie(const std::vector<uint8_t>& define_shape, int copies, int32_t step_x,
+                                 const std::optional<Cxform>& cxform = std::nullopt,
+                                 const std::vector<std::vector<uint8_t>>& extra = {}) {
+  std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255), Tag(2, define_shape)};
+  for (int i = 0; i < copies; ++i) {
+    tags.push_back(PlaceObject2(
+        Place{static_cast<uint16_t>(i + 1), false, 1, Matrix::Translate(i * step_x, 0), cxform, std::nullopt}));
+  }
+  for (const auto& t : extra) tags.push_back(t);
+  tags.push_back(ShowFrame());
+  return Movie(550, 400, 1, tags);
+}
+
+// Upright lines a pixel (20 twips) wide down the stage, at every other
+// pixel from the left, `columns` of them, each drawn `times` over a twip
+// lower each time: a line of many pieces, each crossing nearly every row.
+std::vector<uint8_t> UprightLinesShape(int columns, int times) {
+  ShapeBuilder s(0, 1);
+  s.Style(std::nullopt, std::nullopt, 1u, std::nullopt);
+  for (int t = 0; t < times; ++t) {
+    for (int c = 0; c < columns; ++c) s.MoveTo(c * 40 + 10, t).Line(0, 8000 - times);
+  }
+  return DefineShape(1, 0, columns * 40, 0, 8000, {}, {LineStyle{20, 0, 0, 0}}, s.Finish());
+}
+
+// A stage-sized box.
+std::vector<uint8_t> StageBoxShape() {
+  ShapeBuilder s(1, 0);
+  s.Style(std::nullopt, 1u, std::nullopt, std::nullopt);
+  s.Box(0, 0, 11000, 8000);
+  return DefineShape(1, 0, 11000, 0, 8000, {Fill{0, 0, 0, 200, 0, Matrix{}}}, {}, s.Finish());
+}
+
+// A circle of radius `r` twips around (5500, 4000) in eight curves, drawn
+// round `laps` times in one line `width` twips wide.
+std::vector<uint8_t> RetracedCircleShape(int laps, uint16_t width) {
+  ShapeBuilder s(0, 1);
+  constexpr int32_t r = 3000;
+  s.Style(std::nullopt, std::nullopt, 1u, {{5500 + r, 4000}});
+  for (int lap = 0; lap < laps; ++lap) {
+    int32_t x = r, y = 0;
+    for (int k = 1; k <= 8; ++k) {
+      const double a = M_PI / 4 * k, mid = M_PI / 4 * (k - 0.5);
+      const double c = r / std::cos(M_PI / 8);
+      const auto nx = static_cast<int32_t>(std::lround(r * std::cos(a)));
+      const auto ny = static_cast<int32_t>(std::lround(r * std::sin(a)));
+      const auto cx = static_cast<int32_t>(std::lround(c * std::cos(mid)));
+      const auto cy = static_cast<int32_t>(std::lround(c * std::sin(mid)));
+      s.Curve(cx - x, cy - y, nx - cx, ny - cy);
+      x = nx;
+      y = ny;
+    }
+  }
+  return DefineShape(1, 0, 11000, 0, 8000, {}, {LineStyle{width, 0, 0, 0}}, s.Finish());
+}
+
+// One line of `steps` steps, each turning nearly back: up and down across
+// the stage's middle, drifting a few twips sideways each time.
+std::vector<uint8_t> ReversalsShape(int steps, uint16_t width) {
+  ShapeBuilder s(0, 1);
+  s.Style(std::nullopt, std::nullopt, 1u, {{5000, 2000}});
+  uint32_t seed = 12345;
+  int32_t x = 0;
+  for (int i = 0; i < steps; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    int32_t dx = static_cast<int32_t>(seed >> 16) % 7 - 3;
+    if (std::abs(x + dx) > 1000) dx = -dx;
+    x += dx;
+    s.Line(dx, i % 2 ? -4000 : 4000);
+  }
+  return DefineShape(1, 0, 11000, 0, 8000, {}, {LineStyle{width, 0, 0, 0}}, s.Finish());
+}
+
+SwfPlayer::DrawFigures Draw(SwfPlayer& player, int w, int h, QImage* out = nullptr) {
+  const QImage image = player.RenderImage(w, h);
+  if (out != nullptr) *out = image;
+  return player.last_draw_figures();
+}
+
+int Grey(const QImage& image, int x, int y) { return qGreen(image.pixel(x, y)); }
+
+// However the work of a frame is made (outlines by the thousand, each under
+// any share an outline once got; pixels blended over and over), the frame
+// costs about its budget, and charges what it costs.
+TEST(SwfFrameMeterTest, EveryKindOfWorkIsBoundedByTheFramesBudget) {
+  const struct {
+    const char* name;
+    std::vector<uint8_t> movie;
+  } cases[] = {
+      {"small_outlines", CopiesMovie(UprightLinesShape(150, 2), 2000, 2)},
+      {"overdraw", CopiesMovie(StageBoxShape(), 3000, 0, Cxform{256, 256, 256, 40, 0, 0, 0, 0})},
+  };
+  for (const auto& c : cases) {
+    SwfPlayer player;
+    ASSERT_TRUE(player.LoadMovie(c.movie)) << c.name;
+    for (const auto& [w, h] : {std::pair{550, 400}, std::pair{1920, 1080}}) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(w));
+      const double goal_ms = (w > 1000 ? 1000 : 250) * kSlowdown;
+      const ThreadCpuTimer timer;
+      const SwfPlayer::DrawFigures f = Draw(player, w, h);
+      EXPECT_LT(timer.ElapsedMs(), goal_ms);
+      EXPECT_LE(f.used, f.budget * 1.05);
+    }
+  }
+}
+
+// Thirty outlines of upright one-pixel lines, each drawn hundreds of times
+// over, cost several budgets at full precision: every outline is drawn a
+// little coarser along its lines, none left faint while others get full
+// precision (once the first were exact and the last blurred into grey).
+TEST(SwfFrameMeterTest, PrecisionIsLoweredEvenlyAndKeepsEveryOutlineSharp) {
+  constexpr int kOutlines = 30, kColumns = 8;
+  SwfPlayer player;
+  ASSERT_TRUE(player.LoadMovie(CopiesMovie(UprightLinesShape(kColumns, 400), kOutlines, 18 * 20)));
+  QImage image;
+  const SwfPlayer::DrawFigures f = Draw(player, 550, 400, &image);
+  EXPECT_FALSE(f.stopped);
+  EXPECT_GT(f.coarsest_block, 1) << "the frame should need lower precision";
+  for (int k = 0; k < kOutlines; ++k) {
+    int sharp = 0, samples = 0;
+    for (int y = 5; y < 400; y += 10) {
+      for (int c = 0; c < kColumns; ++c) {
+        const int x = k * 18 + 2 * c;
+        sharp += Grey(image, x, y) < 64 && Grey(image, x + 1, y) > 192 ? 1 : 0;
+        ++samples;
+      }
+    }
+    EXPECT_GE(sharp, samples * 9 / 10) << "outline " << k;
+  }
+}
+
+// A frame made to outrun its budget stops and shows what it drew; the movie
+// plays on, and the next frame gets a budget of its own.
+TEST(SwfFrameMeterTest, AFrameOutrunningItsBudgetStopsAndTheMoviePlaysOn) {
+  std::vector<std::vector<uint8_t>> boxes;
+  std::vector<std::vector<uint8_t>> sprite_tags;
+  for (int i = 0; i < 3000; ++i) {
+    sprite_tags.push_back(PlaceObject2(Place{static_cast<uint16_t>(i + 1), false, 1, Matrix{},
+                                             Cxform{256, 256, 256, 40, 0, 0, 0, 0}, std::nullopt}));
+  }
+  sprite_tags.push_back(ShowFrame());
+  ShapeBuilder red(1, 0);
+  red.Style(std::nullopt, 1u, std::nullopt, std::nullopt);
+  red.Box(1000, 1000, 2000, 2000);
+  const std::vector<uint8_t> movie = Movie(
+      550, 400, 2,
+      {Background(255, 255, 255), Tag(2, StageBoxShape()),
+       Tag(2, DefineShape(3, 1000, 3000, 1000, 3000, {Fill{0, 255, 0, 0, 0, Matrix{}}}, {}, red.Finish())),
+       DefineSprite(2, 1, sprite_tags), PlaceObject2(Place{1, false, 2, Matrix{}, std::nullopt, std::nullopt}),
+       DoAction(ScriptAssembler::Assemble("push \"first\"; trace")), ShowFrame(), RemoveObject2(1),
+       PlaceObject2(Place{2, false, 3, Matrix{}, std::nullopt, std::nullopt}),
+       DoAction(ScriptAssembler::Assemble("push \"second\"; trace")), ShowFrame()});
+  TraceHost host;
+  SwfPlayer player;
+  player.SetHost(&host);
+  ASSERT_TRUE(player.LoadMovie(movie));
+  const ThreadCpuTimer timer;
+  const SwfPlayer::DrawFigures first = Draw(player, 550, 400);
+  EXPECT_LT(timer.ElapsedMs(), 2 * kFrameBudgetMs);
+  EXPECT_TRUE(first.stopped);
+  player.Tick();
+  EXPECT_EQ(JoinLines(host.lines), "first|second");
+  QImage image;
+  const SwfPlayer::DrawFigures second = Draw(player, 550, 400, &image);
+  EXPECT_FALSE(second.stopped);
+  EXPECT_LT(second.used, second.budget / 10);
+  EXPECT_EQ(image.pixel(100, 100), qRgb(255, 0, 0));
+  EXPECT_EQ(image.pixel(400, 300), qRgb(255, 255, 255));
+}
+
+// A circle stroked round thousands of times, and a line turning back on
+// itself tens of thousands of times, draw what they cover once, in about
+// what drawing it once costs.
+TEST(SwfFrameMeterTest, RetracedAndReversingLinesCostWhatTheyCover) {
+  const struct {
+    const char* name;
+    std::vector<uint8_t> once, many;
+  } cases[] = {
+      {"retraced_circle", OneShapeMovie(RetracedCircleShape(1, 400)), OneShapeMovie(RetracedCircleShape(2000, 400))},
+      {"reversals", OneShapeMovie(ReversalsShape(2, 400)), OneShapeMovie(ReversalsShape(20000, 400))},
+  };
+  for (const auto& c : cases) {
+    SwfPlayer once, many;
+    ASSERT_TRUE(once.LoadMovie(c.once));
+    ASSERT_TRUE(many.LoadMovie(c.many));
+    for (const auto& [w, h] : {std::pair{550, 400}, std::pair{1920, 1080}}) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(w));
+      QImage image;
+      const double ms = LeastCpuMs(2, [&] { Draw(many, w, h, &image); });
+      EXPECT_LT(ms, (w > 1000 ? 500 : 150) * kSlowdown);
+      EXPECT_FALSE(many.last_draw_figures().stopped);
+      // Whatever the many steps leave uncovered, the line does cover.
+      if (c.name == std::string("retraced_circle")) {
+        const QImage single = once.RenderImage(w, h);
+        int differing = 0;
+        for (int y = 0; y < h; ++y) {
+          for (int x = 0; x < w; ++x) differing += std::abs(Grey(image, x, y) - Grey(single, x, y)) > 2 ? 1 : 0;
+        }
+        EXPECT_EQ(differing, 0);
+      }
+    }
+  }
+}
+
+// Without antialiasing an outline is filled through the same budgeted path:
+// each pixel wholly in or out, at no more cost than smooth.
+TEST(SwfFrameMeterTest, AliasedDrawingCostsNoMoreThanSmooth) {
+  SwfPlayer player;
+  ASSERT_TRUE(player.LoadMovie(DenseStarMovie(1001)));
+  for (const auto& [w, h] : {std::pair{550, 400}, std::pair{1920, 1080}}) {
+    SCOPED_TRACE(w);
+    player.SetQuality(SwfQuality::kHigh);
+    const double smooth_ms = LeastCpuMs(2, [&] { player.RenderImage(w, h); });
+    player.SetQuality(SwfQuality::kLow);
+    QImage image;
+    const double rough_ms = LeastCpuMs(2, [&] { Draw(player, w, h, &image); });
+    EXPECT_LT(rough_ms, 1.5 * smooth_ms + 10 * kSlowdown);
+    EXPECT_FALSE(player.last_draw_figures().stopped);
+    int between = 0, ink = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const QRgb p = image.pixel(x, y);
+        ink += p != qRgb(255, 255, 255) ? 1 : 0;
+        between += p != qRgb(255, 255, 255) && p != qRgb(200, 30, 30) ? 1 : 0;
+      }
+    }
+    EXPECT_GT(ink, w * h / 10);
+    EXPECT_EQ(between, 0);
+  }
+}
+
+// Under a gigabyte of address space (a small machine, or a limit set on the
+// player) a line of 200,000 steps with a wide pen, each turning nearly back,
+// and a circle stroked round 20,000 times draw without taking the process
+// down: scratch past the frame's bytes stops the frame instead.
+TEST(SwfFrameMeterTest, NoFrameAbortsUnderAGigabyteOfAddressSpace) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+#else
+  const std::vector<uint8_t> movies[] = {OneShapeMovie(ReversalsShape(200000, 1260)),
+                                         OneShapeMovie(RetracedCircleShape(20000, 400))};
+  for (const auto& movie : movies) {
+    const auto draw_limited = [&] {
+      const rlimit limit{size_t{1} << 30, size_t{1} << 30};
+      setrlimit(RLIMIT_AS, &limit);
+      SwfPlayer player;
+      if (!player.LoadMovie(movie)) std::_Exit(2);
+      player.RenderImage(1920, 1080);
+      player.RenderImage(550, 400);
+      std::_Exit(0);
+    };
+    EXPECT_EXIT(draw_limited(), ::testing::ExitedWithCode(0), "");
+  }
+#endif
+}
+
+}  // namespace
+}  // namespace morva::swfplay
