@@ -26,6 +26,7 @@ namespace morva::swfplay {
 
 // Prices in work units, from timing each step in a Release build.
 namespace work {
+inline constexpr double kElement = 40;     // an element of an outline made from the movie's shape and read
 inline constexpr double kEdge = 50;        // a line edge made, cut to the grid and walked to its first cell
 inline constexpr double kPiece = 150;      // a stroke piece laid (a step's rectangle, a corner's wedge)
 inline constexpr double kOutline = 5000;   // an outline set up, swept and handed out
@@ -65,8 +66,9 @@ class FrameMeter {
   // What the next outline may spend at full precision: its even part of
   // what is left of the budget (less a reserve for the hard stop's margin).
   double Share() const;
-  // One planned outline is drawn.
-  void ItemDone() { items_left_ = std::max(items_left_ - 1, 0.0); }
+  // One planned outline is drawn (or `n` of them, copies drawn as one, so
+  // their shares go to the one drawing).
+  void ItemDone(double n = 1) { items_left_ = std::max(items_left_ - n, 0.0); }
 
   // Scratch bytes a step takes for the frame's drawing; false (and the frame
   // stops) when they would pass the byte budget.

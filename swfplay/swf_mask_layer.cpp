@@ -173,6 +173,8 @@ MaskCoverage MaskCoverage::FromOutlines(const std::vector<MaskOutline>& outlines
     while (end < outlines.size() && SameOutline(outlines[first], outlines[end])) ++end;
     const uint32_t copies = static_cast<uint32_t>(std::min<size_t>(end - first, 255));
     const MaskOutline& o = outlines[first];
+    // The copies' shares of the frame go to filling the one.
+    meter.ItemDone(static_cast<double>(end - first - 1));
     first = end;
     size_t taken = 0;
     RasterCoverage(o.path, o.to_device, clip, smooth, meter, [&](int y, int x, int len, const uint8_t* covers) {

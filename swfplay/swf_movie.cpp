@@ -161,22 +161,49 @@ uint64_t PointKey(QPointF p) {
 // (fill-0 edges were reversed), then backwards where only that continues
 // the outline. Even-odd filling of the contours gives holes where a shape
 // leaves them.
-void ChainEdges(const std::vector<Edge>& edges, SwfOutlines& path) {
-  std::unordered_multimap<uint64_t, size_t> by_start, by_end;
-  by_start.reserve(edges.size());
-  by_end.reserve(edges.size());
-  for (size_t i = 0; i < edges.size(); ++i) {
-    by_start.emplace(PointKey(edges[i].from), i);
-    by_end.emplace(PointKey(edges[i].to), i);
+// The edges meeting at each point, a point's edges newest first (the order
+// in which a chain has always chosen among them), found by binary search in
+// one sorted array: a hash of lists costs an allocation for every edge.
+class EdgeIndex {
+ public:
+  template <class Point>
+  EdgeIndex(const std::vector<Edge>& edges, Point&& point) {
+    entries_.reserve(edges.size());
+    for (size_t i = 0; i < edges.size(); ++i) entries_.push_back({PointKey(point(edges[i])), i});
+    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+      return a.key != b.key ? a.key < b.key : a.edge > b.edge;
+    });
+    skip_.assign(entries_.size(), 0);
   }
-  std::vector<bool> used(edges.size(), false);
-  auto unused_at = [&used](const std::unordered_multimap<uint64_t, size_t>& index, uint64_t key) {
-    auto [lo, hi] = index.equal_range(key);
-    for (auto it = lo; it != hi; ++it) {
-      if (!used[it->second]) return it->second;
-    }
-    return SIZE_MAX;
+
+  // The first edge at `key`, in the order above, that `used` does not mark.
+  size_t Unused(uint64_t key, const std::vector<bool>& used) {
+    const auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
+                                     [](const Entry& e, uint64_t k) { return e.key < k; });
+    if (it == entries_.end() || it->key != key) return SIZE_MAX;
+    // Edges once used stay used: the front of a point's run is skipped for
+    // good, so a point many edges meet at is not searched again and again.
+    const size_t group = static_cast<size_t>(it - entries_.begin());
+    size_t i = group + skip_[group];
+    while (i < entries_.size() && entries_[i].key == key && used[entries_[i].edge]) ++i;
+    skip_[group] = i - group;
+    return i < entries_.size() && entries_[i].key == key ? entries_[i].edge : SIZE_MAX;
+  }
+
+ private:
+  struct Entry {
+    uint64_t key;
+    size_t edge;
   };
+  std::vector<Entry> entries_;
+  std::vector<size_t> skip_;  // at a point's first entry: how many of its edges are used
+};
+
+void ChainEdges(const std::vector<Edge>& edges, SwfOutlines& path) {
+  EdgeIndex by_start(edges, [](const Edge& e) { return e.from; });
+  EdgeIndex by_end(edges, [](const Edge& e) { return e.to; });
+  std::vector<bool> used(edges.size(), false);
+  const auto unused_at = [&used](EdgeIndex& index, uint64_t key) { return index.Unused(key, used); };
   for (size_t first = 0; first < edges.size(); ++first) {
     if (used[first]) continue;
     size_t cur = first;

@@ -466,7 +466,7 @@ bool Fill(QPainter& p, const OutlineSource& source, const std::optional<QColor>&
   if (target == nullptr) return false;
   const double share = meter.Share();
   meter.ItemDone();
-  if (clip.isEmpty() || !meter.Charge(work::kOutline)) return true;
+  if (clip.isEmpty() || !meter.Charge(work::kOutline + source.elements * work::kElement)) return true;
   const bool smooth = p.testRenderHint(QPainter::Antialiasing);
   RunBlender blend(*target, p, ActiveCoverageClip(target), smooth, meter);
   if (colour) {

@@ -508,6 +508,9 @@ class SwfPlayer {
   // shares its budget over them.
   double CountDrawItems(const SwfClip& clip, int depth) const;
   double CountInstanceItems(const SwfInstance& inst, int depth) const;
+  // A shape part's outline, made once a frame however many places show it
+  // (shapes keep their outlines compact, not as paths).
+  const QPainterPath& FramePath(const SwfShape& shape, const SwfShapePart& part);
   void DrawInstance(QPainter& p, const SwfInstance& inst, const SwfMatrix& m, const SwfCxform& cx, int depth);
   void DrawClip(QPainter& p, const SwfClip& clip, const SwfMatrix& m, const SwfCxform& cx, int depth);
   void DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m, const SwfCxform& cx);
@@ -617,6 +620,7 @@ class SwfPlayer {
   const MaskCoverage* mask_in_force_ = nullptr;
   // The meter of the frame being drawn: every drawing step charges it.
   FrameMeter* frame_meter_ = nullptr;
+  std::unordered_map<const SwfShapePart*, QPainterPath> frame_paths_;
   DrawFigures last_draw_figures_;
   bool unmetered_ = false;
 

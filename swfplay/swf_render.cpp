@@ -171,8 +171,17 @@ void SwfPlayer::Render(QImage& image) {
     meter.Charge(HUGE_VAL);
   }
   last_draw_figures_ = {meter.used(), meter.budget(), meter.Spent(), meter.coarsest_block(), meter.peak_bytes()};
-
   frame_meter_ = nullptr;
+  frame_paths_.clear();
+}
+
+const QPainterPath& SwfPlayer::FramePath(const SwfShape& shape, const SwfShapePart& part) {
+  auto [it, made] = frame_paths_.try_emplace(&part);
+  if (made) {
+    it->second = shape.Path(part);
+    if (frame_meter_ != nullptr) frame_meter_->Charge(static_cast<double>(it->second.elementCount()) * work::kElement);
+  }
+  return it->second;
 }
 
 double SwfPlayer::CountDrawItems(const SwfClip& clip, int depth) const {
@@ -336,7 +345,7 @@ QRect SwfPlayer::LeafReach(const QPainter& p, const SwfInstance& inst, const Swf
   if (shape != nullptr) {
     for (const SwfShapePart& part : shape->parts) {
       const double pen = part.is_line ? part.line.width : 0.0;
-      reach |= shape->Path(part).controlPointRect().adjusted(-pen, -pen, pen, pen);
+      reach |= FramePath(*shape, part).controlPointRect().adjusted(-pen, -pen, pen, pen);
       if (part.is_line || part.fill.kind != SwfFillStyle::Kind::kBitmap) continue;
       // A smoothed picture fades out over a picture pixel past its edge.
       const SwfBitmap* bmp = DrawingMovie().FindBitmap(part.fill.bitmap_id);
@@ -392,7 +401,7 @@ void SwfPlayer::CollectMaskOutlines(const SwfInstance& inst, const SwfMatrix& pa
   if (shape != nullptr) {
     if (!UsableTransform(t)) return;
     for (const auto& part : shape->parts) {
-      if (!part.is_line) outlines.push_back({shape->Path(part), t});
+      if (!part.is_line) outlines.push_back({FramePath(*shape, part), t});
     }
   } else if (const auto* text = std::get_if<SwfText>(inst.character)) {
     const SwfMatrix tm = Concat(m, text->matrix);
@@ -553,7 +562,7 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
                               quality_ == SwfQuality::kAutoHigh;
   for (const SwfShapePart& part : shape.parts) {
     p.setTransform(t);
-    const QPainterPath path = shape.Path(part);
+    const QPainterPath& path = FramePath(shape, part);
     if (part.is_line) {
       const QColor color = ToQColor(Apply(cx, part.line.color));
       if (color.alpha() == 0) continue;

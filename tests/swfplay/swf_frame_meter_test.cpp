@@ -60,6 +60,19 @@ std::vector<uint8_t> UprightLinesShape(int columns, int times) {
   return DefineShape(1, 0, columns * 40, 0, 8000, {}, {LineStyle{20, 0, 0, 0}}, s.Finish());
 }
 
+// Upright boxes a pixel wide down the stage, at every other pixel from the
+// left, `columns` of them, each laid `times` over (an odd number: shapes fill
+// by the even-odd rule): a filled outline of many edges each crossing every
+// row.
+std::vector<uint8_t> UprightBoxesShape(int columns, int times) {
+  ShapeBuilder s(1, 0);
+  s.Style(std::nullopt, 1u, std::nullopt, std::nullopt);
+  for (int t = 0; t < times; ++t) {
+    for (int c = 0; c < columns; ++c) s.Box(c * 40, 0, 20, 8000);
+  }
+  return DefineShape(1, 0, columns * 40, 0, 8000, {Fill{0, 0, 0, 0, 0, Matrix{}}}, {}, s.Finish());
+}
+
 // A stage-sized box.
 std::vector<uint8_t> StageBoxShape() {
   ShapeBuilder s(1, 0);
@@ -141,14 +154,14 @@ TEST(SwfFrameMeterTest, EveryKindOfWorkIsBoundedByTheFramesBudget) {
   }
 }
 
-// Thirty outlines of upright one-pixel lines, each drawn hundreds of times
+// Thirty outlines of upright one-pixel boxes, each laid hundreds of times
 // over, cost several budgets at full precision: every outline is drawn a
 // little coarser along its lines, none left faint while others get full
 // precision (once the first were exact and the last blurred into grey).
 TEST(SwfFrameMeterTest, PrecisionIsLoweredEvenlyAndKeepsEveryOutlineSharp) {
   constexpr int kOutlines = 30, kColumns = 8;
   SwfPlayer player;
-  ASSERT_TRUE(player.LoadMovie(CopiesMovie(UprightLinesShape(kColumns, 400), kOutlines, 18 * 20)));
+  ASSERT_TRUE(player.LoadMovie(CopiesMovie(UprightBoxesShape(kColumns, 401), kOutlines, 18 * 20)));
   QImage image;
   const SwfPlayer::DrawFigures f = Draw(player, 550, 400, &image);
   EXPECT_FALSE(f.stopped);
