@@ -28,7 +28,8 @@ namespace morva::swfplay {
 namespace work {
 inline constexpr double kElement = 40;     // an element of an outline made from the movie's shape and read
 inline constexpr double kEdge = 50;        // a line edge made, cut to the grid and walked to its first cell
-inline constexpr double kPiece = 150;      // a stroke piece laid (a step's rectangle, a corner's wedge)
+inline constexpr double kPieceSeen = 70;   // a stroke piece made and looked up (a step's rectangle, a corner's wedge)
+inline constexpr double kPiece = 110;      // a stroke piece laid, on top of being made
 inline constexpr double kOutline = 5000;   // an outline set up, swept and handed out
 inline constexpr double kCell = 4;         // a cell an edge is walked through, and swept out
 inline constexpr double kRowPixel = 0.25;  // a pixel of a swept row handed out as coverage

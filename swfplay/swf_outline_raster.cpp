@@ -113,7 +113,10 @@ class EdgeBuilder final : public OutlineSink {
   }
   // Whether the frame's meter refused further edges (its work or bytes are
   // spent): what was made is incomplete.
-  bool full() const override { return full_; }
+  bool full() const override { return full_ || meter_.used() > stop_at_; }
+  // Pieces fed past this much of the meter's work are not taken: what was
+  // laid by then is swept with what is left of the share.
+  void StopAt(double used) { stop_at_ = used; }
   size_t made() const { return made_; }
 
   // Starts a new batch once the last was handed on.
@@ -220,6 +223,7 @@ class EdgeBuilder final : public OutlineSink {
   QPointF start_, current_;
   bool open_ = false;
   bool full_ = false;
+  double stop_at_ = HUGE_VAL;
   size_t made_ = 0;
   SweepCells cells_;
   double top_ = 1e300, bottom_ = -1e300, left_ = 1e300, right_ = -1e300;
@@ -456,6 +460,8 @@ struct OutlineSource {
   int elements = 0;
 };
 
+// The part of its share a line's pieces may take to make and look up.
+constexpr double kPieceShare = 0.7;
 // Edges of stroke pieces swept together at most: some 32 MB of them.
 constexpr size_t kPieceBatch = size_t{1} << 20;
 
@@ -494,6 +500,9 @@ bool Fill(QPainter& p, const OutlineSource& source, const std::optional<QColor>&
     // An outline cut short would fill the wrong side of its edges.
     if (!builder.full()) sweep(std::ref(blend));
   } else {
+    // A line laid over itself thousands of times makes its pieces again
+    // and again: past most of its share the rest is not looked at.
+    builder.StopAt(spent_before + kPieceShare * share);
     builder.Batches(kPieceBatch, [&] {
       if (!canvas) canvas.emplace(clip, meter);
       if (canvas->usable()) sweep([&](int y, int x, int len, const uint8_t* covers) { canvas->Add(y, x, len, covers); });

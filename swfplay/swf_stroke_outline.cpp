@@ -199,7 +199,7 @@ class RoundStroker {
   }
 
  private:
-  bool Stopped() const { return out_.full() || laid_.refused(); }
+  bool Stopped() const { return out_.full() || laid_.refused() || meter_.Spent(); }
 
   void Append(QPointF at) { Append({at, t_.map(at)}); }
   void Append(const LinePoint& q) {
@@ -278,7 +278,9 @@ class RoundStroker {
 
   void EndSubpath() {
     const size_t m = line_.size();
-    if (m >= 2) {
+    // Each point of the line gets its step's direction and its corner's
+    // turn, whatever is laid.
+    if (m >= 2 && meter_.Charge(static_cast<double>(m) * work::kPieceSeen)) {
       directions_.resize(m - 1);
       lengths_.resize(m - 1);
       for (size_t i = 0; i + 1 < m; ++i) {
@@ -314,7 +316,8 @@ class RoundStroker {
   // The rectangle of the step from `a` to `b` (direction `u`), its ends cut
   // where the corners `start` and `end` cut them.
   void Step(const LinePoint& a, const LinePoint& b, QPointF u, const Corner& start, const Corner& end) {
-    if (Stopped()) return;
+    // Every piece is made and looked up, laid again or not.
+    if (Stopped() || !meter_.Charge(work::kPieceSeen)) return;
     const QPointF n = Linear(Normal(u));
     QPointF points[6];
     int count = 0;
@@ -365,7 +368,6 @@ class RoundStroker {
       for (int i = 0; i < count; ++i) key.Add(points[i]);
     }
     if (!laid_.Insert(key.Key())) return;
-    meter_.Charge(work::kPiece);
     out_.MoveTo(points[0]);
     for (int i = 1; i < count; ++i) out_.LineTo(points[i]);
   }
@@ -373,7 +375,7 @@ class RoundStroker {
   // The part of the pen's disc around `v` from the offset `s` (the line's
   // units) turning by `sweep` (negative, at most a half turn).
   void Wedge(const LinePoint& v, QPointF s, double sweep) {
-    if (Stopped()) return;
+    if (Stopped() || !meter_.Charge(work::kPieceSeen)) return;
     if (v.device.x() + disc_extent_.x() < view_.left() || v.device.x() - disc_extent_.x() > view_.right() ||
         v.device.y() + disc_extent_.y() < view_.top() || v.device.y() - disc_extent_.y() > view_.bottom() ||
         !Usable(v.device) || !Usable(disc_extent_)) {
@@ -404,7 +406,6 @@ class RoundStroker {
       key.Add(sweep);
       if (!laid_.Insert(key.Key())) return;
     }
-    meter_.Charge(work::kPiece);
     const int pieces =
         static_cast<int>(std::clamp(std::ceil(-sweep / arc_piece_), 1.0, static_cast<double>(kMaxArcPieces)));
     const double angle = sweep / pieces;
