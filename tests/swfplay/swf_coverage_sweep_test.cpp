@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/cpu_clock.h"
@@ -294,6 +295,31 @@ TEST(SwfCoverageSweepTest, OutlinesPastThePicturesSidesFillAsTheRasterEngine) {
     SCOPED_TRACE(c.name);
     EXPECT_LE(LargestDifference(Fill(c.path, c.size, true), Fill(c.path, c.size, false)), 4);
   }
+}
+
+// Turning the filler off lasts as long as its scope and reaches no other
+// thread: a test that stops early, or one running beside it, keeps it on.
+TEST(SwfCoverageSweepTest, TheFillerIsTurnedOffOnlyWithinItsScopeAndThread) {
+  ASSERT_TRUE(OwnRasterizerEnabled());
+  {
+    const ScopedOwnRasterizer off(false);
+    EXPECT_FALSE(OwnRasterizerEnabled());
+    bool elsewhere = false;
+    std::thread([&] { elsewhere = OwnRasterizerEnabled(); }).join();
+    EXPECT_TRUE(elsewhere);
+    {
+      const ScopedOwnRasterizer on(true);
+      EXPECT_TRUE(OwnRasterizerEnabled());
+    }
+    EXPECT_FALSE(OwnRasterizerEnabled());
+    QPainterPath box;
+    box.addRect(2, 2, 4, 4);
+    QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    FrameMeter unlimited = FrameMeter::Unlimited();
+    EXPECT_FALSE(RasterFillPath(p, box, QBrush(Qt::black), unlimited));
+  }
+  EXPECT_TRUE(OwnRasterizerEnabled());
 }
 
 }  // namespace
