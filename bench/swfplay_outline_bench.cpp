@@ -51,7 +51,7 @@ void BM_OutlineFrame(benchmark::State& state) {
   morva::bench::EngineBenchApp();
   const Kind& kind = Kinds()[static_cast<size_t>(state.range(0))];
   const bool own = state.range(1) != 0;
-  morva::swfplay::EnableOwnRasterizer(own);
+  const morva::swfplay::ScopedOwnRasterizer filler(own);
   morva::swfplay::SwfPlayer player;
   if (!player.LoadMovie(kind.movie)) {
     state.SkipWithError("movie did not load");
@@ -71,7 +71,6 @@ void BM_OutlineFrame(benchmark::State& state) {
   state.counters["frame_ms"] = ms;
   if (plain > 0) state.counters["x_plain"] = ms / plain;
   state.SetLabel(std::string(kind.name) + (own ? "" : " (raster engine)"));
-  morva::swfplay::EnableOwnRasterizer(true);
 }
 BENCHMARK(BM_OutlineFrame)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OutlineFrame)

@@ -4,7 +4,6 @@
 #include <QPaintDevice>
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -19,7 +18,8 @@ namespace morva::swfplay {
 
 namespace {
 
-std::atomic<bool> own_rasterizer_on{true};
+// Whether this thread's fills use the filler here; a scope turns it off.
+thread_local bool own_rasterizer_on = true;
 
 struct ActiveClip {
   const QPaintDevice* target = nullptr;
@@ -622,7 +622,8 @@ double LargestStretch(const QTransform& t) {
   return std::sqrt((sum + std::sqrt(std::max(0.0, sum * sum - 4 * det * det))) / 2);
 }
 
-void EnableOwnRasterizer(bool on) { own_rasterizer_on.store(on, std::memory_order_relaxed); }
-bool OwnRasterizerEnabled() { return own_rasterizer_on.load(std::memory_order_relaxed); }
+ScopedOwnRasterizer::ScopedOwnRasterizer(bool on) : old_(own_rasterizer_on) { own_rasterizer_on = on; }
+ScopedOwnRasterizer::~ScopedOwnRasterizer() { own_rasterizer_on = old_; }
+bool OwnRasterizerEnabled() { return own_rasterizer_on; }
 
 }  // namespace morva::swfplay

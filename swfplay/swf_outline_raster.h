@@ -116,9 +116,21 @@ int CubicSteps(QPointF p0, QPointF p1, QPointF p2, QPointF p3, double flatness, 
 // a pen's width or a flatness in the path's units reaches on the device.
 double LargestStretch(const QTransform& t);
 
-// Whether the functions above draw at all (on by default); tests and
-// benchmarks turn it off to compare with the raster engine's own filling.
-void EnableOwnRasterizer(bool on);
+// While it lives, whether this thread's fills by the functions above draw at
+// all (they do by default); the setting it replaced comes back when it ends.
+// Tests and benchmarks turn them off to compare with the raster engine's own
+// filling, without touching other threads or what runs after them.
+class ScopedOwnRasterizer {
+ public:
+  explicit ScopedOwnRasterizer(bool on);
+  ~ScopedOwnRasterizer();
+  ScopedOwnRasterizer(const ScopedOwnRasterizer&) = delete;
+  ScopedOwnRasterizer& operator=(const ScopedOwnRasterizer&) = delete;
+
+ private:
+  bool old_;
+};
+// Whether this thread's fills by the functions above draw at all.
 bool OwnRasterizerEnabled();
 
 }  // namespace morva::swfplay

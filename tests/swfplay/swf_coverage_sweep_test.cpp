@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/cpu_clock.h"
@@ -54,6 +56,46 @@ int LargestDifference(const QImage& a, const QImage& b) {
     for (int x = 0; x < a.width(); ++x) largest = std::max(largest, std::abs(Level(a, x, y) - Level(b, x, y)));
   }
   return largest;
+}
+
+// `slivers` slivers `width` pixels wide, each slanting 500 pixels right from
+// row `top` to row `bottom`, packed into stripes 24 pixels wide every 48
+// pixels from x = -600 (so they fill the rows of a 1920-pixel picture): a
+// picture of solid stripes and gaps, which an outline drawn faintly or on
+// blocks near the stripes' width smears to grey.
+void AddSlantedStripes(QPainterPath& path, int slivers, double width, double top, double bottom) {
+  constexpr int kStripes = 53;
+  for (int i = 0; i < slivers; ++i) {
+    const int64_t at = int64_t{i} * kStripes;
+    const double x =
+        -600 + 48.0 * static_cast<double>(at / slivers) + 24.0 * static_cast<double>(at % slivers) / slivers;
+    path.moveTo(x, top);
+    path.lineTo(x + 500, bottom);
+    path.lineTo(x + 500 + width, bottom);
+    path.lineTo(x + width, top);
+    path.closeSubpath();
+  }
+}
+
+// Rows `top` .. `bottom` - 1 of `image`, an outline drawn within a frame's
+// budget, against `exact`, the same outline filled whole: an outline drawn
+// faintly, on coarse blocks or not at all differs from it on many pixels.
+void ExpectNearTheExactPicture(const QImage& image, const QImage& exact, int top, int bottom) {
+  double difference = 0;
+  int pixels = 0, far = 0;
+  for (int y = top; y < bottom; ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const int d = std::abs(Level(image, x, y) - Level(exact, x, y));
+      difference += d;
+      far += d > 64 ? 1 : 0;
+      ++pixels;
+    }
+  }
+  // Blocks of a few pixels blur the stripes' sides: some 25 levels on
+  // average, a tenth of the pixels past a quarter of the range. Blocks as
+  // wide as a stripe and its gap leave half of them grey.
+  EXPECT_LT(difference / pixels, 48) << "rows " << top << " to " << bottom << ": mean difference";
+  EXPECT_LT(far, pixels / 4) << "rows " << top << " to " << bottom << ": pixels more than 64 levels off";
 }
 
 // A band of 2,501 slivers across a wide picture holds millions of cells in
@@ -174,19 +216,11 @@ TEST(SwfCoverageSweepTest, RaysReachingFarFillAsRaysReachingNear) {
 
 // Half a million edges each crossing the whole of a 1920 x 1080 picture would
 // pass through billions of cells: the outline is drawn more coarsely within
-// a frame's hard limit, and still covers what it covers.
+// a frame's hard limit, and still shows what the exact filling shows.
 TEST(SwfCoverageSweepTest, OutlinesPastTheBudgetAreDrawnCoarselyInTime) {
   QPainterPath path;
   path.setFillRule(Qt::WindingFill);
-  constexpr int kSlivers = 125000;
-  for (int i = 0; i < kSlivers; ++i) {
-    const double x = -600 + 2520.0 * i / kSlivers;
-    path.moveTo(x, -1);
-    path.lineTo(x + 500, 1081);
-    path.lineTo(x + 500.02, 1081);
-    path.lineTo(x + 0.02, -1);
-    path.closeSubpath();
-  }
+  AddSlantedStripes(path, 125000, 0.02, -1, 1081);
   morva_test::ThreadCpuTimer timer;
   FrameMeter meter(1920, 1080);
   meter.PlanItems(1);
@@ -194,11 +228,8 @@ TEST(SwfCoverageSweepTest, OutlinesPastTheBudgetAreDrawnCoarselyInTime) {
   EXPECT_LT(timer.ElapsedMs(), kHardLimitMs);
   EXPECT_GT(meter.coarsest_block(), 1);
   EXPECT_FALSE(meter.Spent());
-  int uncovered = 0;
-  for (int y = 0; y < 1080; y += 9) {
-    for (int x = 0; x < 1920; x += 9) uncovered += Level(image, x, y) == 255 ? 1 : 0;
-  }
-  EXPECT_EQ(uncovered, 0);
+  const QImage exact = Fill(path, QSize(1920, 1080), true);
+  for (int band = 0; band < 6; ++band) ExpectNearTheExactPicture(image, exact, 180 * band, 180 * band + 180);
 }
 
 // Several such outlines in one frame share the frame's budget evenly: the
@@ -211,15 +242,7 @@ TEST(SwfCoverageSweepTest, AFrameOfManyHeavyOutlinesStaysInTimeAndShowsThemAll) 
   std::vector<QPainterPath> paths(kOutlines);
   for (int k = 0; k < kOutlines; ++k) {
     paths[static_cast<size_t>(k)].setFillRule(Qt::WindingFill);
-    for (int i = 0; i < kSlivers; ++i) {
-      const double x = -600 + 2520.0 * i / kSlivers;
-      QPainterPath& p = paths[static_cast<size_t>(k)];
-      p.moveTo(x, 180 * k - 1);
-      p.lineTo(x + 500, 180 * k + 181);
-      p.lineTo(x + 500.3, 180 * k + 181);
-      p.lineTo(x + 0.3, 180 * k - 1);
-      p.closeSubpath();
-    }
+    AddSlantedStripes(paths[static_cast<size_t>(k)], kSlivers, 0.3, 180 * k - 1, 180 * k + 181);
   }
   QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::white);
@@ -239,11 +262,16 @@ TEST(SwfCoverageSweepTest, AFrameOfManyHeavyOutlinesStaysInTimeAndShowsThemAll) 
   EXPECT_FALSE(meter.Spent());
   EXPECT_GT(blocks.front(), 1);
   EXPECT_LE(blocks.back(), 2 * blocks.front());
-  int uncovered = 0;
-  for (int y = 0; y < 1080; y += 7) {
-    for (int x = 0; x < 1920; x += 7) uncovered += Level(image, x, y) == 255 ? 1 : 0;
+  // Each outline's band of rows, against the same outlines filled exactly.
+  QImage exact(image.size(), QImage::Format_ARGB32_Premultiplied);
+  exact.fill(Qt::white);
+  {
+    QPainter p(&exact);
+    p.setRenderHint(QPainter::Antialiasing);
+    FrameMeter unlimited = FrameMeter::Unlimited();
+    for (const QPainterPath& path : paths) ASSERT_TRUE(RasterFillPath(p, path, QBrush(Qt::black), unlimited));
   }
-  EXPECT_EQ(uncovered, 0);
+  for (int k = 0; k < kOutlines; ++k) ExpectNearTheExactPicture(image, exact, 180 * k, 180 * k + 180);
 }
 
 // Outlines reaching past each side of the picture, by either fill rule, and
@@ -294,6 +322,31 @@ TEST(SwfCoverageSweepTest, OutlinesPastThePicturesSidesFillAsTheRasterEngine) {
     SCOPED_TRACE(c.name);
     EXPECT_LE(LargestDifference(Fill(c.path, c.size, true), Fill(c.path, c.size, false)), 4);
   }
+}
+
+// Turning the filler off lasts as long as its scope and reaches no other
+// thread: a test that stops early, or one running beside it, keeps it on.
+TEST(SwfCoverageSweepTest, TheFillerIsTurnedOffOnlyWithinItsScopeAndThread) {
+  ASSERT_TRUE(OwnRasterizerEnabled());
+  {
+    const ScopedOwnRasterizer off(false);
+    EXPECT_FALSE(OwnRasterizerEnabled());
+    bool elsewhere = false;
+    std::thread([&] { elsewhere = OwnRasterizerEnabled(); }).join();
+    EXPECT_TRUE(elsewhere);
+    {
+      const ScopedOwnRasterizer on(true);
+      EXPECT_TRUE(OwnRasterizerEnabled());
+    }
+    EXPECT_FALSE(OwnRasterizerEnabled());
+    QPainterPath box;
+    box.addRect(2, 2, 4, 4);
+    QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    FrameMeter unlimited = FrameMeter::Unlimited();
+    EXPECT_FALSE(RasterFillPath(p, box, QBrush(Qt::black), unlimited));
+  }
+  EXPECT_TRUE(OwnRasterizerEnabled());
 }
 
 }  // namespace

@@ -624,12 +624,11 @@ TEST(SwfEditTextTest, LargeGlyphsStayInsideTheFieldsBox) {
   e.text = "ab a ab ab ab";
   QImage own, engine;
   for (const bool on : {true, false}) {
-    EnableOwnRasterizer(on);
+    const ScopedOwnRasterizer filler(on);
     SwfPlayer player;
     ASSERT_TRUE(player.LoadMovie(FieldMovie(e)));
     (on ? own : engine) = player.RenderImage(1030, 610);  // glyphs 200 pixels high
   }
-  EnableOwnRasterizer(true);
   int ink = 0, worst = 0;
   for (int y = 0; y < own.height(); ++y) {
     for (int x = 0; x < own.width(); ++x) {

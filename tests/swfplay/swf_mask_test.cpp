@@ -5,11 +5,13 @@
 // Costs are bounded by the drawing thread's processor time.
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
+#include <malloc.h>
 
 #include <QImage>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -772,20 +774,68 @@ TEST(SwfMaskTest, WhatTheRasterizerDoesNotDrawIsMaskedToo) {
   }
 }
 
+// Starts the process's resident peak afresh from what it holds now, freed
+// memory handed back first; false where the system does not allow it.
+bool StartResidentPeak() {
+  malloc_trim(0);
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.close();
+  return static_cast<bool>(clear);
+}
+
+// A figure of /proc/self/status in kB ("VmRSS:" now, "VmHWM:" the peak), or
+// -1.
+long ResidentKb(const std::string& key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + key.size());
+  }
+  return -1;
+}
+
 TEST(SwfMaskTest, MasksNestedOverALargeViewStayWithinTheirMemory) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer keeps freed memory";
-#else
   // Each level's mask and layer would take about 45 MB at this size.
+  constexpr int kLevels = 16;
   SwfPlayer player;
-  ASSERT_TRUE(player.LoadMovie(NestedMasksMovie(16)));
-  rusage before{};
-  getrusage(RUSAGE_SELF, &before);
+  ASSERT_TRUE(player.LoadMovie(NestedMasksMovie(kLevels)));
+  // The resident memory this frame adds at its peak, counted from here: what
+  // earlier tests raised the process's peak to does not hide it.
+  const bool resident = StartResidentPeak();
+  const long resident_before = ResidentKb("VmRSS:");
   const QImage img = player.RenderImage(3000, 3000);
-  rusage after{};
-  getrusage(RUSAGE_SELF, &after);
-  EXPECT_EQ(img.size(), QSize(3000, 3000));
-  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 300 * 1024) << "kB more at the peak";
+  const long resident_peak = ResidentKb("VmHWM:");
+  ASSERT_EQ(img.size(), QSize(3000, 3000));
+  // Every level is drawn, within its mask: 1.5 pixels to a twip, the tip of
+  // each level's star reaches 20 twips past the next one's, so 10 twips
+  // inside each tip only that level's box shows, and outside the outermost
+  // star the stage. The sixteenth sprite lies past the sprites the player
+  // nests (sixteen, the movie's own counted), so fifteen levels show.
+  constexpr int kShown = 15;
+  const auto box = [](int i) {
+    return (uint32_t{static_cast<uint8_t>(i * 20)} << 16) | static_cast<uint8_t>(255 - i * 20);
+  };
+  for (int i = 0; i < kShown; ++i) {
+    EXPECT_EQ(Pixel(img, 1500 + static_cast<int>(1.5 * (890 - 20 * i)), 1500), box(i)) << "level " << i;
+  }
+  EXPECT_EQ(Pixel(img, 1500, 1500), box(kShown - 1)) << "the innermost level in the middle";
+  EXPECT_EQ(Pixel(img, 1500 + static_cast<int>(1.5 * 910), 1500), 0xFFFFFFu) << "past the outermost star";
+  EXPECT_EQ(Pixel(img, 1500, 30), 0xFFFFFFu) << "above the outermost star";
+  // The scratch the drawing held at once on the frame's meter: a few rows of
+  // each level, not one level's whole layer.
+  const size_t scratch = player.last_draw_figures().peak_scratch_bytes;
+  EXPECT_GT(scratch, 0u);
+  EXPECT_LT(scratch, size_t{8} << 20);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizers keep freed memory, or memory of their own, resident.
+  (void)resident;
+#else
+  // And all the memory the frame held at its peak, on the meter or not: the
+  // picture (36 MB) and some more, not another whole layer.
+  if (resident && resident_before > 0 && resident_peak > 0) {
+    EXPECT_LT(resident_peak - resident_before, 64 * 1024) << "kB more at the peak";
+  }
 #endif
 }
 

@@ -11,7 +11,9 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "support/segment_distance.h"
 #include "support/test_data.h"
 #include "swf_fixture_writer.h"
+#include "swf_text_fixtures.h"
 #include "swfplay/swf_player.h"
 #include "swfplay/swf_stroke_outline.h"
 
@@ -303,16 +306,113 @@ TEST(SwfStrokeTest, OutlineCoversWhatARoundPenCovers) {
   }
 }
 
-// A text field a billion twips wide at 16,000 times its size: its glyph
-// clip reaches far past any pixel and is held within reach.
+// A text field of outline glyphs (the square 'a' of LayoutFont2, `font_height`
+// twips) with its box from (0, 0) to (`right`, `bottom`) twips, placed at
+// scale 16,000 and moved so that the top left corner of its box lands `at`
+// twips into a 100 x 100 white stage: the glyph's corner lies 640,000 twips
+// (40 at the field's scale) further in. With `masked`, under a mask of the
+// stage's top left 1500 twips square; with `bordered`, a field with a white
+// ground and a black frame on a grey stage.
+std::vector<uint8_t> FarFieldMovie(int32_t right, int32_t bottom, uint16_t font_height, std::pair<int32_t, int32_t> at,
+                                   bool masked = false, bool bordered = false) {
+  EditText e;
+  e.id = 2;
+  e.xmin = 0;
+  e.ymin = 0;
+  e.xmax = right;
+  e.ymax = bottom;
+  e.flags = 0x0001 | (bordered ? 0x0008 : 0);  // outline glyphs, a border
+  e.font = std::make_pair(uint16_t{1}, font_height);
+  e.color = std::array<uint8_t, 4>{0, 0, 0, 255};
+  e.text = "a";
+  const uint8_t stage = bordered ? 128 : 255;
+  std::vector<std::vector<uint8_t>> tags{Background(stage, stage, stage), LayoutFont2(1), DefineEditText(e)};
+  if (masked) {
+    tags.push_back(BoxShape(3, 0, 0, 0, 1500));
+    tags.push_back(PlaceObject2Ex({1, false, 3, Matrix{}, std::nullopt, uint16_t{2}, std::nullopt}));
+  }
+  tags.push_back(
+      PlaceObject2(Place{2, false, 2, Matrix::Scale(16000, at.first, at.second), std::nullopt, std::nullopt}));
+  tags.push_back(ShowFrame());
+  return Movie(100, 100, 1, tags);
+}
+
+// A text field far larger than the picture (its box reaching past the range
+// of whole device pixels, so its glyph clip is held within reach) draws what
+// of it falls in the picture: its glyphs clipped to the box, its ground and
+// frame, and nothing else.
 TEST(SwfStrokeTest, TextFieldFarLargerThanThePictureDraws) {
-  const std::vector<uint8_t> movie = ReadTestFile("swf/text-field-scale-16000.swf");
-  ASSERT_EQ(movie.size(), 72u);
-  SwfPlayer player;
-  ASSERT_TRUE(player.LoadMovie(movie)) << player.error();
-  for (const auto& [w, h] : {std::pair{550, 400}, std::pair{64, 48}}) {
-    const QImage image = player.RenderImage(w, h);
-    EXPECT_EQ(image.size(), QSize(w, h));
+  constexpr uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000, kGrey = 0x808080;
+  constexpr int32_t kFar = 1000000000, kIn = 40 * 16000;  // the box's side; the glyph's corner
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> movie;
+    // The colour at the stage point (x, y), in twips.
+    std::function<uint32_t(double x, double y)> colour;
+    // Where the field's frame has its top left corner, in stage twips.
+    std::optional<std::pair<double, double>> frame;
+  };
+  const std::vector<uint8_t> stored = ReadTestFile("swf/text-field-scale-16000.swf");
+  ASSERT_EQ(stored.size(), 72u);
+  const std::vector<Case> cases = {
+      // A field 2e9 twips across, centred on the stage's corner, at 16,000
+      // times: no border, no ground, and its text starts 1.6e13 twips up and
+      // to the left. Nothing of it shows.
+      {"stored", stored, [](double, double) { return kWhite; }, std::nullopt},
+      // A glyph 16,000 twips square, its corner in the middle of the stage,
+      // inside a box reaching 1.6e13 twips right and down.
+      {"glyph in a far box", FarFieldMovie(kFar, kFar, 1, {1000 - kIn, 1000 - kIn}),
+       [](double x, double y) { return x > 1000 && y > 1000 ? kBlack : kWhite; }, std::nullopt},
+      // A glyph 32,000 twips square whose box ends 16,000 twips below its top
+      // (1 twip at the field's scale): on the stage's middle row.
+      {"glyph cut by the box", FarFieldMovie(kFar, 41, 2, {1000 - kIn, 1000 - 41 * 16000}),
+       [](double x, double y) { return x > 1000 && y < 1000 ? kBlack : kWhite; }, std::nullopt},
+      // The first glyph again, under a mask.
+      {"glyph in a far box under a mask", FarFieldMovie(kFar, kFar, 1, {1000 - kIn, 1000 - kIn}, true),
+       [](double x, double y) { return x > 1000 && y > 1000 && x < 1500 && y < 1500 ? kBlack : kWhite; }, std::nullopt},
+      // A bordered field whose box's corner is in the middle of the stage: its
+      // white ground over the grey stage down and right of there, framed on
+      // the two sides that show; its glyph lies 32,000 twips further in.
+      {"ground and frame of a far box", FarFieldMovie(kFar, kFar, 1, {1000, 1000}, false, true),
+       [](double x, double y) { return x > 1000 && y > 1000 ? kWhite : kGrey; }, std::pair{1000.0, 1000.0}},
+  };
+  for (const Case& c : cases) {
+    SwfPlayer player;
+    ASSERT_TRUE(player.LoadMovie(c.movie)) << c.name << ": " << player.error();
+    for (const auto& [w, h] : {std::pair{550, 400}, std::pair{64, 48}}) {
+      const QImage image = player.RenderImage(w, h);
+      ASSERT_EQ(image.size(), QSize(w, h));
+      // The stage shown whole and centred: each pixel's middle in stage
+      // twips, so both sizes are held to the same picture. Pixels within one
+      // of a change of colour may be partly covered, or carry the frame.
+      const double scale = std::min(w, h) / 100.0, twips = 20 / scale;
+      const double ox = (w - 100 * scale) / 2, oy = (h - 100 * scale) / 2;
+      int checked = 0, wrong = 0;
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          const double sx = (x + 0.5 - ox) * twips, sy = (y + 0.5 - oy) * twips;
+          const uint32_t want = c.colour(sx, sy);
+          if (c.colour(sx - twips, sy) != want || c.colour(sx + twips, sy) != want ||
+              c.colour(sx, sy - twips) != want || c.colour(sx, sy + twips) != want) {
+            continue;
+          }
+          ++checked;
+          wrong += Pixel(image, x, y) != want ? 1 : 0;
+        }
+      }
+      EXPECT_GT(checked, w * h * 9 / 10) << c.name;
+      EXPECT_EQ(wrong, 0) << c.name << " at " << w << " x " << h << ", of " << checked;
+      if (!c.frame) continue;
+      // The frame: the pixel row and column through its corner, from there
+      // to the picture's sides, dark (the corner where the two lines meet
+      // is partly covered).
+      const int fx = static_cast<int>(std::floor(ox + c.frame->first / twips + 1e-6));
+      const int fy = static_cast<int>(std::floor(oy + c.frame->second / twips + 1e-6));
+      int framed = 0;
+      for (int x = fx; x < w; ++x) framed += qGreen(image.pixel(x, fy)) < 128 ? 1 : 0;
+      for (int y = fy + 1; y < h; ++y) framed += qGreen(image.pixel(fx, y)) < 128 ? 1 : 0;
+      EXPECT_EQ(framed, (w - fx) + (h - fy - 1)) << c.name << " at " << w << " x " << h << ": the frame";
+    }
   }
 }
 
