@@ -76,6 +76,9 @@ void BM_MeteredFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MeteredFrame)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {1}, {0, 1}})->Unit(benchmark::kMillisecond);
 // Drawn whole, the heaviest take seconds: a few frames only.
-BENCHMARK(BM_MeteredFrame)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0}, {0, 1}})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeteredFrame)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -105,8 +105,8 @@ class PieceCutter {
       // Wholly on the grid, as nearly every edge is: nothing to cut.
       const int fy0 = FixedPoint(y0, height_), fy1 = FixedPoint(y1, height_);
       if (fy0 != fy1) {
-        pieces_.push_back({static_cast<uint32_t>(FixedPoint(x0, width_)), winding < 0 ? 1u : 0u, fy0,
-                           FixedPoint(x1, width_), fy1});
+        pieces_.push_back(
+            {static_cast<uint32_t>(FixedPoint(x0, width_)), winding < 0 ? 1u : 0u, fy0, FixedPoint(x1, width_), fy1});
       }
       return;
     }

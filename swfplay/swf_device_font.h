@@ -51,8 +51,8 @@ class SwfDeviceFonts {
   // when given, as FillPathInView takes it). Leaves `to_device` as the
   // painter's transform.
   // The glyph is one of the frame's outlines on `meter`.
-  void Draw(QPainter& p, const QPainterPath& path, const QTransform& to_device, const QColor& color,
-            FrameMeter& meter, const QRect* device_clip = nullptr);
+  void Draw(QPainter& p, const QPainterPath& path, const QTransform& to_device, const QColor& color, FrameMeter& meter,
+            const QRect* device_clip = nullptr);
 
   // The installed face that draws a movie's device font name.
   static std::string SystemFaceName(const std::string& name);

@@ -170,16 +170,15 @@ class EdgeIndex {
   EdgeIndex(const std::vector<Edge>& edges, Point&& point) {
     entries_.reserve(edges.size());
     for (size_t i = 0; i < edges.size(); ++i) entries_.push_back({PointKey(point(edges[i])), i});
-    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
-      return a.key != b.key ? a.key < b.key : a.edge > b.edge;
-    });
+    std::sort(entries_.begin(), entries_.end(),
+              [](const Entry& a, const Entry& b) { return a.key != b.key ? a.key < b.key : a.edge > b.edge; });
     skip_.assign(entries_.size(), 0);
   }
 
   // The first edge at `key`, in the order above, that `used` does not mark.
   size_t Unused(uint64_t key, const std::vector<bool>& used) {
-    const auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
-                                     [](const Entry& e, uint64_t k) { return e.key < k; });
+    const auto it =
+        std::lower_bound(entries_.begin(), entries_.end(), key, [](const Entry& e, uint64_t k) { return e.key < k; });
     if (it == entries_.end() || it->key != key) return SIZE_MAX;
     // Edges once used stay used: the front of a point's run is skipped for
     // good, so a point many edges meet at is not searched again and again.

@@ -315,7 +315,8 @@ class RunBlender {
     const int width = right_ - left_;
     meter_.Charge(static_cast<double>(rows) * width * work::kSample);
     if (band_.width() < width || band_.height() < rows) {
-      band_ = QImage(std::max(width, band_.width()), std::max(rows, band_.height()), QImage::Format_ARGB32_Premultiplied);
+      band_ =
+          QImage(std::max(width, band_.width()), std::max(rows, band_.height()), QImage::Format_ARGB32_Premultiplied);
     }
     if (!band_.isNull()) {
       band_.fill(Qt::transparent);
@@ -329,8 +330,7 @@ class RunBlender {
         meter_.Charge(work::kRun + r.len * work::kBlend);
         const uint8_t* covers = queued_covers_.data() + r.at;
         uint32_t* d = Row(r.y) + r.x;
-        const uint32_t* s =
-            reinterpret_cast<const uint32_t*>(band_.constScanLine(r.y - band_top_)) + (r.x - left_);
+        const uint32_t* s = reinterpret_cast<const uint32_t*>(band_.constScanLine(r.y - band_top_)) + (r.x - left_);
         for (int i = 0; i < r.len; ++i) {
           const uint32_t a = opacity_ == 255 ? covers[i] : Mul255(covers[i], opacity_);
           if (s[i] == 0 || a == 0) continue;
@@ -505,7 +505,8 @@ bool Fill(QPainter& p, const OutlineSource& source, const std::optional<QColor>&
     builder.StopAt(spent_before + kPieceShare * share);
     builder.Batches(kPieceBatch, [&] {
       if (!canvas) canvas.emplace(clip, meter);
-      if (canvas->usable()) sweep([&](int y, int x, int len, const uint8_t* covers) { canvas->Add(y, x, len, covers); });
+      if (canvas->usable())
+        sweep([&](int y, int x, int len, const uint8_t* covers) { canvas->Add(y, x, len, covers); });
     });
     (*source.feed)(builder);
     builder.Close();

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
 #include <memory>
+#include <new>
 
 #include "platform/wraps_on_purpose.h"
 #include "swfplay/swf_coverage_sweep.h"
@@ -265,8 +265,7 @@ void SwfPlayer::DrawUnderMask(QPainter& p, const SwfInstance& inst, const SwfMat
     return;
   }
   const QRect area = LeafReach(p, inst, m) & mask->Bounds();
-  if (!area.isEmpty() &&
-      frame_meter_->Charge(static_cast<double>(area.width()) * area.height() * work::kLayerPixel)) {
+  if (!area.isEmpty() && frame_meter_->Charge(static_cast<double>(area.width()) * area.height() * work::kLayerPixel)) {
     QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
     if (!layer.isNull()) {
       layer.fill(Qt::transparent);

@@ -477,8 +477,8 @@ void StrokeRoundPieces(const QPainterPath& path, double width, const QTransform&
   stroker.Add(path);
 }
 
-QPainterPath RoundStrokeOutline(const QPainterPath& path, double width, const QTransform& to_device,
-                                const QRectF& view, FrameMeter& meter) {
+QPainterPath RoundStrokeOutline(const QPainterPath& path, double width, const QTransform& to_device, const QRectF& view,
+                                FrameMeter& meter) {
   PathSink sink(meter);
   StrokeRoundPieces(path, width, to_device, view, sink, meter);
   return sink.Take();

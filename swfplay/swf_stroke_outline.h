@@ -38,8 +38,8 @@ void StrokeRoundPieces(const QPainterPath& path, double width, const QTransform&
                        OutlineSink& sink, FrameMeter& meter);
 // The same pieces gathered into one outline; fill it with the identity
 // transform, non-zero.
-QPainterPath RoundStrokeOutline(const QPainterPath& path, double width, const QTransform& to_device,
-                                const QRectF& view, FrameMeter& meter);
+QPainterPath RoundStrokeOutline(const QPainterPath& path, double width, const QTransform& to_device, const QRectF& view,
+                                FrameMeter& meter);
 
 // Draws a line `width` wide in the painter's coordinates along `path`, round
 // at its ends and corners, in `brush`, in time bounded by what the picture
@@ -49,7 +49,6 @@ QPainterPath RoundStrokeOutline(const QPainterPath& path, double width, const QT
 // device pixels is drawn by the outline of the line's two sides (Qt's
 // stroker, which takes any width) instead: each of the pieces above would
 // span as many rows.
-void StrokeRoundPathInView(QPainter& p, const QPainterPath& path, double width, const QBrush& brush,
-                           FrameMeter& meter);
+void StrokeRoundPathInView(QPainter& p, const QPainterPath& path, double width, const QBrush& brush, FrameMeter& meter);
 
 }  // namespace morva::swfplay

@@ -98,21 +98,21 @@ TEST(SwfFrameMeterTest, AFrameOutrunningItsBudgetStopsAndTheMoviePlaysOn) {
   std::vector<std::vector<uint8_t>> boxes;
   std::vector<std::vector<uint8_t>> sprite_tags;
   for (int i = 0; i < 3000; ++i) {
-    sprite_tags.push_back(PlaceObject2(Place{static_cast<uint16_t>(i + 1), false, 1, Matrix{},
-                                             Cxform{256, 256, 256, 40, 0, 0, 0, 0}, std::nullopt}));
+    sprite_tags.push_back(PlaceObject2(
+        Place{static_cast<uint16_t>(i + 1), false, 1, Matrix{}, Cxform{256, 256, 256, 40, 0, 0, 0, 0}, std::nullopt}));
   }
   sprite_tags.push_back(ShowFrame());
   ShapeBuilder red(1, 0);
   red.Style(std::nullopt, 1u, std::nullopt, std::nullopt);
   red.Box(1000, 1000, 2000, 2000);
-  const std::vector<uint8_t> movie = Movie(
-      550, 400, 2,
-      {Background(255, 255, 255), Tag(2, StageBoxShape()),
-       Tag(2, DefineShape(3, 1000, 3000, 1000, 3000, {Fill{0, 255, 0, 0, 0, Matrix{}}}, {}, red.Finish())),
-       DefineSprite(2, 1, sprite_tags), PlaceObject2(Place{1, false, 2, Matrix{}, std::nullopt, std::nullopt}),
-       DoAction(ScriptAssembler::Assemble("push \"first\"; trace")), ShowFrame(), RemoveObject2(1),
-       PlaceObject2(Place{2, false, 3, Matrix{}, std::nullopt, std::nullopt}),
-       DoAction(ScriptAssembler::Assemble("push \"second\"; trace")), ShowFrame()});
+  const std::vector<uint8_t> movie =
+      Movie(550, 400, 2,
+            {Background(255, 255, 255), Tag(2, StageBoxShape()),
+             Tag(2, DefineShape(3, 1000, 3000, 1000, 3000, {Fill{0, 255, 0, 0, 0, Matrix{}}}, {}, red.Finish())),
+             DefineSprite(2, 1, sprite_tags), PlaceObject2(Place{1, false, 2, Matrix{}, std::nullopt, std::nullopt}),
+             DoAction(ScriptAssembler::Assemble("push \"first\"; trace")), ShowFrame(), RemoveObject2(1),
+             PlaceObject2(Place{2, false, 3, Matrix{}, std::nullopt, std::nullopt}),
+             DoAction(ScriptAssembler::Assemble("push \"second\"; trace")), ShowFrame()});
   TraceHost host;
   SwfPlayer player;
   player.SetHost(&host);

@@ -17,8 +17,8 @@ namespace morva::swftest {
 // One shape (character 1) placed `copies` times, each `step_x` twips right
 // of the one before, over a white stage; `extra` tags follow in the frame.
 inline std::vector<uint8_t> CopiesMovie(const std::vector<uint8_t>& define_shape, int copies, int32_t step_x,
-                                 const std::optional<Cxform>& cxform = std::nullopt,
-                                 const std::vector<std::vector<uint8_t>>& extra = {}) {
+                                        const std::optional<Cxform>& cxform = std::nullopt,
+                                        const std::vector<std::vector<uint8_t>>& extra = {}) {
   std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255), Tag(2, define_shape)};
   for (int i = 0; i < copies; ++i) {
     tags.push_back(PlaceObject2(

@@ -195,12 +195,12 @@ TEST(SwfStrokeTest, DenseLineOutlinesAreMadeInTimeAndSmall) {
       SCOPED_TRACE(std::string(c.name) + " " + std::to_string(w));
       const QTransform t = QTransform::fromScale(w / 11000.0, w / 11000.0);
       QPainterPath outline;
-      EXPECT_LT(morva_test::LeastCpuMs(
-                    3,
-                    [&] {
-                      FrameMeter meter = FrameMeter::Unlimited();
-                      outline = RoundStrokeOutline(c.path, c.width, t, QRectF(-1, -1, w + 2, h + 2), meter);
-                    }),
+      EXPECT_LT(morva_test::LeastCpuMs(3,
+                                       [&] {
+                                         FrameMeter meter = FrameMeter::Unlimited();
+                                         outline = RoundStrokeOutline(c.path, c.width, t, QRectF(-1, -1, w + 2, h + 2),
+                                                                      meter);
+                                       }),
                 kFrameBudgetMs);
       EXPECT_GT(outline.elementCount(), c.steps);
       // A point the zigzag turns back at twice gets the pen's whole disc.
