@@ -21,6 +21,7 @@
 #include "script_assembler.h"
 #include "swf_fixtures.h"
 #include "swf_media_fixtures.h"
+#include "swf_movie_folder.h"
 #include "swf_text_fixtures.h"
 #include "swfplay/swf_player.h"
 
@@ -99,20 +100,7 @@ std::vector<uint8_t> MaskMovie() {
        PlaceObject2Ex(PlaceRatio{1, false, 2, Matrix{}, std::nullopt, uint16_t{2}, std::nullopt}), ShowFrame()});
 }
 
-struct Folder {
-  fs::path dir;
-  Folder() {
-    dir = fs::temp_directory_path() / ("swf_display_signature_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  ~Folder() { fs::remove_all(dir); }
-  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-    std::ofstream(dir / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return (dir / name).string();
-  }
-};
+using Folder = MovieFolder;
 
 void Ticks(SwfPlayer& player, int n) {
   for (int i = 0; i < n; ++i) player.Tick();

@@ -9,6 +9,7 @@
 
 #include "script_test_support.h"
 #include "swf_media_fixtures.h"
+#include "swf_movie_folder.h"
 
 namespace morva::swfplay {
 namespace {
@@ -16,20 +17,7 @@ namespace {
 using namespace morva::swftest;
 namespace fs = std::filesystem;
 
-struct Folder {
-  fs::path dir;
-  Folder() {
-    dir = fs::temp_directory_path() / ("swf_levels_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  ~Folder() { fs::remove_all(dir); }
-  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-    std::ofstream(dir / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return (dir / name).string();
-  }
-};
+using Folder = MovieFolder;
 
 // A movie of `frames` frames whose first frame runs `script` and places a
 // sprite "kid" tracing its own path when it loads.
