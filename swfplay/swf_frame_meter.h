@@ -26,7 +26,7 @@ namespace morva::swfplay {
 
 // Prices in work units, from timing each step in a Release build.
 namespace work {
-inline constexpr double kElement = 40;     // an element of an outline made from the movie's shape and read
+inline constexpr double kElement = 20;     // an element of an outline made from the movie's shape and read
 inline constexpr double kEdge = 50;        // a line edge made, cut to the grid and walked to its first cell
 inline constexpr double kPieceSeen = 70;   // a stroke piece made and looked up (a step's rectangle, a corner's wedge)
 inline constexpr double kPiece = 110;      // a stroke piece laid, on top of being made

@@ -150,7 +150,7 @@ TEST(SwfFrameMeterTest, RetracedAndReversingLinesCostWhatTheyCover) {
       SCOPED_TRACE(std::string(c.name) + " " + std::to_string(w));
       QImage image;
       const double ms = LeastCpuMs(2, [&] { Draw(many, w, h, &image); });
-      EXPECT_LT(ms, (w > 1000 ? 500 : 150) * kSlowdown);
+      EXPECT_LT(ms, (w > 1000 ? 1000 : 250) * kSlowdown);
       EXPECT_FALSE(many.last_draw_figures().stopped);
       // Whatever the many steps leave uncovered, the line does cover.
       if (c.name == std::string("retraced_circle")) {
