@@ -377,7 +377,8 @@ const MaskCoverage& MasksInForce::Combined(FrameMeter& meter) {
     outer_held_ = std::shared_ptr<const MaskCoverage>(std::shared_ptr<const MaskCoverage>(), outer_);
   }
   if (!older_folded_) {
-    for (size_t i = older_; i-- > 0;) {
+    for (size_t n = older_; n > 0; --n) {
+      const size_t i = n - 1;
       masks_[i].fold = i + 1 < older_ ? Both(masks_[i].own, masks_[i + 1].fold, meter) : masks_[i].own;
     }
     older_folded_ = true;
