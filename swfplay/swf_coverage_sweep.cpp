@@ -347,17 +347,15 @@ SweepGrid SweepBlocks(const SweepCells& cells, const QRect& area, double share) 
   return {side(bx), side(by)};
 }
 
-SweepFigures SweepCoverage(const std::vector<SweepEdge>& edges, const SweepCells& cells, const QRect& area,
+void SweepCoverage(const std::vector<SweepEdge>& edges, const SweepCells& cells, const QRect& area,
                            bool odd_even, SweepGrid grid, FrameMeter& meter, const CoverageRuns& runs) {
-  SweepFigures figures;
-  if (area.isEmpty() || edges.empty()) return figures;
+  if (area.isEmpty() || edges.empty()) return;
   const ScratchLease lease;
   Scratch& s = *lease;
   const int least = std::max(1, (std::max(area.width(), area.height()) + kLargestGrid - 1) / kLargestGrid);
   const int bx = std::clamp(grid.x, least, std::max(area.width(), least));
   const int by = std::clamp(grid.y, least, std::max(area.height(), least));
   const int width = (area.width() + bx - 1) / bx, height = (area.height() + by - 1) / by;
-  figures.grid = {bx, by};
   meter.NoteBlock(std::max(bx, by));
   // A line thinner than a block still shows at full strength where the
   // blocks are coarse both ways.
@@ -365,8 +363,7 @@ SweepFigures SweepCoverage(const std::vector<SweepEdge>& edges, const SweepCells
   MeteredBytes held(meter);
   if (!held.HoldTotal((edges.size() + edges.size() / 8) * sizeof(Piece) +
                       static_cast<size_t>(width + 1) * 32 * sizeof(Cell))) {
-    figures.whole = false;
-    return figures;
+    return;
   }
 
   s.pieces.clear();
@@ -422,7 +419,6 @@ SweepFigures SweepCoverage(const std::vector<SweepEdge>& edges, const SweepCells
   for (int top = 0; top < height; top += strip) {
     const int bottom = std::min(top + strip, height);
     if (!meter.Charge((bottom - top) * (cells_per_row + pixels_per_row))) {
-      figures.whole = false;
       break;
     }
     while (next < s.pieces.size() && s.pieces[next].y0 < (static_cast<int64_t>(bottom) << kShift)) {
@@ -483,16 +479,12 @@ SweepFigures SweepCoverage(const std::vector<SweepEdge>& edges, const SweepCells
     }
   }
 
-  figures.peak_bytes = s.pieces.capacity() * sizeof(Piece) + s.active.capacity() * sizeof(uint32_t) +
-                       s.cells.capacity() * sizeof(Cell) + s.occupied.capacity() * sizeof(uint64_t) +
-                       s.covers.capacity() + s.wide.capacity() + s.runs.capacity() * sizeof(std::pair<int, int>);
   // Let go of what only an unusually large outline needed.
   if (s.pieces.capacity() > kKeptPieces) std::vector<Piece>().swap(s.pieces);
   if (s.active.capacity() > (1u << 16)) std::vector<uint32_t>().swap(s.active);
   if (s.cells.capacity() > static_cast<size_t>(kStripCells) * 2) std::vector<Cell>().swap(s.cells);
   if (s.wide.capacity() > (1u << 16)) std::vector<uint8_t>().swap(s.wide);
   if (s.covers.capacity() > (1u << 16)) std::vector<uint8_t>().swap(s.covers);
-  return figures;
 }
 
 }  // namespace morva::swfplay

@@ -37,13 +37,6 @@ struct SweepGrid {
   bool exact() const { return x == 1 && y == 1; }
 };
 
-// What a sweep held and how finely it worked.
-struct SweepFigures {
-  size_t peak_bytes = 0;  // the sweep's own memory: pieces, strip and rows
-  SweepGrid grid;         // the blocks coverage was found for
-  bool whole = true;      // false when the frame's meter stopped it part way
-};
-
 // The blocks an outline crossing `cells` of `area` is swept on so that the
 // sweep's work stays within `share` work units: single pixels when it fits.
 // Blocks lengthen first along the way most of the work lies (edges up and
@@ -60,7 +53,7 @@ SweepGrid SweepBlocks(const SweepCells& cells, const QRect& area, double share);
 // shows as a band of the block's width, not as a faint one. The cells walked
 // and the rows handed out are charged to `meter`; once it is spent the sweep
 // stops where it is.
-SweepFigures SweepCoverage(const std::vector<SweepEdge>& edges, const SweepCells& cells, const QRect& area,
-                           bool odd_even, SweepGrid grid, FrameMeter& meter, const CoverageRuns& runs);
+void SweepCoverage(const std::vector<SweepEdge>& edges, const SweepCells& cells, const QRect& area, bool odd_even,
+                   SweepGrid grid, FrameMeter& meter, const CoverageRuns& runs);
 
 }  // namespace morva::swfplay
