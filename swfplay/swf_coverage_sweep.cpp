@@ -347,8 +347,8 @@ SweepGrid SweepBlocks(const SweepCells& cells, const QRect& area, double share) 
   return {side(bx), side(by)};
 }
 
-void SweepCoverage(const std::vector<SweepEdge>& edges, const SweepCells& cells, const QRect& area,
-                           bool odd_even, SweepGrid grid, FrameMeter& meter, const CoverageRuns& runs) {
+void SweepCoverage(const std::vector<SweepEdge>& edges, const SweepCells& cells, const QRect& area, bool odd_even,
+                   SweepGrid grid, FrameMeter& meter, const CoverageRuns& runs) {
   if (area.isEmpty() || edges.empty()) return;
   const ScratchLease lease;
   Scratch& s = *lease;

@@ -34,7 +34,6 @@ struct SweepCells {
 // The blocks of pixels coverage is found for: `x` columns by `y` rows.
 struct SweepGrid {
   int x = 1, y = 1;
-  bool exact() const { return x == 1 && y == 1; }
 };
 
 // The blocks an outline crossing `cells` of `area` is swept on so that the
