@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <time.h>
 
 namespace morva::swfplay {
 
@@ -18,12 +19,28 @@ constexpr double kLargeBudget = 0.55e9;
 // rest on can miss without reaching the hard stop.
 constexpr double kPlanned = 0.85;
 
+// An unoptimised build with every access checked runs the same drawing ten
+// to fifteen times slower; its clock allows for that, so its pictures are
+// the ones an optimised build draws.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kSlowBuild = 15;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr double kSlowBuild = 15;
+#else
+constexpr double kSlowBuild = 1;
+#endif
+#else
+constexpr double kSlowBuild = 1;
+#endif
+
 }  // namespace
 
 FrameMeter::FrameMeter(int width, int height) {
   const double pixels = std::max(0.0, static_cast<double>(width)) * std::max(0.0, static_cast<double>(height));
   const double t = std::clamp((pixels - kSmallPixels) / (kLargePixels - kSmallPixels), 0.0, 1.0);
   budget_ = kSmallBudget + t * (kLargeBudget - kSmallBudget);
+  deadline_ns_ = ThreadCpuNs() + budget_ * kClockMargin * kSlowBuild;
 }
 
 FrameMeter FrameMeter::Unlimited() {
@@ -37,6 +54,21 @@ double FrameMeter::Share() const {
   const double left = budget_ * kPlanned - used_;
   if (!(left > 0)) return 0;
   return left / std::max(items_left_, 1.0);
+}
+
+double FrameMeter::ThreadCpuNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
+}
+
+void FrameMeter::ReadClock() {
+  clock_at_ = counted_ + kUnitsPerClockRead;
+  if (out_of_time_ || deadline_ns_ == HUGE_VAL) return;
+  if (ThreadCpuNs() > deadline_ns_) {
+    out_of_time_ = true;
+    used_ = std::max(used_, budget_);
+  }
 }
 
 bool FrameMeter::Hold(size_t bytes) {

@@ -17,8 +17,15 @@
 //   what it has (the movie plays on; the next frame gets a fresh meter);
 // - a byte budget for drawing scratch (edges, pieces, cells, mask runs,
 //   layers): a step that cannot get its bytes stops as at the budget's end.
+//
+// The units plan precision, so a frame's picture is the same on any machine
+// whenever the prices are right. The thread's processor clock is the
+// backstop for work the prices miss: it is read about every millisecond of
+// work (charged, or counted with Step), and once the frame has used its
+// budget's time with a margin it stops as at the budget's end.
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -55,9 +62,28 @@ class FrameMeter {
   // caller stops drawing.
   bool Charge(double units) {
     used_ += units;
+    counted_ += units;
+    if (counted_ >= clock_at_) ReadClock();
     return used_ < budget_;
   }
+  // Counts work toward the next reading of the clock without charging the
+  // budget: a turn of a loop over elements, points, glyphs, characters,
+  // lines or pixels whose cost is charged elsewhere or not at all. `units`
+  // is about what the turn costs (a microsecond by default). False once the
+  // frame must stop.
+  bool Step(double units = kStepUnits) {
+    counted_ += units;
+    if (counted_ >= clock_at_) ReadClock();
+    return !Spent();
+  }
+  // Reads the clock now: false once the frame must stop.
+  bool CheckClock() {
+    ReadClock();
+    return !Spent();
+  }
   bool Spent() const { return used_ >= budget_ || out_of_bytes_; }
+  // The clock, not the units, stopped the frame.
+  bool out_of_time() const { return out_of_time_; }
   double used() const { return used_; }
   double budget() const { return budget_; }
 
@@ -77,6 +103,16 @@ class FrameMeter {
   void Free(size_t bytes) { held_ -= std::min(bytes, held_); }
   size_t peak_bytes() const { return peak_; }
   static constexpr size_t kByteBudget = size_t{160} << 20;
+
+  static constexpr double kStepUnits = 1000;
+  // Work between two readings of the clock: a reading costs several
+  // microseconds on a virtual machine, so it is made about once a
+  // millisecond.
+  static constexpr double kUnitsPerClockRead = 1e6;
+  // The processor time a frame may take, over its budget's: the units are
+  // nanoseconds where the prices were measured, so a frame priced right
+  // never meets the clock.
+  static constexpr double kClockMargin = 1.3;
   size_t byte_budget() const { return byte_budget_; }
 
   // The coarsest sweep block used this frame (1: every outline exact).
@@ -85,9 +121,17 @@ class FrameMeter {
 
  private:
   FrameMeter() = default;
+  void ReadClock();
+  static double ThreadCpuNs();
 
   double budget_ = 0;
   double used_ = 0;
+  // Work counted by Charge and Step, and the count at which the clock is
+  // next read.
+  double counted_ = 0;
+  double clock_at_ = kUnitsPerClockRead;
+  double deadline_ns_ = HUGE_VAL;
+  bool out_of_time_ = false;
   double items_left_ = 0;
   size_t held_ = 0, peak_ = 0;
   size_t byte_budget_ = kByteBudget;
