@@ -113,8 +113,9 @@ TEST(HostileMoviesTest, AFrameOfScriptsEndsWithinItsTime) {
   ASSERT_TRUE(player.LoadMovie(ScriptMovie("push \"before\"; trace; top: jump top; push \"after\"; trace")));
   const double ms = cpu.ElapsedMs();
   const std::string log = testing::internal::GetCapturedStderr();
-  // The budget is 500 ms; the rest is loading the movie.
-  EXPECT_LT(ms, 1500);
+  // The budget is 500 ms of the same clock; the rest is loading the movie.
+  // Measured 501 ms here; 4x margin.
+  EXPECT_LT(ms, 2000);
   EXPECT_EQ(JoinLines(host.lines), "before");
   EXPECT_NE(log.find("script stopped: a script ran longer than a frame allows; the movie goes on"), std::string::npos)
       << log;

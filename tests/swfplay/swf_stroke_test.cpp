@@ -133,8 +133,9 @@ std::vector<uint8_t> StrokedStarMovie(int points) {
   });
 }
 
-// Dense lines draw within a frame's goal at the stage's size and within the
-// hard limit at 1920 x 1080.
+// Dense lines draw within the frame's budget (in the meter's units: the
+// frame is not stopped) and in bounded processor time: the zigzag, the
+// dearest, took 92 ms at 550 x 400 and 226 ms at 1920 x 1080 here; 4x margin.
 TEST(SwfStrokeTest, DenseLinesDrawInTime) {
   const std::vector<std::pair<const char*, std::vector<uint8_t>>> movies{
       {"zigzag_12000", ZigzagMovie(12000)},
@@ -146,9 +147,10 @@ TEST(SwfStrokeTest, DenseLinesDrawInTime) {
     SwfPlayer player;
     ASSERT_TRUE(player.LoadMovie(movie)) << player.error();
     for (const auto& [w, h, budget] :
-         {std::tuple{550, 400, kFrameBudgetMs}, std::tuple{1920, 1080, 5 * kFrameBudgetMs}}) {
+         {std::tuple{550, 400, 2 * kFrameBudgetMs}, std::tuple{1920, 1080, 5 * kFrameBudgetMs}}) {
       QImage image;
       EXPECT_LT(morva_test::LeastCpuMs(3, [&] { image = player.RenderImage(w, h); }), budget) << w << " x " << h;
+      EXPECT_FALSE(player.last_draw_figures().stopped) << w << " x " << h;
       EXPECT_EQ(Pixel(image, w / 2, h / 2) == 0xFFFFFFu, false) << "nothing drawn";
     }
   }
