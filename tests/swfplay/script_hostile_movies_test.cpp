@@ -149,6 +149,7 @@ TEST(HostileMoviesTest, AnXmlTreeThatHoldsItselfIsWalkedBoundedly) {
   player.SetLimits(limits);
   const ThreadCpuTimer cpu;
   ASSERT_TRUE(player.LoadMovie(ScriptMovie(script)));
+  // Measured 121 ms here; over 4x margin.
   EXPECT_LT(cpu.ElapsedMs(), 1500);
   EXPECT_EQ(JoinLines(host.lines), "true|object|null");
 }
@@ -194,6 +195,7 @@ TEST(HostileMoviesTest, AnEndlessDuplicateLoopKeepsEachFrameShort) {
     slowest = std::max(slowest, cpu.ElapsedMs());
   }
   testing::internal::GetCapturedStderr();
+  // Measured 52 ms here under load; over 4x margin.
   EXPECT_LT(slowest, 1000);
 }
 
