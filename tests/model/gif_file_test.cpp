@@ -458,11 +458,12 @@ bool BlankBeyondCorner(const GifFrame& f) {
 // Decoding such a file costs about what writing its pictures costs, in every
 // build. Copying a picture a byte at a time, as a vector with an allocator of
 // its own does where the optimizer leaves the loop alone (debug and sanitized
-// builds), once made it sixteen times that and stopped the fuzz stage.
+// builds), once made it sixteen times that and stopped the fuzz stage. Each
+// is timed as the least of three runs: a single run's first touches of new
+// memory swung from 100 to 600 ms on a busy machine.
 TEST(GifFile, DecodingCostsAboutWhatWritingItsPicturesCosts) {
-  const morva_test::ThreadCpuTimer decode_cpu;
-  const std::vector<GifFrame> frames = DecodeGifFrames(kSlowUnit);
-  const double decode_ms = decode_cpu.ElapsedMs();
+  std::vector<GifFrame> frames;
+  const double decode_ms = morva_test::LeastCpuMs(3, [&] { frames = DecodeGifFrames(kSlowUnit); });
 
   ASSERT_EQ(frames.size(), 2u);
   for (const GifFrame& f : frames) {
@@ -479,8 +480,7 @@ TEST(GifFile, DecodingCostsAboutWhatWritingItsPicturesCosts) {
   // The same blocks written plainly: a canvas filled, copied once a frame.
   const size_t picture_bytes = frames[0].picture.block().size();
   const size_t mask_bytes = frames[0].mask.size();
-  const morva_test::ThreadCpuTimer plain_cpu;
-  {
+  const double plain_ms = morva_test::LeastCpuMs(3, [&] {
     std::vector<std::unique_ptr<uint8_t[]>> blocks;
     for (int n = 0; n < 3; ++n) {
       for (const size_t bytes : {picture_bytes, mask_bytes}) {
@@ -493,8 +493,8 @@ TEST(GifFile, DecodingCostsAboutWhatWritingItsPicturesCosts) {
         }
       }
     }
-  }
-  const double plain_ms = plain_cpu.ElapsedMs();
+  });
+  // Measured 102 ms against 115 ms here.
   EXPECT_LT(decode_ms, 4 * plain_ms + 50) << "plain writing took " << plain_ms << " ms";
 }
 

@@ -4,6 +4,14 @@
 // also count the time other programs on a busy machine held the processor,
 // and fail a sound run; the thread's processor time is what the player's
 // script budget counts too.
+//
+// Processor time still grows on a busy machine (shared caches, memory
+// bandwidth, sibling hardware threads) and on a slower one. A bound keeps at
+// least 4x over what the work measured where it was set, and its comment
+// gives that figure; or it compares with a reference workload measured in
+// the same run (the least of a few runs of each). Where the frame meter can
+// say it, bound its units or counted work instead: those are the same on
+// any machine. Speed goals belong in bench/.
 
 #include <time.h>
 

@@ -113,8 +113,9 @@ TEST(HostileMoviesTest, AFrameOfScriptsEndsWithinItsTime) {
   ASSERT_TRUE(player.LoadMovie(ScriptMovie("push \"before\"; trace; top: jump top; push \"after\"; trace")));
   const double ms = cpu.ElapsedMs();
   const std::string log = testing::internal::GetCapturedStderr();
-  // The budget is 500 ms; the rest is loading the movie.
-  EXPECT_LT(ms, 1500);
+  // The budget is 500 ms of the same clock; the rest is loading the movie.
+  // Measured 501 ms here; 4x margin.
+  EXPECT_LT(ms, 2000);
   EXPECT_EQ(JoinLines(host.lines), "before");
   EXPECT_NE(log.find("script stopped: a script ran longer than a frame allows; the movie goes on"), std::string::npos)
       << log;
@@ -148,6 +149,7 @@ TEST(HostileMoviesTest, AnXmlTreeThatHoldsItselfIsWalkedBoundedly) {
   player.SetLimits(limits);
   const ThreadCpuTimer cpu;
   ASSERT_TRUE(player.LoadMovie(ScriptMovie(script)));
+  // Measured 121 ms here; over 4x margin.
   EXPECT_LT(cpu.ElapsedMs(), 1500);
   EXPECT_EQ(JoinLines(host.lines), "true|object|null");
 }
@@ -193,6 +195,7 @@ TEST(HostileMoviesTest, AnEndlessDuplicateLoopKeepsEachFrameShort) {
     slowest = std::max(slowest, cpu.ElapsedMs());
   }
   testing::internal::GetCapturedStderr();
+  // Measured 52 ms here under load; over 4x margin.
   EXPECT_LT(slowest, 1000);
 }
 

@@ -25,9 +25,12 @@ namespace morva::swfplay {
 namespace {
 
 using morva_test::kFrameBudgetMs;
-// A frame's hard limit: an outline past the budget is drawn more coarsely
-// within it.
-constexpr double kHardLimitMs = 5 * kFrameBudgetMs;
+// The frames past the budget below are held to it in the meter's units (an
+// outline past its share is drawn more coarsely, and the meter is not spent),
+// which hold on any machine. Their processor time catches work the meter is
+// not charged for: at most 553 ms here (1920 x 1080, whose budget is about
+// 550 units); 4x margin.
+constexpr double kHeavyFrameMs = 12 * kFrameBudgetMs;
 
 // `path` filled black on white through `t`, by the engine's own filler (as
 // the one outline of a frame metered by `meter`, or of none) or by the raster
@@ -171,6 +174,7 @@ TEST(SwfCoverageSweepTest, TallSliversCostTheirCellsAndHoldLittle) {
   FrameMeter meter(550, 550);
   meter.PlanItems(1);
   const QImage image = Fill(path, QSize(550, 550), true, QTransform(), &meter);
+  // Measured 32 ms here; the frame's goal is over 4x that.
   EXPECT_LT(timer.ElapsedMs(), kFrameBudgetMs);
   EXPECT_EQ(meter.coarsest_block(), 1);
   EXPECT_FALSE(meter.Spent());
@@ -225,7 +229,7 @@ TEST(SwfCoverageSweepTest, OutlinesPastTheBudgetAreDrawnCoarselyInTime) {
   FrameMeter meter(1920, 1080);
   meter.PlanItems(1);
   const QImage image = Fill(path, QSize(1920, 1080), true, QTransform(), &meter);
-  EXPECT_LT(timer.ElapsedMs(), kHardLimitMs);
+  EXPECT_LT(timer.ElapsedMs(), kHeavyFrameMs);
   EXPECT_GT(meter.coarsest_block(), 1);
   EXPECT_FALSE(meter.Spent());
   const QImage exact = Fill(path, QSize(1920, 1080), true);
@@ -258,7 +262,7 @@ TEST(SwfCoverageSweepTest, AFrameOfManyHeavyOutlinesStaysInTimeAndShowsThemAll) 
       blocks.push_back(meter.coarsest_block());
     }
   }
-  EXPECT_LT(timer.ElapsedMs(), kHardLimitMs);
+  EXPECT_LT(timer.ElapsedMs(), kHeavyFrameMs);
   EXPECT_FALSE(meter.Spent());
   EXPECT_GT(blocks.front(), 1);
   EXPECT_LE(blocks.back(), 2 * blocks.front());

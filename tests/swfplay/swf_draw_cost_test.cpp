@@ -34,8 +34,8 @@ namespace {
 
 using namespace morva::swftest;
 
-// Drawing one frame at these sizes takes a few milliseconds; seconds were
-// the fault.
+// Drawing one frame at these sizes takes a few milliseconds (at most 26 ms
+// here, the frame's goal is over 4x that); seconds were the fault.
 using morva_test::kFrameBudgetMs;
 
 using morva_test::ReadTestFile;
