@@ -76,10 +76,15 @@ CShockwaveFlash::CShockwaveFlash(QWidget* parent)
   setAttribute(Qt::WA_InputMethodEnabled);
   timer_.setTimerType(Qt::PreciseTimer);
   connect(&timer_, &QTimer::timeout, this, &CShockwaveFlash::TickNow);
+  // The caret is drawn over the picture, so its blink draws only itself.
+  player_->SetDrawCaret(false);
+  caret_timer_.setInterval(kCaretBlinkMs);
+  connect(&caret_timer_, &QTimer::timeout, this, &CShockwaveFlash::BlinkCaret);
 }
 
 CShockwaveFlash::~CShockwaveFlash() {
   timer_.stop();
+  caret_timer_.stop();
   player_->SetHost(nullptr);
 }
 
@@ -204,7 +209,13 @@ bool CShockwaveFlash::Print() {
 QImage CShockwaveFlash::RenderFrame() const {
   const int w = std::max(1, width());
   const int h = std::max(1, height());
-  return player_->RenderImage(w, h);
+  QImage image = player_->RenderImage(w, h);
+  // The caret as the blink shows it now.
+  if (caret_on_) {
+    QPainter p(&image);
+    player_->LastCaret().Draw(p);
+  }
+  return image;
 }
 
 bool CShockwaveFlash::IsOpenableUrl(const std::string& url) {
@@ -225,12 +236,12 @@ void CShockwaveFlash::TickNow() {
 }
 
 void CShockwaveFlash::UpdateTimer() {
-  // A movie its scripts loaded comes in with the next tick, stopped or not;
-  // a stopped root timeline stops only the root: the sprites on stage play
-  // on, as in any Flash player.
-  const bool run = player_->HasPendingLoad() ||
-                   (player_->TotalFrames() > 0 && (player_->IsPlaying() || player_->HasClipsOnStage()));
-  if (!run) {
+  // The movie is ticked whenever a tick may change something: a timeline
+  // playing on any level (a stopped root stops only itself), clip events,
+  // a load or a script's timer. A tick that changes nothing on screen is
+  // not drawn again, so ticking a still frame costs little; the clock
+  // rests only when a tick provably changes nothing.
+  if (!player_->NeedsTicks()) {
     timer_.stop();
     return;
   }
@@ -238,8 +249,33 @@ void CShockwaveFlash::UpdateTimer() {
   if (!timer_.isActive() || timer_.interval() != interval) timer_.start(interval);
 }
 
+void CShockwaveFlash::UpdateCaretBlink(bool restart) {
+  if (!player_->HasFocusedEditText()) {
+    caret_timer_.stop();
+    caret_on_ = true;
+    return;
+  }
+  if (!restart && caret_timer_.isActive()) return;
+  // Shown at once, and for a whole period, after every change.
+  if (!caret_on_) update(picture_caret_.Reach());
+  caret_on_ = true;
+  caret_timer_.start();
+}
+
+void CShockwaveFlash::BlinkCaret() {
+  if (!player_->HasFocusedEditText()) {
+    UpdateCaretBlink(false);
+    return;
+  }
+  caret_on_ = !caret_on_;
+  // Only the caret's pixels are painted again; the picture under it stays.
+  const QRect reach = picture_caret_.Reach();
+  if (!reach.isEmpty()) update(reach);
+}
+
 void CShockwaveFlash::AfterChange() {
   UpdateTimer();
+  UpdateCaretBlink(false);
   // A tick that changed nothing on screen asks for no painting: a still
   // movie leaves the processor idle between its frames.
   if (player_->movie() == nullptr || !PictureIsCurrent()) update();
@@ -262,6 +298,7 @@ const QImage& CShockwaveFlash::CurrentPicture() {
   const int h = std::max(1, height());
   if (picture_.width() != w || picture_.height() != h) picture_ = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
   player_->Render(picture_);
+  picture_caret_ = player_->LastCaret();
   // Taken after drawing: drawing settles what fields show (the scrolling
   // that keeps a caret in view), and the picture shows it settled.
   picture_signature_ = player_->DisplaySignature(w, h);
@@ -279,6 +316,7 @@ void CShockwaveFlash::paintEvent(QPaintEvent*) {
     return;
   }
   painter.drawImage(0, 0, CurrentPicture());
+  if (caret_on_ && player_->HasFocusedEditText()) picture_caret_.Draw(painter);
 }
 
 void CShockwaveFlash::mousePressEvent(QMouseEvent* event) {
@@ -286,6 +324,7 @@ void CShockwaveFlash::mousePressEvent(QMouseEvent* event) {
   player_->SetMouse(p.x(), p.y(), (event->buttons() & Qt::LeftButton) != 0,
                     (event->modifiers() & Qt::ShiftModifier) != 0);
   AfterChange();
+  UpdateCaretBlink(true);
   // A press may have given an input field the keyboard, or taken it away.
   QGuiApplication::inputMethod()->update(Qt::ImEnabled | Qt::ImCursorRectangle);
 }
@@ -295,6 +334,7 @@ void CShockwaveFlash::inputMethodEvent(QInputMethodEvent* event) {
     // Text the movie's Shift-JIS cannot hold is not typed.
     if (const auto cp932 = Utf8ToText(event->commitString().toStdString())) player_->EditTextInput(*cp932);
     update();
+    UpdateCaretBlink(true);
   }
   event->accept();
 }
@@ -320,6 +360,15 @@ void CShockwaveFlash::mouseDoubleClickEvent(QMouseEvent* event) {
     const QPointF p = event->position();
     if (player_->SelectWordAt(p.x(), p.y())) update();
   }
+}
+
+void CShockwaveFlash::leaveEvent(QEvent* event) {
+  // Leaving the control is a move off every button: the one under the
+  // pointer rolls out (drags out while pressed) and shows its up state.
+  player_->MouseLeave();
+  UpdateCursor();
+  AfterChange();
+  QWidget::leaveEvent(event);
 }
 
 void CShockwaveFlash::mouseReleaseEvent(QMouseEvent* event) {
@@ -353,6 +402,7 @@ void CShockwaveFlash::keyPressEvent(QKeyEvent* event) {
   ForwardKeyState(event, true);
   if (player_->HasFocusedEditText() && TypeIntoField(event)) {
     update();
+    UpdateCaretBlink(true);
     event->accept();
     return;
   }

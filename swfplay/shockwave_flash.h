@@ -79,6 +79,11 @@ class CShockwaveFlash : public QWidget, private swfplay::SwfPlayerHost {
   // Plays one frame tick now, as the frame timer does.
   void TickNow();
   bool frame_timer_active() const { return timer_.isActive(); }
+  // The focused input field's caret blinks: shown for kCaretBlinkMs, hidden
+  // for as long, and shown again at once whenever the field changes.
+  static constexpr int kCaretBlinkMs = 500;
+  bool caret_timer_active() const { return caret_timer_.isActive(); }
+  bool caret_shown() const { return caret_on_; }
 
  signals:
   void FSCommand(const QString& command, const QString& args);
@@ -91,6 +96,7 @@ class CShockwaveFlash : public QWidget, private swfplay::SwfPlayerHost {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
@@ -113,6 +119,10 @@ class CShockwaveFlash : public QWidget, private swfplay::SwfPlayerHost {
   bool TypeIntoField(QKeyEvent* event);
   void UpdateTimer();
   void AfterChange();
+  // The caret's blink: it starts shown when a field gets the keyboard or
+  // changes, and stops with the focus.
+  void UpdateCaretBlink(bool restart);
+  void BlinkCaret();
   // Whether the picture drawn last still shows the movie as it is now at
   // the widget's size.
   bool PictureIsCurrent();
@@ -127,6 +137,10 @@ class CShockwaveFlash : public QWidget, private swfplay::SwfPlayerHost {
   int last_frame_ = -1;
   QImage picture_;
   swfplay::SwfDisplaySignature picture_signature_;  // what picture_ was drawn from
+  // The caret picture_ leaves out, drawn over it while the blink shows it.
+  swfplay::SwfPlayer::CaretMark picture_caret_;
+  QTimer caret_timer_;
+  bool caret_on_ = true;
   bool pointer_hidden_ = false;  // by the movie (Mouse.hide)
   std::function<void(const QString&)> url_opener_;
 };

@@ -113,14 +113,44 @@ int SwfPlayer::CurrentFrame() const { return root_ ? std::max(root_->frame, 0) :
 
 bool SwfPlayer::IsPlaying() const { return root_ && root_->playing; }
 
-bool SwfPlayer::HasClipsOnStage() const {
-  if (!root_) return false;
-  // Sprites sit on the root's list, or inside a button placed there.
-  for (const auto& [depth, inst] : root_->display) {
-    if (inst->clip) return true;
-    for (const auto& part : inst->button_parts) {
-      if (part->clip) return true;
+namespace {
+
+// Whether a tick may change a timeline or run a script anywhere under
+// `clip`: a sprite that plays more than one frame, or that has enterFrame
+// actions, at any depth of the tree and inside buttons. Trees nested past
+// `max_depth` count as changing (nothing is left out unproven).
+bool TreeNeedsTicks(const SwfClip& clip, int depth, int max_depth) {
+  if (depth > max_depth) return true;
+  const auto instance_needs = [&](const SwfInstance& inst) {
+    if (!inst.clip) return false;
+    const SwfClip& sprite = *inst.clip;
+    if (sprite.playing && sprite.timeline != nullptr && sprite.timeline->frames.size() > 1) return true;
+    if (inst.clip_actions != nullptr) {
+      for (const SwfClipAction& a : *inst.clip_actions) {
+        if (a.events & kClipEventEnterFrame) return true;
+      }
     }
+    return TreeNeedsTicks(sprite, depth + 1, max_depth);
+  };
+  for (const auto& [at, inst] : clip.display) {
+    if (instance_needs(*inst)) return true;
+    for (const auto& part : inst->button_parts) {
+      if (instance_needs(*part)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool SwfPlayer::NeedsTicks() const {
+  if (HasPendingLoad()) return true;
+  if (!root_) return false;
+  if (!queue_.empty() || !placed_clips_.empty()) return true;
+  if (machine_ && !machine_->timers.empty()) return true;
+  for (const SwfClip* level : Levels()) {
+    if (level->playing) return true;
+    if (TreeNeedsTicks(*level, 0, limits_.max_sprite_nesting * 2 + 2)) return true;
   }
   return false;
 }
@@ -723,8 +753,17 @@ void SwfPlayer::ButtonTransition(SwfInstance* button, uint16_t condition, int so
 
 void SwfPlayer::SetMouse(double x, double y, bool down, bool shift) {
   if (!root_) return;
+  MoveMouse(PixelToStage(x, y), down, shift, false);
+}
+
+void SwfPlayer::MouseLeave() {
+  if (!root_) return;
+  // The pointer stays where it was last seen; only the buttons let it go.
+  MoveMouse(mouse_stage_, mouse_down_, false, true);
+}
+
+void SwfPlayer::MoveMouse(const QPointF& stage, bool down, bool shift, bool outside) {
   StartBudget();
-  const QPointF stage = PixelToStage(x, y);
   const bool moved = stage != mouse_stage_;
   mouse_stage_ = stage;
   UpdateDrag();
@@ -734,7 +773,7 @@ void SwfPlayer::SetMouse(double x, double y, bool down, bool shift) {
     if (down && !mouse_down_) QueueClipEventsIn(level, kClipEventMouseDown);
     if (!down && mouse_down_) QueueClipEventsIn(level, kClipEventMouseUp);
   }
-  SwfInstance* hit = HitButton(mouse_stage_);
+  SwfInstance* hit = outside ? nullptr : HitButton(mouse_stage_);
   // A press outside any button gives the keyboard to the field under it,
   // or takes it from the field that had it.
   if (down && !mouse_down_ && hit == nullptr) {

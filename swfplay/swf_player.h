@@ -4,8 +4,11 @@
 // control members expose (play, stop, frame numbers, loop, quality, scale
 // mode, background, base URL). Headless: it draws into a QImage on request.
 
+#include <QColor>
 #include <QImage>
+#include <QLineF>
 #include <QRectF>
+#include <QTransform>
 
 #include <chrono>
 #include <cstdint>
@@ -169,9 +172,12 @@ class SwfPlayer {
   // folder of the movie's file or below it; LoadMovieFile sets it. Empty:
   // scripts load nothing.
   void SetMovieFolder(const std::string& folder);
-  // A movie a script loaded (or unloaded) replaces this one at the next Tick.
+  // Whether a script asked for something the next Tick brings in: a movie
+  // for the whole player, a level or a clip, variables, or a data object's
+  // text.
   bool HasPendingLoad() const {
-    return pending_load_.has_value() || !pending_clip_loads_.empty() || !pending_level_loads_.empty();
+    return pending_load_.has_value() || !pending_clip_loads_.empty() || !pending_level_loads_.empty() ||
+           !pending_variable_loads_.empty() || !pending_data_loads_.empty();
   }
   void Unload();
   const std::string& error() const { return error_; }
@@ -187,9 +193,13 @@ class SwfPlayer {
   int TotalFrames() const;
   int CurrentFrame() const;  // zero-based; 0 with no movie
   bool IsPlaying() const;  // the root's timeline
-  // Whether sprites are on stage: they play on, and their clip events run,
-  // while the root's timeline is stopped.
-  bool HasClipsOnStage() const;
+  // Whether a Tick may change anything: a level's timeline that plays, a
+  // sprite of more than one frame that plays or one with enterFrame events
+  // (on any level, inside a button too: sprites play on while the
+  // timelines holding them stop), a load or a clip event waiting, or a
+  // script's timer. False only when a tick provably changes nothing, so a
+  // host may then stop its frame clock until the next input or call.
+  bool NeedsTicks() const;
   void Play();
   void Stop();  // also the control's StopPlay
   void Back();
@@ -240,6 +250,10 @@ class SwfPlayer {
   // `shift`: a press with Shift held extends the focused field's selection
   // to the point instead of placing the caret.
   void SetMouse(double x, double y, bool down, bool shift = false);
+  // The pointer left the view: a move out of every button under it (roll
+  // out, or drag out while pressed), as its conditions say. The next
+  // SetMouse brings it back.
+  void MouseLeave();
   void KeyPress(int code);
   bool HasButtonUnderMouse() const { return over_button_ != nullptr; }
   // Keys for the Key object and key clip events: `key_code` is the movie's
@@ -337,6 +351,23 @@ class SwfPlayer {
   // The caret of the focused field in pixels of the last view (for input
   // methods); empty when no field has the keyboard.
   QRectF FocusedCaretRect() const;
+  // The caret line of the focused field as the last Render placed it, so a
+  // host can blink it over that picture without drawing the frame again.
+  struct CaretMark {
+    bool placed = false;   // the last Render showed a caret
+    QTransform to_device;  // field space to the picture's pixels
+    QRectF box;            // the field's box, which clips the line
+    QLineF line;           // in field space
+    QColor color;
+    bool antialiased = true;
+    // The pixels the line may touch.
+    QRect Reach() const;
+    void Draw(QPainter& p) const;
+  };
+  CaretMark LastCaret() const;
+  // Whether Render draws the caret itself (the default) or only notes where
+  // it goes (LastCaret) for a host that blinks it.
+  void SetDrawCaret(bool on) { draw_caret_ = on; }
   // Focus and selection for scripts. The field with the keyboard (nullptr
   // for none); giving it to a field that cannot take it (read-only or not
   // selectable, or not an edit text) refuses and changes nothing; nullptr
@@ -431,6 +462,9 @@ class SwfPlayer {
                             const std::vector<SwfClipAction>* clip_actions,
                             const std::function<void(SwfClip*)>& before_first_frame = {});
   void UpdateDrag();
+  // The mouse at `stage` (twips); `outside`: the pointer is off the view,
+  // over no button.
+  void MoveMouse(const QPointF& stage, bool down, bool shift, bool outside);
   // Sound: the volume group of a clip, and its streamed sound.
   int SoundGroupOf(SwfClip* clip);
   void StreamFrame(SwfClip* clip, int previous_frame);
@@ -648,6 +682,9 @@ class SwfPlayer {
   // the painter to, so the engine's rasterizer may fill them.
   const QRect* glyph_clip_ = nullptr;
   SwfMatrix focused_text_matrix_;  // stage twips of the focused field, as last drawn
+  bool draw_caret_ = true;
+  CaretMark caret_mark_;
+  uint64_t caret_mark_render_ = 0;  // the Render that placed caret_mark_
   std::unique_ptr<SwfDeviceFonts> device_fonts_;
 
   // Removed instances, kept until the event that removed them has ended,

@@ -148,17 +148,22 @@ bool SwfPlayer::HasNamedTextField(const SwfClip* clip, std::string_view name) co
 
 void SwfPlayer::SyncEditTexts(SwfClip* clip, int depth) {
   if (depth > limits_.max_sprite_nesting * 2) return;
-  for (auto& [d, inst] : clip->display) {
-    if (inst->clip) SyncEditTexts(inst->clip.get(), depth + 1);
-    const auto* def = std::get_if<SwfEditText>(inst->character);
-    if (def == nullptr || !inst->edit || def->variable.empty() || inst->parent == nullptr) continue;
-    std::string value = ReadVariable(inst->parent, def->variable).ToString();
-    if (value != inst->edit->text) {
-      inst->edit->text = std::move(value);
-      inst->edit->caret = std::min(inst->edit->caret, inst->edit->text.size());
-      inst->edit->anchor = std::min(inst->edit->anchor, inst->edit->text.size());
+  // A button's parts (of every state) are fields and sprites of the
+  // timeline that holds the button, as its children are.
+  const auto sync = [&](auto& self, SwfInstance& inst, int at) -> void {
+    if (at > limits_.max_sprite_nesting * 2) return;
+    if (inst.clip) SyncEditTexts(inst.clip.get(), at + 1);
+    for (auto& part : inst.button_parts) self(self, *part, at + 1);
+    const auto* def = std::get_if<SwfEditText>(inst.character);
+    if (def == nullptr || !inst.edit || def->variable.empty() || inst.parent == nullptr) return;
+    std::string value = ReadVariable(inst.parent, def->variable).ToString();
+    if (value != inst.edit->text) {
+      inst.edit->text = std::move(value);
+      inst.edit->caret = std::min(inst.edit->caret, inst.edit->text.size());
+      inst.edit->anchor = std::min(inst.edit->anchor, inst.edit->text.size());
     }
-  }
+  };
+  for (auto& [d, inst] : clip->display) sync(sync, *inst, depth);
 }
 
 SwfGlyphInfo SwfPlayer::EditTextGlyph(const SwfMovie& movie, const SwfEditText& def, const SwfTextStyle& style,
@@ -353,7 +358,10 @@ void SwfPlayer::DrawEditText(QPainter& p, const SwfInstance& inst, const SwfEdit
     pen.setCosmetic(true);
     pen.setWidthF(1.0);
     p.setPen(pen);
-    p.drawLine(QPointF(caret_x, caret_top), QPointF(caret_x, caret_top + caret_h));
+    const QLineF line(QPointF(caret_x, caret_top), QPointF(caret_x, caret_top + caret_h));
+    if (draw_caret_) p.drawLine(line);
+    caret_mark_ = {true, t, box, line, pen.color(), p.testRenderHint(QPainter::Antialiasing)};
+    caret_mark_render_ = render_count_;
     focused_text_matrix_ = m;
   }
   glyph_clip_ = nullptr;
@@ -682,6 +690,38 @@ QRectF SwfPlayer::FocusedCaretRect() const {
   const QTransform view(view_sx_, 0, 0, view_sy_, view_ox_, view_oy_);
   const QRectF box(def.bounds.xmin, def.bounds.ymin, def.bounds.Width(), def.bounds.Height());
   return (ToQt(m) * view).mapRect(box);
+}
+
+SwfPlayer::CaretMark SwfPlayer::LastCaret() const {
+  if (focused_text_ == nullptr || caret_mark_render_ != render_count_) return {};
+  return caret_mark_;
+}
+
+QRect SwfPlayer::CaretMark::Reach() const {
+  if (!placed) return {};
+  // The line is one pixel wide, smoothed over the pixels beside it.
+  const QLineF mapped = to_device.map(line);
+  const QRectF r = QRectF(mapped.p1(), mapped.p2()).normalized();
+  const auto side = [](double v) {
+    return static_cast<int>(std::isfinite(v) ? std::clamp(v, -kFarPixels, kFarPixels) : 0.0);
+  };
+  return QRect(QPoint(side(std::floor(r.left())), side(std::floor(r.top()))),
+               QPoint(side(std::ceil(r.right())), side(std::ceil(r.bottom()))))
+      .adjusted(-2, -2, 2, 2);
+}
+
+void SwfPlayer::CaretMark::Draw(QPainter& p) const {
+  if (!placed) return;
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, antialiased);
+  p.setTransform(to_device);
+  p.setClipRect(box, Qt::IntersectClip);
+  QPen pen(color);
+  pen.setCosmetic(true);
+  pen.setWidthF(1.0);
+  p.setPen(pen);
+  p.drawLine(line);
+  p.restore();
 }
 
 SwfInstance* SwfPlayer::FindEditText(SwfClip* clip, const std::string& variable) {

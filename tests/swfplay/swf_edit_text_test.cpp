@@ -107,6 +107,69 @@ TEST(SwfEditTextTest, TheFieldShowsAndSetsItsVariable) {
   EXPECT_EQ(Field(player2)->edit->text, "preset");
 }
 
+// A field among a button's parts shows the variable it names on the
+// timeline holding the button, as a field placed there does: in the state
+// shown, in a state not shown yet, and inside a sprite the button shows.
+TEST(SwfEditTextTest, FieldsInsideButtonsFollowTheirVariables) {
+  struct Case {
+    const char* name;
+    uint8_t states;  // where the field shows: 1 up, 2 over
+    bool in_sprite;
+    const char* variable;
+  };
+  const Case cases[] = {
+      {"in the up state", 1, false, "bv"},
+      {"in the over state, by path", 2, false, "/:bv"},
+      {"in a sprite of the up state", 1, true, "/:bv"},
+  };
+  for (const Case& c : cases) {
+    // The button's field says `text`; `script` sets "bv" to "bab" first.
+    const auto movie = [&](const char* text, bool script) {
+      EditText e;
+      e.id = 2;
+      e.flags = kOutlines | kReadOnly;
+      e.font = std::make_pair(uint16_t{1}, uint16_t{400});
+      e.xmax = 1600;
+      e.ymax = 800;
+      e.variable = c.variable;
+      e.text = text;
+      std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255), LayoutFont2(1), BoxShape(3, 200, 200, 200),
+                                             DefineEditText(e)};
+      uint16_t part = 2;
+      if (c.in_sprite) {
+        tags.push_back(
+            DefineSprite(4, 1, {PlaceObject2(Place{1, false, 2, Matrix{}, std::nullopt, std::nullopt}), ShowFrame()}));
+        part = 4;
+      }
+      tags.push_back(DefineButton2(5, {{8, 3, 1}, {c.states, part, 2}}, {}));
+      if (script) {
+        std::vector<uint8_t> set;
+        PushString(set, "bv");
+        PushString(set, "bab");
+        set.push_back(0x1D);
+        tags.push_back(DoAction(set));
+      }
+      tags.push_back(PlaceObject2(Place{1, false, 5, Matrix::Translate(200, 200), std::nullopt, "btn"}));
+      tags.push_back(ShowFrame());
+      return Movie(100, 60, 1, tags);
+    };
+    SwfPlayer player;
+    ASSERT_TRUE(player.LoadMovie(movie("a", true))) << c.name;
+    player.Tick();
+    const QImage shown = player.RenderImage(100, 60);
+    const SwfInstance* button = player.root()->display.find(1)->second.get();
+    ASSERT_EQ(button->button_parts.size(), 2u) << c.name;
+    const SwfInstance* field = button->button_parts[1].get();
+    if (c.in_sprite) field = field->clip->display.find(1)->second.get();
+    ASSERT_TRUE(field->edit) << c.name;
+    EXPECT_EQ(field->edit->text, "bab") << c.name;
+    // What shows is what a field made with that text shows.
+    SwfPlayer twin;
+    ASSERT_TRUE(twin.LoadMovie(movie("bab", false))) << c.name;
+    EXPECT_TRUE(shown == twin.RenderImage(100, 60)) << c.name;
+  }
+}
+
 TEST(SwfEditTextTest, TypingEditsTheVariable) {
   struct Case {
     const char* name;
