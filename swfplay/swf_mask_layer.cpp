@@ -120,6 +120,10 @@ class MaskCoverage::Writer {
     if (!started_) return true;
     out_.row_first_.push_back(static_cast<uint32_t>(out_.runs_.size()));
     if (right_ > left_) out_.bounds_ = QRect(left_, top_, right_ - left_, bottom_ - top_ + 1);
+    // The runs stay for the frame: no room beyond them is kept.
+    out_.runs_.shrink_to_fit();
+    out_.covers_.shrink_to_fit();
+    out_.row_first_.shrink_to_fit();
     return Held();
   }
 

@@ -41,6 +41,10 @@ constexpr double kWidestPiecePen = 64;
 // The part of its share a line's pieces are planned to take to make, look
 // up and lay; the rest sweeps them.
 constexpr double kPieceShare = 0.45;
+// The part of that a line passing again where it passed before may take in
+// points before what repeats is left out: the first passes' edges and
+// sweep take the rest.
+constexpr double kRetracedPart = 0.25;
 // Points the path keeps (it refuses larger ones).
 constexpr double kLargestCoordinate = 1e100;
 // A corner turning back by more than this (radians) at a point the line
@@ -256,9 +260,9 @@ class RoundStroker {
   // `allowance` work units at most: every curve step and every point while
   // they fit; past that fewer steps along each curve (never under two while
   // that is enough), then only some of the line's points, evenly along it,
-  // so the whole line is drawn, more coarsely. Every point is made and
-  // looked up; only points of elements in reach of the picture and not
-  // passed before the same way are laid.
+  // so the whole line is drawn, more coarsely. Elements passed before the
+  // same way (a line retraced) add nothing to draw and are not planned;
+  // only points of elements in reach of the picture are laid.
   void Plan(const QPainterPath& path, double allowance) {
     if (!(allowance < HUGE_VAL)) return;
     // Each element is read, placed and looked up once more here.
@@ -270,6 +274,7 @@ class RoundStroker {
     ElementSet passed(meter_);
     QPointF last;
     const int count = path.elementCount();
+    fresh_.assign(static_cast<size_t>(count), false);
     const auto near = [&](double xmin, double xmax, double ymin, double ymax) {
       return std::isfinite(xmax - xmin) && std::isfinite(ymax - ymin) && xmax >= near_.left() &&
              xmin <= near_.right() && ymax >= near_.top() && ymin <= near_.bottom();
@@ -287,18 +292,24 @@ class RoundStroker {
         const bool shows = near(xmin, xmax, ymin, ymax);
         const int steps = shows ? CubicSteps(last, d1, d2, d3, kFlatness, kMaxCurveSegments) : 1;
         key.Add(d1), key.Add(d2), key.Add(d3);
-        seen_curves[static_cast<size_t>(steps)] += 1;
-        if (shows && passed.Insert(key.Key())) laid_curves[static_cast<size_t>(steps)] += 1;
+        if (passed.Insert(key.Key())) {
+          fresh_[static_cast<size_t>(i)] = true;
+          seen_curves[static_cast<size_t>(steps)] += 1;
+          if (shows) laid_curves[static_cast<size_t>(steps)] += 1;
+        }
         last = d3;
         i += 2;
       } else {
         const QPointF d = t_.map(QPointF(e));
         if (e.isMoveTo()) subpaths += 1;
         key.Add(d);
-        seen_others += 1;
         const auto [xmin, xmax] = std::minmax(last.x(), d.x());
         const auto [ymin, ymax] = std::minmax(last.y(), d.y());
-        if (near(xmin, xmax, ymin, ymax) && passed.Insert(key.Key())) laid_others += 1;
+        if (passed.Insert(key.Key())) {
+          fresh_[static_cast<size_t>(i)] = true;
+          seen_others += 1;
+          if (near(xmin, xmax, ymin, ymax)) laid_others += 1;
+        }
         last = d;
       }
     }
@@ -312,6 +323,10 @@ class RoundStroker {
       return seen * kSeenPointCost + laid * laid_point_cost_;
     };
     const double affordable = allowance - subpaths * work::kSubpath;
+    // A line passing again where it passed before the same way lays
+    // nothing new there: past what its allowance pays for, those points
+    // are not taken.
+    most_points_ = kRetracedPart * allowance / kSeenPointCost;
     if (cost_with(kMaxCurveSegments) <= affordable) return;
     // The most steps a curve may take: the largest that fits, at least two.
     int low = 2, high = kMaxCurveSegments;
@@ -331,8 +346,29 @@ class RoundStroker {
 
   void Add(const QPainterPath& path) {
     const int count = path.elementCount();
+    bool skipped = false;
     for (int i = 0; i < count && !Stopped(); ++i) {
       const QPainterPath::Element& e = path.elementAt(i);
+      if (!e.isMoveTo() && taken_ >= most_points_ && !fresh_.empty() && !fresh_[static_cast<size_t>(i)]) {
+        // Past what the allowance pays for, where the line passes again
+        // the same way it adds nothing: left out, the line resuming at the
+        // next element it has not passed.
+        skipped = true;
+        at_ = e.isCurveTo() && i + 2 < count ? QPointF(path.elementAt(i + 2)) : QPointF(e);
+        if (e.isCurveTo()) i += 2;
+        continue;
+      }
+      if (skipped) {
+        // The line was drawn around the ends of what was left out: no
+        // caps there.
+        bare_end_ = true;
+        EndSubpath();
+        if (!e.isMoveTo()) {
+          Append(at_);
+          bare_start_ = true;
+        }
+      }
+      skipped = false;
       if (e.isMoveTo()) {
         EndSubpath();
         Append(e);
@@ -345,6 +381,7 @@ class RoundStroker {
         i += 2;
       }
     }
+    bare_end_ = skipped;
     EndSubpath();
   }
 
@@ -369,6 +406,7 @@ class RoundStroker {
   }
   void Keep(const LinePoint& q) {
     has_pending_ = false;
+    taken_ += 1;
     if (line_.size() == line_.capacity()) {
       const size_t room = std::max<size_t>(64, line_.size() * 2);
       if (!line_bytes_.HoldTotal(room * kBytesPerPoint)) {
@@ -475,7 +513,26 @@ class RoundStroker {
       corners_.assign(m, Corner());
       for (size_t k = 1; k + 1 < m; ++k) corners_[k] = CornerAt(line_[k], k - 1, k);
       if (closed) corners_[0] = corners_[m - 1] = CornerAt(line_[0], m - 2, 0);
-      for (size_t i = 0; i + 1 < m; ++i) Step(line_[i], line_[i + 1], directions_[i], corners_[i], corners_[i + 1]);
+      // A line left off where it passed again the same way, which passed
+      // its start again, is a loop retraced: its start is the corner the
+      // loop turns there, as the loop drawn once has it, with no cap.
+      bool looped = false;
+      if (!closed && bare_end_) {
+        for (size_t j = 2; j + 1 < m; ++j) {
+          if (line_[j].at == line_.front().at) {
+            corners_[0] = CornerAt(line_[0], j - 1, 0);
+            looped = true;
+            break;
+          }
+        }
+      }
+      for (size_t i = 0; i + 1 < m; ++i) {
+        // A step beside a left-out stretch was laid before, cut for the
+        // corners it had then: laid again with its end uncut it would
+        // cover its edge pixels twice.
+        const bool bare = (i == 0 && bare_start_) || (i + 2 == m && bare_end_);
+        Step(line_[i], line_[i + 1], directions_[i], corners_[i], corners_[i + 1], bare);
+      }
       for (size_t k = closed ? 0 : 1; k + 1 < m; ++k) {
         const Corner& c = corners_[k];
         const QPointF u1 = directions_[k == 0 ? m - 2 : k - 1], u2 = directions_[k];
@@ -487,16 +544,17 @@ class RoundStroker {
       }
       if (!closed) {
         // Round ends: the half of the disc beyond each end.
-        Wedge(line_.front(), -Normal(directions_.front()), -M_PI);
-        Wedge(line_.back(), Normal(directions_.back()), -M_PI);
+        if (!bare_start_ && !looped) Wedge(line_.front(), -Normal(directions_.front()), -M_PI);
+        if (!bare_end_) Wedge(line_.back(), Normal(directions_.back()), -M_PI);
       }
     }
     line_.clear();
+    bare_start_ = bare_end_ = false;
   }
 
   // The rectangle of the step from `a` to `b` (direction `u`), its ends cut
   // where the corners `start` and `end` cut them.
-  void Step(const LinePoint& a, const LinePoint& b, QPointF u, const Corner& start, const Corner& end) {
+  void Step(const LinePoint& a, const LinePoint& b, QPointF u, const Corner& start, const Corner& end, bool bare) {
     // Every piece is made and looked up, laid again or not.
     if (Stopped() || !meter_.Charge(work::kPieceSeen, WorkKind::kPiece)) return;
     const QPointF n = Linear(Normal(u));
@@ -536,10 +594,18 @@ class RoundStroker {
       ymin = std::min(ymin, c.y()), ymax = std::max(ymax, c.y());
     }
     if (xmax < view_.left() || xmin > view_.right() || ymax < view_.top() || ymin > view_.bottom()) return;
+    const bool forward = a.at.x() < b.at.x() || (a.at.x() == b.at.x() && a.at.y() < b.at.y());
+    // The step laid in any form, for lines that may leave stretches out.
+    KeyMaker step;
+    if (fresh_.size() != 0) {
+      step.Add(4.0);
+      step.Add(forward ? a.at : b.at);
+      step.Add(forward ? b.at : a.at);
+      if (bare && laid_.Contains(step.Key())) return;
+    }
     KeyMaker key;
     if (!start.cut && !end.cut) {
       // A plain rectangle is the same whichever way the step runs.
-      const bool forward = a.at.x() < b.at.x() || (a.at.x() == b.at.x() && a.at.y() < b.at.y());
       key.Add(forward ? a.at : b.at);
       key.Add(forward ? b.at : a.at);
     } else {
@@ -549,6 +615,7 @@ class RoundStroker {
       for (int i = 0; i < count; ++i) key.Add(points[i]);
     }
     if (!laid_.Insert(key.Key()) || !meter_.Charge(work::kPiece, WorkKind::kPiece)) return;
+    if (fresh_.size() != 0) laid_.Insert(step.Key());
     out_.MoveTo(points[0]);
     for (int i = 1; i < count; ++i) out_.LineTo(points[i]);
   }
@@ -631,6 +698,14 @@ class RoundStroker {
   // The part of the line's points kept (1: all), and the count toward the
   // next one kept.
   double keep_ = 1, kept_ = 0;
+  // Points taken so far, and the most the line's allowance pays for.
+  double taken_ = 0, most_points_ = HUGE_VAL;
+  // The elements not passed before the same way (all, without a plan), and
+  // where a left-out stretch ends.
+  std::vector<bool> fresh_;
+  QPointF at_;
+  // The subpath starts or ends where a left-out stretch was: no cap there.
+  bool bare_start_ = false, bare_end_ = false;
   LinePoint pending_;
   bool has_pending_ = false;
   OutlineSink& out_;
