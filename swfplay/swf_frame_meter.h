@@ -47,13 +47,13 @@ inline constexpr double kSample = 3;       // a pixel of a brush or picture pain
 inline constexpr double kMaskRun = 12;     // a mask run written or combined
 inline constexpr double kLayerPixel = 2;   // a pixel of a layer cleared, multiplied and laid over
 inline constexpr double kGlyph = 400;      // a glyph outlined or looked up
-inline constexpr double kCurvePoint = 200; // a point of a line's curve stepped along, placed and kept
-inline constexpr double kSubpath = 2000;   // a line's subpath set up: its arrays, its round ends
-inline constexpr double kBrushBand = 2000; // a band of a brush (gradient, picture) set up and painted
-inline constexpr double kScratchByte = 0.25; // a byte of drawing scratch taken: its page faulted in and filled
-inline constexpr double kMaskOutline = 500; // a mask's outline set up and swept (its elements apart)
-inline constexpr double kCompare = 2;      // an element of two outlines compared
-inline constexpr double kCanvasPixel = 1;  // a pixel of a coverage canvas cleared, added to and read back
+inline constexpr double kCurvePoint = 200;    // a point of a line's curve stepped along, placed and kept
+inline constexpr double kSubpath = 2000;      // a line's subpath set up: its arrays, its round ends
+inline constexpr double kBrushBand = 2000;    // a band of a brush (gradient, picture) set up and painted
+inline constexpr double kScratchByte = 0.25;  // a byte of drawing scratch taken: its page faulted in and filled
+inline constexpr double kMaskOutline = 500;   // a mask's outline set up and swept (its elements apart)
+inline constexpr double kCompare = 2;         // an element of two outlines compared
+inline constexpr double kCanvasPixel = 1;     // a pixel of a coverage canvas cleared, added to and read back
 }  // namespace work
 
 // The kinds of work the rasterizers charge, each tallied apart so that tests
