@@ -34,7 +34,10 @@ TEST(SwfMeterPricesTest, EachKindOfWorkChargesInProportionToIt) {
   for (const PriceCase& c : PriceCases()) {
     SCOPED_TRACE(c.name);
     const double once = UnitsOf(c, c.n), twice = UnitsOf(c, 2 * c.n);
-    ASSERT_GT(once, 0) << "the work is not charged";
+    if (once <= 0) {
+      ADD_FAILURE() << "the work is not charged";
+      continue;
+    }
     EXPECT_GT(twice / once, 1.7);
     EXPECT_LT(twice / once, 2.3);
   }
