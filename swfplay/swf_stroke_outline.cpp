@@ -179,7 +179,7 @@ class ElementSet {
  private:
   bool Grow() {
     if (refused_) return false;
-    const size_t size = std::max<size_t>(1024, slots_.size() * 2);
+    const size_t size = std::max<size_t>(64, slots_.size() * 2);
     if (!bytes_.HoldTotal(size * sizeof(uint64_t))) {
       refused_ = true;
       return false;
@@ -269,7 +269,7 @@ class RoundStroker {
     if (!meter_.Charge(path.elementCount() * work::kElement, WorkKind::kElement)) return;
     // Curves by the steps they take at full precision (seen, and laid),
     // and the points that are not steps of a curve.
-    std::vector<double> seen_curves(kMaxCurveSegments + 1, 0.0), laid_curves(kMaxCurveSegments + 1, 0.0);
+    std::vector<double> seen_curves(1, 0.0), laid_curves(1, 0.0);
     double seen_others = 0, laid_others = 0, subpaths = 0;
     ElementSet passed(meter_);
     QPointF last;
@@ -291,6 +291,10 @@ class RoundStroker {
         const auto [ymin, ymax] = std::minmax({last.y(), d1.y(), d2.y(), d3.y()});
         const bool shows = near(xmin, xmax, ymin, ymax);
         const int steps = shows ? CubicSteps(last, d1, d2, d3, kFlatness, kMaxCurveSegments) : 1;
+        if (static_cast<size_t>(steps) >= seen_curves.size()) {
+          seen_curves.resize(static_cast<size_t>(steps) + 1, 0.0);
+          laid_curves.resize(static_cast<size_t>(steps) + 1, 0.0);
+        }
         key.Add(d1), key.Add(d2), key.Add(d3);
         if (passed.Insert(key.Key())) {
           fresh_[static_cast<size_t>(i)] = true;
@@ -316,9 +320,9 @@ class RoundStroker {
     // What the pieces cost when each curve takes at most `most` steps.
     const auto cost_with = [&](int most) {
       double seen = seen_others, laid = laid_others;
-      for (int k = 1; k <= kMaxCurveSegments; ++k) {
-        seen += seen_curves[static_cast<size_t>(k)] * std::min(k, most);
-        laid += laid_curves[static_cast<size_t>(k)] * std::min(k, most);
+      for (size_t k = 1; k < seen_curves.size(); ++k) {
+        seen += seen_curves[k] * std::min(static_cast<int>(k), most);
+        laid += laid_curves[k] * std::min(static_cast<int>(k), most);
       }
       return seen * kSeenPointCost + laid * laid_point_cost_;
     };
