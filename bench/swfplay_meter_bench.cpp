@@ -38,6 +38,9 @@ const std::vector<Kind>& Kinds() {
       {"retraced_circle_2000", OneShapeMovie(RetracedCircleShape(2000, 400))},
       {"reversals_20000", OneShapeMovie(ReversalsShape(20000, 400))},
       {"star_1001", DenseStarMovie(1001)},
+      {"reversals_200000", OneShapeMovie(ReversalsShape(200000, 400))},
+      {"retraced_circle_20000", OneShapeMovie(RetracedCircleShape(20000, 400))},
+      {"hairline_comb_1200000", OneShapeMovie(CombShape(1200000, 20))},
   };
   return kinds;
 }
@@ -74,7 +77,7 @@ void BM_MeteredFrame(benchmark::State& state) {
   state.counters["block"] = figures.coarsest_block;
   state.SetLabel(std::string(kind.name) + (large ? " 1920" : " 550") + (metered ? "" : " (whole)"));
 }
-BENCHMARK(BM_MeteredFrame)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {1}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeteredFrame)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8}, {1}, {0, 1}})->Unit(benchmark::kMillisecond);
 // Drawn whole, the heaviest take seconds: a few frames only.
 BENCHMARK(BM_MeteredFrame)
     ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0}, {0, 1}})

@@ -371,7 +371,10 @@ void SweepCoverage(const std::vector<SweepEdge>& edges, const SweepCells& cells,
   {
     PieceCutter cutter(width, height, s.pieces);
     const double left = area.left(), top = area.top(), sx = 1.0 / bx, sy = 1.0 / by;
+    size_t turn = 0;
     for (const SweepEdge& e : edges) {
+      // Edges were paid for as they were made; the clock is told.
+      if ((++turn & 4095) == 0 && !meter.Step(4096 * 10.0)) return;
       cutter.Add((e.x0 - left) * sx, (e.y0 - top) * sy, (e.x1 - left) * sx, (e.y1 - top) * sy);
     }
   }
@@ -418,9 +421,7 @@ void SweepCoverage(const std::vector<SweepEdge>& edges, const SweepCells& cells,
   size_t next = 0;
   for (int top = 0; top < height; top += strip) {
     const int bottom = std::min(top + strip, height);
-    if (!meter.Charge((bottom - top) * (cells_per_row + pixels_per_row))) {
-      break;
-    }
+    if (!meter.Charge((bottom - top) * (cells_per_row + pixels_per_row), WorkKind::kCell)) break;
     while (next < s.pieces.size() && s.pieces[next].y0 < (static_cast<int64_t>(bottom) << kShift)) {
       s.active.push_back(static_cast<uint32_t>(next++));
     }

@@ -34,6 +34,8 @@ constexpr double kSlowBuild = 1;
 constexpr double kSlowBuild = 1;
 #endif
 
+thread_local bool unpriced_frames = false;
+
 }  // namespace
 
 FrameMeter::FrameMeter(int width, int height) {
@@ -41,7 +43,11 @@ FrameMeter::FrameMeter(int width, int height) {
   const double t = std::clamp((pixels - kSmallPixels) / (kLargePixels - kSmallPixels), 0.0, 1.0);
   budget_ = kSmallBudget + t * (kLargeBudget - kSmallBudget);
   deadline_ns_ = ThreadCpuNs() + budget_ * kClockMargin * kSlowBuild;
+  if (unpriced_frames) budget_ = HUGE_VAL;
 }
+
+ScopedUnpricedFrames::ScopedUnpricedFrames() : old_(unpriced_frames) { unpriced_frames = true; }
+ScopedUnpricedFrames::~ScopedUnpricedFrames() { unpriced_frames = old_; }
 
 FrameMeter FrameMeter::Unlimited() {
   FrameMeter m;
@@ -78,6 +84,7 @@ bool FrameMeter::Hold(size_t bytes) {
   }
   held_ += bytes;
   peak_ = std::max(peak_, held_);
+  Charge(static_cast<double>(bytes) * work::kScratchByte, WorkKind::kScratch);
   return true;
 }
 

@@ -25,6 +25,7 @@
 // budget's time with a margin it stops as at the budget's end.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -35,8 +36,8 @@ namespace morva::swfplay {
 namespace work {
 inline constexpr double kElement = 20;     // an element of an outline made from the movie's shape and read
 inline constexpr double kEdge = 50;        // a line edge made, cut to the grid and walked to its first cell
-inline constexpr double kPieceSeen = 70;   // a stroke piece made and looked up (a step's rectangle, a corner's wedge)
-inline constexpr double kPiece = 110;      // a stroke piece laid, on top of being made
+inline constexpr double kPieceSeen = 200;  // a stroke piece made and looked up (a step's rectangle, a corner's wedge)
+inline constexpr double kPiece = 300;      // a stroke piece laid, on top of being made
 inline constexpr double kOutline = 5000;   // an outline set up, swept and handed out
 inline constexpr double kCell = 4;         // a cell an edge is walked through, and swept out
 inline constexpr double kRowPixel = 0.25;  // a pixel of a swept row handed out as coverage
@@ -46,7 +47,38 @@ inline constexpr double kSample = 3;       // a pixel of a brush or picture pain
 inline constexpr double kMaskRun = 12;     // a mask run written or combined
 inline constexpr double kLayerPixel = 2;   // a pixel of a layer cleared, multiplied and laid over
 inline constexpr double kGlyph = 400;      // a glyph outlined or looked up
+inline constexpr double kCurvePoint = 200;    // a point of a line's curve stepped along, placed and kept
+inline constexpr double kSubpath = 2000;      // a line's subpath set up: its arrays, its round ends
+inline constexpr double kBrushBand = 2000;    // a band of a brush (gradient, picture) set up and painted
+inline constexpr double kScratchByte = 0.25;  // a byte of drawing scratch taken: its page faulted in and filled
+inline constexpr double kMaskOutline = 500;   // a mask's outline set up and swept (its elements apart)
+inline constexpr double kCompare = 2;         // an element of two outlines compared
+inline constexpr double kCanvasPixel = 1;     // a pixel of a coverage canvas cleared, added to and read back
 }  // namespace work
+
+// The kinds of work the rasterizers charge, each tallied apart so that tests
+// and benchmarks can tell every price is paid where its work is done.
+enum class WorkKind : uint8_t {
+  kOther,
+  kElement,
+  kEdge,
+  kPiece,
+  kCurvePoint,
+  kSubpath,
+  kOutline,
+  kCell,
+  kRun,
+  kBlend,
+  kSample,
+  kBrushBand,
+  kMaskOutline,
+  kMaskRun,
+  kCanvasPixel,
+  kCompare,
+  kLayerPixel,
+  kScratch,
+  kCount
+};
 
 class FrameMeter {
  public:
@@ -66,6 +98,13 @@ class FrameMeter {
     if (counted_ >= clock_at_) ReadClock();
     return used_ < budget_;
   }
+  // The same, tallied under `kind`.
+  bool Charge(double units, WorkKind kind) {
+    tally_[static_cast<size_t>(kind)] += units;
+    return Charge(units);
+  }
+  // The units charged under `kind` so far.
+  double units_of(WorkKind kind) const { return tally_[static_cast<size_t>(kind)]; }
   // Counts work toward the next reading of the clock without charging the
   // budget: a turn of a loop over elements, points, glyphs, characters,
   // lines or pixels whose cost is charged elsewhere or not at all. `units`
@@ -97,8 +136,8 @@ class FrameMeter {
   // their shares go to the one drawing).
   void ItemDone(double n = 1) { items_left_ = std::max(items_left_ - n, 0.0); }
 
-  // Scratch bytes a step takes for the frame's drawing; false (and the frame
-  // stops) when they would pass the byte budget.
+  // Scratch bytes a step takes for the frame's drawing, charged as they are
+  // taken; false (and the frame stops) when they would pass the byte budget.
   bool Hold(size_t bytes);
   void Free(size_t bytes) { held_ -= std::min(bytes, held_); }
   size_t peak_bytes() const { return peak_; }
@@ -114,6 +153,9 @@ class FrameMeter {
   // never meets the clock.
   static constexpr double kClockMargin = 1.3;
   size_t byte_budget() const { return byte_budget_; }
+  // The processor time (nanoseconds of this thread) past which the frame
+  // stops.
+  double deadline_ns() const { return deadline_ns_; }
 
   // The coarsest sweep block used this frame (1: every outline exact).
   int coarsest_block() const { return coarsest_block_; }
@@ -137,6 +179,21 @@ class FrameMeter {
   size_t byte_budget_ = kByteBudget;
   bool out_of_bytes_ = false;
   int coarsest_block_ = 1;
+  std::array<double, static_cast<size_t>(WorkKind::kCount)> tally_{};
+};
+
+// While it lives, meters made on this thread charge no budget in units: only
+// their clock stops a frame. Tests use it to stand for work whose price is
+// missing.
+class ScopedUnpricedFrames {
+ public:
+  ScopedUnpricedFrames();
+  ~ScopedUnpricedFrames();
+  ScopedUnpricedFrames(const ScopedUnpricedFrames&) = delete;
+  ScopedUnpricedFrames& operator=(const ScopedUnpricedFrames&) = delete;
+
+ private:
+  bool old_;
 };
 
 // Holds scratch bytes on a meter while it lives, growing as a step's scratch
@@ -158,6 +215,53 @@ class MeteredBytes {
 
  private:
   FrameMeter& meter_;
+  size_t held_ = 0;
+};
+
+// Bytes held on a meter by a value that moves, such as a mask's runs: let
+// go when it is destroyed. The meter outlives it (both last a frame).
+class HeldBytes {
+ public:
+  HeldBytes() = default;
+  HeldBytes(HeldBytes&& o) noexcept : meter_(o.meter_), held_(o.held_) { o.held_ = 0; }
+  HeldBytes& operator=(HeldBytes&& o) noexcept {
+    if (this != &o) {
+      Release();
+      meter_ = o.meter_;
+      held_ = o.held_;
+      o.held_ = 0;
+    }
+    return *this;
+  }
+  // A copy of what holds the bytes holds as many again, as far as the
+  // meter gives them.
+  HeldBytes(const HeldBytes& o) : meter_(o.meter_) {
+    if (meter_ != nullptr && meter_->Hold(o.held_)) held_ = o.held_;
+  }
+  HeldBytes& operator=(const HeldBytes& o) {
+    if (this != &o) *this = HeldBytes(o);
+    return *this;
+  }
+  ~HeldBytes() { Release(); }
+
+  // Now holds `bytes` in all on `meter`; false once it refuses them.
+  bool HoldTotal(FrameMeter& meter, size_t bytes) {
+    if (meter_ != &meter) {
+      Release();
+      meter_ = &meter;
+    }
+    if (bytes <= held_) return true;
+    if (!meter.Hold(bytes - held_)) return false;
+    held_ = bytes;
+    return true;
+  }
+
+ private:
+  void Release() {
+    if (meter_ != nullptr) meter_->Free(held_);
+    held_ = 0;
+  }
+  FrameMeter* meter_ = nullptr;
   size_t held_ = 0;
 };
 

@@ -42,17 +42,19 @@ void SplitLevels(int x, int len, const uint8_t* levels, Even&& even, Uneven&& un
 }
 
 // Whether `a` and `b` are the same outline at the same place, point for
-// point: their coverage is the same.
-bool SameOutline(const MaskOutline& a, const MaskOutline& b) {
+// point: their coverage is the same. The elements compared are charged.
+bool SameOutline(const MaskOutline& a, const MaskOutline& b, FrameMeter& meter) {
   const QPainterPath &pa = a.path, &pb = b.path;
   if (a.to_device != b.to_device || pa.fillRule() != pb.fillRule() || pa.elementCount() != pb.elementCount()) {
     return false;
   }
-  for (int i = 0; i < pa.elementCount(); ++i) {
+  int i = 0;
+  for (; i < pa.elementCount(); ++i) {
     const QPainterPath::Element ea = pa.elementAt(i), eb = pb.elementAt(i);
-    if (ea.type != eb.type || ea.x != eb.x || ea.y != eb.y) return false;
+    if (ea.type != eb.type || ea.x != eb.x || ea.y != eb.y) break;
   }
-  return true;
+  meter.Charge((i + 1) * work::kCompare, WorkKind::kCompare);
+  return i == pa.elementCount();
 }
 
 }  // namespace
@@ -60,17 +62,22 @@ bool SameOutline(const MaskOutline& a, const MaskOutline& b) {
 // Appends runs row by row from the top, each row left to right.
 class MaskCoverage::Writer {
  public:
-  explicit Writer(MaskCoverage& out) : out_(out) {}
+  Writer(MaskCoverage& out, FrameMeter& meter) : out_(out), meter_(meter) {}
 
-  void Row(int y) {
+  // False once the meter refuses the runs' bytes: the mask is incomplete.
+  bool Row(int y) {
+    if (!Held()) return false;
     if (!started_) {
       out_.top_ = row_ = y;
       out_.row_first_.push_back(0);
       started_ = true;
-      return;
+      return true;
     }
     for (; row_ < y; ++row_) out_.row_first_.push_back(static_cast<uint32_t>(out_.runs_.size()));
+    return true;
   }
+  // Holds what the runs take so far on the meter.
+  bool Held() { return refused_ ? false : !(refused_ = !out_.held_.HoldTotal(meter_, out_.Bytes())); }
 
   void Level(int x, int len, uint8_t level) {
     if (level == 0 || len <= 0) return;
@@ -108,10 +115,16 @@ class MaskCoverage::Writer {
         [&](int at, int n, const uint8_t* some) { Levels(at, n, some); });
   }
 
-  void Finish() {
-    if (!started_) return;
+  // False when the meter refused the runs' bytes.
+  bool Finish() {
+    if (!started_) return true;
     out_.row_first_.push_back(static_cast<uint32_t>(out_.runs_.size()));
     if (right_ > left_) out_.bounds_ = QRect(left_, top_, right_ - left_, bottom_ - top_ + 1);
+    // The runs stay for the frame: no room beyond them is kept.
+    out_.runs_.shrink_to_fit();
+    out_.covers_.shrink_to_fit();
+    out_.row_first_.shrink_to_fit();
+    return Held();
   }
 
  private:
@@ -129,6 +142,8 @@ class MaskCoverage::Writer {
   }
 
   MaskCoverage& out_;
+  FrameMeter& meter_;
+  bool refused_ = false;
   bool started_ = false;
   int row_ = 0;
   int left_ = 0, right_ = 0, top_ = 0, bottom_ = 0;
@@ -138,16 +153,15 @@ MaskCoverage MaskCoverage::FromOutlines(const std::vector<MaskOutline>& outlines
                                         FrameMeter& meter) {
   MaskCoverage mask;
   if (meter.Spent()) return mask;
-  Writer out(mask);
+  Writer out(mask, meter);
   if (outlines.size() == 1) {
     // Rows come from the top, each left to right, and nothing overlaps.
     const MaskOutline& o = outlines.front();
     RasterCoverage(o.path, o.to_device, clip, smooth, meter, [&](int y, int x, int len, const uint8_t* covers) {
-      out.Row(y);
-      out.Split(x, len, covers);
+      if (out.Row(y)) out.Split(x, len, covers);
     });
-    out.Finish();
-    if (!meter.Charge(work::kMaskRun * static_cast<double>(mask.runs_.size()))) return {};
+    if (!out.Finish()) return {};
+    if (!meter.Charge(work::kMaskRun * static_cast<double>(mask.runs_.size()), WorkKind::kMaskRun)) return {};
     return mask;
   }
   // Many outlines add up on one canvas of a byte a pixel over where they
@@ -156,6 +170,8 @@ MaskCoverage MaskCoverage::FromOutlines(const std::vector<MaskOutline>& outlines
   // it was touched in.
   QRect reach;
   for (const MaskOutline& o : outlines) {
+    // Each outline's points are read for its box.
+    if (!meter.Charge(o.path.elementCount() * work::kCompare, WorkKind::kMaskOutline)) return {};
     reach |= o.to_device.mapRect(o.path.controlPointRect()).toAlignedRect().adjusted(-1, -1, 1, 1);
   }
   reach &= clip;
@@ -164,19 +180,22 @@ MaskCoverage MaskCoverage::FromOutlines(const std::vector<MaskOutline>& outlines
   const size_t width = static_cast<size_t>(reach.width()), height = static_cast<size_t>(reach.height());
   MeteredBytes held(meter);
   if (!held.HoldTotal(width * height + height * 2 * sizeof(int))) return {};
+  // The canvas is cleared and read back once.
+  if (!meter.Charge(static_cast<double>(width * height) * work::kCanvasPixel, WorkKind::kCanvasPixel)) return {};
   std::vector<uint8_t> canvas(width * height);
   std::vector<int> row_left(height, reach.right() + 1), row_right(height, left);
   for (size_t first = 0; first < outlines.size();) {
     // Copies of one outline one after another (a shape repeated in place)
     // are filled once and added as many times.
     size_t end = first + 1;
-    while (end < outlines.size() && SameOutline(outlines[first], outlines[end])) ++end;
+    while (end < outlines.size() && SameOutline(outlines[first], outlines[end], meter)) ++end;
     const uint32_t copies = static_cast<uint32_t>(std::min<size_t>(end - first, 255));
     const MaskOutline& o = outlines[first];
     // The copies' shares of the frame go to filling the one.
     meter.ItemDone(static_cast<double>(end - first - 1));
     first = end;
     size_t taken = 0;
+    double added = 0;
     RasterCoverage(o.path, o.to_device, clip, smooth, meter, [&](int y, int x, int len, const uint8_t* covers) {
       const int from = std::max(x, left), to = std::min(x + len, reach.right() + 1);
       if (y < top || y > reach.bottom() || from >= to) return;
@@ -190,17 +209,21 @@ MaskCoverage MaskCoverage::FromOutlines(const std::vector<MaskOutline>& outlines
       row_left[row] = std::min(row_left[row], from);
       row_right[row] = std::max(row_right[row], to);
       ++taken;
+      added += to - from;
     });
-    if (!meter.Charge(work::kMaskRun * static_cast<double>(taken))) return {};
+    if (!meter.Charge(work::kMaskRun * static_cast<double>(taken), WorkKind::kMaskRun) ||
+        !meter.Charge(work::kCanvasPixel * added, WorkKind::kCanvasPixel)) {
+      return {};
+    }
   }
   for (size_t row = 0; row < height; ++row) {
     if (row_left[row] >= row_right[row]) continue;
-    out.Row(top + static_cast<int>(row));
+    if (!out.Row(top + static_cast<int>(row))) return {};
     out.Split(row_left[row], row_right[row] - row_left[row],
               canvas.data() + row * width + static_cast<size_t>(row_left[row] - left));
   }
-  out.Finish();
-  if (!meter.Charge(work::kMaskRun * static_cast<double>(mask.runs_.size()))) return {};
+  if (!out.Finish()) return {};
+  if (!meter.Charge(work::kMaskRun * static_cast<double>(mask.runs_.size()), WorkKind::kMaskRun)) return {};
   return mask;
 }
 
@@ -208,11 +231,11 @@ MaskCoverage MaskCoverage::Intersect(const MaskCoverage& a, const MaskCoverage& 
   MaskCoverage mask;
   const QRect both = a.bounds_ & b.bounds_;
   if (both.isEmpty() || meter.Spent()) return mask;
-  Writer out(mask);
+  Writer out(mask, meter);
   std::vector<uint8_t> product;
   MeteredBytes held(meter);
   for (int y = both.top(); y <= both.bottom(); ++y) {
-    out.Row(y);
+    if (!out.Row(y)) return {};
     const Run *ra = a.RowBegin(y), *ea = a.RowEnd(y);
     const Run *rb = b.RowBegin(y), *eb = b.RowEnd(y);
     const size_t runs_before = mask.runs_.size();
@@ -246,9 +269,9 @@ MaskCoverage MaskCoverage::Intersect(const MaskCoverage& a, const MaskCoverage& 
       }
     }
     const double written = static_cast<double>(mask.runs_.size() - runs_before);
-    if (!meter.Charge(work::kMaskRun * (combined + written))) return {};
+    if (!meter.Charge(work::kMaskRun * (combined + written), WorkKind::kMaskRun)) return {};
   }
-  out.Finish();
+  if (!out.Finish()) return {};
   return mask;
 }
 
@@ -296,7 +319,7 @@ void MaskCoverage::Scale(int y, int x, int len, uint8_t* covers) const {
 }
 
 void MaskCoverage::MultiplyLayer(QImage& layer, QPoint origin, FrameMeter& meter) const {
-  if (!meter.Charge(work::kLayerPixel * static_cast<double>(layer.width()) * layer.height())) {
+  if (!meter.Charge(work::kLayerPixel * static_cast<double>(layer.width()) * layer.height(), WorkKind::kLayerPixel)) {
     layer.fill(Qt::transparent);
     return;
   }

@@ -76,6 +76,7 @@ class MaskCoverage final : public CoverageClip {
   void WalkRow(int y, int x, int stop, Hidden&& hidden, Scaled&& scaled) const;
 
   QRect bounds_;
+  HeldBytes held_;                   // the runs' bytes, on the frame's meter
   int top_ = 0;                      // device row of row_first_[0]
   std::vector<uint32_t> row_first_;  // runs_ index of each row's first run; one more at the end
   std::vector<Run> runs_;

@@ -74,6 +74,9 @@ class EdgeBuilder final : public OutlineSink {
     const int count = path.elementCount();
     if (!Reserve(edges_.size() + static_cast<size_t>(count))) return;
     for (int i = 0; i < count && !full_; ++i) {
+      // Elements are paid for before they are read; the turns still tell
+      // the clock.
+      if ((i & 1023) == 1023 && !meter_.Step(1024 * work::kElement)) full_ = true;
       const QPainterPath::Element& e = path.elementAt(i);
       if (e.isMoveTo()) {
         MoveTo(t.map(QPointF(e)));
@@ -157,7 +160,7 @@ class EdgeBuilder final : public OutlineSink {
     if (edges_.size() == edges_.capacity() && !Reserve(std::max<size_t>(64, edges_.size() * 2))) return;
     // Edges are charged in hundreds: the meter is read far less often than
     // an edge is made.
-    if (++made_ % 128 == 0 && !meter_.Charge(128 * work::kEdge)) {
+    if (++made_ % 128 == 0 && !meter_.Charge(128 * work::kEdge, WorkKind::kEdge)) {
       full_ = true;
       return;
     }
@@ -265,7 +268,8 @@ class RunBlender {
       Queue(y, x, len, covers);
       return;
     }
-    meter_.Charge(work::kRun + len * work::kBlend);
+    meter_.Charge(work::kRun, WorkKind::kRun);
+    meter_.Charge(len * work::kBlend, WorkKind::kBlend);
     uint32_t* d = Row(y) + x;
     const uint32_t c = colour_;
     const bool opaque = (c >> 24) == 255;
@@ -313,7 +317,10 @@ class RunBlender {
     if (queued_.empty()) return;
     const int rows = queued_.back().y + 1 - band_top_;
     const int width = right_ - left_;
-    meter_.Charge(static_cast<double>(rows) * width * work::kSample);
+    // Each band sets up a painter and the brush (a gradient's colour
+    // table, a picture's sampler) before painting its pixels.
+    meter_.Charge(work::kBrushBand, WorkKind::kBrushBand);
+    meter_.Charge(static_cast<double>(rows) * width * work::kSample, WorkKind::kSample);
     if (band_.width() < width || band_.height() < rows) {
       band_ =
           QImage(std::max(width, band_.width()), std::max(rows, band_.height()), QImage::Format_ARGB32_Premultiplied);
@@ -327,7 +334,8 @@ class RunBlender {
         (*paint_)(q, QTransform::fromTranslate(-left_, -band_top_));
       }
       for (const Queued& r : queued_) {
-        meter_.Charge(work::kRun + r.len * work::kBlend);
+        meter_.Charge(work::kRun, WorkKind::kRun);
+        meter_.Charge(r.len * work::kBlend, WorkKind::kBlend);
         const uint8_t* covers = queued_covers_.data() + r.at;
         uint32_t* d = Row(r.y) + r.x;
         const uint32_t* s = reinterpret_cast<const uint32_t*>(band_.constScanLine(r.y - band_top_)) + (r.x - left_);
@@ -367,13 +375,18 @@ class RunBlender {
 // a time, and its pixels blended once.
 class CoverageCanvas {
  public:
-  CoverageCanvas(const QRect& area, FrameMeter& meter) : area_(area), bytes_(meter) {
+  CoverageCanvas(const QRect& area, FrameMeter& meter) : area_(area), meter_(meter), bytes_(meter) {
     const size_t size = static_cast<size_t>(area.width()) * static_cast<size_t>(area.height());
-    if (bytes_.HoldTotal(size)) levels_.assign(size, 0);
+    // Cleared now, read back once.
+    if (bytes_.HoldTotal(size) &&
+        meter.Charge(static_cast<double>(size) * work::kCanvasPixel, WorkKind::kCanvasPixel)) {
+      levels_.assign(size, 0);
+    }
   }
   bool usable() const { return !levels_.empty(); }
 
   void Add(int y, int x, int len, const uint8_t* covers) {
+    meter_.Charge(len * work::kCanvasPixel, WorkKind::kCanvasPixel);
     uint8_t* row = Row(y) + (x - area_.left());
     for (int i = 0; i < len; ++i) row[i] = static_cast<uint8_t>(std::min(255, row[i] + covers[i]));
     top_ = std::min(top_, y);
@@ -399,6 +412,7 @@ class CoverageCanvas {
   const uint8_t* Row(int y) const { return levels_.data() + static_cast<size_t>(y - area_.top()) * area_.width(); }
 
   const QRect area_;
+  FrameMeter& meter_;
   MeteredBytes bytes_;
   std::vector<uint8_t> levels_;
   int top_ = INT_MAX, bottom_ = INT_MIN;
@@ -460,8 +474,11 @@ struct OutlineSource {
   int elements = 0;
 };
 
-// The part of its share a line's pieces may take to make and look up.
-constexpr double kPieceShare = 0.7;
+// A line plans its pieces within its share (StrokeRoundPieces); should the
+// plan miss, pieces past this many shares are not taken, and what was laid
+// by then is swept with what is left.
+constexpr double kMostPieceShares = 1.5;
+constexpr double kLeastSweepShare = 0.1;
 // Edges of stroke pieces swept together at most: some 32 MB of them.
 constexpr size_t kPieceBatch = size_t{1} << 20;
 
@@ -472,7 +489,10 @@ bool Fill(QPainter& p, const OutlineSource& source, const std::optional<QColor>&
   if (target == nullptr) return false;
   const double share = meter.Share();
   meter.ItemDone();
-  if (clip.isEmpty() || !meter.Charge(work::kOutline + source.elements * work::kElement)) return true;
+  if (clip.isEmpty() || !meter.Charge(work::kOutline, WorkKind::kOutline) ||
+      !meter.Charge(source.elements * work::kElement, WorkKind::kElement)) {
+    return true;
+  }
   const bool smooth = p.testRenderHint(QPainter::Antialiasing);
   RunBlender blend(*target, p, ActiveCoverageClip(target), smooth, meter);
   if (colour) {
@@ -491,7 +511,10 @@ bool Fill(QPainter& p, const OutlineSource& source, const std::optional<QColor>&
   const auto sweep = [&](const CoverageRuns& runs) {
     const QRect bounds = builder.Bounds() & clip;
     if (bounds.isEmpty()) return;
-    const double left = share - (meter.used() - spent_before);
+    // What is left of the share, and never less than a part of it: a line
+    // whose pieces took more than planned is swept more coarsely, not as
+    // one block.
+    const double left = std::max(share - (meter.used() - spent_before), kLeastSweepShare * share);
     SweepCoverage(edges, builder.cells(), bounds, source.odd_even, SweepBlocks(builder.cells(), bounds, left), meter,
                   runs);
   };
@@ -500,9 +523,7 @@ bool Fill(QPainter& p, const OutlineSource& source, const std::optional<QColor>&
     // An outline cut short would fill the wrong side of its edges.
     if (!builder.full()) sweep(std::ref(blend));
   } else {
-    // A line laid over itself thousands of times makes its pieces again
-    // and again: past most of its share the rest is not looked at.
-    builder.StopAt(spent_before + kPieceShare * share);
+    builder.StopAt(spent_before + kMostPieceShares * share);
     builder.Batches(kPieceBatch, [&] {
       if (!canvas) canvas.emplace(clip, meter);
       if (canvas->usable())
@@ -573,7 +594,8 @@ void RasterCoverage(const QPainterPath& path, const QTransform& to_device, const
   if (clip.isEmpty() || path.isEmpty() || to_device.type() == QTransform::TxProject) return;
   const double share = meter.Share();
   meter.ItemDone();
-  if (meter.Spent()) return;
+  // Set up and read element by element, wherever its edges lie.
+  if (!meter.Charge(work::kMaskOutline + path.elementCount() * work::kElement, WorkKind::kMaskOutline)) return;
   std::vector<Edge>& edges = ThreadEdges();
   edges.clear();
   EdgeBuilder builder(QRectF(clip), edges, meter, MostCurveSteps(path.elementCount(), share));

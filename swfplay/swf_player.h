@@ -235,6 +235,8 @@ class SwfPlayer {
     bool stopped = false;
     int coarsest_block = 1;
     size_t peak_scratch_bytes = 0;
+    // The processor clock stopped the frame: work its prices missed.
+    bool out_of_time = false;
   };
   DrawFigures last_draw_figures() const { return last_draw_figures_; }
   // Draws frames whole whatever they cost (tools that measure the full

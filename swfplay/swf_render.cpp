@@ -170,7 +170,8 @@ void SwfPlayer::Render(QImage& image) {
     mask_in_force_ = nullptr;
     meter.Charge(HUGE_VAL);
   }
-  last_draw_figures_ = {meter.used(), meter.budget(), meter.Spent(), meter.coarsest_block(), meter.peak_bytes()};
+  last_draw_figures_ = {meter.used(),           meter.budget(),     meter.Spent(),
+                        meter.coarsest_block(), meter.peak_bytes(), meter.out_of_time()};
   frame_meter_ = nullptr;
   frame_paths_.clear();
 }

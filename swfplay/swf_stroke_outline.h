@@ -20,6 +20,8 @@
 #include <QRectF>
 #include <QTransform>
 
+#include <cmath>
+
 #include "swfplay/swf_frame_meter.h"
 #include "swfplay/swf_outline_raster.h"
 
@@ -33,9 +35,11 @@ namespace morva::swfplay {
 // began is joined there, and one of no length draws nothing. Filled
 // together by the non-zero rule they cover the line. Each piece laid is
 // charged to `meter`, and the stroker stops once `sink` is full or the
-// meter refuses the bytes that find pieces laid again.
+// meter refuses the bytes that find pieces laid again. A line whose pieces
+// would cost more than `allowance` work units is followed more coarsely:
+// fewer steps along its curves, then fewer of its points.
 void StrokeRoundPieces(const QPainterPath& path, double width, const QTransform& to_device, const QRectF& view,
-                       OutlineSink& sink, FrameMeter& meter);
+                       OutlineSink& sink, FrameMeter& meter, double allowance = HUGE_VAL);
 // The same pieces gathered into one outline; fill it with the identity
 // transform, non-zero.
 QPainterPath RoundStrokeOutline(const QPainterPath& path, double width, const QTransform& to_device, const QRectF& view,

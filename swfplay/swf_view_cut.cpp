@@ -238,10 +238,14 @@ QRectF OutlineKeepRect(const QPainter& p) {
 }
 
 // What the raster engine's filling of an outline reaching `reach` (device
-// pixels) is charged: its edges, and the pixels of its box on the picture.
-static void ChargeRasterEngine(QPainter& p, const QPainterPath& path, const QRectF& reach, FrameMeter& meter) {
+// pixels) is charged: its edges, the pixels of its box on the picture, and
+// setting up a brush other than a plain colour (a gradient's colour table).
+static void ChargeRasterEngine(QPainter& p, const QPainterPath& path, const QRectF& reach, FrameMeter& meter,
+                               Qt::BrushStyle brush = Qt::SolidPattern) {
   const QRectF shown = reach & QRectF(0, 0, p.device()->width(), p.device()->height());
-  meter.Charge(path.elementCount() * work::kEdge * 4 + std::max(0.0, shown.width() * shown.height()) * work::kSample);
+  if (brush != Qt::SolidPattern && brush != Qt::NoBrush) meter.Charge(work::kBrushBand, WorkKind::kBrushBand);
+  meter.Charge(path.elementCount() * work::kEdge * 4, WorkKind::kEdge);
+  meter.Charge(std::max(0.0, shown.width() * shown.height()) * work::kSample, WorkKind::kSample);
 }
 
 void FillPathInView(QPainter& p, const QPainterPath& path, const QBrush& brush, FrameMeter& meter,
@@ -257,7 +261,7 @@ void FillPathInView(QPainter& p, const QPainterPath& path, const QBrush& brush, 
                      ActiveCoverageClip(p.device()) == nullptr;
   if (!small && RasterFillPath(p, path, brush, meter, device_clip)) return;
   meter.ItemDone();
-  ChargeRasterEngine(p, path, reach, meter);
+  ChargeRasterEngine(p, path, reach, meter, brush.style());
   const QRectF keep = OutlineKeepRect(p);
   if (Within(reach, keep) || !Inverse(t)) {
     p.fillPath(path, brush);
@@ -280,6 +284,8 @@ void FillPathInView(QPainter& p, const QPainterPath& path, const QBrush& brush, 
   const int bottom = static_cast<int>(std::clamp(std::ceil(cut_reach.bottom()) + 1, 0.0, rows));
   const int width = p.device()->width();
   for (int y = top; y < bottom; y += kStripRows) {
+    // Each strip cuts the whole outline again.
+    if (!meter.Charge(cut.elementCount() * work::kElement, WorkKind::kElement)) return;
     const QRectF rows(keep.left(), y - 1, keep.width(), kStripRows + 2);
     p.save();
     p.resetTransform();

@@ -826,10 +826,12 @@ TEST(SwfMaskTest, MasksNestedOverALargeViewStayWithinTheirMemory) {
   EXPECT_EQ(Pixel(img, 1500 + static_cast<int>(1.5 * 910), 1500), 0xFFFFFFu) << "past the outermost star";
   EXPECT_EQ(Pixel(img, 1500, 30), 0xFFFFFFu) << "above the outermost star";
   // The scratch the drawing held at once on the frame's meter: a few rows of
-  // each level, not one level's whole layer.
+  // each level and the masks' runs (about 17 MB here, the runs of fifteen
+  // masks and their combinations counted since they are held on the
+  // meter), not one level's whole layer (36 MB).
   const size_t scratch = player.last_draw_figures().peak_scratch_bytes;
   EXPECT_GT(scratch, 0u);
-  EXPECT_LT(scratch, size_t{8} << 20);
+  EXPECT_LT(scratch, size_t{24} << 20);
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   // The sanitizers keep freed memory, or memory of their own, resident.
   (void)resident;

@@ -102,4 +102,20 @@ inline std::vector<uint8_t> ReversalsShape(int steps, uint16_t width) {
   return DefineShape(1, 0, 11000, 0, 8000, {}, {LineStyle{width, 0, 0, 0}}, s.Finish());
 }
 
+// One line of `steps` steps combing the stage: up and down across it, a
+// pixel (20 twips) further right each time, back at the left once it
+// reaches the right side, so later teeth lie a twip beside earlier ones.
+inline std::vector<uint8_t> CombShape(int steps, uint16_t width) {
+  ShapeBuilder s(0, 1);
+  s.Style(std::nullopt, std::nullopt, 1u, {{100, 200}});
+  int32_t x = 100;
+  for (int i = 0; i < steps; ++i) {
+    int32_t dx = 0;
+    if (i % 2 == 1) dx = x + 20 > 10900 ? 101 - x + (i / 1070) % 20 : 20;
+    x += dx;
+    s.Line(dx, i % 2 ? -7600 : 7600);
+  }
+  return DefineShape(1, 0, 11000, 0, 8000, {}, {LineStyle{width, 0, 0, 0}}, s.Finish());
+}
+
 }  // namespace morva::swftest

@@ -160,7 +160,11 @@ int main(int argc, char** argv) {
   if (figures) {
     const auto f = player.last_draw_figures();
     std::fprintf(stderr, "drawing: %.0f of %.0f work units%s; coarsest block %d px; scratch peak %zu bytes\n", f.used,
-                 f.budget, f.stopped ? ", stopped at the budget" : "", f.coarsest_block, f.peak_scratch_bytes);
+                 f.budget,
+                 f.out_of_time ? ", stopped by the processor clock"
+                 : f.stopped   ? ", stopped at the budget"
+                               : "",
+                 f.coarsest_block, f.peak_scratch_bytes);
   }
   QByteArray png;
   QBuffer buffer(&png);

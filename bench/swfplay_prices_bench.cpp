@@ -1,0 +1,50 @@
+// What a work unit of each kind really costs: each case of
+// tests/swfplay/swf_price_cases.h drawn at n and at 2n under a meter that
+// never runs out. Counters: the drawing thread's processor nanoseconds the
+// extra n took over the units charged for them ("ns_per_unit", about 1 where
+// the prices are right: units are meant as nanoseconds), and over the units
+// of the case's own kind ("ns_per_kind_unit": the kind's price is that many
+// times too low when its work is all the extra n makes).
+
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <string>
+
+#include "../tests/swfplay/swf_price_cases.h"
+#include "bench/engine_bench_support.h"
+
+namespace {
+
+using morva::swfplay::FrameMeter;
+using morva::swftest::PriceCase;
+using morva::swftest::PriceCases;
+
+double ThreadCpuNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e9 + static_cast<double>(ts.tv_nsec);
+}
+
+void BM_Price(benchmark::State& state) {
+  morva::bench::EngineBenchApp();
+  const PriceCase c = PriceCases()[static_cast<size_t>(state.range(0))];
+  double ns[2] = {0, 0}, units[2] = {0, 0}, kind_units[2] = {0, 0};
+  const auto once = c.make(c.n), twice = c.make(2 * c.n);
+  for (auto _ : state) {
+    for (int k = 0; k < 2; ++k) {
+      FrameMeter meter = FrameMeter::Unlimited();
+      const double start = ThreadCpuNs();
+      (k == 0 ? once : twice)(meter);
+      ns[k] += ThreadCpuNs() - start;
+      units[k] += meter.used();
+      kind_units[k] += meter.units_of(c.kind);
+    }
+  }
+  state.counters["ns_per_unit"] = (ns[1] - ns[0]) / std::max(units[1] - units[0], 1.0);
+  state.counters["ns_per_kind_unit"] = (ns[1] - ns[0]) / std::max(kind_units[1] - kind_units[0], 1.0);
+  state.SetLabel(c.name);
+}
+BENCHMARK(BM_Price)->DenseRange(0, static_cast<int>(PriceCases().size()) - 1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
