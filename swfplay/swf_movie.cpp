@@ -52,11 +52,16 @@ struct StyleGroup {
   std::vector<std::vector<Edge>> fill_edges;  // index 0 unused
   std::vector<std::vector<Edge>> line_edges;
 
+  // The edge lists of the styles before are emptied and kept with their
+  // room: a shape that brings new styles every few edges would otherwise
+  // allocate each list afresh each time.
   void Reset(std::vector<SwfFillStyle> f, std::vector<SwfLineStyle> l) {
     fills = std::move(f);
     lines = std::move(l);
-    fill_edges.assign(fills.size() + 1, {});
-    line_edges.assign(lines.size() + 1, {});
+    for (auto& e : fill_edges) e.clear();
+    for (auto& e : line_edges) e.clear();
+    fill_edges.resize(fills.size() + 1);
+    line_edges.resize(lines.size() + 1);
   }
 
   // Files an edge under the fills on its two sides, with fill 1 on its
@@ -462,24 +467,6 @@ QImage DecodeSwfJpeg(std::span<const uint8_t> data, size_t max_pixels, int max_s
 }
 
 // ----- shapes ------------------------------------------------------------
-
-void SwfOutlines::MoveTo(const QPointF& to) {
-  steps.push_back(kMove);
-  points.push_back(to);
-}
-
-void SwfOutlines::LineTo(const QPointF& to) {
-  steps.push_back(kLine);
-  points.push_back(to);
-}
-
-void SwfOutlines::QuadTo(const QPointF& ctrl, const QPointF& to) {
-  steps.push_back(kQuad);
-  points.push_back(ctrl);
-  points.push_back(to);
-}
-
-void SwfOutlines::Close() { steps.push_back(kClose); }
 
 QPainterPath SwfShape::Path(const SwfShapePart& part) const {
   QPainterPath path;

@@ -56,10 +56,20 @@ struct SwfOutlines {
   std::vector<uint8_t> steps;
   std::vector<QPointF> points;  // one for each move and line, two for a quad
 
-  void MoveTo(const QPointF& to);
-  void LineTo(const QPointF& to);
-  void QuadTo(const QPointF& ctrl, const QPointF& to);
-  void Close();
+  void MoveTo(const QPointF& to) {
+    steps.push_back(kMove);
+    points.push_back(to);
+  }
+  void LineTo(const QPointF& to) {
+    steps.push_back(kLine);
+    points.push_back(to);
+  }
+  void QuadTo(const QPointF& ctrl, const QPointF& to) {
+    steps.push_back(kQuad);
+    points.push_back(ctrl);
+    points.push_back(to);
+  }
+  void Close() { steps.push_back(kClose); }
 };
 
 // One filled area or one stroked outline of a shape, in the order the

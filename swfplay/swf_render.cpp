@@ -183,9 +183,15 @@ void SwfPlayer::Render(QImage& image) {
 
 const QPainterPath& SwfPlayer::FramePath(const SwfShape& shape, const SwfShapePart& part) {
   auto [it, made] = frame_paths_.try_emplace(&part);
-  if (made) {
+  if (made && (frame_meter_ == nullptr || !frame_meter_->Spent())) {
     it->second = shape.Path(part);
-    if (frame_meter_ != nullptr) frame_meter_->Charge(static_cast<double>(it->second.elementCount()) * work::kElement);
+    if (frame_meter_ != nullptr) {
+      const auto elements = static_cast<size_t>(it->second.elementCount());
+      frame_meter_->Charge(static_cast<double>(elements) * work::kElement);
+      // Kept for the frame, with the copy the raster engine adds once it
+      // draws it: about 0.6 kB a path and 44 bytes an element.
+      frame_meter_->Hold(600 + 44 * elements);
+    }
   }
   return it->second;
 }
@@ -388,9 +394,10 @@ namespace {
 // Prices of the work shared by a frame's objects, made once a frame: a
 // morph's edge interpolated, filed under its styles, joined into outlines
 // and written (about 0.25 us measured); a pixel of a picture
-// colour-transformed into a copy and measured for where it shows.
+// colour-transformed into a fresh copy and measured for where it shows
+// (about 6 ns, the copy's memory first touched included).
 constexpr double kMorphEdgeWork = 250;
-constexpr double kPictureCopyPixelWork = 3;
+constexpr double kPictureCopyPixelWork = 6;
 
 }  // namespace
 

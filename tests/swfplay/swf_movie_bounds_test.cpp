@@ -241,9 +241,9 @@ TEST(MovieBoundsTest, SharedWorkIsMadeAndChargedOnceAFrame) {
       // 2,000 edges at 250 units each.
       {"morph_at_one_ratio", ZigzagMorphMovie(2000, kCopies, true), ZigzagMorphMovie(2000, kCopies, false), kCopies,
        2000 * 200.0},
-      // 128 x 128 pixels at 3 units each.
+      // 128 x 128 pixels at 6 units each.
       {"picture_under_one_tint", TintedPictureMovie(kCopies, true), TintedPictureMovie(kCopies, false), kCopies,
-       128 * 128 * 2.5},
+       128 * 128 * 5.0},
   };
   for (const SharedCase& c : cases) {
     SCOPED_TRACE(c.name);
