@@ -141,7 +141,11 @@ void SwfPlayer::Render(QImage& image) {
   if (!root_) return;
   mask_in_force_ = nullptr;
   const std::vector<SwfClip*> levels = Levels();
-  for (SwfClip* level : levels) SyncEditTexts(level, 0);
+  try {
+    for (SwfClip* level : levels) SyncEditTexts(level, 0);
+  } catch (const std::bad_alloc&) {
+    // Fields the machine has no memory for keep the texts they showed.
+  }
   TrimBitmapCache();
   // However much a frame holds, its drawing shares one budget: precision is
   // lowered evenly over what is left once its shares run short, and past the

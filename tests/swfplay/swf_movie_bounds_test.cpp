@@ -157,6 +157,40 @@ TEST(MovieBoundsTest, HostileRecordsLoadUnderAGigabyteOfAddressSpace) {
 #endif
 }
 
+// The same when the memory runs out in a later frame: a second frame that
+// places a thousand fields, each given a text of a megabyte, as the timeline
+// moves on. The movie stops where it is, or plays on, and the player stays.
+TEST(MovieBoundsTest, AFrameNeedingMoreMemoryThanThereIsNeverAborts) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+#else
+  std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255)};
+  EditText field;
+  field.id = 1;
+  field.text = std::string(1u << 20, 'w');
+  tags.push_back(DefineEditText(field));
+  tags.push_back(ShowFrame());
+  for (uint16_t i = 1; i <= 1000; ++i) {
+    tags.push_back(PlaceObject2(Place{i, false, 1, Matrix::Translate(0, i), std::nullopt, std::nullopt}));
+  }
+  tags.push_back(ShowFrame());
+  const std::vector<uint8_t> file = Movie(550, 400, 2, tags, true);
+  const auto play_limited = [&] {
+    const rlimit limit{size_t{1} << 30, size_t{1} << 30};
+    setrlimit(RLIMIT_AS, &limit);
+    SwfPlayer player;
+    if (!player.LoadMovie(file)) std::_Exit(2);
+    player.RenderImage(550, 400);
+    for (int i = 0; i < 3; ++i) {
+      player.Tick();
+      player.RenderImage(550, 400);
+    }
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(play_limited(), ::testing::ExitedWithCode(0), "");
+#endif
+}
+
 // ----- work shared once a frame --------------------------------------------
 
 // A morph of `edges` short edges in a zigzag (both forms the same, so every
