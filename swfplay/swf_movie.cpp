@@ -223,7 +223,8 @@ void ChainFewEdges(const std::vector<Edge>& edges, SwfOutlines& path) {
   uint32_t used = 0;
   // The newest unused edge whose `from` (or `to`, backwards) is at `key`.
   const auto unused_at = [&](uint64_t key, bool backwards) {
-    for (size_t i = edges.size(); i-- > 0;) {
+    for (size_t n = edges.size(); n > 0; --n) {
+      const size_t i = n - 1;
       if (!(used & (1u << i)) && PointKey(backwards ? edges[i].to : edges[i].from) == key) return i;
     }
     return SIZE_MAX;
