@@ -52,11 +52,16 @@ struct StyleGroup {
   std::vector<std::vector<Edge>> fill_edges;  // index 0 unused
   std::vector<std::vector<Edge>> line_edges;
 
+  // The edge lists of the styles before are emptied and kept with their
+  // room: a shape that brings new styles every few edges would otherwise
+  // allocate each list afresh each time.
   void Reset(std::vector<SwfFillStyle> f, std::vector<SwfLineStyle> l) {
     fills = std::move(f);
     lines = std::move(l);
-    fill_edges.assign(fills.size() + 1, {});
-    line_edges.assign(lines.size() + 1, {});
+    for (auto& e : fill_edges) e.clear();
+    for (auto& e : line_edges) e.clear();
+    fill_edges.resize(fills.size() + 1);
+    line_edges.resize(lines.size() + 1);
   }
 
   // Files an edge under the fills on its two sides, with fill 1 on its
@@ -173,7 +178,17 @@ class EdgeIndex {
     std::sort(entries_.begin(), entries_.end(),
               [](const Entry& a, const Entry& b) { return a.key != b.key ? a.key < b.key : a.edge > b.edge; });
     skip_.assign(entries_.size(), 0);
+    sole_.assign(edges.size(), false);
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      const bool alone = (i == 0 || entries_[i - 1].key != entries_[i].key) &&
+                         (i + 1 == entries_.size() || entries_[i + 1].key != entries_[i].key);
+      if (alone) sole_[entries_[i].edge] = true;
+    }
   }
+
+  // Whether `edge` is the only edge at its point: then it is what Unused
+  // gives there while it is unused, with no search.
+  bool Sole(size_t edge) const { return sole_[edge]; }
 
   // The first edge at `key`, in the order above, that `used` does not mark.
   size_t Unused(uint64_t key, const std::vector<bool>& used) {
@@ -196,11 +211,60 @@ class EdgeIndex {
   };
   std::vector<Entry> entries_;
   std::vector<size_t> skip_;  // at a point's first entry: how many of its edges are used
+  std::vector<bool> sole_;    // by edge
 };
 
+// ChainEdges for a handful of edges (tiny shapes and the pieces drawings
+// break into come by the hundred thousand): the same choices, found by
+// looking at each edge instead of through indexes that cost allocations.
+constexpr size_t kFewEdges = 32;
+
+void ChainFewEdges(const std::vector<Edge>& edges, SwfOutlines& path) {
+  uint32_t used = 0;
+  // The newest unused edge whose `from` (or `to`, backwards) is at `key`.
+  const auto unused_at = [&](uint64_t key, bool backwards) {
+    for (size_t n = edges.size(); n > 0; --n) {
+      const size_t i = n - 1;
+      if (!(used & (1u << i)) && PointKey(backwards ? edges[i].to : edges[i].from) == key) return i;
+    }
+    return SIZE_MAX;
+  };
+  for (size_t first = 0; first < edges.size(); ++first) {
+    if (used & (1u << first)) continue;
+    size_t cur = first;
+    bool backwards = false;
+    path.MoveTo(edges[cur].from);
+    const uint64_t start_key = PointKey(edges[cur].from);
+    for (;;) {
+      used |= 1u << cur;
+      const Edge& e = edges[cur];
+      const QPointF to = backwards ? e.from : e.to;
+      if (e.curve) {
+        path.QuadTo(e.ctrl, to);
+      } else {
+        path.LineTo(to);
+      }
+      const uint64_t key = PointKey(to);
+      if (key == start_key) break;
+      size_t next = unused_at(key, false);
+      backwards = next == SIZE_MAX;
+      if (backwards) next = unused_at(key, true);
+      if (next == SIZE_MAX) break;
+      cur = next;
+    }
+    path.Close();
+  }
+}
+
 void ChainEdges(const std::vector<Edge>& edges, SwfOutlines& path) {
+  if (edges.size() <= kFewEdges) {
+    ChainFewEdges(edges, path);
+    return;
+  }
   EdgeIndex by_start(edges, [](const Edge& e) { return e.from; });
-  EdgeIndex by_end(edges, [](const Edge& e) { return e.to; });
+  // Edges are followed backwards only where an outline does not go on
+  // forwards; most outlines never are, so that index is made when needed.
+  std::optional<EdgeIndex> by_end;
   std::vector<bool> used(edges.size(), false);
   const auto unused_at = [&used](EdgeIndex& index, uint64_t key) { return index.Unused(key, used); };
   for (size_t first = 0; first < edges.size(); ++first) {
@@ -220,9 +284,17 @@ void ChainEdges(const std::vector<Edge>& edges, SwfOutlines& path) {
       }
       const uint64_t key = PointKey(to);
       if (key == start_key) break;
-      size_t next = unused_at(by_start, key);
+      // Outlines mostly come edge after edge: the next one, alone at its
+      // start, is the one a search would find.
+      size_t next =
+          cur + 1 < edges.size() && by_start.Sole(cur + 1) && !used[cur + 1] && PointKey(edges[cur + 1].from) == key
+              ? cur + 1
+              : unused_at(by_start, key);
       backwards = next == SIZE_MAX;
-      if (backwards) next = unused_at(by_end, key);
+      if (backwards) {
+        if (!by_end) by_end.emplace(edges, [](const Edge& e) { return e.to; });
+        next = unused_at(*by_end, key);
+      }
       if (next == SIZE_MAX) break;
       cur = next;
     }
@@ -251,10 +323,26 @@ SwfShapePart StartPart(const SwfOutlines& outlines) {
   return part;
 }
 
+// Room for `more` items, growing by half at least so that many small
+// groups do not each copy what came before.
+template <class T>
+void Reserve(std::vector<T>& v, size_t more) {
+  if (v.capacity() - v.size() < more) v.reserve(std::max(v.size() + more, v.capacity() + v.capacity() / 2));
+}
+
 void FlushGroup(StyleGroup& g, SwfShape& shape) {
-  const auto used = [](const std::vector<Edge>& edges) { return !edges.empty(); };
-  shape.parts.reserve(shape.parts.size() + std::count_if(g.fill_edges.begin(), g.fill_edges.end(), used) +
-                      std::count_if(g.line_edges.begin(), g.line_edges.end(), used));
+  size_t parts = 0, edges = 0;
+  for (const auto* lists : {&g.fill_edges, &g.line_edges}) {
+    for (const std::vector<Edge>& list : *lists) {
+      parts += list.empty() ? 0 : 1;
+      edges += list.size();
+    }
+  }
+  Reserve(shape.parts, parts);
+  // A step and a point an edge (two for a curve), and a move and a close an
+  // outline: room for the edges and one outline a part, more as needed.
+  Reserve(shape.outlines.steps, edges + 2 * parts);
+  Reserve(shape.outlines.points, edges + parts);
   for (size_t i = 1; i < g.fill_edges.size(); ++i) {
     if (g.fill_edges[i].empty()) continue;
     SwfShapePart part = StartPart(shape.outlines);
@@ -381,28 +469,16 @@ QImage DecodeSwfJpeg(std::span<const uint8_t> data, size_t max_pixels, int max_s
 
 // ----- shapes ------------------------------------------------------------
 
-void SwfOutlines::MoveTo(const QPointF& to) {
-  steps.push_back(kMove);
-  points.push_back(to);
-}
-
-void SwfOutlines::LineTo(const QPointF& to) {
-  steps.push_back(kLine);
-  points.push_back(to);
-}
-
-void SwfOutlines::QuadTo(const QPointF& ctrl, const QPointF& to) {
-  steps.push_back(kQuad);
-  points.push_back(ctrl);
-  points.push_back(to);
-}
-
-void SwfOutlines::Close() { steps.push_back(kClose); }
-
 QPainterPath SwfShape::Path(const SwfShapePart& part) const {
   QPainterPath path;
   // Filled areas cover what their contours enclose by parity.
   if (!part.is_line) path.setFillRule(Qt::OddEvenFill);
+  // Room for every element at once: a curve becomes three.
+  qsizetype elements = 0;
+  for (uint32_t i = part.first_step; i < part.end_step; ++i) {
+    elements += outlines.steps[i] == SwfOutlines::kQuad ? 3 : 1;
+  }
+  path.reserve(elements);
   const QPointF* p = outlines.points.data() + part.first_point;
   for (uint32_t i = part.first_step; i < part.end_step; ++i) {
     switch (outlines.steps[i]) {
@@ -435,9 +511,14 @@ SwfShape ParseDefineShape(std::span<const uint8_t> body, int version, uint16_t* 
   auto lines = ReadLineStyles(r, version);
   group.Reset(std::move(fills), std::move(lines));
   ReadShapeRecords(r, version, group, shape);
-  // Held as long as the movie: no room kept for growth.
-  shape.outlines.steps.shrink_to_fit();
-  shape.outlines.points.shrink_to_fit();
+  // Held as long as the movie: no more room kept for growth than the copy
+  // that gives it back would cost.
+  const auto trim = [](auto& v) {
+    if (v.capacity() > v.size() + v.size() / 8) v.shrink_to_fit();
+  };
+  trim(shape.outlines.steps);
+  trim(shape.outlines.points);
+  trim(shape.parts);
   return shape;
 }
 
@@ -751,7 +832,7 @@ SwfFont ParseDefineFont1(std::span<const uint8_t> body, uint16_t* id) {
 
 }  // namespace
 
-SwfText ParseDefineText(std::span<const uint8_t> body, bool rgba, uint16_t* id) {
+SwfText ParseDefineText(std::span<const uint8_t> body, bool rgba, uint16_t* id, std::string* note) {
   SwfBitReader r(body);
   *id = r.ReadU16();
   SwfText text;
@@ -760,6 +841,11 @@ SwfText ParseDefineText(std::span<const uint8_t> body, bool rgba, uint16_t* id) 
   const int glyph_bits = r.ReadU8();
   const int advance_bits = r.ReadU8();
   if (glyph_bits > 32 || advance_bits > 32) ThrowDamaged();
+  // Glyphs that take no bits are all glyph 0 at one place, however many a
+  // record claims (127 a byte): one of them draws what they all draw, so
+  // only the first at each place is kept.
+  const bool bitless = glyph_bits + advance_bits == 0;
+  uint64_t claimed = 0, kept = 0;
   SwfTextRun style;
   double x = 0;
   for (;;) {
@@ -776,18 +862,38 @@ SwfText ParseDefineText(std::span<const uint8_t> body, bool rgba, uint16_t* id) 
     } else {
       count = flags & 0x7F;
     }
-    SwfTextRun run = style;
-    run.glyphs.reserve(count);
+    if (count == 0) continue;
+    // Records in the style of the run before continue it: a run costs more
+    // than the byte or two a record may take.
+    const SwfTextRun* last = text.runs.empty() ? nullptr : &text.runs.back();
+    if (last == nullptr || last->font_id != style.font_id || last->color != style.color ||
+        last->height != style.height || last->y != style.y) {
+      text.runs.push_back(style);
+    }
+    std::vector<SwfTextGlyph>& glyphs = text.runs.back().glyphs;
+    claimed += static_cast<uint64_t>(count);
+    if (bitless) {
+      if (glyphs.empty() || glyphs.back().x != x) {
+        glyphs.push_back(SwfTextGlyph{0, x});
+        ++kept;
+      }
+      continue;
+    }
     for (int i = 0; i < count; ++i) {
       SwfTextGlyph g;
       g.index = r.ReadUB(glyph_bits);
       g.x = x;
       x += r.ReadSB(advance_bits);
-      run.glyphs.push_back(g);
+      glyphs.push_back(g);
     }
     r.Align();
-    if (!run.glyphs.empty()) text.runs.push_back(std::move(run));
   }
+  if (bitless && note != nullptr && claimed > kept) {
+    *note = "text " + std::to_string(*id) + ": " + std::to_string(claimed) +
+            " glyphs that take no bits draw one glyph in one place; " + std::to_string(kept) + " kept";
+  }
+  for (SwfTextRun& run : text.runs) run.glyphs.shrink_to_fit();
+  text.runs.shrink_to_fit();
   return text;
 }
 
@@ -927,6 +1033,12 @@ std::optional<int> SwfTimeline::FindLabel(std::string_view label) const {
 }
 
 // ----- the movie ---------------------------------------------------------
+
+void SwfMovie::Note(const SwfTag& tag, const std::string& what) {
+  constexpr size_t kMaxNotes = 16;  // the first few tell what happened
+  if (notes_.size() >= kMaxNotes) return;
+  notes_.push_back(std::string(SwfTagName(tag.code)) + " at byte " + std::to_string(tag.offset) + ": " + what);
+}
 
 bool SwfMovie::ChargeDecoded(size_t bytes) const {
   if (bytes > limits_.max_decoded_bytes - std::min(decoded_bytes_, limits_.max_decoded_bytes)) return false;
@@ -1124,7 +1236,9 @@ void SwfMovie::ParseDefinition(const SwfTag& tag) {
     }
     case kTagDefineText:
     case kTagDefineText2: {
-      SwfText text = ParseDefineText(tag.body, tag.code == kTagDefineText2, &id);
+      std::string note;
+      SwfText text = ParseDefineText(tag.body, tag.code == kTagDefineText2, &id, &note);
+      if (!note.empty()) Note(tag, note);
       characters_.insert_or_assign(id, std::move(text));
       break;
     }

@@ -56,10 +56,20 @@ struct SwfOutlines {
   std::vector<uint8_t> steps;
   std::vector<QPointF> points;  // one for each move and line, two for a quad
 
-  void MoveTo(const QPointF& to);
-  void LineTo(const QPointF& to);
-  void QuadTo(const QPointF& ctrl, const QPointF& to);
-  void Close();
+  void MoveTo(const QPointF& to) {
+    steps.push_back(kMove);
+    points.push_back(to);
+  }
+  void LineTo(const QPointF& to) {
+    steps.push_back(kLine);
+    points.push_back(to);
+  }
+  void QuadTo(const QPointF& ctrl, const QPointF& to) {
+    steps.push_back(kQuad);
+    points.push_back(ctrl);
+    points.push_back(to);
+  }
+  void Close() { steps.push_back(kClose); }
 };
 
 // One filled area or one stroked outline of a shape, in the order the
@@ -339,8 +349,12 @@ class SwfMovie {
   size_t decoded_bytes() const { return decoded_bytes_; }
   bool ChargeDecoded(size_t bytes) const;  // false once over the limit
   const SwfLimits& limits() const { return limits_; }
+  // What loading left out of records that claimed more than their bytes
+  // can hold, one line each, with the tag and its offset.
+  const std::vector<std::string>& notes() const { return notes_; }
 
  private:
+  void Note(const SwfTag& tag, const std::string& what);
   void ParseTags(const std::vector<SwfTag>& tags, SwfTimeline& timeline, bool in_sprite);
   void ParseDefinition(const SwfTag& tag);
 
@@ -357,6 +371,7 @@ class SwfMovie {
   std::unordered_map<uint16_t, SwfSound> sounds_;
   std::unordered_map<std::string, uint16_t> exports_;  // by lower-case name
   mutable size_t decoded_bytes_ = 0;
+  std::vector<std::string> notes_;
 };
 
 // The first file version whose button records may carry filters and a
@@ -369,7 +384,9 @@ SwfFont ParseDefineFont2(std::span<const uint8_t> body, uint16_t* id);
 // DefineFontInfo (and its second form, with a language byte): the name,
 // style and code table of a font defined before; `font` nullptr skips it.
 void ParseDefineFontInfo(std::span<const uint8_t> body, bool second_form, uint16_t* id, SwfFont* font);
-SwfText ParseDefineText(std::span<const uint8_t> body, bool rgba, uint16_t* id);
+// Records claiming more glyphs than their bytes can hold distinct are cut
+// to what they can; `note`, when given, then says what was left out.
+SwfText ParseDefineText(std::span<const uint8_t> body, bool rgba, uint16_t* id, std::string* note = nullptr);
 // Buttons: `version` is the file's; before 8 the record flags' upper bits
 // are ignored, as players of that time ignored them.
 SwfButton ParseDefineButton2(std::span<const uint8_t> body, uint16_t* id, int version = 5);

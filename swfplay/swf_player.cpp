@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <iterator>
+#include <new>
 
 #include "platform/file_util.h"
 #include "swfplay/script/machine.h"
@@ -34,17 +35,27 @@ bool SwfPlayer::LoadMovieBytes(std::span<const uint8_t> bytes, const std::string
     movie_.reset();
     return false;
   }
-  root_ = std::make_unique<SwfClip>();
-  root_->timeline = &movie_->root();
-  root_->movie = movie_.get();
-  machine_ = std::make_unique<script::Machine>(*this, movie_->header().version);
-  // The player gives each level's movie its version as a plain variable,
-  // which scripts list, change and delete like their own.
-  machine_->Put(machine_->ClipObjectOf(root_.get()), "$version",
-                SwfValue::String(std::string(script::kPlayerVersion)));
-  StartBudget();
-  GotoFrameOf(root_.get(), 0, true);
-  RunQueuedActions();
+  for (const std::string& note : movie_->notes()) std::fprintf(stderr, "swfplay: movie trimmed: %s\n", note.c_str());
+  try {
+    root_ = std::make_unique<SwfClip>();
+    root_->timeline = &movie_->root();
+    root_->movie = movie_.get();
+    machine_ = std::make_unique<script::Machine>(*this, movie_->header().version);
+    // The player gives each level's movie its version as a plain variable,
+    // which scripts list, change and delete like their own.
+    machine_->Put(machine_->ClipObjectOf(root_.get()), "$version",
+                  SwfValue::String(std::string(script::kPlayerVersion)));
+    StartBudget();
+    GotoFrameOf(root_.get(), 0, true);
+    RunQueuedActions();
+  } catch (const std::bad_alloc&) {
+    // A first frame the machine has no memory for refuses the movie as a
+    // damaged one is refused, rather than taking the program down.
+    Unload();
+    error_ = kMsgUnexpectedFormat;
+    std::fprintf(stderr, "swfplay: movie refused: its first frame needs more memory than there is\n");
+    return false;
+  }
   return true;
 }
 
@@ -98,6 +109,8 @@ void SwfPlayer::Unload() {
   scratch_picture_ = QImage();
   asked_this_frame_.clear();
   asked_last_frame_.clear();
+  morph_shapes_.clear();
+  out_of_memory_ = false;
   instance_count_ = 0;
   edit_field_count_ = 0;
   unnamed_clips_ = 0;
@@ -206,7 +219,18 @@ void SwfPlayer::Tick() {
     RunPendingLoad();
     return;
   }
-  if (!root_) return;
+  if (!root_ || out_of_memory_) return;
+  try {
+    AdvanceFrame();
+  } catch (const std::bad_alloc&) {
+    // A frame the machine has no memory for stops the movie where it is,
+    // still shown, rather than taking the program down.
+    out_of_memory_ = true;
+    std::fprintf(stderr, "swfplay: the movie stopped: a frame needs more memory than there is\n");
+  }
+}
+
+void SwfPlayer::AdvanceFrame() {
   StartBudget();
   // The player goes through its levels from the top one down.
   std::vector<SwfClip*> levels = Levels();
@@ -498,8 +522,6 @@ void SwfPlayer::PlaceObject(SwfClip* clip, const SwfPlace& place, int frame) {
     if (IsDrawing(ch) && IsDrawing(inst->character)) {
       inst->char_id = *place.char_id;
       inst->character = ch;
-      inst->morph_shape.reset();
-      inst->morph_shape_ratio = -1;
     }
   }
   const bool replace = place.char_id && !place.move;

@@ -86,11 +86,8 @@ struct SwfInstance {
   uint8_t button_state = kStateUp;
   // Clip events of a sprite placed with clip actions (kept by the movie).
   const std::vector<SwfClipAction>* clip_actions = nullptr;
-  // Morph shapes: where between start (0) and end (65535) the shape is, and
-  // the shape last made for that ratio.
+  // Morph shapes: where between start (0) and end (65535) the shape is.
   uint16_t ratio = 0;
-  mutable std::shared_ptr<const SwfShape> morph_shape;
-  mutable int morph_shape_ratio = -1;
   // The rotation a script last gave, with the matrix it gave it for: read
   // back as given while the matrix keeps that turn and scale.
   std::optional<double> script_rotation;
@@ -513,6 +510,8 @@ class SwfPlayer {
   void RemoveLevel(int level);
   // One frame of a level's own timeline (the root of a level).
   void AdvanceLevel(SwfClip* level);
+  // What Tick does once the movie is loaded and no other takes its place.
+  void AdvanceFrame();
   void EmptyClip(SwfClip* clip);
   static std::string MovieFolderOf(const std::string& path);
 
@@ -748,6 +747,7 @@ class SwfPlayer {
     size_t used_ = 0;
   };
   void TrimBitmapCache();
+  void MakeRoomForPicture(size_t bytes);
   const QImage* StraightPicture(const SwfBitmap& bmp);
   std::unordered_map<CachedImageKey, CachedImage, CachedImageKeyHash> bitmap_cache_;  // nodes never move
   // The index of bitmap_cache_.
@@ -763,6 +763,20 @@ class SwfPlayer {
   // asked for again, in the same frame or the next (hashes of the keys).
   QImage scratch_picture_;
   std::unordered_set<size_t> asked_this_frame_, asked_last_frame_;
+
+  // Morph shapes made at a ratio, shared by every instance showing that
+  // morph at that ratio. Each is charged to the frame that first draws it
+  // (its making and its bytes), every frame alike whether it was kept or
+  // made afresh; those no frame drew last are let go.
+  struct MorphAtRatio {
+    std::shared_ptr<const SwfShape> shape;
+    size_t bytes = 0;
+    double cost = 0;           // work units of making it
+    uint64_t last_render = 0;  // the Render that last charged it
+  };
+  mutable std::unordered_map<uint64_t, MorphAtRatio> morph_shapes_;  // by morph and ratio
+  // A frame the machine had no memory for stopped the movie.
+  bool out_of_memory_ = false;
 };
 
 }  // namespace morva::swfplay

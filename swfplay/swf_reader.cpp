@@ -258,11 +258,18 @@ namespace {
 // Inflates into at most `max_out` bytes. With `keep_prefix`, input that
 // stops before the stream's end gives the bytes inflated so far; otherwise
 // that is damage. Bad data and output over the limit are damage either way.
-std::vector<uint8_t> Inflate(std::span<const uint8_t> in, size_t max_out, bool keep_prefix) {
+// The output is appended to `out`, room made at once for `expected` bytes
+// (a length the file declares, trusted no further than the limit and than
+// what deflate's densest coding can give from the input), so a large movie
+// is not copied again and again as it grows.
+void InflateInto(std::span<const uint8_t> in, size_t max_out, bool keep_prefix, size_t expected,
+                 std::vector<uint8_t>& out) {
   z_stream zs{};
   if (inflateInit(&zs) != Z_OK) ThrowDamaged();
-  std::vector<uint8_t> out;
-  out.reserve(std::min<size_t>(max_out, in.size() * 4 + 64));
+  constexpr size_t kDensest = 1032;  // output bytes an input byte of deflate can give at most
+  const size_t densest = in.size() > SIZE_MAX / kDensest ? SIZE_MAX : in.size() * kDensest;
+  out.reserve(out.size() + std::min({max_out, densest, std::max(expected, in.size() * 4 + 64)}));
+  const size_t base = out.size();
   zs.next_in = const_cast<Bytef*>(in.data());
   zs.avail_in = static_cast<uInt>(std::min<size_t>(in.size(), UINT32_MAX));
   uint8_t chunk[16384];
@@ -277,24 +284,28 @@ std::vector<uint8_t> Inflate(std::span<const uint8_t> in, size_t max_out, bool k
       inflateEnd(&zs);
       ThrowDamaged();
     }
-    if (got > max_out - out.size()) {
+    if (got > max_out - (out.size() - base)) {
       inflateEnd(&zs);
       ThrowDamaged();
     }
     out.insert(out.end(), chunk, chunk + got);
     if (input_ended && got == 0) {
       inflateEnd(&zs);
-      if (keep_prefix) return out;
+      if (keep_prefix) return;
       ThrowShort();  // the stream stops before its end
     }
   }
   inflateEnd(&zs);
-  return out;
 }
 
 }  // namespace
 
-std::vector<uint8_t> InflateBounded(std::span<const uint8_t> in, size_t max_out) { return Inflate(in, max_out, false); }
+std::vector<uint8_t> InflateBounded(std::span<const uint8_t> in, size_t max_out) {
+  std::vector<uint8_t> out;
+  // The callers' limits are the sizes they expect.
+  InflateInto(in, max_out, false, max_out, out);
+  return out;
+}
 
 namespace {
 
@@ -317,8 +328,8 @@ SwfFile ReadSwfFileHeader(std::span<const uint8_t> bytes, const SwfLimits& limit
     file.data.assign(bytes.begin(), bytes.end());
   } else {
     file.data.assign(bytes.begin(), bytes.begin() + 8);
-    const auto body = Inflate(bytes.subspan(8), limits.max_inflated_bytes, true);
-    file.data.insert(file.data.end(), body.begin(), body.end());
+    const size_t declared = file.header.file_length < 8 ? 0 : file.header.file_length - 8;
+    InflateInto(bytes.subspan(8), limits.max_inflated_bytes, true, declared, file.data);
   }
   SwfBitReader r(std::span<const uint8_t>(file.data).subspan(8));
   file.header.frame_rect = r.ReadRect();

@@ -71,17 +71,23 @@ const QImage& Warmed(const QImage& img) {
   return img;
 }
 
+// A pixel of a picture's edge line copied into a band.
+constexpr double kPictureBandPixelWork = 4;
+
 // Fills what a clipped bitmap fill covers outside its picture (painter in
 // picture pixels, clipped to the fill): players repeat the edge pixels
 // outward, the corners taking the corner pixels. Each band reaches a pixel
 // into the picture, so the picture drawn over it leaves no seam.
-void ExtendPictureEdges(QPainter& p, const QImage& picture, const QRectF& cover) {
+void ExtendPictureEdges(QPainter& p, const QImage& picture, const QRectF& cover, FrameMeter& meter) {
   const double w = picture.width(), h = picture.height();
   // Far enough for any fill a view shows, near enough for the raster engine.
   constexpr double kFar = 1 << 20;
   const double left = std::max(cover.left(), -kFar), top = std::max(cover.top(), -kFar);
   const double right = std::min(cover.right(), w + kFar), bottom = std::min(cover.bottom(), h + kFar);
   if (left >= 0 && top >= 0 && right <= w && bottom <= h) return;
+  // The bands are copies of the picture's edge lines, each drawn stretched.
+  const double band_pixels = (left < 0 || right > w ? 2 * h : 0) + (top < 0 || bottom > h ? 2 * w : 0);
+  if (!meter.Charge(band_pixels * kPictureBandPixelWork)) return;
   auto corner = [&](int x, int y) { return QColor::fromRgba(qUnpremultiply(picture.pixel(x, y))); };
   const int lx = 0, rx = picture.width() - 1, ty = 0, by = picture.height() - 1;
   const bool out_left = left<0, out_right = right> w, out_top = top<0, out_bottom = bottom> h;
@@ -135,7 +141,11 @@ void SwfPlayer::Render(QImage& image) {
   if (!root_) return;
   mask_in_force_ = nullptr;
   const std::vector<SwfClip*> levels = Levels();
-  for (SwfClip* level : levels) SyncEditTexts(level, 0);
+  try {
+    for (SwfClip* level : levels) SyncEditTexts(level, 0);
+  } catch (const std::bad_alloc&) {
+    // Fields the machine has no memory for keep the texts they showed.
+  }
   TrimBitmapCache();
   // However much a frame holds, its drawing shares one budget: precision is
   // lowered evenly over what is left once its shares run short, and past the
@@ -178,9 +188,15 @@ void SwfPlayer::Render(QImage& image) {
 
 const QPainterPath& SwfPlayer::FramePath(const SwfShape& shape, const SwfShapePart& part) {
   auto [it, made] = frame_paths_.try_emplace(&part);
-  if (made) {
+  if (made && (frame_meter_ == nullptr || !frame_meter_->Spent())) {
     it->second = shape.Path(part);
-    if (frame_meter_ != nullptr) frame_meter_->Charge(static_cast<double>(it->second.elementCount()) * work::kElement);
+    if (frame_meter_ != nullptr) {
+      const auto elements = static_cast<size_t>(it->second.elementCount());
+      frame_meter_->Charge(static_cast<double>(elements) * work::kElement);
+      // Kept for the frame, with the copy the raster engine adds once it
+      // draws it: about 0.6 kB a path and 44 bytes an element.
+      frame_meter_->Hold(600 + 44 * elements);
+    }
   }
   return it->second;
 }
@@ -378,14 +394,48 @@ QRect SwfPlayer::LeafReach(const QPainter& p, const SwfInstance& inst, const Swf
   return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
 
+namespace {
+
+// Prices of the work shared by a frame's objects, made once a frame: a
+// morph's edge interpolated, filed under its styles, joined into outlines
+// and written (about 0.25 us measured); a pixel of a picture
+// colour-transformed into a fresh copy and measured for where it shows
+// (about 6 ns, the copy's memory first touched included).
+constexpr double kMorphEdgeWork = 250;
+constexpr double kPictureCopyPixelWork = 6;
+
+}  // namespace
+
 const SwfShape* SwfPlayer::MorphShapeOf(const SwfInstance& inst) const {
   const auto* morph = std::get_if<SwfMorphShape>(inst.character);
   if (morph == nullptr) return nullptr;
-  if (!inst.morph_shape || inst.morph_shape_ratio != inst.ratio) {
-    inst.morph_shape = std::make_shared<const SwfShape>(morph->At(inst.ratio));
-    inst.morph_shape_ratio = inst.ratio;
+  const uint64_t key = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(morph)) << 16) | inst.ratio;
+  auto it = morph_shapes_.find(key);
+  if (it == morph_shapes_.end()) {
+    // The shape's outlines are about a step and a point an edge of either
+    // side, its parts a style each; what making it costs is its edges
+    // filed, joined and written.
+    const size_t bytes = sizeof(SwfShape) + morph->edges.size() * 2 * (sizeof(QPointF) * 2 + 1) +
+                         (morph->fills.size() + morph->lines.size()) * sizeof(SwfShapePart);
+    const double cost = static_cast<double>(morph->edges.size()) * kMorphEdgeWork;
+    if (frame_meter_ != nullptr &&
+        (frame_meter_->Spent() || !frame_meter_->Hold(bytes) || !frame_meter_->Charge(cost))) {
+      return nullptr;
+    }
+    it = morph_shapes_
+             .emplace(key,
+                      MorphAtRatio{std::make_shared<const SwfShape>(morph->At(inst.ratio)), bytes, cost, render_count_})
+             .first;
+    return it->second.shape.get();
   }
-  return inst.morph_shape.get();
+  MorphAtRatio& made = it->second;
+  if (frame_meter_ != nullptr && made.last_render != render_count_) {
+    // Kept from an earlier frame, charged as if made again: the same
+    // display draws the same picture whatever was kept.
+    if (frame_meter_->Spent() || !frame_meter_->Hold(made.bytes) || !frame_meter_->Charge(made.cost)) return nullptr;
+    made.last_render = render_count_;
+  }
+  return made.shape.get();
 }
 
 // The filled outlines of an instance on the device, for a mask layer:
@@ -504,6 +554,8 @@ void SwfPlayer::TrimBitmapCache() {
   ++render_count_;
   std::swap(asked_this_frame_, asked_last_frame_);
   asked_this_frame_.clear();
+  // Morphs at ratios the last frame did not draw are let go.
+  std::erase_if(morph_shapes_, [&](const auto& entry) { return entry.second.last_render + 1 < render_count_; });
   if (bitmap_cache_bytes_ <= (16u << 20)) return;
   const size_t erased = std::erase_if(bitmap_cache_, [&](const auto& entry) {
     if (entry.second.last_render + 1 >= render_count_) return false;
@@ -529,23 +581,32 @@ const QImage* SwfPlayer::CachedBitmap(const SwfBitmap& bmp, const SwfCxform& cx,
   if (cx.IsIdentity() && !padded) return &bmp.image;
   const CachedImageKey key{&bmp, cx, padded};
   const size_t hash = CachedImageKeyHash{}(key);
+  const int border = padded ? 1 : 0;
+  const size_t bytes = size_t{4} * static_cast<size_t>(bmp.image.width() + 2 * border) *
+                       static_cast<size_t>(bmp.image.height() + 2 * border);
+  const bool first_this_frame = asked_this_frame_.insert(hash).second;
+  if (first_this_frame && frame_meter_ != nullptr) {
+    // A picture under one transform is made once a frame, whoever asks for
+    // it, and charged to the frame that first asks whether a copy was kept
+    // or not: the same display draws the same picture whatever was kept.
+    if (frame_meter_->Spent() || !frame_meter_->Hold(bytes) ||
+        !frame_meter_->Charge(static_cast<double>(bytes / 4) * kPictureCopyPixelWork)) {
+      return nullptr;
+    }
+  }
   if (CachedImage* found = bitmap_index_.Find(key, hash)) {
     found->last_render = render_count_;
     if (extent != nullptr) *extent = &found->extent;
     return &found->image;
   }
-  if (transient && !asked_last_frame_.contains(hash) && asked_this_frame_.insert(hash).second) {
-    ColourTransformPictureInto(bmp.image, cx, padded ? 1 : 0, StraightPicture(bmp), scratch_picture_);
+  if (transient && !asked_last_frame_.contains(hash) && first_this_frame) {
+    ColourTransformPictureInto(bmp.image, cx, border, StraightPicture(bmp), scratch_picture_);
     // Drawn once: measuring it would cost about what it saves.
     return &scratch_picture_;
   }
-  if (bitmap_cache_bytes_ + static_cast<size_t>(bmp.image.sizeInBytes()) > (64u << 20) ||
-      bitmap_cache_.size() >= 4096) {
-    bitmap_cache_.clear();
-    bitmap_index_.Clear();
-    bitmap_cache_bytes_ = 0;
-  }
-  QImage image = ColourTransformedPicture(bmp.image, cx, padded ? 1 : 0, StraightPicture(bmp));
+  MakeRoomForPicture(bytes);
+  QImage image = ColourTransformedPicture(bmp.image, cx, border, StraightPicture(bmp));
+  if (image.isNull()) return nullptr;
   bitmap_cache_bytes_ += static_cast<size_t>(image.sizeInBytes());
   auto& entry = bitmap_cache_[key];
   bitmap_index_.Insert(key, hash, &entry);
@@ -553,6 +614,32 @@ const QImage* SwfPlayer::CachedBitmap(const SwfBitmap& bmp, const SwfCxform& cx,
   entry = CachedImage{std::move(image), render_count_, measured};
   if (extent != nullptr) *extent = &entry.extent;
   return &entry.image;
+}
+
+// Makes room for a picture of `bytes` by letting go of those drawn longest
+// ago, never one the frame being drawn has asked for (it may still be in
+// use); a frame that asks for more than the cache holds keeps its own until
+// it ends, its bytes on the frame's budget.
+void SwfPlayer::MakeRoomForPicture(size_t bytes) {
+  constexpr size_t kCacheBytes = size_t{64} << 20;
+  constexpr size_t kCacheEntries = 4096;
+  if (bitmap_cache_bytes_ + bytes <= kCacheBytes && bitmap_cache_.size() < kCacheEntries) return;
+  std::vector<std::pair<uint64_t, const CachedImageKey*>> old;
+  for (const auto& [key, entry] : bitmap_cache_) {
+    if (entry.last_render < render_count_) old.emplace_back(entry.last_render, &key);
+  }
+  std::sort(old.begin(), old.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  size_t erased = 0;
+  for (const auto& [last, key] : old) {
+    if (bitmap_cache_bytes_ + bytes <= kCacheBytes && bitmap_cache_.size() < kCacheEntries) break;
+    auto it = bitmap_cache_.find(*key);
+    bitmap_cache_bytes_ -= static_cast<size_t>(it->second.image.sizeInBytes());
+    bitmap_cache_.erase(it);
+    ++erased;
+  }
+  if (erased == 0) return;
+  bitmap_index_.Clear();
+  for (auto& [key, entry] : bitmap_cache_) bitmap_index_.Insert(key, CachedImageKeyHash{}(key), &entry);
 }
 
 void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m, const SwfCxform& cx) {
@@ -619,8 +706,7 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
           frame_meter_->ItemDone();
           const QRectF shown = (ToQt(f.matrix) * t).mapRect(QRectF(bmp->image.rect())) &
                                QRectF(0, 0, p.device()->width(), p.device()->height());
-          const double tint = baked.IsIdentity() ? 0.0 : static_cast<double>(bmp->image.width()) * bmp->image.height();
-          if (!frame_meter_->Charge((std::max(0.0, shown.width() * shown.height()) + tint) * work::kSample)) break;
+          if (!frame_meter_->Charge(std::max(0.0, shown.width() * shown.height()) * work::kSample)) break;
         }
         if (smooth && placed) {
           // The usual placed picture. The sampler draws it straight into the
@@ -630,7 +716,9 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
           // times slower in the raster engine: with smoothing, a transparent
           // one-pixel border lets bilinear filtering soften the edge instead.
           const PictureExtent* extent = nullptr;
-          const QImage& padded = *CachedBitmap(*bmp, baked, true, true, &extent);
+          const QImage* padded_copy = CachedBitmap(*bmp, baked, true, true, &extent);
+          if (padded_copy == nullptr) break;
+          const QImage& padded = *padded_copy;
           const QTransform to_device = ToQt(f.matrix) * t;
           if (DrawPictureBilinear(p, padded, QPointF(-1, -1), to_device, opacity, extent)) break;
           p.save();
@@ -642,20 +730,22 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
           p.restore();
           break;
         }
+        const QImage* copy = CachedBitmap(*bmp, baked, false, !f.repeat);
+        if (copy == nullptr) break;
         p.save();
         p.setOpacity(opacity);
         p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
         if (f.repeat) {
-          QBrush brush(Warmed(*CachedBitmap(*bmp, baked, false, false)));
+          QBrush brush(Warmed(*copy));
           brush.setTransform(ToQt(f.matrix));
           FillPathInView(p, path, brush, *frame_meter_);
         } else if (placed) {
           // Unsmoothed (smoothed pictures are drawn above).
           p.setRenderHint(QPainter::Antialiasing, false);
           p.setTransform(ToQt(f.matrix) * t);
-          p.drawImage(QPointF(0, 0), Warmed(*CachedBitmap(*bmp, baked, false, true)));
+          p.drawImage(QPointF(0, 0), Warmed(*copy));
         } else {
-          const QImage& picture = Warmed(*CachedBitmap(*bmp, baked, false, true));
+          const QImage& picture = Warmed(*copy);
           // What the fill covers, in picture pixels.
           const QRectF cover = ToQt(f.matrix).inverted().mapRect(path.boundingRect());
           const QTransform to_device = ToQt(f.matrix) * t;
@@ -663,7 +753,7 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
               p, path,
               [&](QPainter& q, const QTransform& to_painter) {
                 q.setTransform(to_device * to_painter);
-                ExtendPictureEdges(q, picture, cover);
+                ExtendPictureEdges(q, picture, cover, *frame_meter_);
                 q.drawImage(QPointF(0, 0), picture);
               },
               *frame_meter_);

@@ -288,6 +288,7 @@ void SwfPlayer::ReleaseUnplayedMovies() {
   bitmap_index_.Clear();
   straight_pictures_.clear();
   straight_pictures_bytes_ = 0;
+  morph_shapes_.clear();
   if (machine_) machine_->ForgetDecodedCode();
 }
 
