@@ -198,7 +198,7 @@ void SwfPlayer::WalkInstance(SwfDrawList& list, const SwfInstance& inst, const S
     bool draws = false;
     for (const SwfShapePart& part : shape->parts) {
       meter.Step(100);
-      const double cost = PartCost(*shape, part, t, scale, cx, reach);
+      const double cost = PartCost(*shape, part, t, scale, cx, reach, meter);
       list.part_costs.push_back(cost);
       if (cost < 0) continue;
       draws = true;
@@ -250,7 +250,7 @@ void SwfPlayer::WalkInstance(SwfDrawList& list, const SwfInstance& inst, const S
 }
 
 double SwfPlayer::PartCost(const SwfShape& shape, const SwfShapePart& part, const QTransform& t, double scale,
-                           const SwfCxform& cx, const QRect& reach) {
+                           const SwfCxform& cx, const QRect& reach, FrameMeter& meter) {
   bool picture = false;
   if (part.is_line) {
     if (Apply(cx, part.line.color).a == 0) return -1;
@@ -276,15 +276,96 @@ double SwfPlayer::PartCost(const SwfShape& shape, const SwfShapePart& part, cons
       }
     }
   }
-  const QPainterPath& path = FramePath(shape, part);
-  const QRectF box = path.controlPointRect();
+  const PartSummary& summary = SummaryOf(shape, part, meter);
+  const QRectF box = summary.bounds;
   // A fill of no area covers no pixel; a line, however short, draws its
   // round ends.
+  if (box.isNull() && summary.elements == 0) return -1;
   if (!part.is_line && (box.width() <= 0 || box.height() <= 0)) return -1;
   const double pen = part.is_line ? part.line.width / 2.0 : 0.0;
   const QRectF shown = Shown(t.mapRect(box.adjusted(-pen, -pen, pen, pen)), reach);
   if (shown.isEmpty()) return -1;
-  return OutlineCost(path.elementCount(), shown, part.is_line ? part.line.width * scale : -1, picture);
+  return OutlineCost(static_cast<int>(std::min(summary.elements, 1e9)), shown,
+                     part.is_line ? part.line.width * scale : -1, picture);
+}
+
+const SwfPlayer::PartSummary& SwfPlayer::SummaryOf(const SwfShape& shape, const SwfShapePart& part, FrameMeter& meter) {
+  auto [it, made] = part_summaries_.try_emplace(&part);
+  if (!made) return it->second;
+  PartSummary& summary = it->second;
+  const std::vector<uint8_t>& steps = shape.outlines.steps;
+  const std::vector<QPointF>& points = shape.outlines.points;
+  const uint32_t end = std::min<uint32_t>(part.end_step, static_cast<uint32_t>(steps.size()));
+  double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
+  size_t at = part.first_point;
+  const auto take = [&](size_t n) {
+    for (size_t k = 0; k < n && at < points.size(); ++k, ++at) {
+      const QPointF& q = points[at];
+      left = std::min(left, q.x());
+      right = std::max(right, q.x());
+      top = std::min(top, q.y());
+      bottom = std::max(bottom, q.y());
+    }
+  };
+  for (uint32_t i = part.first_step; i < end; ++i) {
+    if ((i & 1023) == 0) meter.Step();
+    switch (steps[i]) {
+      case SwfOutlines::kMove:
+      case SwfOutlines::kLine:
+        take(1);
+        summary.elements += 1;
+        break;
+      case SwfOutlines::kQuad:
+        take(2);
+        summary.elements += 3;
+        break;
+      default: summary.elements += 1; break;
+    }
+  }
+  if (left <= right && top <= bottom) summary.bounds = QRectF(QPointF(left, top), QPointF(right, bottom));
+  return summary;
+}
+
+QPainterPath CoarsePath(const SwfShape& shape, const SwfShapePart& part, size_t stride) {
+  QPainterPath path;
+  if (!part.is_line) path.setFillRule(Qt::OddEvenFill);
+  const std::vector<uint8_t>& steps = shape.outlines.steps;
+  const std::vector<QPointF>& points = shape.outlines.points;
+  const uint32_t end = std::min<uint32_t>(part.end_step, static_cast<uint32_t>(steps.size()));
+  stride = std::max<size_t>(stride, 1);
+  size_t at = part.first_point;
+  for (uint32_t i = part.first_step; i < end;) {
+    if (steps[i] == SwfOutlines::kClose) {
+      path.closeSubpath();
+      ++i;
+      continue;
+    }
+    uint32_t j = i;
+    size_t ends = 0;
+    if (steps[j] == SwfOutlines::kMove) {
+      if (at >= points.size()) break;
+      path.moveTo(points[at]);
+      ++at;
+      ++j;
+    }
+    for (uint32_t k = j; k < end && (steps[k] == SwfOutlines::kLine || steps[k] == SwfOutlines::kQuad); ++k) ++ends;
+    const size_t keep = std::max<size_t>(std::min<size_t>(ends, 2), ends / stride);
+    size_t taken = 0;
+    for (size_t n = 0; n < ends; ++n, ++j) {
+      const size_t size = steps[j] == SwfOutlines::kQuad ? 2 : 1;
+      if (at + size > points.size()) return path;
+      const QPointF& to = points[at + size - 1];
+      at += size;
+      // The n-th end point is kept when it reaches the next of `keep`
+      // evenly spread marks.
+      if ((n + 1) * keep >= (taken + 1) * ends) {
+        path.lineTo(to);
+        ++taken;
+      }
+    }
+    i = j > i ? j : i + 1;
+  }
+  return path;
 }
 
 void SwfPlayer::PlayDrawList(QPainter& p, const SwfDrawList& list, FrameMeter& meter) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include <QPainterPath>
 #include <QRect>
 
 #include "swfplay/swf_mask_layer.h"
@@ -89,5 +90,11 @@ struct SwfDrawList {
            item_costs.capacity() * sizeof(double);
   }
 };
+
+// A part's outline with fewer points, for an outline whose share cannot pay
+// for making the whole: each contour keeps about one end point in `stride`
+// (and never fewer than two), joined by straight lines, so it keeps its
+// place and form, coarser.
+QPainterPath CoarsePath(const SwfShape& shape, const SwfShapePart& part, size_t stride);
 
 }  // namespace morva::swfplay

@@ -104,6 +104,9 @@ class FrameMeter {
   // charged by the step that pays it after reading its share: the share
   // leaves it out.
   void BeginItem(double cost, double fixed = 0);
+  // Sets `units` of the current outline's share aside for a fixed cost a
+  // step charges after reading its share.
+  void Reserve(double units) { item_share_ = std::max(item_share_ - units, 0.0); }
   // What the current outline may spend at full precision: with costs
   // planned, what is left of its share; else its even part of what is left
   // of the budget. Both within a reserve for the hard stop's margin.

@@ -169,6 +169,7 @@ void SwfPlayer::Render(QImage& image) {
                         meter.coarsest_block(), meter.peak_bytes(), list.items()};
   frame_meter_ = nullptr;
   frame_paths_.clear();
+  part_summaries_.clear();
 }
 
 const QPainterPath& SwfPlayer::FramePath(const SwfShape& shape, const SwfShapePart& part) {
@@ -507,6 +508,9 @@ const QImage* SwfPlayer::CachedBitmap(const SwfBitmap& bmp, const SwfCxform& cx,
   return &entry.image;
 }
 
+// The part of its share an outline made coarser may spend on its elements.
+constexpr double kElementShare = 0.3;
+
 void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m, const SwfCxform& cx) {
   const QTransform t = ToQt(m);
   if (!UsableTransform(t)) return;  // flattened to nothing, or out of all range
@@ -521,11 +525,30 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
     if (cmd != nullptr && (i >= cmd->count || drawing_list_->part_costs[cmd->first + i] < 0)) continue;
     if (frame_meter_->Spent()) break;
     p.setTransform(t);
-    const QPainterPath& path = FramePath(shape, part);
+    QPainterPath coarse;
+    const QPainterPath* made = nullptr;
     if (cmd != nullptr) {
-      frame_meter_->BeginItem(drawing_list_->part_costs[cmd->first + i],
-                              work::kOutline + static_cast<double>(path.elementCount()) * work::kElement);
+      const double cost = drawing_list_->part_costs[cmd->first + i];
+      frame_meter_->BeginItem(cost);
+      // An outline whose share cannot pay for making and reading all of its
+      // elements is made from fewer of them: coarser, never left out.
+      const double elements = SummaryOf(shape, part, *frame_meter_).elements;
+      const double share = frame_meter_->Share();
+      // Making, reading and setting out each element, its least curve
+      // steps and the cells they cross, within a part of the share that
+      // leaves the rest for sweeping the pixels.
+      const double whole = elements * (2 * work::kElement + 2 * work::kEdge + 8 * work::kCell);
+      if (share < cost && whole > kElementShare * share && !frame_paths_.contains(&part)) {
+        const double stride = std::ceil(whole / std::max(kElementShare * share, 1.0));
+        coarse = CoarsePath(shape, part, static_cast<size_t>(std::min(stride, 1e9)));
+        frame_meter_->Charge(static_cast<double>(coarse.elementCount()) * work::kElement);
+        made = &coarse;
+      }
     }
+    const QPainterPath& path = made != nullptr ? *made : FramePath(shape, part);
+    // What filling the outline pays before reading its share.
+    if (cmd != nullptr)
+      frame_meter_->Reserve(work::kOutline + static_cast<double>(path.elementCount()) * work::kElement);
     if (part.is_line) {
       const QColor color = ToQColor(Apply(cx, part.line.color));
       if (color.alpha() == 0) continue;
