@@ -349,7 +349,7 @@ QPainterPath CoarsePath(const SwfShape& shape, const SwfShapePart& part, size_t 
       ++j;
     }
     for (uint32_t k = j; k < end && (steps[k] == SwfOutlines::kLine || steps[k] == SwfOutlines::kQuad); ++k) ++ends;
-    const size_t keep = std::max<size_t>(std::min<size_t>(ends, 2), ends / stride);
+    const size_t keep = std::max<size_t>(std::min<size_t>(ends, 4), ends / stride);
     size_t taken = 0;
     for (size_t n = 0; n < ends; ++n, ++j) {
       const size_t size = steps[j] == SwfOutlines::kQuad ? 2 : 1;

@@ -93,7 +93,7 @@ struct SwfDrawList {
 
 // A part's outline with fewer points, for an outline whose share cannot pay
 // for making the whole: each contour keeps about one end point in `stride`
-// (and never fewer than two), joined by straight lines, so it keeps its
+// (and never fewer than four), joined by straight lines, so it keeps its
 // place and form, coarser.
 QPainterPath CoarsePath(const SwfShape& shape, const SwfShapePart& part, size_t stride);
 

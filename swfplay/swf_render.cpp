@@ -534,11 +534,13 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
       // elements is made from fewer of them: coarser, never left out.
       const double elements = SummaryOf(shape, part, *frame_meter_).elements;
       const double share = frame_meter_->Share();
-      // Making, reading and setting out each element, its least curve
-      // steps and the cells they cross, within a part of the share that
-      // leaves the rest for sweeping the pixels.
-      const double whole = elements * (2 * work::kElement + 2 * work::kEdge + 8 * work::kCell);
-      if (share < cost && whole > kElementShare * share && !frame_paths_.contains(&part)) {
+      // Making, reading and setting out each element with its least curve
+      // steps: past the whole share, the outline is made from fewer
+      // elements, so that they and the cells they cross take a part of
+      // the share and leave the rest for sweeping the pixels.
+      const double least = elements * (2 * work::kElement + 2 * work::kEdge);
+      const double whole = least + elements * 8 * work::kCell;
+      if (share < cost && least > share && !frame_paths_.contains(&part)) {
         const double stride = std::ceil(whole / std::max(kElementShare * share, 1.0));
         coarse = CoarsePath(shape, part, static_cast<size_t>(std::min(stride, 1e9)));
         frame_meter_->Charge(static_cast<double>(coarse.elementCount()) * work::kElement);
