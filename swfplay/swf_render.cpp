@@ -258,9 +258,12 @@ const SwfPlayer::TextSummary& SwfPlayer::SummaryOf(const SwfText& text, FrameMet
     TextSummary::Run r;
     meter.Step(static_cast<double>(run.glyphs.size()));
     ForEachGlyph(run, [&](const QPainterPath& path, const SwfMatrix& gm, bool) {
+      // A glyph flattened to no area (a text of height 0) draws nothing.
+      const QRectF box = ToQt(gm).mapRect(path.controlPointRect());
+      if (!(box.width() > 0 && box.height() > 0)) return;
       r.glyphs += 1;
       r.elements += path.elementCount();
-      r.bounds |= ToQt(gm).mapRect(path.controlPointRect());
+      r.bounds |= box;
       meter.Step(100);
     });
     summary.runs.push_back(r);
