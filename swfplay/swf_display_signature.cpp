@@ -1,11 +1,9 @@
-// The signature of what Render draws: the walk drawing makes over the levels
-// and their display trees, reading each input instead of drawing it. Where
-// drawing leaves something out for certain (a hidden object that masks
-// nothing, a button's parts its state does not show, clips nested past the
-// drawing limit) the walk leaves it out too; everywhere else it takes more
-// than drawing reads rather than less, because an input missed here is a
-// picture that stays on screen after the movie changed, while one taken in
-// vain only costs a picture drawn again.
+// The signature of what Render draws: a digest of the frame's list of
+// drawing commands, made by the walk Render draws from, so the two cannot
+// disagree. Each command is taken with more than drawing reads of it rather
+// than less, because an input missed here is a picture that stays on screen
+// after the movie changed, while one taken in vain only costs a picture
+// drawn again.
 
 #include "swfplay/swf_display_signature.h"
 
@@ -16,6 +14,7 @@
 #include <variant>
 
 #include "platform/wraps_on_purpose.h"
+#include "swfplay/swf_draw_list.h"
 #include "swfplay/swf_player.h"
 
 namespace morva::swfplay {
@@ -37,11 +36,10 @@ bool SwfDisplaySignature::Matches(const SwfDisplaySignature& other) const {
 class SwfDisplayDigest {
  public:
   // `held`: the movies the player holds (every movie a clip may play);
-  // `fallback`: the movie of clips that name none; clips nested deeper than
-  // `max_clip_depth` are not drawn.
+  // `fallback`: the movie of clips that name none.
   SwfDisplayDigest(SwfDisplaySignature& signature, std::vector<const std::shared_ptr<SwfMovie>*> held,
-                   const SwfMovie* fallback, int max_clip_depth)
-      : signature_(signature), held_(std::move(held)), fallback_(fallback), max_clip_depth_(max_clip_depth) {
+                   const SwfMovie* fallback)
+      : signature_(signature), held_(std::move(held)), fallback_(fallback) {
     signature_.taken_ = true;
   }
 
@@ -93,50 +91,51 @@ class SwfDisplayDigest {
     signature_.movies_.push_back(*owner);
   }
 
-  // A timeline's display list as DrawClip draws it, bottom first.
-  void Clip(const SwfClip& clip, int depth) {
-    if (depth > max_clip_depth_) {
-      Word(kNotDrawn);
-      return;
-    }
-    Movie(clip.movie != nullptr ? clip.movie : fallback_);
-    Word(clip.display.size());
-    for (const auto& [at, inst] : clip.display) {
-      Word(at);
-      Word(inst->clip_depth);
-      Word(inst->visible ? 1 : 0);
-      // A hidden object that masks nothing draws nothing, whatever it holds.
-      if (!inst->visible && inst->clip_depth == 0) continue;
-      Instance(*inst, depth);
+  // The frame's list of drawing commands, in order: each with what it
+  // draws and where, so a change to anything drawn changes the digest,
+  // while what the walk left out (it cannot show) does not count.
+  void List(const SwfDrawList& list) {
+    Word(list.commands.size());
+    for (const SwfDrawCommand& cmd : list.commands) {
+      Word(static_cast<uint64_t>(cmd.kind));
+      Word(cmd.at);
+      switch (cmd.kind) {
+        case SwfDrawCommand::Kind::kClipStart:
+          Movie(cmd.movie != nullptr ? cmd.movie : fallback_);
+          Word(static_cast<uint32_t>(cmd.depth));
+          break;
+        case SwfDrawCommand::Kind::kClipEnd:
+        case SwfDrawCommand::Kind::kMaskEnd: break;
+        case SwfDrawCommand::Kind::kMaskStart:
+          Word(cmd.until);
+          Word(cmd.leaves);
+          for (uint32_t i = 0; i < cmd.leaves; ++i) {
+            const SwfMaskLeaf& leaf = list.mask_leaves[cmd.first_leaf + i];
+            Leaf(*leaf.inst);
+            Matrix(leaf.matrix);
+          }
+          break;
+        case SwfDrawCommand::Kind::kShape:
+        case SwfDrawCommand::Kind::kText:
+        case SwfDrawCommand::Kind::kField:
+          Word(static_cast<uint32_t>(cmd.depth));
+          Leaf(*cmd.inst);
+          Matrix(cmd.matrix);
+          Cxform(cmd.cxform);
+          Matrix(cmd.inst->matrix);
+          Cxform(cmd.inst->cxform);
+          break;
+      }
     }
   }
 
-  // One object and everything under it. `depth` counts as drawing counts it.
-  void Instance(const SwfInstance& inst, int depth) {
-    // Drawing has no limit of its own here (parts in parts are limited when
-    // they are made); this one only keeps a damaged tree from running the
-    // walk away, and then vouches for nothing.
-    if (depth > 4 * max_clip_depth_ + 64) {
-      signature_.vouched_ = false;
-      return;
-    }
+  // A shape, morph, text or field: what it is and what it shows.
+  void Leaf(const SwfInstance& inst) {
     Word(inst.char_id);
     Word(reinterpret_cast<uintptr_t>(inst.character));
-    Matrix(inst.matrix);
-    Cxform(inst.cxform);
     Word(inst.ratio);
     if (inst.character != nullptr) {
       if (const auto* field = std::get_if<SwfEditText>(inst.character)) Field(*field, inst.edit.get());
-    }
-    if (inst.clip) {
-      Word(kSprite);
-      Clip(*inst.clip, depth + 1);
-    }
-    Word(inst.button_state);
-    Word(inst.button_parts.size());
-    for (const auto& part : inst.button_parts) {
-      Word(part->button_state);
-      if (part->button_state & inst.button_state) Instance(*part, depth + 1);
     }
   }
 
@@ -176,14 +175,11 @@ class SwfDisplayDigest {
  private:
   // Markers between the parts of the walk, so that a part missing in one
   // walk does not read as the next part of another.
-  static constexpr uint64_t kNotDrawn = 0x4E4F54445241574Eull;
-  static constexpr uint64_t kSprite = 0x5350524954455F5Full;
   static constexpr uint64_t kNoState = 0x4E4F5F5354415445ull;
 
   SwfDisplaySignature& signature_;
   std::vector<const std::shared_ptr<SwfMovie>*> held_;
   const SwfMovie* fallback_;
-  int max_clip_depth_;
   std::vector<const SwfMovie*> met_;  // movies_ as addresses, same order
 };
 
@@ -192,7 +188,7 @@ SwfDisplaySignature SwfPlayer::DisplaySignature(int width, int height) {
   std::vector<const std::shared_ptr<SwfMovie>*> held{&movie_};
   for (const auto& [number, entry] : levels_) held.push_back(&entry.movie);
   for (const std::shared_ptr<SwfMovie>& loaded : loaded_movies_) held.push_back(&loaded);
-  SwfDisplayDigest digest(signature, std::move(held), movie_.get(), limits_.max_sprite_nesting * 2);
+  SwfDisplayDigest digest(signature, std::move(held), movie_.get());
   // The view: the picture's size (RenderImage makes it at least 1 x 1),
   // how the stage fits it, and the ground it is filled with.
   digest.Word(static_cast<uint32_t>(std::max(width, 1)));
@@ -207,22 +203,22 @@ SwfDisplaySignature SwfPlayer::DisplaySignature(int width, int height) {
     for (int32_t v : {stage.xmin, stage.xmax, stage.ymin, stage.ymax}) digest.Word(static_cast<uint32_t>(v));
   }
   if (!root_) return signature;
-  const std::vector<SwfClip*> levels = Levels();
   // Fields show their variables' values as Render will have them show.
-  for (SwfClip* level : levels) SyncEditTexts(level, 0);
-  digest.Word(levels.size());
-  for (const SwfClip* level : levels) {
-    digest.Word(static_cast<uint32_t>(level->level));
-    if (const SwfInstance* place = level->level_place.get()) {
-      digest.Word(place->visible ? 1 : 0);
-      if (!place->visible) continue;
-      digest.Matrix(place->matrix);
-      digest.Cxform(place->cxform);
-    } else {
-      digest.Word(2);
-    }
-    digest.Clip(*level, 0);
-  }
+  for (SwfClip* level : Levels()) SyncEditTexts(level, 0);
+  // The list Render would draw, from the same walk. The view it is walked
+  // in is put back: the mouse keeps the view last drawn.
+  const double sx = view_sx_, sy = view_sy_, ox = view_ox_, oy = view_oy_;
+  ComputeView(std::max(width, 1), std::max(height, 1));
+  FrameMeter meter = FrameMeter::Unlimited();
+  SwfDrawList list;
+  BuildDrawList(QRect(0, 0, std::max(width, 1), std::max(height, 1)), list, meter);
+  frame_paths_.clear();
+  part_summaries_.clear();
+  view_sx_ = sx;
+  view_sy_ = sy;
+  view_ox_ = ox;
+  view_oy_ = oy;
+  digest.List(list);
   return signature;
 }
 

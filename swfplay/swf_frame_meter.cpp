@@ -1,8 +1,9 @@
 #include "swfplay/swf_frame_meter.h"
 
+#include <time.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <time.h>
 
 namespace morva::swfplay {
 
@@ -59,7 +60,60 @@ FrameMeter FrameMeter::Unlimited() {
 double FrameMeter::Share() const {
   const double left = budget_ * kPlanned - used_;
   if (!(left > 0)) return 0;
+  if (by_cost_) return std::clamp(item_share_ - (used_ - item_start_), 0.0, left);
   return left / std::max(items_left_, 1.0);
+}
+
+void FrameMeter::PlanCosts(const std::vector<double>& costs) {
+  by_cost_ = true;
+  items_left_ = static_cast<double>(costs.size());
+  const double left = budget_ * kPlanned - used_;
+  double total = 0;
+  for (double c : costs) total += c;
+  level_ = HUGE_VAL;
+  planned_left_ = total;
+  if (!(total > left) || !std::isfinite(left)) return;
+  // The level where the outlines, each planned at its cost up to the
+  // level, take all that is left: the cheapest whole, the rest an equal
+  // part.
+  std::vector<double> sorted(costs);
+  std::sort(sorted.begin(), sorted.end());
+  double below = 0;
+  level_ = 0;
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    const double rest = static_cast<double>(sorted.size() - i);
+    const double level = (std::max(left, 0.0) - below) / rest;
+    if (level <= sorted[i]) {
+      level_ = level;
+      break;
+    }
+    below += sorted[i];
+  }
+  planned_left_ = 0;
+  for (double c : costs) planned_left_ += std::min(c, level_);
+}
+
+void FrameMeter::BeginItem(double cost, double fixed) {
+  item_start_ = used_;
+  if (!by_cost_) {
+    item_share_ = std::max(Share() - fixed, 0.0);
+    return;
+  }
+  const double planned = std::min(std::max(cost, 0.0), level_);
+  const double left = std::max(budget_ * kPlanned - used_, 0.0);
+  // What is left goes to the outlines still to come as planned: more than
+  // planned once the ones before spent less, less once they spent more.
+  double share = planned_left_ > 0 ? left * (planned / planned_left_) : left;
+  // While the rest fits, each outline may also take its even part of what
+  // is left, as a frame planned by count does.
+  const double even = left / std::max(items_left_, 1.0);
+  if (level_ == HUGE_VAL) share = std::max(share, even);
+  // Once the ones before spent more than planned, a cheap outline still
+  // gets its cost while its even part of what is left pays for it.
+  share = std::max(share, std::min(planned, even));
+  item_share_ = std::max(share - fixed, 0.0);
+  planned_left_ = std::max(planned_left_ - planned, 0.0);
+  items_left_ = std::max(items_left_ - 1, 0.0);
 }
 
 double FrameMeter::ThreadCpuNs() {

@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace morva::swfplay {
 
@@ -127,14 +128,34 @@ class FrameMeter {
   double budget() const { return budget_; }
 
   // The frame plans to draw `items` more outlines (shapes' fills and lines,
-  // glyphs, fields, pictures).
+  // glyphs, fields, pictures), sharing what is left evenly.
   void PlanItems(double items) { items_left_ = std::max(items, 0.0); }
-  // What the next outline may spend at full precision: its even part of
-  // what is left of the budget (less a reserve for the hard stop's margin).
+  // The frame plans to draw the outlines whose full-precision costs
+  // (fixed costs included) are `costs`, in any order: what is left is
+  // shared by cost, each outline getting its whole cost while the rest
+  // fits, and past that the cheap ones their whole cost and the others an
+  // equal part of what remains, so a small plain shape is drawn right
+  // however heavy the rest, and heavy outlines are coarsened evenly.
+  void PlanCosts(const std::vector<double>& costs);
+  // The next planned outline, costing `cost` at full precision, begins:
+  // Share() is its share from here on, less what it has spent. `fixed` of
+  // the cost is paid whatever the precision (setting the outline up), and
+  // charged by the step that pays it after reading its share: the share
+  // leaves it out.
+  void BeginItem(double cost, double fixed = 0);
+  // Sets `units` of the current outline's share aside for a fixed cost a
+  // step charges after reading its share.
+  void Reserve(double units) { item_share_ = std::max(item_share_ - units, 0.0); }
+  // What the current outline may spend at full precision: with costs
+  // planned, what is left of its share; else its even part of what is left
+  // of the budget. Both within a reserve for the hard stop's margin.
   double Share() const;
   // One planned outline is drawn (or `n` of them, copies drawn as one, so
-  // their shares go to the one drawing).
-  void ItemDone(double n = 1) { items_left_ = std::max(items_left_ - n, 0.0); }
+  // their shares go to the one drawing). Outlines planned by cost are
+  // counted by BeginItem instead.
+  void ItemDone(double n = 1) {
+    if (!by_cost_) items_left_ = std::max(items_left_ - n, 0.0);
+  }
 
   // Scratch bytes a step takes for the frame's drawing, charged as they are
   // taken; false (and the frame stops) when they would pass the byte budget.
@@ -175,6 +196,14 @@ class FrameMeter {
   double deadline_ns_ = HUGE_VAL;
   bool out_of_time_ = false;
   double items_left_ = 0;
+  // The plan by cost: the level no outline's planned share passes, what the
+  // outlines still to come planned in all, and the current outline's share
+  // and what the frame had used when it began.
+  bool by_cost_ = false;
+  double level_ = HUGE_VAL;
+  double planned_left_ = 0;
+  double item_share_ = 0;
+  double item_start_ = 0;
   size_t held_ = 0, peak_ = 0;
   size_t byte_budget_ = kByteBudget;
   bool out_of_bytes_ = false;

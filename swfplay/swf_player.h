@@ -27,6 +27,7 @@
 #include "swfplay/swf_child_names.h"
 #include "swfplay/swf_device_font.h"
 #include "swfplay/swf_display_signature.h"
+#include "swfplay/swf_draw_list.h"
 #include "swfplay/swf_frame_meter.h"
 #include "swfplay/swf_mask_layer.h"
 #include "swfplay/swf_movie.h"
@@ -234,6 +235,9 @@ class SwfPlayer {
     size_t peak_scratch_bytes = 0;
     // The processor clock stopped the frame: work its prices missed.
     bool out_of_time = false;
+    // The outlines the frame planned (shapes' fills and lines, texts,
+    // fields, masks), from the same walk as its drawing and signature.
+    size_t items = 0;
   };
   DrawFigures last_draw_figures() const { return last_draw_figures_; }
   // Draws frames whole whatever they cost (tools that measure the full
@@ -538,16 +542,41 @@ class SwfPlayer {
 
   // Drawing.
   void ComputeView(int width, int height);
-  // How many outlines (fills, lines, glyphs, fields, pictures) drawing
-  // `clip` asks for, counted without making any of them: the frame's meter
-  // shares its budget over them.
-  double CountDrawItems(const SwfClip& clip, int depth) const;
-  double CountInstanceItems(const SwfInstance& inst, int depth) const;
+  // The frame's drawing as a list of commands (swf_draw_list.h), made by
+  // one walk of the levels within `view` (device pixels); `meter` is
+  // charged for the walk.
+  void BuildDrawList(const QRect& view, SwfDrawList& list, FrameMeter& meter);
+  void WalkClip(SwfDrawList& list, const SwfClip& clip, const SwfMatrix& m, const SwfCxform& cx, int depth, uint16_t at,
+                const QRect& reach, FrameMeter& meter);
+  void WalkInstance(SwfDrawList& list, const SwfInstance& inst, const SwfMatrix& parent_m, const SwfCxform& parent_cx,
+                    int depth, uint16_t at, const QRect& reach, FrameMeter& meter);
+  // A shape part's full-precision cost at `t` within `reach`, or -1 when it
+  // cannot show (no alpha, no area, nothing within reach, nothing to draw).
+  double PartCost(const SwfShape& shape, const SwfShapePart& part, const QTransform& t, double scale,
+                  const SwfCxform& cx, const QRect& reach, FrameMeter& meter);
+  // The glyphs of one static text that draw something, in the text's own
+  // space, made once a frame however many places show the text.
+  struct TextSummary {
+    struct Run {
+      double glyphs = 0, elements = 0;
+      QRectF bounds;
+    };
+    std::vector<Run> runs;
+  };
+  const TextSummary& SummaryOf(const SwfText& text, FrameMeter& meter);
+  // A shape part's outline summed up without making it: the elements its
+  // path has and the box of its points (twips), once a frame.
+  struct PartSummary {
+    double elements = 0;
+    QRectF bounds;
+  };
+  const PartSummary& SummaryOf(const SwfShape& shape, const SwfShapePart& part, FrameMeter& meter);
+  // Draws `list` in order under `meter`.
+  void PlayDrawList(QPainter& p, const SwfDrawList& list, FrameMeter& meter);
   // A shape part's outline, made once a frame however many places show it
   // (shapes keep their outlines compact, not as paths).
   const QPainterPath& FramePath(const SwfShape& shape, const SwfShapePart& part);
   void DrawInstance(QPainter& p, const SwfInstance& inst, const SwfMatrix& m, const SwfCxform& cx, int depth);
-  void DrawClip(QPainter& p, const SwfClip& clip, const SwfMatrix& m, const SwfCxform& cx, int depth);
   void DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m, const SwfCxform& cx);
   // One glyph's outline at `to_device`: a device font's from its picture
   // store, any other filled as a path.
@@ -563,7 +592,10 @@ class SwfPlayer {
   void DrawEditText(QPainter& p, const SwfInstance& inst, const SwfEditText& def, const SwfMatrix& m,
                     const SwfCxform& cx);
   const SwfShape* MorphShapeOf(const SwfInstance& inst) const;
-  void CollectMaskOutlines(const SwfInstance& inst, const SwfMatrix& m, std::vector<MaskOutline>& outlines, int depth);
+  // The filled outlines of a mask layer on the device, and (when `leaves`
+  // is given) the shapes, texts and fields they come from.
+  void CollectMaskOutlines(const SwfInstance& inst, const SwfMatrix& m, std::vector<MaskOutline>& outlines, int depth,
+                           std::vector<SwfMaskLeaf>* leaves = nullptr);
   // Draws a shape, text or field as the masks in force let it show.
   void DrawUnderMask(QPainter& p, const SwfInstance& inst, const SwfMatrix& parent_m, const SwfCxform& parent_cx,
                      int depth);
@@ -656,6 +688,13 @@ class SwfPlayer {
   // The meter of the frame being drawn: every drawing step charges it.
   FrameMeter* frame_meter_ = nullptr;
   std::unordered_map<const SwfShapePart*, QPainterPath> frame_paths_;
+  // The list being drawn and its command drawing now (a shape's parts
+  // take their costs from it).
+  const SwfDrawList* drawing_list_ = nullptr;
+  const SwfDrawCommand* drawing_command_ = nullptr;
+  // The static texts the walk has summed up this frame.
+  std::map<std::pair<const SwfText*, const SwfMovie*>, TextSummary> text_summaries_;
+  std::unordered_map<const SwfShapePart*, PartSummary> part_summaries_;
   DrawFigures last_draw_figures_;
   bool unmetered_ = false;
 

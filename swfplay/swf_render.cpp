@@ -151,39 +151,36 @@ void SwfPlayer::Render(QImage& image) {
   // lowered evenly over what is left once its shares run short, and past the
   // budget the frame shows what it has. The movie plays on either way.
   FrameMeter meter = unmetered_ ? FrameMeter::Unlimited() : FrameMeter(image.width(), image.height());
-  double items = 0;
-  for (const SwfClip* level : levels) items += CountDrawItems(*level, 0);
-  meter.PlanItems(items);
   frame_meter_ = &meter;
   const bool aa = quality_ != SwfQuality::kLow && quality_ != SwfQuality::kAutoLow;
-  SwfMatrix view;
-  view.a = view_sx_;
-  view.d = view_sy_;
-  view.tx = view_ox_;
-  view.ty = view_oy_;
+  SwfDrawList list;
   try {
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing, aa);
-    // Levels one over the other, level 0 at the bottom; each at its own
-    // place, once a script has moved, turned or tinted it.
-    for (SwfClip* level : levels) {
-      if (meter.Spent()) break;
-      if (const SwfInstance* place = level->level_place.get()) {
-        if (place->visible) DrawClip(p, *level, Concat(view, place->matrix), place->cxform, 0);
-      } else {
-        DrawClip(p, *level, view, SwfCxform{}, 0);
-      }
+    // One walk turns the display into the frame's commands, leaving out
+    // what cannot show; the budget is shared over them by what each costs,
+    // then they are drawn in order.
+    BuildDrawList(QRect(0, 0, image.width(), image.height()), list, meter);
+    if (meter.Hold(list.Bytes())) {
+      meter.PlanCosts(list.item_costs);
+      QPainter p(&image);
+      p.setRenderHint(QPainter::Antialiasing, aa);
+      PlayDrawList(p, list, meter);
     }
   } catch (const std::bad_alloc&) {
     // Scratch the machine could not give: the frame stops as at the end of
     // its budget.
     mask_in_force_ = nullptr;
+    drawing_command_ = nullptr;
+    drawing_list_ = nullptr;
+    drawing_movie_ = nullptr;
+    text_summaries_.clear();
     meter.Charge(HUGE_VAL);
   }
   last_draw_figures_ = {meter.used(),           meter.budget(),     meter.Spent(),
-                        meter.coarsest_block(), meter.peak_bytes(), meter.out_of_time()};
+                        meter.coarsest_block(), meter.peak_bytes(), meter.out_of_time(),
+                        list.items()};
   frame_meter_ = nullptr;
   frame_paths_.clear();
+  part_summaries_.clear();
 }
 
 const QPainterPath& SwfPlayer::FramePath(const SwfShape& shape, const SwfShapePart& part) {
@@ -199,69 +196,6 @@ const QPainterPath& SwfPlayer::FramePath(const SwfShape& shape, const SwfShapePa
     }
   }
   return it->second;
-}
-
-double SwfPlayer::CountDrawItems(const SwfClip& clip, int depth) const {
-  if (depth > limits_.max_sprite_nesting * 2) return 0;
-  double items = 0;
-  for (const auto& [d, inst] : clip.display) items += CountInstanceItems(*inst, depth);
-  return items;
-}
-
-double SwfPlayer::CountInstanceItems(const SwfInstance& inst, int depth) const {
-  if (!inst.visible && inst.clip_depth == 0) return 0;
-  if (const auto* shape = std::get_if<SwfShape>(inst.character)) return static_cast<double>(shape->parts.size());
-  if (const auto* morph = std::get_if<SwfMorphShape>(inst.character)) {
-    return static_cast<double>(morph->fills.size() + morph->lines.size());
-  }
-  if (const auto* text = std::get_if<SwfText>(inst.character)) {
-    double glyphs = 0;
-    for (const SwfTextRun& run : text->runs) glyphs += static_cast<double>(run.glyphs.size());
-    return glyphs;
-  }
-  if (std::holds_alternative<SwfEditText>(*inst.character)) return 1;
-  if (inst.clip) return CountDrawItems(*inst.clip, depth + 1);
-  double items = 0;
-  for (const auto& part : inst.button_parts) {
-    if (part->button_state & inst.button_state) items += CountInstanceItems(*part, depth + 1);
-  }
-  return items;
-}
-
-void SwfPlayer::DrawClip(QPainter& p, const SwfClip& clip, const SwfMatrix& m, const SwfCxform& cx, int depth) {
-  if (depth > limits_.max_sprite_nesting * 2) return;
-  // Fonts and pictures come from the movie of the clip drawn.
-  const SwfMovie* outer_movie = drawing_movie_;
-  drawing_movie_ = &MovieOf(&clip);
-  // The masks over this clip; a mask of its own matters only within them.
-  const MaskCoverage* const outer = mask_in_force_;
-  QRect reach(0, 0, p.device()->width(), p.device()->height());
-  if (outer != nullptr) reach &= outer->Bounds();
-  const bool smooth = p.testRenderHint(QPainter::Antialiasing);
-  FrameMeter& meter = *frame_meter_;
-  MasksInForce masks(outer);
-  for (const auto& [d, inst] : clip.display) {
-    if (meter.Spent()) break;
-    masks.EndBefore(d);
-    if (inst->clip_depth != 0) {
-      // A mask layer: its filled areas show the layers up to its clip depth.
-      std::vector<MaskOutline> outlines;
-      CollectMaskOutlines(*inst, m, outlines, depth);
-      masks.Add(inst->clip_depth, MaskCoverage::FromOutlines(outlines, reach, smooth, meter));
-      continue;
-    }
-    if (!inst->visible) continue;
-    if (masks.empty()) {
-      DrawInstance(p, *inst, m, cx, depth);
-      continue;
-    }
-    const MaskCoverage& in_force = masks.Combined(meter);
-    if (in_force.IsEmpty()) continue;
-    mask_in_force_ = &in_force;
-    DrawInstance(p, *inst, m, cx, depth);
-    mask_in_force_ = outer;
-  }
-  drawing_movie_ = outer_movie;
 }
 
 // Shapes whose every part the engine's own rasterizer fills, and text in
@@ -328,6 +262,30 @@ void SwfPlayer::ForEachGlyph(const SwfTextRun& run, Each&& each) {
     if (path->isEmpty()) continue;
     each(*path, SwfMatrix{s, 0, 0, s, g.x, run.y}, device != nullptr);
   }
+}
+
+// The glyphs of a static text that draw something, for the frame's walk:
+// summed up once a frame however many places show the text.
+const SwfPlayer::TextSummary& SwfPlayer::SummaryOf(const SwfText& text, FrameMeter& meter) {
+  auto [it, made] = text_summaries_.try_emplace(std::make_pair(&text, &DrawingMovie()));
+  if (!made) return it->second;
+  TextSummary& summary = it->second;
+  summary.runs.reserve(text.runs.size());
+  for (const SwfTextRun& run : text.runs) {
+    TextSummary::Run r;
+    meter.Step(static_cast<double>(run.glyphs.size()));
+    ForEachGlyph(run, [&](const QPainterPath& path, const SwfMatrix& gm, bool) {
+      // A glyph flattened to no area (a text of height 0) draws nothing.
+      const QRectF box = ToQt(gm).mapRect(path.controlPointRect());
+      if (!(box.width() > 0 && box.height() > 0)) return;
+      r.glyphs += 1;
+      r.elements += path.elementCount();
+      r.bounds |= box;
+      meter.Step(100);
+    });
+    summary.runs.push_back(r);
+  }
+  return summary;
 }
 
 bool SwfPlayer::DrawsThroughCoverage(const QPainter& p, const SwfInstance& inst, const SwfMatrix& m) {
@@ -442,9 +400,10 @@ const SwfShape* SwfPlayer::MorphShapeOf(const SwfInstance& inst) const {
 // shapes, morphs, the glyphs of text, a field's box, and all of a sprite's
 // or button's content.
 void SwfPlayer::CollectMaskOutlines(const SwfInstance& inst, const SwfMatrix& parent_m,
-                                    std::vector<MaskOutline>& outlines, int depth) {
+                                    std::vector<MaskOutline>& outlines, int depth, std::vector<SwfMaskLeaf>* leaves) {
   if (depth > limits_.max_sprite_nesting * 2) return;
   const SwfMatrix m = Concat(parent_m, inst.matrix);
+  if (leaves != nullptr && !inst.clip && inst.button_parts.empty()) leaves->push_back({&inst, m});
   const QTransform t = ToQt(m);
   const SwfShape* shape = std::get_if<SwfShape>(inst.character);
   if (shape == nullptr) shape = MorphShapeOf(inst);
@@ -471,11 +430,11 @@ void SwfPlayer::CollectMaskOutlines(const SwfInstance& inst, const SwfMatrix& pa
     if (UsableTransform(t)) outlines.push_back({box, t});
   } else if (inst.clip) {
     for (const auto& [d, child] : inst.clip->display) {
-      if (child->clip_depth == 0 && child->visible) CollectMaskOutlines(*child, m, outlines, depth + 1);
+      if (child->clip_depth == 0 && child->visible) CollectMaskOutlines(*child, m, outlines, depth + 1, leaves);
     }
   } else {
     for (const auto& part : inst.button_parts) {
-      if (part->button_state & inst.button_state) CollectMaskOutlines(*part, m, outlines, depth + 1);
+      if (part->button_state & inst.button_state) CollectMaskOutlines(*part, m, outlines, depth + 1, leaves);
     }
   }
 }
@@ -498,8 +457,6 @@ void SwfPlayer::DrawInstance(QPainter& p, const SwfInstance& inst, const SwfMatr
     DrawShape(p, *morph, m, cx);
   } else if (const auto* field = std::get_if<SwfEditText>(inst.character)) {
     DrawEditText(p, inst, *field, m, cx);
-  } else if (inst.clip) {
-    DrawClip(p, *inst.clip, m, cx, depth + 1);
   } else if (std::holds_alternative<SwfButton>(*inst.character)) {
     for (const auto& part : inst.button_parts) {
       if (part->button_state & inst.button_state) DrawInstance(p, *part, m, cx, depth + 1);
@@ -642,14 +599,49 @@ void SwfPlayer::MakeRoomForPicture(size_t bytes) {
   for (auto& [key, entry] : bitmap_cache_) bitmap_index_.Insert(key, CachedImageKeyHash{}(key), &entry);
 }
 
+// The part of its share an outline made coarser may spend on its elements.
+constexpr double kElementShare = 0.3;
+
 void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m, const SwfCxform& cx) {
   const QTransform t = ToQt(m);
   if (!UsableTransform(t)) return;  // flattened to nothing, or out of all range
   const bool smooth_quality = quality_ == SwfQuality::kHigh || quality_ == SwfQuality::kBest ||
                               quality_ == SwfQuality::kAutoHigh;
-  for (const SwfShapePart& part : shape.parts) {
+  // Drawn from the frame's list: each part drawn is one planned outline,
+  // and the parts the walk left out are not drawn.
+  const SwfDrawCommand* cmd =
+      drawing_command_ != nullptr && drawing_command_->shape == &shape ? drawing_command_ : nullptr;
+  for (size_t i = 0; i < shape.parts.size(); ++i) {
+    const SwfShapePart& part = shape.parts[i];
+    if (cmd != nullptr && (i >= cmd->count || drawing_list_->part_costs[cmd->first + i] < 0)) continue;
+    if (frame_meter_->Spent()) break;
     p.setTransform(t);
-    const QPainterPath& path = FramePath(shape, part);
+    QPainterPath coarse;
+    const QPainterPath* made = nullptr;
+    if (cmd != nullptr) {
+      const double cost = drawing_list_->part_costs[cmd->first + i];
+      frame_meter_->BeginItem(cost);
+      // An outline whose share cannot pay for making and reading all of its
+      // elements is made from fewer of them: coarser, never left out.
+      const double elements = SummaryOf(shape, part, *frame_meter_).elements;
+      const double share = frame_meter_->Share();
+      // Making, reading and setting out each element with its least curve
+      // steps: past the whole share, the outline is made from fewer
+      // elements, so that they and the cells they cross take a part of
+      // the share and leave the rest for sweeping the pixels.
+      const double least = elements * (2 * work::kElement + 2 * work::kEdge);
+      const double whole = least + elements * 8 * work::kCell;
+      if (share < cost && least > share && !frame_paths_.contains(&part)) {
+        const double stride = std::ceil(whole / std::max(kElementShare * share, 1.0));
+        coarse = CoarsePath(shape, part, static_cast<size_t>(std::min(stride, 1e9)));
+        frame_meter_->Charge(static_cast<double>(coarse.elementCount()) * work::kElement);
+        made = &coarse;
+      }
+    }
+    const QPainterPath& path = made != nullptr ? *made : FramePath(shape, part);
+    // What filling the outline pays before reading its share.
+    if (cmd != nullptr)
+      frame_meter_->Reserve(work::kOutline + static_cast<double>(path.elementCount()) * work::kElement);
     if (part.is_line) {
       const QColor color = ToQColor(Apply(cx, part.line.color));
       if (color.alpha() == 0) continue;

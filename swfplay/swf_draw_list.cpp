@@ -1,0 +1,446 @@
+// The walk that turns the display into a frame's list of drawing commands,
+// and the drawing that plays the list under the frame's meter.
+
+#include "swfplay/swf_draw_list.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <variant>
+
+#include "swfplay/swf_player.h"
+
+namespace morva::swfplay {
+
+namespace {
+
+QTransform ToQt(const SwfMatrix& m) { return QTransform(m.a, m.b, m.c, m.d, m.tx, m.ty); }
+
+// Whether the raster engine can draw with `t` (as drawing decides it).
+bool UsableTransform(const QTransform& t) {
+  const double v[] = {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()};
+  for (double x : v) {
+    if (!std::isfinite(x) || std::abs(x) > 1e7) return false;
+  }
+  return std::abs(t.m11() * t.m22() - t.m12() * t.m21()) > 1e-9;
+}
+
+// Every alpha these colours give is 0: alpha is a line in the alpha taken
+// in, so its ends say it.
+bool HidesAll(const SwfCxform& cx) {
+  return Apply(cx, SwfRgba{0, 0, 0, 0}).a == 0 && Apply(cx, SwfRgba{0, 0, 0, 255}).a == 0;
+}
+
+// Device pixels of `r` (already on the device) padded for antialiasing and
+// one-pixel lines, within `reach`.
+QRectF Shown(const QRectF& r, const QRect& reach) {
+  if (!std::isfinite(r.left()) || !std::isfinite(r.right()) || !std::isfinite(r.top()) || !std::isfinite(r.bottom())) {
+    return {};
+  }
+  return r.adjusted(-2, -2, 2, 2) & QRectF(reach);
+}
+
+// The work of an outline at full precision over `shown` device pixels:
+// setting it up and reading its `elements`, making its edges and curve
+// steps, walking its cells, sweeping and blending its pixels (a line's
+// pixels along its length only).
+double OutlineCost(int elements, const QRectF& shown, double line_px, bool picture) {
+  const double el = std::max(elements, 1);
+  const double w = std::max(shown.width(), 1.0), h = std::max(shown.height(), 1.0);
+  double pixels = w * h;
+  double cost = work::kOutline + el * (2 * work::kElement + 4 * work::kEdge) + (2 * (w + h) + 4 * el) * work::kCell +
+                h * 2 * work::kRun;
+  if (line_px >= 0) {
+    pixels = std::min(pixels, 2 * (w + h) * std::max(line_px, 1.0));
+    cost += el * 4 * (work::kPieceSeen + work::kPiece);
+  }
+  cost += pixels * (work::kRowPixel + work::kBlend + (picture ? work::kSample : 0));
+  return cost;
+}
+
+}  // namespace
+
+void SwfPlayer::BuildDrawList(const QRect& view, SwfDrawList& list, FrameMeter& meter) {
+  list = SwfDrawList{};
+  list.view = view;
+  if (!root_) return;
+  SwfMatrix view_matrix;
+  view_matrix.a = view_sx_;
+  view_matrix.d = view_sy_;
+  view_matrix.tx = view_ox_;
+  view_matrix.ty = view_oy_;
+  const SwfMovie* outer_movie = drawing_movie_;
+  for (const SwfClip* level : Levels()) {
+    if (const SwfInstance* place = level->level_place.get()) {
+      if (place->visible) WalkClip(list, *level, Concat(view_matrix, place->matrix), place->cxform, 0, 0, view, meter);
+    } else {
+      WalkClip(list, *level, view_matrix, SwfCxform{}, 0, 0, view, meter);
+    }
+  }
+  drawing_movie_ = outer_movie;
+  text_summaries_.clear();
+}
+
+void SwfPlayer::WalkClip(SwfDrawList& list, const SwfClip& clip, const SwfMatrix& m, const SwfCxform& cx, int depth,
+                         uint16_t at, const QRect& reach, FrameMeter& meter) {
+  if (depth > limits_.max_sprite_nesting * 2 || reach.isEmpty() || HidesAll(cx)) return;
+  const SwfMovie* outer_movie = drawing_movie_;
+  drawing_movie_ = &MovieOf(&clip);
+  const size_t start = list.commands.size();
+  const size_t items_before = list.item_costs.size(), outlines_before = list.mask_outlines.size(),
+               leaves_before = list.mask_leaves.size(), parts_before = list.part_costs.size();
+  SwfDrawCommand begin;
+  begin.kind = SwfDrawCommand::Kind::kClipStart;
+  begin.at = at;
+  begin.depth = depth;
+  begin.clip = &clip;
+  begin.movie = drawing_movie_;
+  begin.matrix = m;
+  begin.cxform = cx;
+  list.commands.push_back(begin);
+  // The masks placed by this list so far: the depth each ends at and the
+  // pixels it may let show.
+  struct Mask {
+    uint16_t until;
+    QRect bounds;
+  };
+  std::vector<Mask> masks;
+  bool draws = false;
+  for (const auto& [d, inst] : clip.display) {
+    meter.Step();
+    if (std::any_of(masks.begin(), masks.end(), [&](const Mask& mask) { return mask.until < d; })) {
+      std::erase_if(masks, [&](const Mask& mask) { return mask.until < d; });
+      SwfDrawCommand end;
+      end.kind = SwfDrawCommand::Kind::kMaskEnd;
+      end.at = d;
+      list.commands.push_back(end);
+    }
+    if (inst->clip_depth != 0) {
+      // A mask layer: its filled areas show the layers up to its clip depth.
+      const size_t first = list.mask_outlines.size(), first_leaf = list.mask_leaves.size();
+      CollectMaskOutlines(*inst, m, list.mask_outlines, depth, &list.mask_leaves);
+      QRect bounds;
+      double cost = 0;
+      for (size_t i = first; i < list.mask_outlines.size(); ++i) {
+        const MaskOutline& o = list.mask_outlines[i];
+        const QRectF shown = Shown(o.to_device.mapRect(o.path.controlPointRect()), reach);
+        if (shown.isEmpty()) continue;
+        bounds |= shown.toAlignedRect();
+        cost += OutlineCost(o.path.elementCount(), shown, -1, false);
+        meter.Step(100);
+      }
+      SwfDrawCommand mask;
+      mask.kind = SwfDrawCommand::Kind::kMaskStart;
+      mask.at = d;
+      mask.until = inst->clip_depth;
+      mask.depth = depth;
+      mask.inst = inst.get();
+      mask.matrix = m;
+      mask.first = static_cast<uint32_t>(first);
+      mask.count = static_cast<uint32_t>(list.mask_outlines.size() - first);
+      mask.first_leaf = static_cast<uint32_t>(first_leaf);
+      mask.leaves = static_cast<uint32_t>(list.mask_leaves.size() - first_leaf);
+      mask.cost = cost;
+      list.commands.push_back(mask);
+      list.item_costs.push_back(cost);
+      masks.push_back({inst->clip_depth, bounds & reach});
+      continue;
+    }
+    if (!inst->visible) continue;
+    // What shows under every mask in force: nothing under an empty one.
+    QRect shown = reach;
+    for (const Mask& mask : masks) shown &= mask.bounds;
+    if (shown.isEmpty()) continue;
+    const size_t before = list.commands.size();
+    WalkInstance(list, *inst, m, cx, depth, d, shown, meter);
+    draws = draws || list.commands.size() > before;
+  }
+  drawing_movie_ = outer_movie;
+  if (!draws) {
+    // Masks over nothing, or nothing at all: the list draws nothing.
+    list.commands.resize(start);
+    list.item_costs.resize(items_before);
+    list.mask_outlines.resize(outlines_before);
+    list.mask_leaves.resize(leaves_before);
+    list.part_costs.resize(parts_before);
+    return;
+  }
+  SwfDrawCommand end;
+  end.kind = SwfDrawCommand::Kind::kClipEnd;
+  list.commands.push_back(end);
+  list.commands[start].end = static_cast<uint32_t>(list.commands.size() - 1);
+}
+
+void SwfPlayer::WalkInstance(SwfDrawList& list, const SwfInstance& inst, const SwfMatrix& parent_m,
+                             const SwfCxform& parent_cx, int depth, uint16_t at, const QRect& reach,
+                             FrameMeter& meter) {
+  const SwfMatrix m = Concat(parent_m, inst.matrix);
+  const SwfCxform cx = Concat(parent_cx, inst.cxform);
+  if (HidesAll(cx)) return;
+  SwfDrawCommand cmd;
+  cmd.at = at;
+  cmd.depth = depth;
+  cmd.inst = &inst;
+  cmd.matrix = parent_m;
+  cmd.cxform = parent_cx;
+  const SwfShape* shape = std::get_if<SwfShape>(inst.character);
+  if (shape == nullptr) shape = MorphShapeOf(inst);
+  if (shape != nullptr) {
+    const QTransform t = ToQt(m);
+    if (!UsableTransform(t)) return;
+    const double scale = std::sqrt(std::abs(m.a * m.d - m.b * m.c));
+    cmd.kind = SwfDrawCommand::Kind::kShape;
+    cmd.shape = shape;
+    cmd.first = static_cast<uint32_t>(list.part_costs.size());
+    cmd.count = static_cast<uint32_t>(shape->parts.size());
+    bool draws = false;
+    for (const SwfShapePart& part : shape->parts) {
+      meter.Step(100);
+      const double cost = PartCost(*shape, part, t, scale, cx, reach, meter);
+      list.part_costs.push_back(cost);
+      if (cost < 0) continue;
+      draws = true;
+      cmd.cost += cost;
+      list.item_costs.push_back(cost);
+    }
+    if (!draws) {
+      list.part_costs.resize(cmd.first);
+      return;
+    }
+    list.commands.push_back(cmd);
+  } else if (const auto* text = std::get_if<SwfText>(inst.character)) {
+    const TextSummary& summary = SummaryOf(*text, meter);
+    const QTransform t = ToQt(Concat(m, text->matrix));
+    double glyphs = 0, elements = 0;
+    QRectF box;
+    for (size_t i = 0; i < summary.runs.size() && i < text->runs.size(); ++i) {
+      const TextSummary::Run& run = summary.runs[i];
+      if (run.glyphs == 0 || Apply(cx, text->runs[i].color).a == 0) continue;
+      glyphs += run.glyphs;
+      elements += run.elements;
+      box |= run.bounds;
+    }
+    if (glyphs == 0 || !UsableTransform(t)) return;
+    const QRectF shown = Shown(t.mapRect(box), reach);
+    if (shown.isEmpty()) return;
+    cmd.kind = SwfDrawCommand::Kind::kText;
+    cmd.cost = glyphs * (work::kGlyph + work::kOutline) + elements * (2 * work::kElement + 4 * work::kEdge) +
+               shown.width() * shown.height() * (work::kRowPixel + work::kBlend);
+    list.commands.push_back(cmd);
+    list.item_costs.push_back(cmd.cost);
+  } else if (const auto* field = std::get_if<SwfEditText>(inst.character)) {
+    const QTransform t = ToQt(m);
+    const QRectF box(field->bounds.xmin, field->bounds.ymin, field->bounds.Width(), field->bounds.Height());
+    const QRectF shown = Shown(t.mapRect(box), reach);
+    if (shown.isEmpty()) return;
+    const double chars = inst.edit ? static_cast<double>(inst.edit->text.size()) : 0.0;
+    cmd.kind = SwfDrawCommand::Kind::kField;
+    cmd.cost = work::kOutline + chars * work::kGlyph + shown.width() * shown.height() * 2 * work::kBlend;
+    list.commands.push_back(cmd);
+    list.item_costs.push_back(cmd.cost);
+  } else if (inst.clip) {
+    WalkClip(list, *inst.clip, m, cx, depth + 1, at, reach, meter);
+  } else {
+    for (const auto& part : inst.button_parts) {
+      if (part->button_state & inst.button_state) WalkInstance(list, *part, m, cx, depth + 1, at, reach, meter);
+    }
+  }
+}
+
+double SwfPlayer::PartCost(const SwfShape& shape, const SwfShapePart& part, const QTransform& t, double scale,
+                           const SwfCxform& cx, const QRect& reach, FrameMeter& meter) {
+  bool picture = false;
+  if (part.is_line) {
+    if (Apply(cx, part.line.color).a == 0) return -1;
+  } else {
+    const SwfFillStyle& f = part.fill;
+    switch (f.kind) {
+      case SwfFillStyle::Kind::kSolid:
+        if (Apply(cx, f.color).a == 0) return -1;
+        break;
+      case SwfFillStyle::Kind::kLinear:
+      case SwfFillStyle::Kind::kRadial:
+        if (std::all_of(f.stops.begin(), f.stops.end(), [&](const auto& s) { return Apply(cx, s.color).a == 0; })) {
+          return -1;
+        }
+        if (!UsableTransform(ToQt(f.matrix) * t)) return -1;
+        break;
+      case SwfFillStyle::Kind::kBitmap: {
+        // A fill naming a picture that does not exist draws nothing.
+        const SwfBitmap* bmp = DrawingMovie().FindBitmap(f.bitmap_id);
+        if (bmp == nullptr || bmp->image.isNull() || !UsableTransform(ToQt(f.matrix) * t)) return -1;
+        picture = true;
+        break;
+      }
+    }
+  }
+  const PartSummary& summary = SummaryOf(shape, part, meter);
+  const QRectF box = summary.bounds;
+  // A fill of no area covers no pixel; a line, however short, draws its
+  // round ends.
+  if (box.isNull() && summary.elements == 0) return -1;
+  if (!part.is_line && (box.width() <= 0 || box.height() <= 0)) return -1;
+  const double pen = part.is_line ? part.line.width / 2.0 : 0.0;
+  const QRectF shown = Shown(t.mapRect(box.adjusted(-pen, -pen, pen, pen)), reach);
+  if (shown.isEmpty()) return -1;
+  return OutlineCost(static_cast<int>(std::min(summary.elements, 1e9)), shown,
+                     part.is_line ? part.line.width * scale : -1, picture);
+}
+
+const SwfPlayer::PartSummary& SwfPlayer::SummaryOf(const SwfShape& shape, const SwfShapePart& part, FrameMeter& meter) {
+  auto [it, made] = part_summaries_.try_emplace(&part);
+  if (!made) return it->second;
+  PartSummary& summary = it->second;
+  const std::vector<uint8_t>& steps = shape.outlines.steps;
+  const std::vector<QPointF>& points = shape.outlines.points;
+  const uint32_t end = std::min<uint32_t>(part.end_step, static_cast<uint32_t>(steps.size()));
+  double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
+  size_t at = part.first_point;
+  const auto take = [&](size_t n) {
+    for (size_t k = 0; k < n && at < points.size(); ++k, ++at) {
+      const QPointF& q = points[at];
+      left = std::min(left, q.x());
+      right = std::max(right, q.x());
+      top = std::min(top, q.y());
+      bottom = std::max(bottom, q.y());
+    }
+  };
+  for (uint32_t i = part.first_step; i < end; ++i) {
+    if ((i & 1023) == 0) meter.Step();
+    switch (steps[i]) {
+      case SwfOutlines::kMove:
+      case SwfOutlines::kLine:
+        take(1);
+        summary.elements += 1;
+        break;
+      case SwfOutlines::kQuad:
+        take(2);
+        summary.elements += 3;
+        break;
+      default: summary.elements += 1; break;
+    }
+  }
+  if (left <= right && top <= bottom) summary.bounds = QRectF(QPointF(left, top), QPointF(right, bottom));
+  return summary;
+}
+
+QPainterPath CoarsePath(const SwfShape& shape, const SwfShapePart& part, size_t stride) {
+  QPainterPath path;
+  if (!part.is_line) path.setFillRule(Qt::OddEvenFill);
+  const std::vector<uint8_t>& steps = shape.outlines.steps;
+  const std::vector<QPointF>& points = shape.outlines.points;
+  const uint32_t end = std::min<uint32_t>(part.end_step, static_cast<uint32_t>(steps.size()));
+  stride = std::max<size_t>(stride, 1);
+  size_t at = part.first_point;
+  for (uint32_t i = part.first_step; i < end;) {
+    if (steps[i] == SwfOutlines::kClose) {
+      path.closeSubpath();
+      ++i;
+      continue;
+    }
+    uint32_t j = i;
+    size_t ends = 0;
+    if (steps[j] == SwfOutlines::kMove) {
+      if (at >= points.size()) break;
+      path.moveTo(points[at]);
+      ++at;
+      ++j;
+    }
+    for (uint32_t k = j; k < end && (steps[k] == SwfOutlines::kLine || steps[k] == SwfOutlines::kQuad); ++k) ++ends;
+    const size_t keep = std::max<size_t>(std::min<size_t>(ends, 4), ends / stride);
+    size_t taken = 0;
+    for (size_t n = 0; n < ends; ++n, ++j) {
+      const size_t size = steps[j] == SwfOutlines::kQuad ? 2 : 1;
+      if (at + size > points.size()) return path;
+      const QPointF& to = points[at + size - 1];
+      at += size;
+      // The n-th end point is kept when it reaches the next of `keep`
+      // evenly spread marks.
+      if ((n + 1) * keep >= (taken + 1) * ends) {
+        path.lineTo(to);
+        ++taken;
+      }
+    }
+    i = j > i ? j : i + 1;
+  }
+  return path;
+}
+
+void SwfPlayer::PlayDrawList(QPainter& p, const SwfDrawList& list, FrameMeter& meter) {
+  // The display lists begun and not ended: the masks each placed, what the
+  // masks over it let show, and the movie drawn before it.
+  struct Open {
+    std::unique_ptr<MasksInForce> masks;
+    const MaskCoverage* outer = nullptr;
+    const SwfMovie* outer_movie = nullptr;
+  };
+  std::vector<Open> open;
+  const bool smooth = p.testRenderHint(QPainter::Antialiasing);
+  const SwfDrawList* outer_list = drawing_list_;
+  drawing_list_ = &list;
+  // What the masks in force over the innermost list let show: nullptr for
+  // everything, or the combination (empty: nothing).
+  const auto in_force = [&]() -> const MaskCoverage* {
+    if (open.empty()) return nullptr;
+    if (open.back().masks->empty()) return open.back().outer;
+    return &open.back().masks->Combined(meter);
+  };
+  for (size_t i = 0; i < list.commands.size(); ++i) {
+    if (meter.Spent()) break;
+    const SwfDrawCommand& cmd = list.commands[i];
+    switch (cmd.kind) {
+      case SwfDrawCommand::Kind::kClipStart: {
+        const MaskCoverage* outer = in_force();
+        if (outer != nullptr && outer->IsEmpty()) {
+          i = cmd.end;
+          break;
+        }
+        open.push_back({std::make_unique<MasksInForce>(outer), outer, drawing_movie_});
+        drawing_movie_ = cmd.movie;
+        break;
+      }
+      case SwfDrawCommand::Kind::kClipEnd:
+        if (open.empty()) break;
+        drawing_movie_ = open.back().outer_movie;
+        open.pop_back();
+        break;
+      case SwfDrawCommand::Kind::kMaskStart: {
+        if (open.empty()) break;
+        QRect reach = list.view;
+        if (open.back().outer != nullptr) reach &= open.back().outer->Bounds();
+        meter.BeginItem(cmd.cost);
+        const std::vector<MaskOutline> outlines(list.mask_outlines.begin() + cmd.first,
+                                                list.mask_outlines.begin() + cmd.first + cmd.count);
+        open.back().masks->Add(cmd.until, MaskCoverage::FromOutlines(outlines, reach, smooth, meter));
+        break;
+      }
+      case SwfDrawCommand::Kind::kMaskEnd:
+        if (!open.empty()) open.back().masks->EndBefore(cmd.at);
+        break;
+      case SwfDrawCommand::Kind::kShape:
+      case SwfDrawCommand::Kind::kText:
+      case SwfDrawCommand::Kind::kField: {
+        const MaskCoverage* mask = in_force();
+        if (mask != nullptr && mask->IsEmpty()) break;
+        mask_in_force_ = mask;
+        drawing_command_ = &cmd;
+        // A shape's parts begin as they are drawn.
+        if (cmd.kind != SwfDrawCommand::Kind::kShape) meter.BeginItem(cmd.cost, work::kOutline);
+        DrawInstance(p, *cmd.inst, cmd.matrix, cmd.cxform, cmd.depth);
+        drawing_command_ = nullptr;
+        mask_in_force_ = nullptr;
+        break;
+      }
+    }
+  }
+  while (!open.empty()) {
+    drawing_movie_ = open.back().outer_movie;
+    open.pop_back();
+  }
+  mask_in_force_ = nullptr;
+  drawing_list_ = outer_list;
+}
+
+}  // namespace morva::swfplay
