@@ -2,6 +2,7 @@
 
 #include <time.h>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -36,6 +37,7 @@ constexpr double kSlowBuild = 1;
 #endif
 
 thread_local bool unpriced_frames = false;
+std::atomic<double> clock_margin{FrameMeter::kClockMargin};
 
 }  // namespace
 
@@ -43,12 +45,15 @@ FrameMeter::FrameMeter(int width, int height) {
   const double pixels = std::max(0.0, static_cast<double>(width)) * std::max(0.0, static_cast<double>(height));
   const double t = std::clamp((pixels - kSmallPixels) / (kLargePixels - kSmallPixels), 0.0, 1.0);
   budget_ = kSmallBudget + t * (kLargeBudget - kSmallBudget);
-  deadline_ns_ = ThreadCpuNs() + budget_ * kClockMargin * kSlowBuild;
+  deadline_ns_ = ThreadCpuNs() + budget_ * clock_margin.load(std::memory_order_relaxed) * kSlowBuild;
   if (unpriced_frames) budget_ = HUGE_VAL;
 }
 
 ScopedUnpricedFrames::ScopedUnpricedFrames() : old_(unpriced_frames) { unpriced_frames = true; }
 ScopedUnpricedFrames::~ScopedUnpricedFrames() { unpriced_frames = old_; }
+
+ScopedClockMargin::ScopedClockMargin(double margin) : old_(clock_margin.exchange(margin)) {}
+ScopedClockMargin::~ScopedClockMargin() { clock_margin.store(old_); }
 
 FrameMeter FrameMeter::Unlimited() {
   FrameMeter m;

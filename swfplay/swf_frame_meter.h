@@ -225,6 +225,23 @@ class ScopedUnpricedFrames {
   bool old_;
 };
 
+// While it lives, meters made in this process allow `margin` times their
+// budget's processor time before the clock stops them, in place of
+// kClockMargin. The thread's processor time for the same work grows on a
+// machine busy with other programs, so a frame near its budget may meet the
+// clock there; tests that compare such frames' pictures widen the margin,
+// since what they check is what the units plan.
+class ScopedClockMargin {
+ public:
+  explicit ScopedClockMargin(double margin);
+  ~ScopedClockMargin();
+  ScopedClockMargin(const ScopedClockMargin&) = delete;
+  ScopedClockMargin& operator=(const ScopedClockMargin&) = delete;
+
+ private:
+  double old_;
+};
+
 // Holds scratch bytes on a meter while it lives, growing as a step's scratch
 // grows; false from Grow once the meter refuses them.
 class MeteredBytes {

@@ -51,6 +51,7 @@ TEST(SwfMeterPricesTest, WorkWithoutAPriceStopsOnTheClockAndTheNextFrameDraws) {
   ASSERT_TRUE(player.LoadMovie(CopiesMovie(StageBoxShape(), 3000, 0, Cxform{256, 256, 256, 40, 0, 0, 0, 0})));
   {
     const ScopedUnpricedFrames unpriced;
+    const ScopedClockMargin margin(FrameMeter::kClockMargin);
     const morva_test::ThreadCpuTimer timer;
     player.RenderImage(1920, 1080);
     const SwfPlayer::DrawFigures f = player.last_draw_figures();
