@@ -377,7 +377,7 @@ constexpr double kFirstTolerance = 0.25;
 constexpr double kToleranceGrowth = 1.5;
 constexpr double kLastTolerance = 1;
 // Keeping fewer than one point in this many would leave no form.
-constexpr size_t kMostStep = 16;
+constexpr size_t kMostStep = 64;
 
 struct ReadPoint {
   QPointF to, control;
