@@ -397,8 +397,7 @@ QPainterPath FittedPath(const SwfShape& shape, const SwfShapePart& part, const Q
   // Reading every point costs its element; past what the share lets
   // reading take, an even part of each run of points is read.
   const double read_paid = std::max(kReadShare * share, 1.0);
-  const size_t stride =
-      static_cast<size_t>(std::clamp(std::ceil(elements * work::kElement / read_paid), 1.0, 1e9));
+  const size_t stride = static_cast<size_t>(std::clamp(std::ceil(elements * work::kElement / read_paid), 1.0, 1e9));
   std::vector<ReadPoint> read;
   double read_elements = 0;
   size_t at = part.first_point;
@@ -500,8 +499,8 @@ QPainterPath FittedPath(const SwfShape& shape, const SwfShapePart& part, const Q
         area += from.x() * read[start].device.y() - read[start].device.x() * from.y();
         if (hidden[start] != 0 || std::abs(area) / 2 < kFirstTolerance * kFirstTolerance) {
           hidden[start] = 1;
-          std::fill(kept.begin() + static_cast<std::ptrdiff_t>(start), kept.begin() + static_cast<std::ptrdiff_t>(n) + 1,
-                    uint8_t{0});
+          std::fill(kept.begin() + static_cast<std::ptrdiff_t>(start),
+                    kept.begin() + static_cast<std::ptrdiff_t>(n) + 1, uint8_t{0});
           count = start_count;
         }
       }
@@ -511,8 +510,9 @@ QPainterPath FittedPath(const SwfShape& shape, const SwfShapePart& part, const Q
     const double w = right - left + 4, h = bottom - top + 4;
     // What filling it costs after reading: making its edges, walking and
     // sweeping its cells, blending its pixels.
-    double cost = work::kOutline + count * (work::kElement + 4 * work::kEdge) + (2 * (w + h) + 4 * count) * work::kCell +
-                  h * 2 * work::kRun + w * h * (work::kRowPixel + work::kBlend);
+    double cost = work::kOutline + count * (work::kElement + 4 * work::kEdge) +
+                  (2 * (w + h) + 4 * count) * work::kCell + h * 2 * work::kRun +
+                  w * h * (work::kRowPixel + work::kBlend);
     if (part.is_line) cost += count * 4 * (work::kPieceSeen + work::kPiece);
     return cost;
   };

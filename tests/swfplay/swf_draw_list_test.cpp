@@ -260,9 +260,9 @@ TEST(SwfDrawListTest, AGridOfManyPointStarsPastTheBudgetDrawsEveryStarAsAStar) {
       star.Line(to.first - from.first, to.second - from.second);
     }
     const uint16_t id = static_cast<uint16_t>(k + 1);
-    tags.push_back(Tag(2, DefineShape(id, -150, 150, -150, 150,
-                                      {Fill{0, static_cast<uint8_t>(40 + k % 150), 0, 160, 0, Matrix{}}}, {},
-                                      star.Finish())));
+    tags.push_back(
+        Tag(2, DefineShape(id, -150, 150, -150, 150, {Fill{0, static_cast<uint8_t>(40 + k % 150), 0, 160, 0, Matrix{}}},
+                           {}, star.Finish())));
     const int32_t x = static_cast<int32_t>(std::lround((k % kSide + 0.5) * 11000.0 / kSide));
     const int32_t y = (k / kSide) * 400 + 200;
     tags.push_back(PlaceObject2(Place{id, false, id, Matrix::Translate(x, y), std::nullopt, std::nullopt}));
