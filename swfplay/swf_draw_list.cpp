@@ -326,17 +326,42 @@ const SwfPlayer::PartSummary& SwfPlayer::SummaryOf(const SwfShape& shape, const 
   return summary;
 }
 
-QPainterPath CoarsePath(const SwfShape& shape, const SwfShapePart& part, size_t stride) {
-  QPainterPath path;
-  if (!part.is_line) path.setFillRule(Qt::OddEvenFill);
+namespace {
+
+// The part of its share an outline made to fit may spend reading its points.
+constexpr double kReadShare = 0.6;
+// The device tolerance a fitted outline starts from, and its growth.
+constexpr double kFirstTolerance = 0.25;
+constexpr double kToleranceGrowth = 1.5;
+constexpr double kLastTolerance = 1;
+// Keeping fewer than one point in this many would leave no form.
+constexpr size_t kMostStep = 64;
+
+struct ReadPoint {
+  QPointF to, control;
+  QPointF device;
+  bool quad = false;
+  bool move = false;
+  bool close = false;
+};
+
+}  // namespace
+
+QPainterPath FittedPath(const SwfShape& shape, const SwfShapePart& part, const QTransform& t, double elements,
+                        double share, FrameMeter& meter) {
   const std::vector<uint8_t>& steps = shape.outlines.steps;
   const std::vector<QPointF>& points = shape.outlines.points;
   const uint32_t end = std::min<uint32_t>(part.end_step, static_cast<uint32_t>(steps.size()));
-  stride = std::max<size_t>(stride, 1);
+  // Reading every point costs its element; past what the share lets
+  // reading take, an even part of each run of points is read.
+  const double read_paid = std::max(kReadShare * share, 1.0);
+  const size_t stride = static_cast<size_t>(std::clamp(std::ceil(elements * work::kElement / read_paid), 1.0, 1e9));
+  std::vector<ReadPoint> read;
+  double read_elements = 0;
   size_t at = part.first_point;
   for (uint32_t i = part.first_step; i < end;) {
     if (steps[i] == SwfOutlines::kClose) {
-      path.closeSubpath();
+      if (!read.empty()) read.back().close = true;
       ++i;
       continue;
     }
@@ -344,26 +369,139 @@ QPainterPath CoarsePath(const SwfShape& shape, const SwfShapePart& part, size_t 
     size_t ends = 0;
     if (steps[j] == SwfOutlines::kMove) {
       if (at >= points.size()) break;
-      path.moveTo(points[at]);
+      read.push_back({points[at], points[at], t.map(points[at]), false, true, false});
+      read_elements += 1;
       ++at;
       ++j;
     }
     for (uint32_t k = j; k < end && (steps[k] == SwfOutlines::kLine || steps[k] == SwfOutlines::kQuad); ++k) ++ends;
     const size_t keep = std::max<size_t>(std::min<size_t>(ends, 4), ends / stride);
     size_t taken = 0;
+    bool skipped = false;
     for (size_t n = 0; n < ends; ++n, ++j) {
-      const size_t size = steps[j] == SwfOutlines::kQuad ? 2 : 1;
-      if (at + size > points.size()) return path;
-      const QPointF& to = points[at + size - 1];
-      at += size;
-      // The n-th end point is kept when it reaches the next of `keep`
-      // evenly spread marks.
+      const bool quad = steps[j] == SwfOutlines::kQuad;
+      const size_t size = quad ? 2 : 1;
+      if (at + size > points.size()) break;
+      if ((n & 1023) == 0) meter.Step();
+      // The n-th end point is read when it reaches the next of `keep`
+      // evenly spread marks; a curve keeps its control only when the point
+      // before it was read too.
       if ((n + 1) * keep >= (taken + 1) * ends) {
-        path.lineTo(to);
+        const QPointF& to = points[at + size - 1];
+        read.push_back({to, points[at], t.map(to), quad && !skipped, false, false});
+        read_elements += quad && !skipped ? 3 : 1;
         ++taken;
+        skipped = false;
+      } else {
+        skipped = true;
       }
+      at += size;
     }
     i = j > i ? j : i + 1;
+  }
+  if (read.empty()) return {};
+  meter.Charge(read_elements * work::kElement);
+  const double room = share - read_elements * work::kElement;
+
+  // Which points a tolerance keeps (0: dropped, 1: drawn to, 2: moved to):
+  // each at least `tolerance` on the device from the last kept, the ends of
+  // closed contours, and the last point before a move away. A move to
+  // where the outline already is (its pieces joined end to end) is
+  // dropped, so the pieces are simplified as one.
+  std::vector<uint8_t> kept(read.size(), 0);
+  std::vector<uint8_t> hidden(read.size(), 0);
+  bool first = true;
+  const auto fit = [&](double tolerance, size_t step) {
+    double count = 0;
+    double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
+    const double limit = tolerance * tolerance;
+    QPointF last;
+    size_t last_at = 0;
+    size_t start = 0;
+    double start_count = 0;
+    const auto mark = [&](size_t n, uint8_t how) {
+      const ReadPoint& q = read[n];
+      count += how == 1 && q.quad && n > 0 && kept[n - 1] != 0 ? 3 : 1;
+      kept[n] = how;
+      last = q.device;
+      last_at = n;
+      left = std::min(left, q.device.x());
+      right = std::max(right, q.device.x());
+      top = std::min(top, q.device.y());
+      bottom = std::max(bottom, q.device.y());
+    };
+    for (size_t n = 0; n < read.size(); ++n) {
+      const ReadPoint& q = read[n];
+      kept[n] = 0;
+      const QPointF d = q.device - last;
+      const bool far = d.x() * d.x() + d.y() * d.y() >= limit && n - last_at >= step;
+      if (q.move && n > 0 && !far && !read[n - 1].close) continue;
+      if (q.move || n == 0) {
+        if (n > 0 && kept[n - 1] == 0 && !read[n - 1].close) mark(n - 1, 1);
+        start = n;
+        start_count = count;
+        mark(n, 2);
+      } else if (far || q.close || n + 1 == read.size() || n - start < 4) {
+        mark(n, 1);
+      }
+      // A closed contour of a fill that encloses less than a sixteenth of a
+      // pixel at full precision shows nothing: it is left out whole.
+      if (q.close && !part.is_line && kept[start] == 2 && (hidden[start] != 0 || first)) {
+        double area = 0;
+        QPointF from = read[start].device;
+        for (size_t k = start + 1; k <= n; ++k) {
+          if (kept[k] == 0) continue;
+          area += from.x() * read[k].device.y() - read[k].device.x() * from.y();
+          from = read[k].device;
+        }
+        area += from.x() * read[start].device.y() - read[start].device.x() * from.y();
+        if (hidden[start] != 0 || std::abs(area) / 2 < kFirstTolerance * kFirstTolerance) {
+          hidden[start] = 1;
+          std::fill(kept.begin() + static_cast<std::ptrdiff_t>(start),
+                    kept.begin() + static_cast<std::ptrdiff_t>(n) + 1, uint8_t{0});
+          count = start_count;
+        }
+      }
+    }
+    meter.Step(static_cast<double>(read.size()));
+    first = false;
+    const double w = right - left + 4, h = bottom - top + 4;
+    // What filling it costs after reading: making its edges, walking and
+    // sweeping its cells, blending its pixels.
+    double cost = work::kOutline + count * (work::kElement + 4 * work::kEdge) +
+                  (2 * (w + h) + 4 * count) * work::kCell + h * 2 * work::kRun +
+                  w * h * (work::kRowPixel + work::kBlend);
+    if (part.is_line) cost += count * 4 * (work::kPieceSeen + work::kPiece);
+    return cost;
+  };
+  // The tolerance grows to a pixel; past that, only every `step`-th point
+  // far enough is kept, so a jagged outline keeps its teeth, fewer. Each
+  // contour keeps its first four points whatever the tolerance, so it
+  // keeps an area.
+  double tolerance = kFirstTolerance;
+  size_t step = 1;
+  while (fit(tolerance, step) > room && step < kMostStep) {
+    if (tolerance < kLastTolerance) {
+      tolerance *= kToleranceGrowth;
+    } else {
+      step *= 2;
+    }
+  }
+
+  QPainterPath path;
+  if (!part.is_line) path.setFillRule(Qt::OddEvenFill);
+  for (size_t n = 0; n < read.size(); ++n) {
+    const ReadPoint& q = read[n];
+    if (kept[n] == 2) {
+      path.moveTo(q.to);
+    } else if (kept[n] == 1) {
+      if (q.quad && n > 0 && kept[n - 1] != 0) {
+        path.quadTo(q.control, q.to);
+      } else {
+        path.lineTo(q.to);
+      }
+    }
+    if (q.close && kept[n] != 0) path.closeSubpath();
   }
   return path;
 }

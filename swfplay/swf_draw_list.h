@@ -14,6 +14,7 @@
 
 #include <QPainterPath>
 #include <QRect>
+#include <QTransform>
 
 #include "swfplay/swf_mask_layer.h"
 #include "swfplay/swf_movie.h"
@@ -91,10 +92,15 @@ struct SwfDrawList {
   }
 };
 
-// A part's outline with fewer points, for an outline whose share cannot pay
-// for making the whole: each contour keeps about one end point in `stride`
-// (and never fewer than four), joined by straight lines, so it keeps its
-// place and form, coarser.
-QPainterPath CoarsePath(const SwfShape& shape, const SwfShapePart& part, size_t stride);
+// A part's outline made to fit `share` work units once drawn through `t`:
+// its points are read (every one, or evenly fewer where reading them all
+// would take much of the share, each charged to `meter`) and those within
+// a tolerance of the last one kept on the device are dropped, the
+// tolerance starting under a pixel and growing until what is left,
+// filled, fits the rest of the share. The first and last point of each
+// contour stay, so a small outline keeps its form, coarser, and is never
+// left out.
+QPainterPath FittedPath(const SwfShape& shape, const SwfShapePart& part, const QTransform& t, double elements,
+                        double share, FrameMeter& meter);
 
 }  // namespace morva::swfplay

@@ -137,6 +137,8 @@ class FrameMeter {
   // equal part of what remains, so a small plain shape is drawn right
   // however heavy the rest, and heavy outlines are coarsened evenly.
   void PlanCosts(const std::vector<double>& costs);
+  // The outlines planned by cost do not all fit at full precision.
+  bool past_budget() const { return by_cost_ && level_ != HUGE_VAL; }
   // The next planned outline, costing `cost` at full precision, begins:
   // Share() is its share from here on, less what it has spent. `fixed` of
   // the cost is paid whatever the precision (setting the outline up), and

@@ -599,9 +599,6 @@ void SwfPlayer::MakeRoomForPicture(size_t bytes) {
   for (auto& [key, entry] : bitmap_cache_) bitmap_index_.Insert(key, CachedImageKeyHash{}(key), &entry);
 }
 
-// The part of its share an outline made coarser may spend on its elements.
-constexpr double kElementShare = 0.3;
-
 void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m, const SwfCxform& cx) {
   const QTransform t = ToQt(m);
   if (!UsableTransform(t)) return;  // flattened to nothing, or out of all range
@@ -621,20 +618,15 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
     if (cmd != nullptr) {
       const double cost = drawing_list_->part_costs[cmd->first + i];
       frame_meter_->BeginItem(cost);
-      // An outline whose share cannot pay for making and reading all of its
-      // elements is made from fewer of them: coarser, never left out.
+      // An outline whose share cannot pay for it at full precision, once
+      // the frame is past its budget (or when it cannot even pay for its
+      // elements), is simplified on the device until it fits: coarser,
+      // never left out.
       const double elements = SummaryOf(shape, part, *frame_meter_).elements;
       const double share = frame_meter_->Share();
-      // Making, reading and setting out each element with its least curve
-      // steps: past the whole share, the outline is made from fewer
-      // elements, so that they and the cells they cross take a part of
-      // the share and leave the rest for sweeping the pixels.
       const double least = elements * (2 * work::kElement + 2 * work::kEdge);
-      const double whole = least + elements * 8 * work::kCell;
-      if (share < cost && least > share && !frame_paths_.contains(&part)) {
-        const double stride = std::ceil(whole / std::max(kElementShare * share, 1.0));
-        coarse = CoarsePath(shape, part, static_cast<size_t>(std::min(stride, 1e9)));
-        frame_meter_->Charge(static_cast<double>(coarse.elementCount()) * work::kElement);
+      if (share < cost && (frame_meter_->past_budget() || least > share) && !frame_paths_.contains(&part)) {
+        coarse = FittedPath(shape, part, t, elements, share, *frame_meter_);
         made = &coarse;
       }
     }

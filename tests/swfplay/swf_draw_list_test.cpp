@@ -235,5 +235,66 @@ TEST(SwfDrawListTest, TheSameDisplayDrawsTheSamePictureWhateverCachesHold) {
   }
 }
 
+// A grid of distinct stars of thousands of points each, together past the
+// frame's budget: every star is drawn, coarser but still a star (its ink
+// near the full-precision star's, the corners of its box blank), none a
+// solid block and none left out.
+TEST(SwfDrawListTest, AGridOfManyPointStarsPastTheBudgetDrawsEveryStarAsAStar) {
+  constexpr int kSide = 20, kPoints = 4000;
+  std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255)};
+  for (int k = 0; k < kSide * kSide; ++k) {
+    ShapeBuilder star(1, 0);
+    star.Style(std::nullopt, 1u, std::nullopt, std::nullopt);
+    const double turn = 0.001 * k;  // each star its own
+    std::vector<std::pair<int32_t, int32_t>> at;
+    for (int i = 0; i < kPoints; ++i) {
+      const double r = i % 2 == 0 ? 140 : 60;
+      const double a = turn + 2 * M_PI * i / kPoints;
+      at.emplace_back(static_cast<int32_t>(std::lround(r * std::cos(a))),
+                      static_cast<int32_t>(std::lround(r * std::sin(a))));
+    }
+    star.MoveTo(at[0].first, at[0].second);
+    for (int i = 1; i <= kPoints; ++i) {
+      const auto& from = at[static_cast<size_t>(i - 1)];
+      const auto& to = at[static_cast<size_t>(i % kPoints)];
+      star.Line(to.first - from.first, to.second - from.second);
+    }
+    const uint16_t id = static_cast<uint16_t>(k + 1);
+    tags.push_back(
+        Tag(2, DefineShape(id, -150, 150, -150, 150, {Fill{0, static_cast<uint8_t>(40 + k % 150), 0, 160, 0, Matrix{}}},
+                           {}, star.Finish())));
+    const int32_t x = static_cast<int32_t>(std::lround((k % kSide + 0.5) * 11000.0 / kSide));
+    const int32_t y = (k / kSide) * 400 + 200;
+    tags.push_back(PlaceObject2(Place{id, false, id, Matrix::Translate(x, y), std::nullopt, std::nullopt}));
+  }
+  tags.push_back(ShowFrame());
+  const std::vector<uint8_t> movie = Movie(550, 400, 1, tags);
+  SwfPlayer full, metered;
+  ASSERT_TRUE(full.LoadMovie(movie));
+  ASSERT_TRUE(metered.LoadMovie(movie));
+  full.SetUnmeteredDrawing(true);
+  const QImage whole = full.RenderImage(550, 400);
+  ASSERT_GT(full.last_draw_figures().used, 150e6) << "the grid should cost more than a frame's budget";
+  const QImage image = metered.RenderImage(550, 400);
+  const auto ink = [](const QImage& im, int cx, int cy) {
+    int n = 0;
+    for (int y = cy - 9; y <= cy + 9; ++y) {
+      for (int x = cx - 9; x <= cx + 9; ++x) n += im.pixel(x, y) != qRgb(255, 255, 255) ? 1 : 0;
+    }
+    return n;
+  };
+  for (int k = 0; k < kSide * kSide; ++k) {
+    const int cx = static_cast<int>(std::floor((k % kSide + 0.5) * 550.0 / kSide));
+    const int cy = (k / kSide) * 20 + 10;
+    SCOPED_TRACE("star " + std::to_string(k));
+    const int drawn = ink(image, cx, cy), right = ink(whole, cx, cy);
+    EXPECT_GT(drawn, right / 2);
+    EXPECT_LT(drawn, right * 3 / 2);
+    for (const auto& [dx, dy] : {std::pair{-7, -7}, std::pair{7, -7}, std::pair{-7, 7}, std::pair{7, 7}}) {
+      EXPECT_EQ(image.pixel(cx + dx, cy + dy), qRgb(255, 255, 255));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace morva::swfplay
