@@ -199,9 +199,8 @@ double SwfPlayer::CountInstanceItems(const SwfInstance& inst, int depth) const {
     return static_cast<double>(morph->fills.size() + morph->lines.size());
   }
   if (const auto* text = std::get_if<SwfText>(inst.character)) {
-    double glyphs = 0;
-    for (const SwfTextRun& run : text->runs) glyphs += static_cast<double>(run.glyphs.size());
-    return glyphs;
+    // Only glyphs with ink are drawn.
+    return static_cast<double>(InkOf(*text, MovieOf(inst.parent)).glyphs.size());
   }
   if (std::holds_alternative<SwfEditText>(*inst.character)) return 1;
   if (inst.clip) return CountDrawItems(*inst.clip, depth + 1);
