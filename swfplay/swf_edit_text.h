@@ -212,7 +212,7 @@ struct SwfFieldLayout {
 // and the layout of the text last shown.
 struct SwfEditState {
   const SwfMovie* movie = nullptr;  // whose fonts the field uses
-  SwfFieldText text;  // as its variable holds it (HTML for HTML fields)
+  SwfFieldText text;                // as its variable holds it (HTML for HTML fields)
   int scroll = 1;     // first line shown, counted from 1
   int maxscroll = 1;  // the last line that can be the first shown
   int bottom_scroll = 1;

@@ -702,7 +702,7 @@ class SwfPlayer {
     std::weak_ptr<const SwfMovie> movie;  // whose fonts it was found with
     struct Run {
       const SwfFont* font = nullptr;
-      bool device = false;     // drawn by the system's font
+      bool device = false;          // drawn by the system's font
       size_t first = 0, count = 0;  // in `glyphs`
     };
     std::vector<Run> runs;         // one a run of the text

@@ -87,8 +87,8 @@ SwfFieldText FieldTextOf(const SwfValue& value) {
 
 // Path steps reading a variable walks: one a name of its path.
 size_t PathSteps(std::string_view path) {
-  return 1 + static_cast<size_t>(std::count_if(path.begin(), path.end(),
-                                               [](char c) { return c == '.' || c == '/' || c == ':'; }));
+  return 1 + static_cast<size_t>(
+                 std::count_if(path.begin(), path.end(), [](char c) { return c == '.' || c == '/' || c == ':'; }));
 }
 
 // Characters before byte `offset` of Shift-JIS text.
@@ -579,7 +579,7 @@ size_t SwfPlayer::CaretAtPoint(SwfInstance& field, const QPointF& stage, bool ne
       return state.styled().offsets[line.end_char - 1];
     }
     return line.end_char < state.styled().offsets.size() ? state.styled().offsets[line.end_char]
-                                                       : state.styled().plain.size();
+                                                         : state.styled().plain.size();
   }
   return state.styled().plain.size();
 }
@@ -616,12 +616,14 @@ void SwfPlayer::ChangeEditText(SwfInstance& inst, const std::string& plain, size
   size_t caret_line = 0;
   for (size_t i = 0; i < state.layout().lines.size(); ++i) {
     const SwfLaidLine& l = state.layout().lines[i];
-    if (l.first_char < state.styled().offsets.size() && state.styled().offsets[l.first_char] <= state.caret) caret_line = i;
+    if (l.first_char < state.styled().offsets.size() && state.styled().offsets[l.first_char] <= state.caret)
+      caret_line = i;
   }
   const int line = static_cast<int>(caret_line) + 1;
   if (line < state.scroll) state.scroll = line;
   while (state.scroll < state.maxscroll &&
-         line > state.scroll - 1 + LinesFitting(state.layout(), static_cast<size_t>(state.scroll - 1), TextHeight(def))) {
+         line >
+             state.scroll - 1 + LinesFitting(state.layout(), static_cast<size_t>(state.scroll - 1), TextHeight(def))) {
     ++state.scroll;
   }
   if (!def.variable.empty() && inst.parent != nullptr) {

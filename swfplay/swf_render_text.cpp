@@ -112,15 +112,15 @@ SwfPlayer::TextDrawCost SwfPlayer::TextCost(const SwfInstance& inst, const SwfMa
     }
     // What a field's text may show: its characters (laid out already, or
     // as many as its text holds), at most what fills its box.
-    const double chars = state.laid ? static_cast<double>(state.laid->styled.chars.size())
-                                    : static_cast<double>(state.text.size());
+    const double chars =
+        state.laid ? static_cast<double>(state.laid->styled.chars.size()) : static_cast<double>(state.text.size());
     if (chars > 0 || state.focused) cost.draws = true;
     const double size = std::max(1.0, static_cast<double>(field->font_height));
     const double fits = std::ceil(box.width() / size * 2) * std::ceil(box.height() / size);
     cost.glyphs = std::min(chars, fits);
-    cost.units += chars * work::kLayoutChar +
-                  cost.glyphs * (work::kGlyph + work::kOutline + size * size * box_px /
-                                                                     std::max(1.0, box.width() * box.height()));
+    cost.units +=
+        chars * work::kLayoutChar + cost.glyphs * (work::kGlyph + work::kOutline +
+                                                   size * size * box_px / std::max(1.0, box.width() * box.height()));
     return cost;
   }
   const auto* text = std::get_if<SwfText>(inst.character);
