@@ -27,7 +27,7 @@ namespace morva::swfplay {
 namespace work {
 // A glyph of the system's font made: its outline and advance read through
 // the font service at the 1024-pixel EM.
-inline constexpr double kDeviceGlyph = 150000;
+inline constexpr double kDeviceGlyph = 250000;
 }  // namespace work
 
 class SwfDeviceFonts {
