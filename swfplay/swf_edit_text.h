@@ -43,7 +43,9 @@ inline constexpr double kField = 20000;           // a field set up: its painter
 inline constexpr double kFieldGlyph = 15;         // a laid glyph of a field looked at
 inline constexpr double kLayoutChar = 150;        // a character of a field's text styled and laid out
 inline constexpr double kGroundPixel = 0.25;      // a pixel of an opaque ground filled
-inline constexpr double kBlendedGroundPixel = 2;  // a pixel of a ground, frame, band or line blended
+inline constexpr double kBlendedGroundPixel = 7;  // a pixel of a ground, frame, band or line blended
+// A see-through ground handed to the raster engine's threads and waited for.
+inline constexpr double kBlendedGround = 200000;
 }  // namespace work
 
 enum class SwfTextAlign : uint8_t { kLeft = 0, kRight = 1, kCenter = 2, kJustify = 3 };

@@ -383,8 +383,10 @@ void SwfPlayer::DrawEditText(QPainter& p, const SwfInstance& inst, const SwfEdit
     // part of the box that shows.
     const QRectF shown = t.mapRect(box) & QRectF(0, 0, device_w, device_h);
     const double frame_px = shown.isEmpty() ? 0 : 2 * (shown.width() + shown.height());
-    if (!meter.Charge(ground_px * (ground.a == 255 ? work::kGroundPixel : work::kBlendedGroundPixel) +
-                      frame_px * work::kBlendedGroundPixel)) {
+    const double fill = ground.a == 255 ? ground_px * work::kGroundPixel
+                        : ground_px > 0 ? work::kBlendedGround + ground_px * work::kBlendedGroundPixel
+                                        : 0;
+    if (!meter.Charge(fill + frame_px * work::kBlendedGroundPixel)) {
       p.restore();
       return;
     }
