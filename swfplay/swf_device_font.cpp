@@ -86,8 +86,10 @@ const SwfDeviceFonts::Glyph& SwfDeviceFonts::GlyphOf(Face& face, uint32_t code) 
   if (glyph_count_ >= kMaxGlyphs) return kNone;
   Glyph g;
   if (face.font) {
-    g.advance = face.font->GetCharABCWidths(code).Advance();
-    if (auto outline = face.font->GetGlyphOutline(code, Mat2{})) {
+    // The outline carries the advance too: the glyph is read once.
+    auto outline = face.font->GetGlyphOutline(code, Mat2{});
+    g.advance = outline ? outline->metrics.gmCellIncX : face.font->GetCharABCWidths(code).Advance();
+    if (outline) {
       auto pt = [](const PointFx& p) { return QPointF(p.x / 65536.0, -p.y / 65536.0); };
       for (const GlyphContour& c : outline->contours) {
         g.path.moveTo(pt(c.start));
@@ -117,6 +119,12 @@ const SwfDeviceFonts::Glyph& SwfDeviceFonts::GlyphOf(Face& face, uint32_t code) 
   return face.glyphs.emplace(code, std::move(g)).first->second;
 }
 
+void SwfDeviceFonts::StartFrame(uint64_t frame) {
+  if (frame == frame_) return;
+  frame_ = frame;
+  charged_.clear();
+}
+
 size_t SwfDeviceFonts::PictureKeyHash::operator()(const PictureKey& k) const {
   // Rotations and exclusive or: no arithmetic that wraps.
   size_t h = std::hash<const void*>()(k.path);
@@ -128,6 +136,10 @@ size_t SwfDeviceFonts::PictureKeyHash::operator()(const PictureKey& k) const {
 void SwfDeviceFonts::Draw(QPainter& p, const QPainterPath& path, const QTransform& to_device, const QColor& color,
                           FrameMeter& meter, const QRect* device_clip) {
   if (meter.Spent()) return;
+  // A glyph's making is charged the first time a frame draws it, whether it
+  // is made now or was kept from before, so a redraw is priced as the first
+  // drawing.
+  if (charged_.insert(&path).second && !meter.Charge(work::kDeviceGlyph)) return;
   const double scale = to_device.m11();
   const bool picture = to_device.type() <= QTransform::TxScale && scale == to_device.m22() && scale > 0 &&
                        scale * kEm <= kMaxPictureEm && std::abs(to_device.dx()) < 1e6 &&
@@ -150,7 +162,6 @@ void SwfDeviceFonts::Draw(QPainter& p, const QPainterPath& path, const QTransfor
     const QPoint corner(static_cast<int>(std::floor(ink.left())) - 1, static_cast<int>(std::floor(ink.top())) - 1);
     const QSize size(static_cast<int>(std::ceil(ink.right())) - corner.x() + 1,
                      static_cast<int>(std::ceil(ink.bottom())) - corner.y() + 1);
-    meter.Charge(work::kGlyph + static_cast<double>(size.width()) * size.height() * work::kSample);
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
@@ -168,7 +179,9 @@ void SwfDeviceFonts::Draw(QPainter& p, const QPainterPath& path, const QTransfor
     it = pictures_.emplace(key, Picture{std::move(image), corner}).first;
   }
   meter.ItemDone();
-  meter.Charge(static_cast<double>(it->second.image.width()) * it->second.image.height() * work::kBlend);
+  // The picture's making and its blending, whether it was kept or not.
+  const double pixels = static_cast<double>(it->second.image.width()) * it->second.image.height();
+  if (!meter.Charge(work::kGlyph + pixels * (work::kSample + work::kBlend))) return;
   p.resetTransform();
   p.drawImage(QPoint(pen_x, pen_y) + it->second.offset, it->second.image);
   p.setTransform(to_device);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "swfplay/swf_frame_meter.h"
 
@@ -22,6 +23,12 @@ class Font;
 }
 
 namespace morva::swfplay {
+
+namespace work {
+// A glyph of the system's font made: its outline and advance read through
+// the font service at the 1024-pixel EM.
+inline constexpr double kDeviceGlyph = 250000;
+}  // namespace work
 
 class SwfDeviceFonts {
  public:
@@ -50,9 +57,14 @@ class SwfDeviceFonts {
   // text fills the outline itself (on a painter clipped to `device_clip`,
   // when given, as FillPathInView takes it). Leaves `to_device` as the
   // painter's transform.
-  // The glyph is one of the frame's outlines on `meter`.
+  // The glyph is one of the frame's outlines on `meter`; its making (the
+  // outline and the picture) is charged whether it was kept or not.
   void Draw(QPainter& p, const QPainterPath& path, const QTransform& to_device, const QColor& color, FrameMeter& meter,
             const QRect* device_clip = nullptr);
+
+  // Drawing of frame `frame` begins (a number that changes every frame):
+  // each glyph's making is charged once a frame.
+  void StartFrame(uint64_t frame);
 
   // The installed face that draws a movie's device font name.
   static std::string SystemFaceName(const std::string& name);
@@ -83,6 +95,9 @@ class SwfDeviceFonts {
   };
   std::unordered_map<PictureKey, Picture, PictureKeyHash> pictures_;
   size_t picture_bytes_ = 0;
+  // Glyphs whose making the frame `frame_` was charged.
+  uint64_t frame_ = 0;
+  std::unordered_set<const QPainterPath*> charged_;
 };
 
 }  // namespace morva::swfplay

@@ -493,6 +493,23 @@ SwfTextLayout LayOutText(const SwfStyledText& text, const SwfEditText& def, doub
   return layout;
 }
 
+size_t SwfFieldLayout::BytesFor(size_t chars) {
+  // A character is at most a styled character, its offset and byte, a laid
+  // glyph, and what layout measures of it on the way.
+  constexpr size_t kPerChar =
+      sizeof(SwfStyledChar) + sizeof(size_t) + 2 + sizeof(SwfLaidGlyph) + sizeof(SwfGlyphInfo) + sizeof(double);
+  return sizeof(SwfFieldLayout) + 4096 + chars * kPerChar;
+}
+
+size_t SwfFieldLayout::Measure() const {
+  size_t n = sizeof(SwfFieldLayout) + styled.chars.capacity() * sizeof(SwfStyledChar) +
+             styled.offsets.capacity() * sizeof(size_t) + styled.plain.capacity() +
+             styled.styles.capacity() * sizeof(SwfTextStyle) + layout.lines.capacity() * sizeof(SwfLaidLine);
+  for (const SwfTextStyle& st : styled.styles) n += st.face.capacity() + st.url.capacity();
+  for (const SwfLaidLine& line : layout.lines) n += line.glyphs.capacity() * sizeof(SwfLaidGlyph);
+  return n;
+}
+
 int LinesFitting(const SwfTextLayout& layout, size_t first, double height) {
   int n = 0;
   if (first >= layout.lines.size()) return 1;

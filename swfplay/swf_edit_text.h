@@ -11,6 +11,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "swfplay/swf_reader.h"
@@ -35,7 +36,45 @@ enum SwfEditTextFlag : uint16_t {
   kEditUseOutlines = 0x0001,
 };
 
+// Prices of the work of fields, in the frame meter's work units (see
+// swf_frame_meter.h).
+namespace work {
+inline constexpr double kField = 20000;           // a field set up: its painter state, box and clip
+inline constexpr double kFieldGlyph = 15;         // a laid glyph of a field looked at
+inline constexpr double kLayoutChar = 150;        // a character of a field's text styled and laid out
+inline constexpr double kGroundPixel = 0.25;      // a pixel of an opaque ground filled
+inline constexpr double kBlendedGroundPixel = 7;  // a pixel of a ground, frame, band or line blended
+// A see-through ground handed to the raster engine's threads and waited for.
+inline constexpr double kBlendedGround = 200000;
+}  // namespace work
+
 enum class SwfTextAlign : uint8_t { kLeft = 0, kRight = 1, kCenter = 2, kJustify = 3 };
+
+// A field's text, shared by the definition or the variable it came from and
+// by every field that shows it: fields keep the one stored text, never a
+// copy, however many show it.
+class SwfFieldText {
+ public:
+  SwfFieldText() = default;
+  SwfFieldText(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) {}
+  explicit SwfFieldText(std::shared_ptr<const std::string> text) : text_(std::move(text)) {}
+
+  const std::string& str() const { return text_ ? *text_ : Empty(); }
+  operator std::string_view() const { return str(); }
+  size_t size() const { return str().size(); }
+  bool empty() const { return str().empty(); }
+  // Whether both are the one stored text, not just equal texts.
+  bool SameAs(const SwfFieldText& other) const { return text_ == other.text_; }
+  const std::string* storage() const { return text_.get(); }
+  friend bool operator==(const SwfFieldText& a, std::string_view b) { return a.str() == b; }
+
+ private:
+  static const std::string& Empty() {
+    static const std::string kEmpty;
+    return kEmpty;
+  }
+  std::shared_ptr<const std::string> text_;
+};
 
 struct SwfEditText {
   SwfRect bounds;
@@ -48,7 +87,7 @@ struct SwfEditText {
   uint16_t left_margin = 0, right_margin = 0, indent = 0;
   int16_t leading = 0;
   std::string variable;
-  std::string initial_text;
+  SwfFieldText initial_text;
 
   bool Has(SwfEditTextFlag f) const { return (flags & f) != 0; }
 };
@@ -150,11 +189,32 @@ namespace morva::swfplay {
 
 class SwfMovie;
 
+// A field's text laid out, shared by every field of one definition that
+// shows the one stored text, and kept while one of them shows it.
+struct SwfFieldLayout {
+  SwfFieldText text;  // what was laid out
+  SwfStyledText styled;
+  SwfTextLayout layout;
+  // The last line that can be the first one shown, so the text's end fits.
+  int maxscroll = 1;
+  size_t bytes = 0;  // what the layout holds
+  // The frame that last charged the layout's making and held its bytes:
+  // every frame that draws it pays it once, whether it was made then or
+  // kept from before, so a redraw is priced as the first drawing.
+  mutable uint64_t charged_frame = 0;
+
+  // What laying out `chars` characters holds at most, the work in between
+  // included: a frame checks it against its byte budget first.
+  static size_t BytesFor(size_t chars);
+  // What this layout holds.
+  size_t Measure() const;
+};
+
 // A placed edit text field: its text, where it is scrolled to, the caret,
 // and the layout of the text last shown.
 struct SwfEditState {
   const SwfMovie* movie = nullptr;  // whose fonts the field uses
-  std::string text;   // as its variable holds it (HTML for HTML fields)
+  SwfFieldText text;                // as its variable holds it (HTML for HTML fields)
   int scroll = 1;     // first line shown, counted from 1
   int maxscroll = 1;  // the last line that can be the first shown
   int bottom_scroll = 1;
@@ -166,11 +226,14 @@ struct SwfEditState {
   size_t SelectionBegin() const { return std::min(anchor, caret); }
   size_t SelectionEnd() const { return std::max(anchor, caret); }
   bool focused = false;
-  // Layout cache: `layout` is of `laid_text` at `laid_width`.
-  bool laid = false;
-  std::string laid_text;
-  SwfStyledText styled;
-  SwfTextLayout layout;
+  // The layout of the text last shown (nullptr before the first).
+  std::shared_ptr<const SwfFieldLayout> laid;
+  const SwfStyledText& styled() const { return laid ? laid->styled : kNoStyled; }
+  const SwfTextLayout& layout() const { return laid ? laid->layout : kNoLayout; }
+
+ private:
+  static inline const SwfStyledText kNoStyled{};
+  static inline const SwfTextLayout kNoLayout{};
 };
 
 }  // namespace morva::swfplay

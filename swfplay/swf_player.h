@@ -399,6 +399,21 @@ class SwfPlayer {
   };
   TextExtent MeasureDeviceText(const std::string& face, double size, bool bold, bool italic, const std::string& text);
 
+  // What drawing a text or a field at `m` (to the picture's pixels) asks of
+  // a frame at full precision, found without drawing it and in about
+  // constant time once the text was first seen: whether it draws anything
+  // at all (glyphs that have ink, a field's ground, border, text or caret),
+  // how many glyphs it draws, and about what it costs in work units. A
+  // text or field that draws nothing need not be planned.
+  struct TextDrawCost {
+    bool draws = false;
+    double glyphs = 0;
+    double units = 0;
+  };
+  // `inst` shows a text or a field (anything else costs nothing), `m` and
+  // `cx` are its own matrix and colour transform as drawing has them.
+  TextDrawCost TextCost(const SwfInstance& inst, const SwfMatrix& m, const SwfCxform& cx);
+
   // Variable access for hosts and tests ("/path:name" or "name" on the root).
   SwfValue GetVariable(const std::string& path);
   void SetVariable(const std::string& path, const SwfValue& value);
@@ -589,6 +604,11 @@ class SwfPlayer {
   // space.
   template <class Each>
   void ForEachGlyph(const SwfTextRun& run, Each&& each);
+  // Calls `each(run, outline, glyph_matrix, device)` for each glyph of
+  // `text` that draws something, in runs `wanted(run)` accepts, found from
+  // the text's ink; stops when `each` returns false.
+  template <class Wanted, class Each>
+  void ForEachTextGlyph(const SwfText& text, Wanted&& wanted, Each&& each);
   void DrawEditText(QPainter& p, const SwfInstance& inst, const SwfEditText& def, const SwfMatrix& m,
                     const SwfCxform& cx);
   const SwfShape* MorphShapeOf(const SwfInstance& inst) const;
@@ -608,7 +628,19 @@ class SwfPlayer {
   // Edit text.
   void StartEditText(SwfInstance& inst, const SwfEditText& def);
   void SyncEditTexts(SwfClip* clip, int depth);
+  // Reads the variables of the fields in `clip` and below: each variable
+  // once however many fields show it, its text kept, not copied.
+  struct FieldVariableReads;
+  void SyncEditTexts(SwfClip* clip, int depth, FieldVariableReads& reads);
   void LayOutEditText(SwfEditState& state, const SwfEditText& def);
+  // LayOutEditText for a frame: the layout's making is charged to `meter`
+  // once a frame, whether it is made now or kept (so a redraw is priced as
+  // the first drawing), and its bytes held on the frame's byte budget. False
+  // when the frame cannot afford it (the field is not drawn).
+  bool LayOutEditTextInFrame(SwfEditState& state, const SwfEditText& def, FrameMeter& meter);
+  // The layout of `text` in a field of `def`: the one another field of the
+  // definition keeps for the same stored text, or a new one.
+  std::shared_ptr<const SwfFieldLayout> FieldLayoutOf(const SwfEditState& state, const SwfEditText& def);
   SwfGlyphInfo EditTextGlyph(const SwfMovie& movie, const SwfEditText& def, const SwfTextStyle& style,
                              uint32_t code);
   void ChangeEditText(SwfInstance& inst, const std::string& plain, size_t caret);
@@ -726,6 +758,38 @@ class SwfPlayer {
   CaretMark caret_mark_;
   uint64_t caret_mark_render_ = 0;  // the Render that placed caret_mark_
   std::unique_ptr<SwfDeviceFonts> device_fonts_;
+  // Layouts of field texts by definition, movie and stored text, while a
+  // field keeps them: fields showing one text share one layout.
+  struct FieldLayoutKey {
+    const SwfEditText* def;
+    const SwfMovie* movie;
+    const std::string* text;
+    bool operator==(const FieldLayoutKey&) const = default;
+  };
+  struct FieldLayoutKeyHash {
+    size_t operator()(const FieldLayoutKey& k) const;
+  };
+  std::unordered_map<FieldLayoutKey, std::weak_ptr<const SwfFieldLayout>, FieldLayoutKeyHash> field_layouts_;
+  size_t field_layouts_kept_ = 0;  // entries after the last sweep of those let go
+  // What a static text draws: the glyph records of each run that have ink
+  // (the run's font is there, the run is not zero high, the glyph's outline
+  // is neither empty nor flat), found once per text, so that drawing,
+  // planning and costing walk only those.
+  struct TextInk {
+    std::weak_ptr<const SwfMovie> movie;  // whose fonts it was found with
+    struct Run {
+      const SwfFont* font = nullptr;
+      bool device = false;          // drawn by the system's font
+      size_t first = 0, count = 0;  // in `glyphs`
+    };
+    std::vector<Run> runs;         // one a run of the text
+    std::vector<uint32_t> glyphs;  // indices of inked records, run after run
+    double elements = 0;           // outline elements of those glyphs (none known for device glyphs)
+  };
+  // The ink of `text`, a character of `movie`.
+  const TextInk& InkOf(const SwfText& text, const SwfMovie& movie) const;
+  mutable std::unordered_map<const SwfText*, TextInk> text_inks_;
+  mutable TextInk unkept_ink_;  // of a text whose movie the player does not hold
 
   // Removed instances, kept until the event that removed them has ended,
   // because scripts of them may still be running.

@@ -4,7 +4,10 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
 
 #include "swfplay/script/code_page.h"
 #include "swfplay/script/object.h"
@@ -16,6 +19,8 @@ namespace {
 
 // Text starts this far inside a field's box, on every side.
 constexpr double kGutter = 40;
+// How far a glyph's ink may reach past its advance, in EMs of its size.
+constexpr double kGlyphReach = 1;
 // Device coordinates this far out lie past every picture the engine draws.
 constexpr double kFarPixels = 1 << 24;
 
@@ -40,11 +45,11 @@ double TextHeight(const SwfEditText& def) { return std::max(0.0, def.bounds.Heig
 
 // Where the caret stands, in twips from the left of the laid-out text.
 double CaretOffsetX(const SwfEditState& state) {
-  for (const SwfLaidLine& line : state.layout.lines) {
+  for (const SwfLaidLine& line : state.layout().lines) {
     for (const SwfLaidGlyph& g : line.glyphs) {
-      if (state.styled.offsets[g.char_index] >= state.caret) return g.x;
+      if (state.styled().offsets[g.char_index] >= state.caret) return g.x;
     }
-    if (line.end_char >= state.styled.chars.size() || state.styled.offsets[line.end_char] > state.caret) {
+    if (line.end_char >= state.styled().chars.size() || state.styled().offsets[line.end_char] > state.caret) {
       return line.glyphs.empty() ? 0 : line.glyphs.back().x + line.glyphs.back().advance;
     }
   }
@@ -59,7 +64,7 @@ void KeepCaretInView(SwfEditState& state, const SwfEditText& def) {
   if (!state.focused && state.hscroll == 0) return;
   double right = 0;
   if (!def.Has(kEditWordWrap)) {
-    for (const SwfLaidLine& line : state.layout.lines) {
+    for (const SwfLaidLine& line : state.layout().lines) {
       if (!line.glyphs.empty()) right = std::max(right, line.glyphs.back().x + line.glyphs.back().advance);
     }
   }
@@ -71,6 +76,19 @@ void KeepCaretInView(SwfEditState& state, const SwfEditText& def) {
     if (caret < state.hscroll) state.hscroll = caret;
   }
   state.hscroll = std::clamp(state.hscroll, 0.0, furthest);
+}
+
+// The text a variable's value shows: a text value's own stored text, kept
+// rather than copied.
+SwfFieldText FieldTextOf(const SwfValue& value) {
+  if (value.IsString() && value.shared_text()) return SwfFieldText(value.shared_text());
+  return SwfFieldText(value.ToString());
+}
+
+// Path steps reading a variable walks: one a name of its path.
+size_t PathSteps(std::string_view path) {
+  return 1 + static_cast<size_t>(
+                 std::count_if(path.begin(), path.end(), [](char c) { return c == '.' || c == '/' || c == ':'; }));
 }
 
 // Characters before byte `offset` of Shift-JIS text.
@@ -93,14 +111,18 @@ void SwfPlayer::StartEditText(SwfInstance& inst, const SwfEditText& def) {
   if (!inst.edit) ++edit_field_count_;
   inst.edit = std::make_unique<SwfEditState>();
   inst.edit->movie = &MovieOf(inst.parent);
+  // Every instance shows the definition's one stored text.
   inst.edit->text = def.initial_text;
   if (def.variable.empty() || inst.parent == nullptr) return;
   // A field shows its variable; one not set yet takes the field's text.
-  const std::string current = ReadVariable(inst.parent, def.variable).ToString();
-  if (current.empty() && !def.initial_text.empty()) {
-    WriteVariable(inst.parent, def.variable, SwfValue::String(def.initial_text));
+  const SwfValue current = ReadVariable(inst.parent, def.variable);
+  const bool unset = current.IsString() ? current.text().empty() : current.ToString().empty();
+  if (unset && !def.initial_text.empty()) {
+    const SwfValue initial = SwfValue::String(def.initial_text.str());
+    WriteVariable(inst.parent, def.variable, initial);
+    inst.edit->text = FieldTextOf(initial);
   } else {
-    inst.edit->text = current;
+    inst.edit->text = FieldTextOf(current);
   }
 }
 
@@ -146,22 +168,59 @@ bool SwfPlayer::HasNamedTextField(const SwfClip* clip, std::string_view name) co
   return false;
 }
 
+// Fields are brought to their variables before every drawing and every
+// signature: a variable is read once however many fields of a timeline show
+// it, and the path steps walked are bounded, so that thousands of fields on
+// one long path cost one reading.
+struct SwfPlayer::FieldVariableReads {
+  // Path steps left to walk: fields past them keep the text they had.
+  static constexpr size_t kPathSteps = 200000;
+  size_t steps_left = kPathSteps;
+  struct Key {
+    const SwfClip* clip;
+    std::string_view variable;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      return std::hash<const void*>()(k.clip) ^ std::rotl(std::hash<std::string_view>()(k.variable), 1);
+    }
+  };
+  std::unordered_map<Key, SwfFieldText, KeyHash> read;
+};
+
 void SwfPlayer::SyncEditTexts(SwfClip* clip, int depth) {
+  if (edit_field_count_ == 0) return;
+  FieldVariableReads reads;
+  SyncEditTexts(clip, depth, reads);
+}
+
+void SwfPlayer::SyncEditTexts(SwfClip* clip, int depth, FieldVariableReads& reads) {
   if (depth > limits_.max_sprite_nesting * 2) return;
   // A button's parts (of every state) are fields and sprites of the
   // timeline that holds the button, as its children are.
   const auto sync = [&](auto& self, SwfInstance& inst, int at) -> void {
     if (at > limits_.max_sprite_nesting * 2) return;
-    if (inst.clip) SyncEditTexts(inst.clip.get(), at + 1);
+    if (inst.clip) SyncEditTexts(inst.clip.get(), at + 1, reads);
     for (auto& part : inst.button_parts) self(self, *part, at + 1);
     const auto* def = std::get_if<SwfEditText>(inst.character);
     if (def == nullptr || !inst.edit || def->variable.empty() || inst.parent == nullptr) return;
-    std::string value = ReadVariable(inst.parent, def->variable).ToString();
-    if (value != inst.edit->text) {
-      inst.edit->text = std::move(value);
-      inst.edit->caret = std::min(inst.edit->caret, inst.edit->text.size());
-      inst.edit->anchor = std::min(inst.edit->anchor, inst.edit->text.size());
+    const FieldVariableReads::Key key{inst.parent, def->variable};
+    auto it = reads.read.find(key);
+    if (it == reads.read.end()) {
+      const size_t steps = PathSteps(def->variable);
+      if (steps > reads.steps_left) return;
+      reads.steps_left -= steps;
+      it = reads.read.emplace(key, FieldTextOf(ReadVariable(inst.parent, def->variable))).first;
     }
+    SwfEditState& state = *inst.edit;
+    const SwfFieldText& value = it->second;
+    // An equal text in other storage keeps the one the field has (and its
+    // layout).
+    if (value.SameAs(state.text) || value.str() == state.text.str()) return;
+    state.text = value;
+    state.caret = std::min(state.caret, state.text.size());
+    state.anchor = std::min(state.anchor, state.text.size());
   };
   for (auto& [d, inst] : clip->display) sync(sync, *inst, depth);
 }
@@ -219,12 +278,21 @@ SwfPlayer::TextExtent SwfPlayer::MeasureDeviceText(const std::string& face, doub
   return e;
 }
 
-void SwfPlayer::LayOutEditText(SwfEditState& state, const SwfEditText& def) {
-  if (state.laid && state.laid_text == state.text) return;
+size_t SwfPlayer::FieldLayoutKeyHash::operator()(const FieldLayoutKey& k) const {
+  const std::hash<const void*> h;
+  return h(k.def) ^ std::rotl(h(k.movie), 21) ^ std::rotl(h(k.text), 42);
+}
+
+std::shared_ptr<const SwfFieldLayout> SwfPlayer::FieldLayoutOf(const SwfEditState& state, const SwfEditText& def) {
+  const FieldLayoutKey key{&def, state.movie, state.text.storage()};
+  std::weak_ptr<const SwfFieldLayout>& slot = field_layouts_[key];
+  if (std::shared_ptr<const SwfFieldLayout> kept = slot.lock()) return kept;
+  auto laid = std::make_shared<SwfFieldLayout>();
+  laid->text = state.text;
   const SwfTextStyle base = BaseStyle(def);
-  state.styled = def.Has(kEditHtml) ? StyleHtmlText(state.text, base) : StylePlainText(state.text, base);
-  state.layout = LayOutText(
-      state.styled, def, TextWidth(def), def.Has(kEditWordWrap), def.Has(kEditMultiline), def.Has(kEditPassword),
+  laid->styled = def.Has(kEditHtml) ? StyleHtmlText(state.text.str(), base) : StylePlainText(state.text.str(), base);
+  laid->layout = LayOutText(
+      laid->styled, def, TextWidth(def), def.Has(kEditWordWrap), def.Has(kEditMultiline), def.Has(kEditPassword),
       [&](const SwfTextStyle& st, uint32_t code) { return EditTextGlyph(*state.movie, def, st, code); },
       [&](const SwfTextStyle& st, uint32_t left, uint32_t right) -> double {
         // Only the movie's own glyphs are kerned by its font.
@@ -233,36 +301,100 @@ void SwfPlayer::LayOutEditText(SwfEditState& state, const SwfEditText& def) {
         const int k = font != nullptr ? font->Kerning(left, right) : 0;
         return k != 0 && font->HasOutlines() ? k : 0;
       });
-  state.laid = true;
-  state.laid_text = state.text;
   // The last line that can be the first one shown, so the text's end fits.
-  const int lines = static_cast<int>(state.layout.lines.size());
+  const int lines = static_cast<int>(laid->layout.lines.size());
   int max = lines;
-  while (max > 1 && LinesFitting(state.layout, static_cast<size_t>(max - 2), TextHeight(def)) >= lines - max + 2) {
+  while (max > 1 && LinesFitting(laid->layout, static_cast<size_t>(max - 2), TextHeight(def)) >= lines - max + 2) {
     --max;
   }
-  state.maxscroll = std::max(1, max);
+  laid->maxscroll = std::max(1, max);
+  laid->bytes = laid->Measure();
+  slot = laid;
+  // Entries of layouts no field keeps any more go now and then.
+  if (field_layouts_.size() > 2 * field_layouts_kept_ + 64) {
+    std::erase_if(field_layouts_, [](const auto& entry) { return entry.second.expired(); });
+    field_layouts_kept_ = field_layouts_.size();
+  }
+  return laid;
+}
+
+void SwfPlayer::LayOutEditText(SwfEditState& state, const SwfEditText& def) {
+  if (state.laid && state.laid->text.SameAs(state.text)) return;
+  state.laid = FieldLayoutOf(state, def);
+  state.maxscroll = state.laid->maxscroll;
   state.scroll = std::clamp(state.scroll, 1, state.maxscroll);
   state.bottom_scroll =
-      state.scroll - 1 + LinesFitting(state.layout, static_cast<size_t>(state.scroll - 1), TextHeight(def));
+      state.scroll - 1 + LinesFitting(state.layout(), static_cast<size_t>(state.scroll - 1), TextHeight(def));
 }
+
+bool SwfPlayer::LayOutEditTextInFrame(SwfEditState& state, const SwfEditText& def, FrameMeter& meter) {
+  if (!state.laid || !state.laid->text.SameAs(state.text)) {
+    // A layout another field keeps is taken as it is; a new one must fit
+    // the frame's bytes before it is made.
+    const auto kept = field_layouts_.find(FieldLayoutKey{&def, state.movie, state.text.storage()});
+    if (kept == field_layouts_.end() || kept->second.expired()) {
+      const size_t need = SwfFieldLayout::BytesFor(state.text.size());
+      if (!meter.Hold(need)) return false;
+      meter.Free(need);
+    }
+    LayOutEditText(state, def);
+  }
+  const SwfFieldLayout& laid = *state.laid;
+  if (laid.charged_frame != render_count_) {
+    laid.charged_frame = render_count_;
+    if (!meter.Charge(static_cast<double>(laid.styled.chars.size()) * work::kLayoutChar)) return false;
+    if (!meter.Hold(laid.bytes)) return false;
+  }
+  return !meter.Spent();
+}
+
+namespace {
+
+// The pixels `r` (field twips, through `t`) covers on a picture `w` x `h`.
+double DevicePixels(const QTransform& t, const QRectF& r, double w, double h) {
+  const QRectF d = t.mapRect(r) & QRectF(0, 0, w, h);
+  if (d.isEmpty()) return 0;
+  // A turned or skewed box covers its area, not its bounding box.
+  const double det = std::abs(t.m11() * t.m22() - t.m12() * t.m21());
+  return std::min(d.width() * d.height(), r.width() * r.height() * det);
+}
+
+}  // namespace
 
 void SwfPlayer::DrawEditText(QPainter& p, const SwfInstance& inst, const SwfEditText& def, const SwfMatrix& m,
                              const SwfCxform& cx) {
   if (!inst.edit) return;
+  FrameMeter& meter = *frame_meter_;
+  if (meter.Spent()) return;
   SwfEditState& state = *inst.edit;
-  LayOutEditText(state, def);
+  if (!LayOutEditTextInFrame(state, def, meter)) return;
   KeepCaretInView(state, def);
   const QTransform t = ToQt(m);
   const double det = t.m11() * t.m22() - t.m12() * t.m21();
   if (!std::isfinite(det) || std::abs(det) < 1e-9 || std::abs(t.dx()) > 1e7 || std::abs(t.dy()) > 1e7) return;
   const QRectF box(def.bounds.xmin, def.bounds.ymin, def.bounds.Width(), def.bounds.Height());
+  const double device_w = p.device()->width(), device_h = p.device()->height();
+  // Twips of the field to pixels, for what its bands and lines cover.
+  const double px_per_twip = std::sqrt(std::abs(det));
+  if (!meter.Charge(work::kField)) return;
   p.save();
   p.setTransform(t);
   if (def.Has(kEditBorder)) {
     // A bordered field has a white ground and a one-pixel black frame.
     const SwfRgba ground = Apply(cx, SwfRgba{255, 255, 255, 255});
     const SwfRgba frame = Apply(cx, SwfRgba{0, 0, 0, 255});
+    const double ground_px = DevicePixels(t, box, device_w, device_h);
+    // The frame's lines on the picture: no longer than the sides of the
+    // part of the box that shows.
+    const QRectF shown = t.mapRect(box) & QRectF(0, 0, device_w, device_h);
+    const double frame_px = shown.isEmpty() ? 0 : 2 * (shown.width() + shown.height());
+    const double fill = ground.a == 255 ? ground_px * work::kGroundPixel
+                        : ground_px > 0 ? work::kBlendedGround + ground_px * work::kBlendedGroundPixel
+                                        : 0;
+    if (!meter.Charge(fill + frame_px * work::kBlendedGroundPixel)) {
+      p.restore();
+      return;
+    }
     p.fillRect(box, QColor(ground.r, ground.g, ground.b, ground.a));
     QPen pen(QColor(frame.r, frame.g, frame.b, frame.a));
     pen.setCosmetic(true);
@@ -293,7 +425,7 @@ void SwfPlayer::DrawEditText(QPainter& p, const SwfInstance& inst, const SwfEdit
   }
   p.setClipRect(box, Qt::IntersectClip);
   glyph_clip_ = glyph_clip ? &*glyph_clip : nullptr;
-  const auto& lines = state.layout.lines;
+  const auto& lines = state.layout().lines;
   const size_t first = static_cast<size_t>(std::max(0, state.scroll - 1));
   const double top0 = first < lines.size() ? lines[first].top : 0;
   const double left = def.bounds.xmin + kGutter + def.left_margin - state.hscroll;
@@ -305,27 +437,34 @@ void SwfPlayer::DrawEditText(QPainter& p, const SwfInstance& inst, const SwfEdit
   const size_t selection_end = state.focused ? state.SelectionEnd() : 0;
   const SwfRgba band = Apply(cx, SwfRgba{0, 0, 0, 255});
   const SwfRgba inverse = Apply(cx, SwfRgba{255, 255, 255, 255});
-  for (size_t li = first; li < lines.size(); ++li) {
+  // Glyphs further than an EM outside the box leave no ink in it.
+  const double shown_left = box.left() - kGlyphReach * std::max(1.0, static_cast<double>(def.font_height));
+  for (size_t li = first; li < lines.size() && !meter.Spent(); ++li) {
     const SwfLaidLine& line = lines[li];
     const double top = def.bounds.ymin + kGutter + (line.top - top0);
     if (line.top - top0 > height) break;
     const double baseline = top + line.ascent;
     for (const SwfLaidGlyph& g : line.glyphs) {
-      const SwfTextStyle& st = state.styled.styles[g.style];
-      const size_t offset = state.styled.offsets[g.char_index];
-      const bool selected = offset >= selection_begin && offset < selection_end;
-      if (selected) {
-        p.setTransform(t);
-        p.fillRect(QRectF(left + g.x, top, g.advance, line.ascent + line.descent),
-                   QColor(band.r, band.g, band.b, band.a));
-      }
-      const SwfRgba c = selected ? inverse : Apply(cx, st.color);
-      if (state.focused && !caret_found && state.styled.offsets[g.char_index] >= state.caret) {
+      const SwfTextStyle& st = state.styled().styles[g.style];
+      const double reach = kGlyphReach * std::max(1.0, st.size);
+      if (left + g.x - reach > box.right()) break;
+      if (!meter.Step(work::kFieldGlyph)) break;
+      if (state.focused && !caret_found && state.styled().offsets[g.char_index] >= state.caret) {
         caret_x = left + g.x;
         caret_top = top;
         caret_h = line.ascent + line.descent;
         caret_found = true;
       }
+      if (left + g.x + g.advance + reach < shown_left) continue;
+      const size_t offset = state.styled().offsets[g.char_index];
+      const bool selected = offset >= selection_begin && offset < selection_end;
+      if (selected) {
+        const QRectF selected_band(left + g.x, top, g.advance, line.ascent + line.descent);
+        if (!meter.Charge(DevicePixels(t, selected_band, device_w, device_h) * work::kBlendedGroundPixel)) break;
+        p.setTransform(t);
+        p.fillRect(selected_band, QColor(band.r, band.g, band.b, band.a));
+      }
+      const SwfRgba c = selected ? inverse : Apply(cx, st.color);
       if (c.a == 0) continue;
       const double s = st.size / 1024.0;
       if (g.path != nullptr) {
@@ -333,15 +472,19 @@ void SwfPlayer::DrawEditText(QPainter& p, const SwfInstance& inst, const SwfEdit
                   g.device);
       }
       if (st.underline) {
+        const QRectF underline(left + g.x, baseline + st.size / 16, g.advance, std::max(20.0, st.size / 20));
+        // A line at least a pixel across, however thin.
+        const double underline_px = std::min(
+            std::max(DevicePixels(t, underline, device_w, device_h), g.advance * px_per_twip), device_w + device_h);
+        if (!meter.Charge(underline_px * work::kBlendedGroundPixel)) break;
         p.setTransform(t);
-        p.fillRect(QRectF(left + g.x, baseline + st.size / 16, g.advance, std::max(20.0, st.size / 20)),
-                   QColor(c.r, c.g, c.b, c.a));
+        p.fillRect(underline, QColor(c.r, c.g, c.b, c.a));
       }
     }
     if (state.focused && !caret_found) {
       // The caret after the line's last character.
       const bool at_end =
-          line.end_char >= state.styled.chars.size() || state.styled.offsets[line.end_char] > state.caret;
+          line.end_char >= state.styled().chars.size() || state.styled().offsets[line.end_char] > state.caret;
       if (at_end) {
         caret_x = left + (line.glyphs.empty() ? 0 : line.glyphs.back().x + line.glyphs.back().advance);
         caret_top = top;
@@ -351,7 +494,8 @@ void SwfPlayer::DrawEditText(QPainter& p, const SwfInstance& inst, const SwfEdit
     }
   }
   if (state.focused) focused_text_matrix_ = m;
-  if (state.focused && Editable(def) && selection_begin == selection_end) {
+  if (state.focused && Editable(def) && selection_begin == selection_end &&
+      meter.Charge(std::min(caret_h * px_per_twip, device_w + device_h) * work::kBlendedGroundPixel)) {
     p.setTransform(t);
     const SwfRgba c = Apply(cx, def.color);
     QPen pen(QColor(c.r, c.g, c.b));
@@ -424,11 +568,11 @@ size_t SwfPlayer::CaretAtPoint(SwfInstance& field, const QPointF& stage, bool ne
   SwfMatrix m = field.matrix;
   for (SwfClip* c = field.parent; c != nullptr && c->owner != nullptr; c = c->parent) m = Concat(c->owner->matrix, m);
   const double det = m.a * m.d - m.b * m.c;
-  if (std::abs(det) < 1e-12) return state.styled.plain.size();
+  if (std::abs(det) < 1e-12) return state.styled().plain.size();
   // The caret goes before the character nearest the point.
   const double x = stage.x() - m.tx, y = stage.y() - m.ty;
   const QPointF local((m.d * x - m.c * y) / det, (-m.b * x + m.a * y) / det);
-  const auto& lines = state.layout.lines;
+  const auto& lines = state.layout().lines;
   const size_t first = static_cast<size_t>(std::max(0, state.scroll - 1));
   const double top0 = first < lines.size() ? lines[first].top : 0;
   const double left = def.bounds.xmin + kGutter + def.left_margin - state.hscroll;
@@ -437,17 +581,17 @@ size_t SwfPlayer::CaretAtPoint(SwfInstance& field, const QPointF& stage, bool ne
     const double bottom = def.bounds.ymin + kGutter + (line.top - top0) + line.ascent + line.descent;
     if (local.y() > bottom && li + 1 < lines.size()) continue;
     for (const SwfLaidGlyph& g : line.glyphs) {
-      if (local.x() < left + g.x + (nearest ? g.advance / 2 : g.advance)) return state.styled.offsets[g.char_index];
+      if (local.x() < left + g.x + (nearest ? g.advance / 2 : g.advance)) return state.styled().offsets[g.char_index];
     }
     // A line ended by a paragraph break puts the caret before the break.
-    if (line.end_char > line.first_char && line.end_char <= state.styled.chars.size() &&
-        state.styled.chars[line.end_char - 1].code == '\n') {
-      return state.styled.offsets[line.end_char - 1];
+    if (line.end_char > line.first_char && line.end_char <= state.styled().chars.size() &&
+        state.styled().chars[line.end_char - 1].code == '\n') {
+      return state.styled().offsets[line.end_char - 1];
     }
-    return line.end_char < state.styled.offsets.size() ? state.styled.offsets[line.end_char]
-                                                       : state.styled.plain.size();
+    return line.end_char < state.styled().offsets.size() ? state.styled().offsets[line.end_char]
+                                                         : state.styled().plain.size();
   }
-  return state.styled.plain.size();
+  return state.styled().plain.size();
 }
 
 void SwfPlayer::ChangeEditText(SwfInstance& inst, const std::string& plain, size_t caret) {
@@ -456,7 +600,7 @@ void SwfPlayer::ChangeEditText(SwfInstance& inst, const std::string& plain, size
   if (def.Has(kEditHtml)) {
     // The edit is where the old and new text differ: what was typed takes
     // the formatting of the text it was typed into.
-    const std::string& old = state.styled.plain;
+    const std::string& old = state.styled().plain;
     std::vector<bool> old_starts(old.size() + 1, false), new_starts(plain.size() + 1, false);
     for (size_t i = 0; i < old.size(); i += CharLength(old, i)) old_starts[i] = true;
     for (size_t i = 0; i < plain.size(); i += CharLength(plain, i)) new_starts[i] = true;
@@ -470,24 +614,26 @@ void SwfPlayer::ChangeEditText(SwfInstance& inst, const std::string& plain, size
       ++suffix;
     }
     while (suffix > 0 && (!old_starts[old.size() - suffix] || !new_starts[plain.size() - suffix])) --suffix;
-    state.text = StyledToHtml(ReplaceStyledText(state.styled, prefix, old.size() - suffix,
+    state.text = StyledToHtml(ReplaceStyledText(state.styled(), prefix, old.size() - suffix,
                                                 plain.substr(prefix, plain.size() - suffix - prefix)));
   } else {
     state.text = plain;
   }
   LayOutEditText(state, def);
-  state.caret = std::min(caret, state.styled.plain.size());
+  state.caret = std::min(caret, state.styled().plain.size());
   state.anchor = state.caret;
   // Keep the caret's line in view.
   size_t caret_line = 0;
-  for (size_t i = 0; i < state.layout.lines.size(); ++i) {
-    const SwfLaidLine& l = state.layout.lines[i];
-    if (l.first_char < state.styled.offsets.size() && state.styled.offsets[l.first_char] <= state.caret) caret_line = i;
+  for (size_t i = 0; i < state.layout().lines.size(); ++i) {
+    const SwfLaidLine& l = state.layout().lines[i];
+    if (l.first_char < state.styled().offsets.size() && state.styled().offsets[l.first_char] <= state.caret)
+      caret_line = i;
   }
   const int line = static_cast<int>(caret_line) + 1;
   if (line < state.scroll) state.scroll = line;
   while (state.scroll < state.maxscroll &&
-         line > state.scroll - 1 + LinesFitting(state.layout, static_cast<size_t>(state.scroll - 1), TextHeight(def))) {
+         line >
+             state.scroll - 1 + LinesFitting(state.layout(), static_cast<size_t>(state.scroll - 1), TextHeight(def))) {
     ++state.scroll;
   }
   if (!def.variable.empty() && inst.parent != nullptr) {
@@ -540,7 +686,7 @@ void SwfPlayer::InsertIntoField(const std::string& text, bool breaks) {
   }
   if (typed.empty()) return;
   // What is typed takes the selection's place.
-  std::string plain = state.styled.plain;
+  std::string plain = state.styled().plain;
   const size_t begin = std::min(state.SelectionBegin(), plain.size());
   const size_t end = std::min(state.SelectionEnd(), plain.size());
   plain.erase(begin, end - begin);
@@ -555,7 +701,7 @@ void SwfPlayer::InsertIntoField(const std::string& text, bool breaks) {
     i += n;
     ++count;
   }
-  if (plain != state.styled.plain) ChangeEditText(inst, plain, caret);
+  if (plain != state.styled().plain) ChangeEditText(inst, plain, caret);
 }
 
 bool SwfPlayer::EditTextKey(int code, bool shift) {
@@ -564,7 +710,7 @@ bool SwfPlayer::EditTextKey(int code, bool shift) {
   const auto& def = std::get<SwfEditText>(*inst.character);
   SwfEditState& state = *inst.edit;
   LayOutEditText(state, def);
-  std::string plain = state.styled.plain;
+  std::string plain = state.styled().plain;
   const size_t caret = std::min(state.caret, plain.size());
   const size_t begin = std::min(state.SelectionBegin(), plain.size());
   const size_t end = std::min(state.SelectionEnd(), plain.size());
@@ -631,7 +777,7 @@ bool SwfPlayer::SelectWordAt(double x, double y) {
   selecting_text_ = false;
   SwfEditState& state = *hit->edit;
   LayOutEditText(state, std::get<SwfEditText>(*hit->character));
-  const std::string& plain = state.styled.plain;
+  const std::string& plain = state.styled().plain;
   // Starts of the characters, and the one under the point.
   std::vector<size_t> starts;
   for (size_t i = 0; i < plain.size(); i += CharLength(plain, i)) starts.push_back(i);
@@ -661,7 +807,7 @@ bool SwfPlayer::EditTextSelectAll() {
   SwfEditState& state = *focused_text_->edit;
   LayOutEditText(state, std::get<SwfEditText>(*focused_text_->character));
   state.anchor = 0;
-  state.caret = state.styled.plain.size();
+  state.caret = state.styled().plain.size();
   return true;
 }
 
@@ -671,7 +817,7 @@ std::string SwfPlayer::EditTextSelectedText() {
   if (def.Has(kEditPassword)) return {};
   SwfEditState& state = *focused_text_->edit;
   LayOutEditText(state, def);
-  const std::string& plain = state.styled.plain;
+  const std::string& plain = state.styled().plain;
   const size_t begin = std::min(state.SelectionBegin(), plain.size());
   const size_t end = std::min(state.SelectionEnd(), plain.size());
   return plain.substr(begin, end - begin);
@@ -761,7 +907,7 @@ void SwfPlayer::SetTextScroll(SwfInstance& field, int line) {
   field.edit->scroll = std::clamp(line, 1, std::max(1, field.edit->maxscroll));
   field.edit->bottom_scroll =
       field.edit->scroll - 1 +
-      LinesFitting(field.edit->layout, static_cast<size_t>(field.edit->scroll - 1), TextHeight(*def));
+      LinesFitting(field.edit->layout(), static_cast<size_t>(field.edit->scroll - 1), TextHeight(*def));
 }
 
 // ----- focus and selection for scripts --------------------------------------
@@ -780,7 +926,7 @@ bool SwfPlayer::FocusEditText(SwfInstance* field) {
   state.focused = true;
   LayOutEditText(state, *def);
   state.anchor = 0;
-  state.caret = state.styled.plain.size();
+  state.caret = state.styled().plain.size();
   SwfMatrix m = field->matrix;
   for (SwfClip* c = field->parent; c != nullptr && c->owner != nullptr; c = c->parent) m = Concat(c->owner->matrix, m);
   focused_text_matrix_ = m;
@@ -791,29 +937,29 @@ int SwfPlayer::SelectionBeginIndex() {
   if (focused_text_ == nullptr || !focused_text_->edit) return -1;
   SwfEditState& state = *focused_text_->edit;
   LayOutEditText(state, std::get<SwfEditText>(*focused_text_->character));
-  return CharIndexOf(state.styled.plain, std::min(state.anchor, state.caret));
+  return CharIndexOf(state.styled().plain, std::min(state.anchor, state.caret));
 }
 
 int SwfPlayer::SelectionEndIndex() {
   if (focused_text_ == nullptr || !focused_text_->edit) return -1;
   SwfEditState& state = *focused_text_->edit;
   LayOutEditText(state, std::get<SwfEditText>(*focused_text_->character));
-  return CharIndexOf(state.styled.plain, std::max(state.anchor, state.caret));
+  return CharIndexOf(state.styled().plain, std::max(state.anchor, state.caret));
 }
 
 int SwfPlayer::SelectionCaretIndex() {
   if (focused_text_ == nullptr || !focused_text_->edit) return -1;
   SwfEditState& state = *focused_text_->edit;
   LayOutEditText(state, std::get<SwfEditText>(*focused_text_->character));
-  return CharIndexOf(state.styled.plain, state.caret);
+  return CharIndexOf(state.styled().plain, state.caret);
 }
 
 void SwfPlayer::SetEditTextSelection(int begin, int end) {
   if (focused_text_ == nullptr || !focused_text_->edit) return;
   SwfEditState& state = *focused_text_->edit;
   LayOutEditText(state, std::get<SwfEditText>(*focused_text_->character));
-  state.anchor = OffsetOfChar(state.styled.plain, std::max(0, begin));
-  state.caret = OffsetOfChar(state.styled.plain, std::max(0, end));
+  state.anchor = OffsetOfChar(state.styled().plain, std::max(0, begin));
+  state.caret = OffsetOfChar(state.styled().plain, std::max(0, end));
 }
 
 }  // namespace morva::swfplay

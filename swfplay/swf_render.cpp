@@ -15,6 +15,7 @@
 #include "swfplay/swf_outline_raster.h"
 #include "swfplay/swf_picture_cxform.h"
 #include "swfplay/swf_player.h"
+#include "swfplay/swf_render_text.h"
 #include "swfplay/swf_sampler.h"
 #include "swfplay/swf_stroke_outline.h"
 #include "swfplay/swf_view_cut.h"
@@ -237,31 +238,6 @@ void SwfPlayer::DrawUnderMask(QPainter& p, const SwfInstance& inst, const SwfMat
     }
   }
   mask_in_force_ = mask;
-}
-
-template <class Each>
-void SwfPlayer::ForEachGlyph(const SwfTextRun& run, Each&& each) {
-  const SwfFont* font = DrawingMovie().FindFont(run.font_id);
-  if (font == nullptr) return;
-  // Text in a device font carries codes but no outlines: the system's font
-  // draws those characters.
-  SwfDeviceFonts::Face* device = nullptr;
-  if (!font->HasOutlines() && !font->codes.empty()) {
-    if (!device_fonts_) device_fonts_ = std::make_unique<SwfDeviceFonts>();
-    device = &device_fonts_->FindFace(font->name, font->bold, font->italic);
-  }
-  // Glyphs are drawn on the 1024-unit EM square scaled to the text height.
-  const double s = run.height / 1024.0;
-  for (const SwfTextGlyph& g : run.glyphs) {
-    if (g.index == 0xFFFF || g.index >= font->glyphs.size()) continue;  // no glyph for the character
-    const QPainterPath* path = &font->glyphs[g.index];
-    if (device != nullptr) {
-      if (g.index >= font->codes.size()) continue;
-      path = &device_fonts_->GlyphOf(*device, font->codes[g.index]).path;
-    }
-    if (path->isEmpty()) continue;
-    each(*path, SwfMatrix{s, 0, 0, s, g.x, run.y}, device != nullptr);
-  }
 }
 
 // The glyphs of a static text that draw something, for the frame's walk:
@@ -746,28 +722,6 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
         break;
       }
     }
-  }
-}
-
-void SwfPlayer::DrawText(QPainter& p, const SwfText& text, const SwfMatrix& m, const SwfCxform& cx) {
-  const SwfMatrix tm = Concat(m, text.matrix);
-  for (const SwfTextRun& run : text.runs) {
-    const QColor color = ToQColor(Apply(cx, run.color));
-    if (color.alpha() == 0) continue;
-    ForEachGlyph(run, [&](const QPainterPath& path, const SwfMatrix& gm, bool device) {
-      const QTransform gt = ToQt(Concat(tm, gm));
-      if (UsableTransform(gt)) FillGlyph(p, path, gt, color, device);
-    });
-  }
-}
-
-void SwfPlayer::FillGlyph(QPainter& p, const QPainterPath& path, const QTransform& to_device, const QColor& color,
-                          bool device) {
-  if (device) {
-    device_fonts_->Draw(p, path, to_device, color, *frame_meter_, glyph_clip_);
-  } else {
-    p.setTransform(to_device);
-    FillPathInView(p, path, color, *frame_meter_, glyph_clip_);
   }
 }
 

@@ -97,6 +97,9 @@ class Value {
   double number() const { return number_; }
   bool boolean() const { return number_ != 0; }
   const std::string& text() const;
+  // The text's storage, shared by every copy of the value (nullptr when
+  // there is none): a host keeps the text without copying it.
+  const std::shared_ptr<const std::string>& shared_text() const { return text_; }
   Object* object() const { return kind_ == Kind::kObject ? object_ : nullptr; }
 
   // Conversions without running script.

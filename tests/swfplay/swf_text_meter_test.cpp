@@ -1,0 +1,323 @@
+// Text and fields on the frame's meter: each kind of their work charges in
+// proportion to how much of it there is, glyph records that draw nothing
+// cost nothing and take no share of the budget, a redraw is priced as the
+// first drawing, and fields showing one text keep it once.
+
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <QImage>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "swf_text_fixtures.h"
+#include "swfplay/swf_player.h"
+
+namespace morva::swfplay {
+namespace {
+
+using namespace morva::swftest;
+
+constexpr uint16_t kMultiline = 0x2000, kReadOnly = 0x0800, kBorder = 0x0008, kOutlines = 0x0001;
+
+// A device font "_sans" whose glyphs carry no outline, for the (wide) codes
+// `codes`: the system's font draws them.
+std::vector<uint8_t> DeviceFont(uint16_t id, const std::vector<uint16_t>& codes) {
+  const auto empty = ShapeBuilder(1, 0).Finish();
+  BitWriter w;
+  w.U16(id);
+  w.U8(0x40 | 0x04);  // Shift-JIS, wide codes
+  w.U8(0);
+  w.U8(5);
+  w.Bytes({'_', 's', 'a', 'n', 's'});
+  w.U16(static_cast<uint16_t>(codes.size()));
+  // Offsets are 16 bits: a few thousand empty glyphs fit.
+  const size_t table = 2 * (codes.size() + 1);
+  for (size_t i = 0; i <= codes.size(); ++i) w.U16(static_cast<uint16_t>(table + i * empty.size()));
+  for (size_t i = 0; i < codes.size(); ++i) w.Bytes(empty);
+  for (uint16_t c : codes) w.U16(c);
+  return Tag(48, w.bytes(), true);
+}
+
+// `n` double-byte characters of the first level of Shift-JIS kanji, each
+// its own.
+std::vector<uint16_t> Kanji(size_t n) {
+  std::vector<uint16_t> codes;
+  for (uint16_t lead = 0x89; lead <= 0x9F && codes.size() < n; ++lead) {
+    for (uint16_t trail = 0x40; trail <= 0xFC && codes.size() < n; ++trail) {
+      if (trail != 0x7F) codes.push_back(static_cast<uint16_t>(lead << 8 | trail));
+    }
+  }
+  return codes;
+}
+
+// DefineText `id` writing the glyphs `indices` of font `font` in black,
+// `height` twips high, `per_line` to a line from the stage's top left.
+std::vector<uint8_t> GlyphText(uint16_t id, uint16_t font, uint16_t height, const std::vector<uint32_t>& indices,
+                               size_t per_line = 40) {
+  BitWriter w;
+  w.U16(id);
+  Rect(w, 0, 11000, 0, 8000);
+  WriteMatrix(w, Matrix{});
+  w.U8(16);  // glyph bits
+  w.U8(16);  // advance bits
+  const int32_t advance = std::max<int32_t>(1, height);
+  for (size_t first = 0; first < indices.size();) {
+    // A record holds at most 255 glyphs, and starts a line where one ends.
+    const size_t line = first / per_line;
+    const size_t count = std::min({indices.size() - first, per_line - first % per_line, size_t{255}});
+    w.U8(0x8F);
+    w.U16(font);
+    w.Rgb(0, 0, 0);
+    w.U16(static_cast<uint16_t>(200 + (first % per_line) * advance));
+    w.U16(static_cast<uint16_t>(std::min<size_t>(600 + line * advance * 3 / 2, 30000)));
+    w.U16(height);
+    w.U8(static_cast<uint8_t>(count));
+    for (size_t k = 0; k < count; ++k) {
+      w.UB(indices[first + k], 16);
+      w.SB(advance, 16);
+    }
+    w.Align();
+    first += count;
+  }
+  w.U8(0);
+  return Tag(11, w.bytes(), true);
+}
+
+// A red disc of radius 1500 twips around (5500, 4000), in eight curves.
+std::vector<uint8_t> Disc(uint16_t id) {
+  ShapeBuilder s(1, 0);
+  constexpr int32_t r = 1500;
+  s.Style(std::nullopt, 1u, std::nullopt, {{5500 + r, 4000}});
+  int32_t x = r, y = 0;
+  for (int k = 1; k <= 8; ++k) {
+    const double a = M_PI / 4 * k, mid = M_PI / 4 * (k - 0.5);
+    const double c = r / std::cos(M_PI / 8);
+    const auto nx = static_cast<int32_t>(std::lround(r * std::cos(a)));
+    const auto ny = static_cast<int32_t>(std::lround(r * std::sin(a)));
+    const auto cx = static_cast<int32_t>(std::lround(c * std::cos(mid)));
+    const auto cy = static_cast<int32_t>(std::lround(c * std::sin(mid)));
+    s.Curve(cx - x, cy - y, nx - cx, ny - cy);
+    x = nx;
+    y = ny;
+  }
+  return Tag(2, DefineShape(id, 0, 11000, 0, 8000, {Fill{0, 255, 0, 0, 0, Matrix{}}}, {}, s.Finish()));
+}
+
+// A 550 x 400 movie of `tags`, each character placed once in order (ids
+// from `placed`), on white.
+std::vector<uint8_t> Stage(std::vector<std::vector<uint8_t>> tags, const std::vector<uint16_t>& placed) {
+  tags.insert(tags.begin(), Background(255, 255, 255));
+  uint16_t depth = 1;
+  for (uint16_t id : placed) {
+    tags.push_back(PlaceObject2(Place{depth++, false, id, Matrix{}, std::nullopt, std::nullopt}));
+  }
+  tags.push_back(ShowFrame());
+  return Movie(550, 400, 1, tags);
+}
+
+// `n` bordered fields without text, 60 x 40 pixels each, side by side in
+// rows, tinted half transparent.
+std::vector<uint8_t> BorderedFields(int n) {
+  EditText e;
+  e.id = 1;
+  e.xmin = 0;
+  e.xmax = 1200;
+  e.ymin = 0;
+  e.ymax = 800;
+  e.flags = kBorder | kReadOnly;
+  std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255), DefineEditText(e)};
+  for (int i = 0; i < n; ++i) {
+    const Matrix at = Matrix::Translate((i % 9) * 1200, (i / 9 % 10) * 800);
+    tags.push_back(PlaceObject2(
+        Place{static_cast<uint16_t>(i + 1), false, 1, at, Cxform{256, 200, 200, 128, 0, 0, 0, 0}, std::nullopt}));
+  }
+  tags.push_back(ShowFrame());
+  return Movie(550, 400, 1, tags);
+}
+
+// One multiline field in the layout font two lines high, whose text is `n`
+// paragraphs of "ab": the lines it shows stay the same, its layout grows.
+std::vector<uint8_t> LongField(int n) {
+  EditText e;
+  e.id = 2;
+  e.xmin = 0;
+  e.xmax = 4000;
+  e.ymin = 0;
+  e.ymax = 900;
+  e.flags = kMultiline | kReadOnly | kOutlines;
+  e.font = std::make_pair(uint16_t{1}, uint16_t{400});
+  std::string text;
+  for (int i = 0; i < n; ++i) text += "ab\r";
+  e.text = text;
+  return Stage({LayoutFont2(1), DefineEditText(e)}, {2});
+}
+
+double UsedDrawing(const std::vector<uint8_t>& movie, int redraws = 0) {
+  SwfPlayer player;
+  EXPECT_TRUE(player.LoadMovie(movie)) << player.error();
+  player.RenderImage(550, 400);
+  for (int i = 0; i < redraws; ++i) player.RenderImage(550, 400);
+  return player.last_draw_figures().used;
+}
+
+TEST(SwfTextMeterTest, EachKindOfTextWorkChargesInProportionToItsAmount) {
+  struct Row {
+    const char* name;
+    std::function<std::vector<uint8_t>(int)> movie;
+    int n;
+    // What the work costs the meter per piece at least; 0: the pieces draw
+    // nothing and cost about nothing.
+    double least_each;
+  } rows[] = {
+      {"grounds and frames of bordered fields", BorderedFields, 40, 60 * 40 * 0.5},
+      {"laid-out characters of a field", LongField, 3000, 3 * 50},
+      {"outline glyphs drawn",
+       [](int n) {
+         return Stage({LayoutFont2(1), GlyphText(2, 1, 200, std::vector<uint32_t>(n, 0))}, {2});
+       },
+       400, 1000},
+      {"glyphs of the system's font made and drawn",
+       [](int n) {
+         return Stage({DeviceFont(1, Kanji(n)), GlyphText(2, 1, 300,
+                                                          [&] {
+                                                            std::vector<uint32_t> all(n);
+                                                            for (int i = 0; i < n; ++i)
+                                                              all[i] = static_cast<uint32_t>(i);
+                                                            return all;
+                                                          }())},
+                      {2});
+       },
+       200, 10000},
+      {"glyph records of an empty glyph",
+       [](int n) {
+         return Stage({LayoutFont2(1), GlyphText(2, 1, 300, std::vector<uint32_t>(n, 2)), BoxShape(3, 0, 0, 255)},
+                      {2, 3});
+       },
+       20000, 0},
+      {"glyph records in a font the movie lacks",
+       [](int n) {
+         return Stage({GlyphText(2, 9, 300, std::vector<uint32_t>(n, 0)), BoxShape(3, 0, 0, 255)}, {2, 3});
+       },
+       20000, 0},
+      {"glyph records no height high",
+       [](int n) {
+         return Stage({LayoutFont2(1), GlyphText(2, 1, 0, std::vector<uint32_t>(n, 0)), BoxShape(3, 0, 0, 255)},
+                      {2, 3});
+       },
+       20000, 0},
+  };
+  for (const Row& row : rows) {
+    // A redraw is what every frame but the first of a still movie costs.
+    const double none = UsedDrawing(row.movie(0), 1);
+    const double one = UsedDrawing(row.movie(row.n), 1) - none;
+    const double two = UsedDrawing(row.movie(2 * row.n), 1) - none;
+    if (row.least_each == 0) {
+      EXPECT_LT(std::abs(two), 1000) << row.name << ": " << two << " units for " << 2 * row.n;
+      EXPECT_LT(std::abs(one), 1000) << row.name << ": " << one << " units for " << row.n;
+      continue;
+    }
+    EXPECT_GT(one, row.n * row.least_each) << row.name;
+    EXPECT_NEAR(two / std::max(one, 1.0), 2.0, 0.25) << row.name << ": " << one << " then " << two;
+  }
+}
+
+// A text the system's font draws costs a frame the same whether its glyphs
+// are made in it or were kept from an earlier one: the first drawing of a
+// still frame (the one a player keeps) is the picture every redraw gives,
+// also when the budget ends inside the text.
+TEST(SwfTextMeterTest, TheFirstDrawingOfDeviceTextIsTheRedraw) {
+  // 40 characters written over and over at 100 pixels: pictures of them
+  // made in the first drawing (one for each quarter pixel they stand on),
+  // drawn from the store after; with 6,000 the budget ends inside the text.
+  for (const int n : {60, 6000}) {
+    std::vector<uint32_t> written(n);
+    for (int i = 0; i < n; ++i) written[i] = static_cast<uint32_t>(i % 40);
+    const auto movie = Stage({DeviceFont(1, Kanji(40)), GlyphText(2, 1, 2000, written, 7)}, {2});
+    SwfPlayer player;
+    ASSERT_TRUE(player.LoadMovie(movie)) << player.error();
+    const QImage first = player.RenderImage(550, 400);
+    const auto first_figures = player.last_draw_figures();
+    const QImage again = player.RenderImage(550, 400);
+    const auto again_figures = player.last_draw_figures();
+    EXPECT_EQ(first_figures.used, again_figures.used) << n;
+    EXPECT_EQ(first_figures.stopped, again_figures.stopped) << n;
+    EXPECT_TRUE(first == again) << n << " characters";
+    EXPECT_EQ(first_figures.stopped, n > 1000) << n;
+  }
+}
+
+// Glyph records that draw nothing (a font the movie lacks, runs no height
+// high, empty glyphs) take no share of the frame's budget: a disc drawn
+// after a great many of them is the disc drawn alone.
+TEST(SwfTextMeterTest, AShapeAfterGlyphsThatDrawNothingIsDrawnAsAlone) {
+  const std::vector<uint32_t> many(60000, 0);
+  const std::vector<uint32_t> many_empty(60000, 2);
+  const QImage alone = [&] {
+    SwfPlayer player;
+    EXPECT_TRUE(player.LoadMovie(Stage({Disc(3)}, {3})));
+    return player.RenderImage(550, 400);
+  }();
+  struct Case {
+    const char* name;
+    std::vector<std::vector<uint8_t>> tags;
+  } cases[] = {
+      {"a font the movie lacks", {GlyphText(2, 9, 300, many), Disc(3)}},
+      {"runs no height high", {LayoutFont2(1), GlyphText(2, 1, 0, many), Disc(3)}},
+      {"empty glyphs", {LayoutFont2(1), GlyphText(2, 1, 300, many_empty), Disc(3)}},
+  };
+  for (const Case& c : cases) {
+    // Ten copies of the text before the disc.
+    std::vector<uint16_t> placed(10, 2);
+    placed.push_back(3);
+    SwfPlayer player;
+    ASSERT_TRUE(player.LoadMovie(Stage(c.tags, placed))) << c.name;
+    const QImage image = player.RenderImage(550, 400);
+    EXPECT_TRUE(image == alone) << c.name;
+    EXPECT_FALSE(player.last_draw_figures().stopped) << c.name;
+  }
+}
+
+// Heap in use now, as the allocator counts it.
+size_t HeapInUse() { return mallinfo2().uordblks; }
+
+// Fields placed many times over keep their definition's text once, and
+// share one layout of it: the heap grows by about one copy, not one a field.
+TEST(SwfTextMeterTest, FieldsShowingOneTextKeepItOnce) {
+  constexpr int kFields = 50;
+  constexpr size_t kTextBytes = 100 << 10;
+  EditText e;
+  e.id = 2;
+  e.xmin = 0;
+  e.xmax = 4000;
+  e.ymin = 0;
+  e.ymax = 900;
+  e.flags = kMultiline | kReadOnly | kOutlines | 0x4000;
+  e.font = std::make_pair(uint16_t{1}, uint16_t{400});
+  std::string text;
+  while (text.size() < kTextBytes) text += "ab ba ";
+  e.text = text;
+  std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255), LayoutFont2(1), DefineEditText(e)};
+  for (int i = 0; i < kFields; ++i) {
+    tags.push_back(PlaceObject2(
+        Place{static_cast<uint16_t>(i + 1), false, 2, Matrix::Translate(i * 20, 0), std::nullopt, std::nullopt}));
+  }
+  tags.push_back(ShowFrame());
+  const auto movie = Movie(550, 400, 1, tags);
+  const size_t before = HeapInUse();
+  SwfPlayer player;
+  ASSERT_TRUE(player.LoadMovie(movie)) << player.error();
+  player.RenderImage(64, 48);
+  player.Tick();
+  player.RenderImage(64, 48);
+  const size_t grown = HeapInUse() - std::min(HeapInUse(), before);
+  // One copy of the text is 100 KB and its layout about 7 MB; a layout a
+  // field would be 350 MB.
+  EXPECT_LT(grown, size_t{24} << 20) << grown;
+}
+
+}  // namespace
+}  // namespace morva::swfplay
