@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -458,13 +459,9 @@ bool BlankBeyondCorner(const GifFrame& f) {
 // Decoding such a file costs about what writing its pictures costs, in every
 // build. Copying a picture a byte at a time, as a vector with an allocator of
 // its own does where the optimizer leaves the loop alone (debug and sanitized
-// builds), once made it sixteen times that and stopped the fuzz stage. Each
-// is timed as the least of three runs: a single run's first touches of new
-// memory swung from 100 to 600 ms on a busy machine.
+// builds), once made it sixteen times that and stopped the fuzz stage.
 TEST(GifFile, DecodingCostsAboutWhatWritingItsPicturesCosts) {
-  std::vector<GifFrame> frames;
-  const double decode_ms = morva_test::LeastCpuMs(3, [&] { frames = DecodeGifFrames(kSlowUnit); });
-
+  const std::vector<GifFrame> frames = DecodeGifFrames(kSlowUnit);
   ASSERT_EQ(frames.size(), 2u);
   for (const GifFrame& f : frames) {
     ASSERT_EQ(f.picture.width(), 15097);
@@ -480,7 +477,7 @@ TEST(GifFile, DecodingCostsAboutWhatWritingItsPicturesCosts) {
   // The same blocks written plainly: a canvas filled, copied once a frame.
   const size_t picture_bytes = frames[0].picture.block().size();
   const size_t mask_bytes = frames[0].mask.size();
-  const double plain_ms = morva_test::LeastCpuMs(3, [&] {
+  const auto write_plainly = [&] {
     std::vector<std::unique_ptr<uint8_t[]>> blocks;
     for (int n = 0; n < 3; ++n) {
       for (const size_t bytes : {picture_bytes, mask_bytes}) {
@@ -493,9 +490,20 @@ TEST(GifFile, DecodingCostsAboutWhatWritingItsPicturesCosts) {
         }
       }
     }
-  });
-  // Measured 102 ms against 115 ms here.
-  EXPECT_LT(decode_ms, 4 * plain_ms + 50) << "plain writing took " << plain_ms << " ms";
+  };
+  // Both touch some 150 MB of new memory, whose cost swings with what else
+  // the machine does: they are timed in turns, and the least of five runs of
+  // each is compared. Measured 102 ms against 115 ms here; with every core
+  // also streaming memory, up to 445 ms against 71 ms. A copy a byte at a
+  // time costs sixteen times.
+  double decode_ms = 0, plain_ms = 0;
+  for (int round = 0; round < 5; ++round) {
+    const double decode = morva_test::LeastCpuMs(1, [] { const auto decoded = DecodeGifFrames(kSlowUnit); });
+    const double plain = morva_test::LeastCpuMs(1, write_plainly);
+    decode_ms = round == 0 ? decode : std::min(decode_ms, decode);
+    plain_ms = round == 0 ? plain : std::min(plain_ms, plain);
+  }
+  EXPECT_LT(decode_ms, 8 * plain_ms + 100) << "plain writing took " << plain_ms << " ms";
 }
 
 }  // namespace

@@ -135,8 +135,9 @@ TEST(BuiltinBoundsTest, AnElementWithManyLongAttributesPrintsWithinAFrame) {
   }
   ASSERT_EQ(host.lines.size(), 4u);
   for (const std::string& line : host.lines) EXPECT_EQ(line, std::to_string(script::kMaxStringBytes));
-  // Measured 30 ms here; over 4x margin.
-  EXPECT_LT(slowest_ms, 1000);
+  // Measured 30 ms here; the frame's script budget (500 ms of the same
+  // clock) ends a slower frame, as in the sanitizer build: 4x margin over it.
+  EXPECT_LT(slowest_ms, 2000);
 }
 
 }  // namespace

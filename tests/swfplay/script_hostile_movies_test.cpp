@@ -149,8 +149,8 @@ TEST(HostileMoviesTest, AnXmlTreeThatHoldsItselfIsWalkedBoundedly) {
   player.SetLimits(limits);
   const ThreadCpuTimer cpu;
   ASSERT_TRUE(player.LoadMovie(ScriptMovie(script)));
-  // Measured 121 ms here; over 4x margin.
-  EXPECT_LT(cpu.ElapsedMs(), 1500);
+  // Measured 121 ms here and 717 ms in the sanitizer build; over 4x margin.
+  EXPECT_LT(cpu.ElapsedMs(), 1500 * morva_test::kSlowdown);
   EXPECT_EQ(JoinLines(host.lines), "true|object|null");
 }
 
@@ -195,8 +195,9 @@ TEST(HostileMoviesTest, AnEndlessDuplicateLoopKeepsEachFrameShort) {
     slowest = std::max(slowest, cpu.ElapsedMs());
   }
   testing::internal::GetCapturedStderr();
-  // Measured 52 ms here under load; over 4x margin.
-  EXPECT_LT(slowest, 1000);
+  // Measured 52 ms here, and 523 ms in the sanitizer build, where the
+  // frame's script budget (500 ms of the same clock) ends it; 4x margin.
+  EXPECT_LT(slowest, 2000);
 }
 
 TEST(HostileMoviesTest, ChildrenAreFoundByTheirNameAsTheListChanges) {

@@ -123,8 +123,9 @@ TEST(SwfFrameMeterTest, AFrameOutrunningItsBudgetStopsAndTheMoviePlaysOn) {
   const ThreadCpuTimer timer;
   const SwfPlayer::DrawFigures first = Draw(player, 550, 400);
   // The frame stops where its budget ends, in the meter's units; measured
-  // 184 ms of processor time here, bounded with 4x margin.
-  EXPECT_LT(timer.ElapsedMs(), 750 * kSlowdown);
+  // 184 ms of processor time here (3,086 ms in the sanitizer build), bounded
+  // with over 4x margin.
+  EXPECT_LT(timer.ElapsedMs(), 900 * kSlowdown);
   EXPECT_LE(first.used, first.budget * 1.05);
   EXPECT_TRUE(first.stopped);
   player.Tick();
