@@ -176,9 +176,8 @@ void SwfPlayer::Render(QImage& image) {
     text_summaries_.clear();
     meter.Charge(HUGE_VAL);
   }
-  last_draw_figures_ = {meter.used(),           meter.budget(),     meter.Spent(),
-                        meter.coarsest_block(), meter.peak_bytes(), meter.out_of_time(),
-                        list.items()};
+  last_draw_figures_ = {meter.used(),       meter.budget(),      meter.Spent(), meter.coarsest_block(),
+                        meter.peak_bytes(), meter.out_of_time(), list.items()};
   frame_meter_ = nullptr;
   frame_paths_.clear();
   part_summaries_.clear();
