@@ -245,20 +245,31 @@ const SwfPlayer::TextSummary& SwfPlayer::SummaryOf(const SwfText& text, FrameMet
   auto [it, made] = text_summaries_.try_emplace(std::make_pair(&text, &DrawingMovie()));
   if (!made) return it->second;
   TextSummary& summary = it->second;
-  summary.runs.reserve(text.runs.size());
-  for (const SwfTextRun& run : text.runs) {
-    TextSummary::Run r;
-    meter.Step(static_cast<double>(run.glyphs.size()));
-    ForEachGlyph(run, [&](const QPainterPath& path, const SwfMatrix& gm, bool) {
-      // A glyph flattened to no area (a text of height 0) draws nothing.
-      const QRectF box = ToQt(gm).mapRect(path.controlPointRect());
-      if (!(box.width() > 0 && box.height() > 0)) return;
-      r.glyphs += 1;
-      r.elements += path.elementCount();
-      r.bounds |= box;
-      meter.Step(100);
-    });
-    summary.runs.push_back(r);
+  summary.runs.resize(text.runs.size());
+  // Only glyphs with ink are summed; a device glyph is not made for it (the
+  // system's font makes one only to draw it, at a price): its box is its
+  // character's em square on the baseline, and its outline counts as a
+  // typical glyph's.
+  constexpr double kDeviceGlyphElements = 40;
+  const TextInk& ink = InkOf(text, DrawingMovie());
+  for (size_t r = 0; r < ink.runs.size() && r < text.runs.size(); ++r) {
+    const TextInk::Run& inked = ink.runs[r];
+    const SwfTextRun& run = text.runs[r];
+    TextSummary::Run& out = summary.runs[r];
+    const double s = run.height / 1024.0;
+    for (size_t k = inked.first; k < inked.first + inked.count; ++k) {
+      const SwfTextGlyph& g = run.glyphs[ink.glyphs[k]];
+      if (inked.device) {
+        out.bounds |= QRectF(g.x, run.y - run.height, run.height, run.height * 1.25);
+        out.elements += kDeviceGlyphElements;
+      } else {
+        const QPainterPath& path = inked.font->glyphs[g.index];
+        out.bounds |= ToQt(SwfMatrix{s, 0, 0, s, g.x, run.y}).mapRect(path.controlPointRect());
+        out.elements += path.elementCount();
+      }
+      out.glyphs += 1;
+    }
+    meter.Step(static_cast<double>(inked.count) * 20);
   }
   return summary;
 }
