@@ -333,6 +333,13 @@ bool SwfPlayer::LayOutEditTextInFrame(SwfEditState& state, const SwfEditText& de
     // the frame's bytes before it is made.
     const auto kept = field_layouts_.find(FieldLayoutKey{&def, state.movie, state.text.storage()});
     if (kept == field_layouts_.end() || kept->second.expired()) {
+      // Nor is a layout made that the frame cannot pay for: it is charged
+      // as a kept one is, so the frame stops the same whether it is made.
+      const double units = static_cast<double>(state.text.size()) * work::kLayoutChar;
+      if (units > meter.budget() - meter.used()) {
+        meter.Charge(units);
+        return false;
+      }
       const size_t need = SwfFieldLayout::BytesFor(state.text.size());
       if (!meter.Hold(need)) return false;
       meter.Free(need);
