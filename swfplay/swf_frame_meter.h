@@ -206,6 +206,8 @@ class FrameMeter {
   double planned_left_ = 0;
   double item_share_ = 0;
   double item_start_ = 0;
+  // The current outline is planned at its whole cost past the budget.
+  bool item_whole_ = false;
   size_t held_ = 0, peak_ = 0;
   size_t byte_budget_ = kByteBudget;
   bool out_of_bytes_ = false;

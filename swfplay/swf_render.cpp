@@ -611,7 +611,11 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
       const double elements = SummaryOf(shape, part, *frame_meter_).elements;
       const double share = frame_meter_->Share();
       const double least = elements * (2 * work::kElement + 2 * work::kEdge);
-      if (share < cost && (frame_meter_->past_budget() || least > share) && !frame_paths_.contains(&part)) {
+      // A line's stroker follows it more coarsely within its own share and
+      // leaves out what retraces it; dropping points first would leave it
+      // no form (a line retraced keeps the same few points every lap).
+      if (share < cost && ((frame_meter_->past_budget() && !part.is_line) || least > share) &&
+          !frame_paths_.contains(&part)) {
         coarse = FittedPath(shape, part, t, elements, share, *frame_meter_);
         made = &coarse;
       }
