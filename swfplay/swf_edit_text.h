@@ -41,7 +41,7 @@ enum SwfEditTextFlag : uint16_t {
 namespace work {
 inline constexpr double kField = 20000;           // a field set up: its painter state, box and clip
 inline constexpr double kFieldGlyph = 15;         // a laid glyph of a field looked at
-inline constexpr double kLayoutChar = 600;        // a character of a field's text styled and laid out, its storage faulted in (a 1 M-character text: about 0.6 s)
+inline constexpr double kLayoutChar = 600;        // a character styled, laid out and its storage paged in
 inline constexpr double kGroundPixel = 0.25;      // a pixel of an opaque ground filled
 inline constexpr double kBlendedGroundPixel = 7;  // a pixel of a ground, frame, band or line blended
 // A see-through ground handed to the raster engine's threads and waited for.
