@@ -32,18 +32,7 @@ using namespace morva::swftest;
 std::vector<uint8_t> DiscShape(uint16_t id, int32_t x, int32_t y, int32_t r) {
   ShapeBuilder s(1, 0);
   s.Style(std::nullopt, 1u, std::nullopt, {{x + r, y}});
-  int32_t px = r, py = 0;
-  for (int k = 1; k <= 8; ++k) {
-    const double a = M_PI / 4 * k, mid = M_PI / 4 * (k - 0.5);
-    const double c = r / std::cos(M_PI / 8);
-    const auto nx = static_cast<int32_t>(std::lround(r * std::cos(a)));
-    const auto ny = static_cast<int32_t>(std::lround(r * std::sin(a)));
-    const auto cx = static_cast<int32_t>(std::lround(c * std::cos(mid)));
-    const auto cy = static_cast<int32_t>(std::lround(c * std::sin(mid)));
-    s.Curve(cx - px, cy - py, nx - cx, ny - cy);
-    px = nx;
-    py = ny;
-  }
+  CircleLap(s, r);
   return DefineShape(id, x - r, x + r, y - r, y + r, {Fill{0, 255, 0, 0, 0, Matrix{}}}, {}, s.Finish());
 }
 

@@ -62,26 +62,30 @@ inline std::vector<uint8_t> StageBoxShape() {
   return DefineShape(1, 0, 11000, 0, 8000, {Fill{0, 0, 0, 200, 0, Matrix{}}}, {}, s.Finish());
 }
 
+// One lap of a circle of radius `r` twips in eight curves, from the pen
+// at its right-most point (r, 0 from its centre) round back to it.
+inline void CircleLap(ShapeBuilder& s, int32_t r) {
+  int32_t x = r, y = 0;
+  for (int k = 1; k <= 8; ++k) {
+    const double a = M_PI / 4 * k, mid = M_PI / 4 * (k - 0.5);
+    const double c = r / std::cos(M_PI / 8);
+    const auto nx = static_cast<int32_t>(std::lround(r * std::cos(a)));
+    const auto ny = static_cast<int32_t>(std::lround(r * std::sin(a)));
+    const auto cx = static_cast<int32_t>(std::lround(c * std::cos(mid)));
+    const auto cy = static_cast<int32_t>(std::lround(c * std::sin(mid)));
+    s.Curve(cx - x, cy - y, nx - cx, ny - cy);
+    x = nx;
+    y = ny;
+  }
+}
+
 // A circle of radius `r` twips around (5500, 4000) in eight curves, drawn
 // round `laps` times in one line `width` twips wide.
 inline std::vector<uint8_t> RetracedCircleShape(int laps, uint16_t width) {
   ShapeBuilder s(0, 1);
   constexpr int32_t r = 3000;
   s.Style(std::nullopt, std::nullopt, 1u, {{5500 + r, 4000}});
-  for (int lap = 0; lap < laps; ++lap) {
-    int32_t x = r, y = 0;
-    for (int k = 1; k <= 8; ++k) {
-      const double a = M_PI / 4 * k, mid = M_PI / 4 * (k - 0.5);
-      const double c = r / std::cos(M_PI / 8);
-      const auto nx = static_cast<int32_t>(std::lround(r * std::cos(a)));
-      const auto ny = static_cast<int32_t>(std::lround(r * std::sin(a)));
-      const auto cx = static_cast<int32_t>(std::lround(c * std::cos(mid)));
-      const auto cy = static_cast<int32_t>(std::lround(c * std::sin(mid)));
-      s.Curve(cx - x, cy - y, nx - cx, ny - cy);
-      x = nx;
-      y = ny;
-    }
-  }
+  for (int lap = 0; lap < laps; ++lap) CircleLap(s, r);
   return DefineShape(1, 0, 11000, 0, 8000, {}, {LineStyle{width, 0, 0, 0}}, s.Finish());
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "swf_meter_movies.h"
 #include "swf_text_fixtures.h"
 #include "swfplay/swf_player.h"
 
@@ -92,18 +93,7 @@ std::vector<uint8_t> Disc(uint16_t id) {
   ShapeBuilder s(1, 0);
   constexpr int32_t r = 1500;
   s.Style(std::nullopt, 1u, std::nullopt, {{5500 + r, 4000}});
-  int32_t x = r, y = 0;
-  for (int k = 1; k <= 8; ++k) {
-    const double a = M_PI / 4 * k, mid = M_PI / 4 * (k - 0.5);
-    const double c = r / std::cos(M_PI / 8);
-    const auto nx = static_cast<int32_t>(std::lround(r * std::cos(a)));
-    const auto ny = static_cast<int32_t>(std::lround(r * std::sin(a)));
-    const auto cx = static_cast<int32_t>(std::lround(c * std::cos(mid)));
-    const auto cy = static_cast<int32_t>(std::lround(c * std::sin(mid)));
-    s.Curve(cx - x, cy - y, nx - cx, ny - cy);
-    x = nx;
-    y = ny;
-  }
+  CircleLap(s, r);
   return Tag(2, DefineShape(id, 0, 11000, 0, 8000, {Fill{0, 255, 0, 0, 0, Matrix{}}}, {}, s.Finish()));
 }
 
