@@ -307,8 +307,8 @@ class RoundStroker {
         const QPointF d = t_.map(QPointF(e));
         if (e.isMoveTo()) subpaths += 1;
         key.Add(d);
-        const auto [xmin, xmax] = std::minmax(last.x(), d.x());
-        const auto [ymin, ymax] = std::minmax(last.y(), d.y());
+        const auto [xmin, xmax] = std::minmax({last.x(), d.x()});
+        const auto [ymin, ymax] = std::minmax({last.y(), d.y()});
         if (passed.Insert(key.Key())) {
           fresh_[static_cast<size_t>(i)] = true;
           seen_others += 1;
