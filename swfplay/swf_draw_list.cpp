@@ -110,8 +110,10 @@ void SwfPlayer::WalkClip(SwfDrawList& list, const SwfClip& clip, const SwfMatrix
   bool draws = false;
   for (const auto& [d, inst] : clip.display) {
     meter.Step();
-    if (std::any_of(masks.begin(), masks.end(), [&](const Mask& mask) { return mask.until < d; })) {
-      std::erase_if(masks, [&](const Mask& mask) { return mask.until < d; });
+    const auto depth_here = d;  // a binding lambdas can take on every compiler
+    const auto ended = [depth_here](const Mask& mask) { return mask.until < depth_here; };
+    if (std::any_of(masks.begin(), masks.end(), ended)) {
+      std::erase_if(masks, ended);
       SwfDrawCommand end;
       end.kind = SwfDrawCommand::Kind::kMaskEnd;
       end.at = d;
