@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 
 #include "platform/wraps_on_purpose.h"
@@ -19,14 +20,28 @@
 
 namespace morva::swfplay {
 
+namespace {
+
+// The same owner, still held: the same thing, not one made later at its
+// address.
+template <class T>
+bool SameHeld(const std::weak_ptr<T>& a, const std::weak_ptr<T>& b) {
+  return !a.expired() && !b.expired() && !a.owner_before(b) && !b.owner_before(a);
+}
+
+}  // namespace
+
 bool SwfDisplaySignature::Matches(const SwfDisplaySignature& other) const {
   if (!taken_ || !other.taken_ || !vouched_ || !other.vouched_) return false;
   if (digest_ != other.digest_ || movies_.size() != other.movies_.size()) return false;
   for (size_t i = 0; i < movies_.size(); ++i) {
     const std::weak_ptr<const SwfMovie>& a = movies_[i];
     const std::weak_ptr<const SwfMovie>& b = other.movies_[i];
-    // The same owner: the same movie, not one read later at its address.
-    if (a.expired() || b.expired() || a.owner_before(b) || b.owner_before(a)) return false;
+    if (!SameHeld(a, b)) return false;
+  }
+  if (texts_.size() != other.texts_.size()) return false;
+  for (size_t i = 0; i < texts_.size(); ++i) {
+    if (!SameHeld(texts_[i], other.texts_[i])) return false;
   }
   return true;
 }
@@ -59,6 +74,17 @@ class SwfDisplayDigest {
       std::memcpy(&chunk, text.data() + i, std::min<size_t>(8, text.size() - i));
       Word(chunk);
     }
+  }
+  // A field's stored text: its place in the signature's list of texts.
+  void StoredText(const SwfFieldText& text) {
+    const std::string* storage = text.storage();
+    if (storage == nullptr || storage->empty()) {
+      Word(kNoText);
+      return;
+    }
+    const auto [at, added] = text_places_.try_emplace(storage, signature_.texts_.size());
+    if (added) signature_.texts_.push_back(text.handle());
+    Word(at->second);
   }
   void Matrix(const SwfMatrix& m) {
     for (double v : {m.a, m.b, m.c, m.d, m.tx, m.ty}) Number(v);
@@ -156,13 +182,13 @@ class SwfDisplayDigest {
     Word(def.indent);
     Word(static_cast<uint16_t>(def.leading));
     Text(def.variable);
-    Text(def.initial_text);
+    StoredText(def.initial_text);
     if (state == nullptr) {
       Word(kNoState);
       return;
     }
     Movie(state->movie != nullptr ? state->movie : fallback_);
-    Text(state->text);
+    StoredText(state->text);
     Word(static_cast<uint32_t>(state->scroll));
     Word(static_cast<uint32_t>(state->maxscroll));
     Word(static_cast<uint32_t>(state->bottom_scroll));
@@ -176,11 +202,13 @@ class SwfDisplayDigest {
   // Markers between the parts of the walk, so that a part missing in one
   // walk does not read as the next part of another.
   static constexpr uint64_t kNoState = 0x4E4F5F5354415445ull;
+  static constexpr uint64_t kNoText = 0x4E4F5F54455854ull;
 
   SwfDisplaySignature& signature_;
   std::vector<const std::shared_ptr<SwfMovie>*> held_;
   const SwfMovie* fallback_;
   std::vector<const SwfMovie*> met_;  // movies_ as addresses, same order
+  std::unordered_map<const std::string*, size_t> text_places_;  // in texts_
 };
 
 SwfDisplaySignature SwfPlayer::DisplaySignature(int width, int height) {

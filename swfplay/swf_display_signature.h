@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace morva::swfplay {
@@ -35,6 +36,10 @@ class SwfDisplaySignature {
   // loaded later at the address of one let go is another owner, so it never
   // passes for the first while this signature lives.
   std::vector<std::weak_ptr<const SwfMovie>> movies_;
+  // The stored texts fields showed, in the order the digest met them: a
+  // stored text never changes, so it is taken by what it is, not read
+  // (fields may show megabytes each). Held weakly, as the movies are.
+  std::vector<std::weak_ptr<const std::string>> texts_;
 };
 
 }  // namespace morva::swfplay

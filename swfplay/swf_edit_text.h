@@ -66,6 +66,8 @@ class SwfFieldText {
   // Whether both are the one stored text, not just equal texts.
   bool SameAs(const SwfFieldText& other) const { return text_ == other.text_; }
   const std::string* storage() const { return text_.get(); }
+  // The stored text, to be told apart from others while it is held.
+  std::weak_ptr<const std::string> handle() const { return text_; }
   friend bool operator==(const SwfFieldText& a, std::string_view b) { return a.str() == b; }
 
  private:
@@ -195,6 +197,9 @@ struct SwfFieldLayout {
   SwfFieldText text;  // what was laid out
   SwfStyledText styled;
   SwfTextLayout layout;
+  // False for the layout of the text's start only, made for a frame that
+  // shows no more of it; its lines but the last are those of the whole.
+  bool whole = true;
   // The last line that can be the first one shown, so the text's end fits.
   int maxscroll = 1;
   size_t bytes = 0;  // what the layout holds
@@ -209,6 +214,15 @@ struct SwfFieldLayout {
   // What this layout holds.
   size_t Measure() const;
 };
+
+// How much of a field's text a frame lays out first: what a field several
+// times the usual size shows, with room for lines scrolled past. The part
+// doubles until the lines shown end inside it.
+inline size_t FirstShownBytes(size_t text_size, int scroll) {
+  size_t chars = 4096;
+  while (chars < text_size && chars / 64 < static_cast<size_t>(std::max(0, scroll - 1))) chars *= 2;
+  return std::min(chars, text_size);
+}
 
 // A placed edit text field: its text, where it is scrolled to, the caret,
 // and the layout of the text last shown.
@@ -230,6 +244,9 @@ struct SwfEditState {
   std::shared_ptr<const SwfFieldLayout> laid;
   const SwfStyledText& styled() const { return laid ? laid->styled : kNoStyled; }
   const SwfTextLayout& layout() const { return laid ? laid->layout : kNoLayout; }
+  // The layout the field was last drawn from: `laid`, or the start of a
+  // long text as far as the lines shown reach.
+  std::shared_ptr<const SwfFieldLayout> shown;
 
  private:
   static inline const SwfStyledText kNoStyled{};

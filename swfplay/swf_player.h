@@ -633,14 +633,21 @@ class SwfPlayer {
   struct FieldVariableReads;
   void SyncEditTexts(SwfClip* clip, int depth, FieldVariableReads& reads);
   void LayOutEditText(SwfEditState& state, const SwfEditText& def);
-  // LayOutEditText for a frame: the layout's making is charged to `meter`
-  // once a frame, whether it is made now or kept (so a redraw is priced as
-  // the first drawing), and its bytes held on the frame's byte budget. False
-  // when the frame cannot afford it (the field is not drawn).
-  bool LayOutEditTextInFrame(SwfEditState& state, const SwfEditText& def, FrameMeter& meter);
-  // The layout of `text` in a field of `def`: the one another field of the
-  // definition keeps for the same stored text, or a new one.
-  std::shared_ptr<const SwfFieldLayout> FieldLayoutOf(const SwfEditState& state, const SwfEditText& def);
+  // The layout a frame draws a field from: the text laid out as far as the
+  // lines the field shows reach (a long text's start, or all of it). Each
+  // layout's making is charged to `meter` once a frame, whether it is made
+  // now or kept (so a redraw is priced as the first drawing), and its bytes
+  // held on the frame's byte budget. Null when the frame cannot afford it
+  // (the field's text is not drawn).
+  std::shared_ptr<const SwfFieldLayout> ShownLayoutInFrame(SwfEditState& state, const SwfEditText& def,
+                                                           FrameMeter& meter);
+  std::shared_ptr<const SwfFieldLayout> LayoutInFrame(SwfEditState& state, const SwfEditText& def, size_t chars,
+                                                      FrameMeter& meter);
+  // The layout of the field's text (of its first `chars` bytes, when fewer)
+  // in a field of `def`: the one another field of the definition keeps for
+  // the same stored text, or a new one.
+  std::shared_ptr<const SwfFieldLayout> FieldLayoutOf(const SwfEditState& state, const SwfEditText& def,
+                                                      size_t chars = SIZE_MAX);
   SwfGlyphInfo EditTextGlyph(const SwfMovie& movie, const SwfEditText& def, const SwfTextStyle& style,
                              uint32_t code);
   void ChangeEditText(SwfInstance& inst, const std::string& plain, size_t caret);
@@ -764,6 +771,7 @@ class SwfPlayer {
     const SwfEditText* def;
     const SwfMovie* movie;
     const std::string* text;
+    size_t chars;  // of the text's bytes laid out; SIZE_MAX: all
     bool operator==(const FieldLayoutKey&) const = default;
   };
   struct FieldLayoutKeyHash {

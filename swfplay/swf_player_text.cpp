@@ -280,17 +280,41 @@ SwfPlayer::TextExtent SwfPlayer::MeasureDeviceText(const std::string& face, doub
 
 size_t SwfPlayer::FieldLayoutKeyHash::operator()(const FieldLayoutKey& k) const {
   const std::hash<const void*> h;
-  return h(k.def) ^ std::rotl(h(k.movie), 21) ^ std::rotl(h(k.text), 42);
+  return h(k.def) ^ std::rotl(h(k.movie), 21) ^ std::rotl(h(k.text), 42) ^ std::hash<size_t>()(k.chars);
 }
 
-std::shared_ptr<const SwfFieldLayout> SwfPlayer::FieldLayoutOf(const SwfEditState& state, const SwfEditText& def) {
-  const FieldLayoutKey key{&def, state.movie, state.text.storage()};
+namespace {
+
+// Where the text's first `chars` bytes end on a character's boundary: the
+// end of the last character that starts before them.
+size_t PrefixEnd(const std::string& text, size_t chars) {
+  if (chars >= text.size()) return text.size();
+  size_t i = 0;
+  while (i < chars) {
+    const size_t n = std::max<size_t>(1, CharLength(text, i));
+    if (i + n > chars) break;
+    i += n;
+  }
+  return i;
+}
+
+}  // namespace
+
+std::shared_ptr<const SwfFieldLayout> SwfPlayer::FieldLayoutOf(const SwfEditState& state, const SwfEditText& def,
+                                                               size_t chars) {
+  const std::string& all = state.text.str();
+  const size_t end = PrefixEnd(all, chars);
+  const bool whole = end >= all.size();
+  const FieldLayoutKey key{&def, state.movie, state.text.storage(), whole ? SIZE_MAX : end};
   std::weak_ptr<const SwfFieldLayout>& slot = field_layouts_[key];
   if (std::shared_ptr<const SwfFieldLayout> kept = slot.lock()) return kept;
   auto laid = std::make_shared<SwfFieldLayout>();
   laid->text = state.text;
+  laid->whole = whole;
   const SwfTextStyle base = BaseStyle(def);
-  laid->styled = def.Has(kEditHtml) ? StyleHtmlText(state.text.str(), base) : StylePlainText(state.text.str(), base);
+  const std::string part = whole ? std::string() : all.substr(0, end);
+  const std::string& source = whole ? all : part;
+  laid->styled = def.Has(kEditHtml) ? StyleHtmlText(source, base) : StylePlainText(source, base);
   laid->layout = LayOutText(
       laid->styled, def, TextWidth(def), def.Has(kEditWordWrap), def.Has(kEditMultiline), def.Has(kEditPassword),
       [&](const SwfTextStyle& st, uint32_t code) { return EditTextGlyph(*state.movie, def, st, code); },
@@ -327,32 +351,79 @@ void SwfPlayer::LayOutEditText(SwfEditState& state, const SwfEditText& def) {
       state.scroll - 1 + LinesFitting(state.layout(), static_cast<size_t>(state.scroll - 1), TextHeight(def));
 }
 
-bool SwfPlayer::LayOutEditTextInFrame(SwfEditState& state, const SwfEditText& def, FrameMeter& meter) {
-  if (!state.laid || !state.laid->text.SameAs(state.text)) {
+std::shared_ptr<const SwfFieldLayout> SwfPlayer::LayoutInFrame(SwfEditState& state, const SwfEditText& def,
+                                                               size_t chars, FrameMeter& meter) {
+  const bool whole = chars >= state.text.size();
+  std::shared_ptr<const SwfFieldLayout> laid;
+  if (whole && state.laid && state.laid->text.SameAs(state.text)) laid = state.laid;
+  if (!laid) {
     // A layout another field keeps is taken as it is; a new one must fit
     // the frame's bytes before it is made.
-    const auto kept = field_layouts_.find(FieldLayoutKey{&def, state.movie, state.text.storage()});
+    const std::string& all = state.text.str();
+    const size_t end = PrefixEnd(all, chars);
+    const auto kept =
+        field_layouts_.find(FieldLayoutKey{&def, state.movie, state.text.storage(), whole ? SIZE_MAX : end});
     if (kept == field_layouts_.end() || kept->second.expired()) {
       // Nor is a layout made that the frame cannot pay for: it is charged
       // as a kept one is, so the frame stops the same whether it is made.
-      const double units = static_cast<double>(state.text.size()) * work::kLayoutChar;
+      const double units = static_cast<double>(end) * work::kLayoutChar;
       if (units > meter.budget() - meter.used()) {
         meter.Charge(units);
-        return false;
+        return nullptr;
       }
-      const size_t need = SwfFieldLayout::BytesFor(state.text.size());
-      if (!meter.Hold(need)) return false;
+      const size_t need = SwfFieldLayout::BytesFor(end);
+      if (!meter.Hold(need)) return nullptr;
       meter.Free(need);
     }
-    LayOutEditText(state, def);
+    if (whole) {
+      LayOutEditText(state, def);
+      laid = state.laid;
+    } else {
+      laid = FieldLayoutOf(state, def, chars);
+    }
   }
-  const SwfFieldLayout& laid = *state.laid;
-  if (laid.charged_frame != render_count_) {
-    laid.charged_frame = render_count_;
-    if (!meter.Charge(static_cast<double>(laid.styled.chars.size()) * work::kLayoutChar)) return false;
-    if (!meter.Hold(laid.bytes)) return false;
+  if (laid->charged_frame != render_count_) {
+    laid->charged_frame = render_count_;
+    if (!meter.Charge(static_cast<double>(laid->styled.chars.size()) * work::kLayoutChar)) return nullptr;
+    if (!meter.Hold(laid->bytes)) return nullptr;
   }
-  return !meter.Spent();
+  return meter.Spent() ? nullptr : laid;
+}
+
+namespace {
+
+// Whether drawing from `laid`, the layout of a text's start, shows what
+// the whole text's layout would: the lines shown, from `first`, end before
+// its last line (the only one the rest of the text can change), or that
+// line is one a left-aligned field does not wrap and it already runs past
+// what the field shows of it.
+bool ShowsAsWhole(const SwfFieldLayout& laid, const SwfEditText& def, size_t first, double hscroll) {
+  if (laid.whole) return true;
+  const auto& lines = laid.layout.lines;
+  const size_t shown = static_cast<size_t>(LinesFitting(laid.layout, first, TextHeight(def)));
+  // One line more may show in part below the whole ones.
+  if (lines.size() > first + shown + 1) return true;
+  if (def.Has(kEditWordWrap) || def.Has(kEditHtml) || def.align != SwfTextAlign::kLeft) return false;
+  if (lines.empty() || lines.back().glyphs.empty()) return false;
+  const double reach = kGlyphReach * std::max(1.0, static_cast<double>(def.font_height));
+  return lines.back().glyphs.back().x - hscroll - reach > TextWidth(def) + def.right_margin + kGutter;
+}
+
+}  // namespace
+
+std::shared_ptr<const SwfFieldLayout> SwfPlayer::ShownLayoutInFrame(SwfEditState& state, const SwfEditText& def,
+                                                                    FrameMeter& meter) {
+  const size_t first = static_cast<size_t>(std::max(0, state.scroll - 1));
+  size_t chars = FirstShownBytes(state.text.size(), state.scroll);
+  for (;;) {
+    std::shared_ptr<const SwfFieldLayout> laid = LayoutInFrame(state, def, chars, meter);
+    if (!laid) return nullptr;
+    if (laid->whole || ShowsAsWhole(*laid, def, first, state.hscroll)) {
+      state.shown = laid;
+      return laid;
+    }
+    chars *= 2;
+  }
 }
 
 namespace {
@@ -374,8 +445,11 @@ void SwfPlayer::DrawEditText(QPainter& p, const SwfInstance& inst, const SwfEdit
   FrameMeter& meter = *frame_meter_;
   if (meter.Spent()) return;
   SwfEditState& state = *inst.edit;
-  if (!LayOutEditTextInFrame(state, def, meter)) return;
-  KeepCaretInView(state, def);
+  const std::shared_ptr<const SwfFieldLayout> shown = ShownLayoutInFrame(state, def, meter);
+  if (!shown) return;
+  if (shown->whole) KeepCaretInView(state, def);
+  const SwfTextLayout& layout = shown->layout;
+  const SwfStyledText& styled = shown->styled;
   const QTransform t = ToQt(m);
   const double det = t.m11() * t.m22() - t.m12() * t.m21();
   if (!std::isfinite(det) || std::abs(det) < 1e-9 || std::abs(t.dx()) > 1e7 || std::abs(t.dy()) > 1e7) return;
@@ -432,7 +506,7 @@ void SwfPlayer::DrawEditText(QPainter& p, const SwfInstance& inst, const SwfEdit
   }
   p.setClipRect(box, Qt::IntersectClip);
   glyph_clip_ = glyph_clip ? &*glyph_clip : nullptr;
-  const auto& lines = state.layout().lines;
+  const auto& lines = layout.lines;
   const size_t first = static_cast<size_t>(std::max(0, state.scroll - 1));
   const double top0 = first < lines.size() ? lines[first].top : 0;
   const double left = def.bounds.xmin + kGutter + def.left_margin - state.hscroll;
@@ -452,18 +526,18 @@ void SwfPlayer::DrawEditText(QPainter& p, const SwfInstance& inst, const SwfEdit
     if (line.top - top0 > height) break;
     const double baseline = top + line.ascent;
     for (const SwfLaidGlyph& g : line.glyphs) {
-      const SwfTextStyle& st = state.styled().styles[g.style];
+      const SwfTextStyle& st = styled.styles[g.style];
       const double reach = kGlyphReach * std::max(1.0, st.size);
       if (left + g.x - reach > box.right()) break;
       if (!meter.Step(work::kFieldGlyph)) break;
-      if (state.focused && !caret_found && state.styled().offsets[g.char_index] >= state.caret) {
+      if (state.focused && !caret_found && styled.offsets[g.char_index] >= state.caret) {
         caret_x = left + g.x;
         caret_top = top;
         caret_h = line.ascent + line.descent;
         caret_found = true;
       }
       if (left + g.x + g.advance + reach < shown_left) continue;
-      const size_t offset = state.styled().offsets[g.char_index];
+      const size_t offset = styled.offsets[g.char_index];
       const bool selected = offset >= selection_begin && offset < selection_end;
       if (selected) {
         const QRectF selected_band(left + g.x, top, g.advance, line.ascent + line.descent);
@@ -490,8 +564,7 @@ void SwfPlayer::DrawEditText(QPainter& p, const SwfInstance& inst, const SwfEdit
     }
     if (state.focused && !caret_found) {
       // The caret after the line's last character.
-      const bool at_end =
-          line.end_char >= state.styled().chars.size() || state.styled().offsets[line.end_char] > state.caret;
+      const bool at_end = line.end_char >= styled.chars.size() || styled.offsets[line.end_char] > state.caret;
       if (at_end) {
         caret_x = left + (line.glyphs.empty() ? 0 : line.glyphs.back().x + line.glyphs.back().advance);
         caret_top = top;

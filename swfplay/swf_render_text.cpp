@@ -111,9 +111,12 @@ SwfPlayer::TextDrawCost SwfPlayer::TextCost(const SwfInstance& inst, const SwfMa
       cost.units += box_px * work::kBlendedGroundPixel;
     }
     // What a field's text may show: its characters (laid out already, or
-    // as many as its text holds), at most what fills its box.
-    const double chars =
-        state.laid ? static_cast<double>(state.laid->styled.chars.size()) : static_cast<double>(state.text.size());
+    // the part of its text a frame lays out first), at most what fills its
+    // box.
+    const size_t first_part = FirstShownBytes(state.text.size(), state.scroll);
+    const double chars = static_cast<double>(state.laid && state.laid->text.SameAs(state.text)
+                                                 ? std::min(state.laid->styled.chars.size(), first_part)
+                                                 : first_part);
     if (chars > 0 || state.focused) cost.draws = true;
     const double size = std::max(1.0, static_cast<double>(field->font_height));
     const double fits = std::ceil(box.width() / size * 2) * std::ceil(box.height() / size);

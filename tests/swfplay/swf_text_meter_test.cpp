@@ -164,7 +164,9 @@ TEST(SwfTextMeterTest, EachKindOfTextWorkChargesInProportionToItsAmount) {
     double least_each;
   } rows[] = {
       {"grounds and frames of bordered fields", BorderedFields, 40, 60 * 40 * 0.5},
-      {"laid-out characters of a field", LongField, 3000, 3 * 50},
+      // A frame lays out the first 4 KB of a text, and more only where the
+      // field shows more: both texts here are laid out whole.
+      {"laid-out characters of a field", LongField, 600, 3 * 50},
       {"outline glyphs drawn",
        [](int n) {
          return Stage({LayoutFont2(1), GlyphText(2, 1, 200, std::vector<uint32_t>(n, 0))}, {2});

@@ -1,0 +1,108 @@
+// Fields with long texts: a frame lays out only as much of the text as the
+// field shows, so a megabyte of text draws what its start draws, within the
+// frame; and the still-frame signature takes a stored text by what it is
+// rather than reading it, so a thousand fields of a megabyte each cost no
+// more to sign than short ones.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <string>
+#include <vector>
+
+#include "support/cpu_clock.h"
+#include "swf_meter_movies.h"
+#include "swf_text_fixtures.h"
+#include "swfplay/swf_display_signature.h"
+#include "swfplay/swf_player.h"
+
+namespace morva::swfplay {
+namespace {
+
+using namespace morva::swftest;
+
+constexpr uint16_t kWordWrap = 0x4000, kMultiline = 0x2000, kReadOnly = 0x0800, kHtml = 0x0002, kOutlines = 0x0001;
+
+std::string Repeated(const std::string& unit, size_t bytes) {
+  std::string text;
+  text.reserve(bytes + unit.size());
+  while (text.size() < bytes) text += unit;
+  return text;
+}
+
+// A 550 x 400 movie of one field 200 x 45 pixels (two lines of the layout
+// font) showing `text`, placed `copies` times a little apart.
+std::vector<uint8_t> FieldMovie(uint16_t flags, const std::string& text, int copies = 1) {
+  EditText e;
+  e.id = 2;
+  e.xmin = 0;
+  e.xmax = 4000;
+  e.ymin = 0;
+  e.ymax = 900;
+  e.flags = flags | kReadOnly | kOutlines;
+  e.font = std::make_pair(uint16_t{1}, uint16_t{400});
+  e.text = text;
+  std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255), LayoutFont2(1), DefineEditText(e)};
+  for (int i = 0; i < copies; ++i) {
+    tags.push_back(
+        PlaceObject2(Place{static_cast<uint16_t>(i + 1), false, 2,
+                           Matrix::Translate(200 + (i % 40) * 20, 200 + (i / 40) * 20), std::nullopt, std::nullopt}));
+  }
+  tags.push_back(ShowFrame());
+  return Movie(550, 400, 1, tags);
+}
+
+TEST(SwfLongFieldTest, AFieldOfAMegabyteShowsWhatItsStartShows) {
+  struct Row {
+    const char* name;
+    uint16_t flags;
+    std::string unit;
+  };
+  const Row rows[] = {
+      {"words wrapped", kMultiline | kWordWrap, "ab ba "},
+      {"lines ended by returns", kMultiline, "ab\r"},
+      {"one line, never wrapped", 0, "ab"},
+      {"html paragraphs", kMultiline | kWordWrap | kHtml, "<p>ab ba</p>"},
+  };
+  for (const Row& row : rows) {
+    SwfPlayer start;
+    ASSERT_TRUE(start.LoadMovie(FieldMovie(row.flags, Repeated(row.unit, 16 << 10)))) << row.name;
+    const QImage expected = start.RenderImage(550, 400);
+    ASSERT_FALSE(start.last_draw_figures().stopped) << row.name;
+
+    SwfPlayer whole;
+    ASSERT_TRUE(whole.LoadMovie(FieldMovie(row.flags, Repeated(row.unit, 1 << 20)))) << row.name;
+    const QImage drawn = whole.RenderImage(550, 400);
+    const SwfPlayer::DrawFigures figures = whole.last_draw_figures();
+    EXPECT_FALSE(figures.stopped) << row.name;
+    // Laying out the whole megabyte would take four times the budget.
+    EXPECT_LT(figures.used, figures.budget / 10) << row.name;
+    EXPECT_TRUE(drawn == expected) << row.name;
+    // And the field does show its text.
+    int inked = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+      for (int x = 0; x < drawn.width(); ++x) inked += drawn.pixel(x, y) != 0xFFFFFFFFu;
+    }
+    EXPECT_GT(inked, 1000) << row.name;
+  }
+}
+
+TEST(SwfLongFieldTest, SigningFieldsOfLongTextsDoesNotReadThem) {
+  // 1,000 fields showing one stored megabyte: reading it per field was
+  // 2 GB a signature, about a second; taking it by its storage measured
+  // 0.35 ms (RelWithDebInfo); the bound keeps room for the sanitizer build.
+  SwfPlayer player;
+  ASSERT_TRUE(player.LoadMovie(FieldMovie(kMultiline | kWordWrap, Repeated("ab ba ", 1 << 20), 1000)));
+  player.RenderImage(550, 400);
+  const SwfDisplaySignature drawn = player.DisplaySignature(550, 400);
+  morva_test::ThreadCpuTimer timer;
+  const SwfDisplaySignature again = player.DisplaySignature(550, 400);
+  EXPECT_LT(timer.ElapsedMs(), 100 * morva_test::kSlowdown);
+  EXPECT_TRUE(again.Matches(drawn));
+  player.Tick();
+  EXPECT_TRUE(player.DisplaySignature(550, 400).Matches(drawn));
+}
+
+}  // namespace
+}  // namespace morva::swfplay
