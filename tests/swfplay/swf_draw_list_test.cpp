@@ -224,12 +224,13 @@ TEST(SwfDrawListTest, TheSameDisplayDrawsTheSamePictureWhateverCachesHold) {
   }
 }
 
-// A grid of distinct stars of thousands of points each, together past the
-// frame's budget: every star is drawn, coarser but still a star (its ink
-// near the full-precision star's, the corners of its box blank), none a
-// solid block and none left out.
+// A grid of distinct stars past the frame's budget, each of thousands of
+// spikes written as closed pieces of their own (one fill, the pieces'
+// shared sides cancelling): every star is drawn, coarser but still a star
+// (its ink near the full-precision star's, the corners of its box blank),
+// none a solid block and none left out.
 TEST(SwfDrawListTest, AGridOfManyPointStarsPastTheBudgetDrawsEveryStarAsAStar) {
-  constexpr int kSide = 20, kPoints = 4000;
+  constexpr int kSide = 20, kPoints = 2000;
   std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255)};
   for (int k = 0; k < kSide * kSide; ++k) {
     ShapeBuilder star(1, 0);
@@ -242,11 +243,14 @@ TEST(SwfDrawListTest, AGridOfManyPointStarsPastTheBudgetDrawsEveryStarAsAStar) {
       at.emplace_back(static_cast<int32_t>(std::lround(r * std::cos(a))),
                       static_cast<int32_t>(std::lround(r * std::sin(a))));
     }
-    star.MoveTo(at[0].first, at[0].second);
-    for (int i = 1; i <= kPoints; ++i) {
-      const auto& from = at[static_cast<size_t>(i - 1)];
-      const auto& to = at[static_cast<size_t>(i % kPoints)];
+    // A piece a point: the centre, this point and the next.
+    for (int i = 0; i < kPoints; ++i) {
+      const auto& from = at[static_cast<size_t>(i)];
+      const auto& to = at[static_cast<size_t>((i + 1) % kPoints)];
+      star.MoveTo(0, 0);
+      star.Line(from.first, from.second);
       star.Line(to.first - from.first, to.second - from.second);
+      star.Line(-to.first, -to.second);
     }
     const uint16_t id = static_cast<uint16_t>(k + 1);
     tags.push_back(

@@ -34,15 +34,7 @@ std::string Repeated(const std::string& unit, size_t bytes) {
 // A 550 x 400 movie of one field 200 x 45 pixels (two lines of the layout
 // font) showing `text`, placed `copies` times a little apart.
 std::vector<uint8_t> FieldMovie(uint16_t flags, const std::string& text, int copies = 1) {
-  EditText e;
-  e.id = 2;
-  e.xmin = 0;
-  e.xmax = 4000;
-  e.ymin = 0;
-  e.ymax = 900;
-  e.flags = flags | kReadOnly | kOutlines;
-  e.font = std::make_pair(uint16_t{1}, uint16_t{400});
-  e.text = text;
+  const EditText e = TwoLineField(2, flags, text);
   std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255), LayoutFont2(1), DefineEditText(e)};
   for (int i = 0; i < copies; ++i) {
     tags.push_back(

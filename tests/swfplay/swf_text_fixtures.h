@@ -21,6 +21,21 @@ struct EditText {
   std::optional<std::string> text;
 };
 
+// A field `id` 200 x 45 pixels, two lines of the layout font 1 at 400
+// twips drawn from its outlines, read-only, showing `text`.
+inline EditText TwoLineField(uint16_t id, uint16_t flags, std::string text) {
+  EditText e;
+  e.id = id;
+  e.xmin = 0;
+  e.xmax = 4000;
+  e.ymin = 0;
+  e.ymax = 900;
+  e.flags = static_cast<uint16_t>(flags | 0x0800 | 0x0001);
+  e.font = std::make_pair(uint16_t{1}, uint16_t{400});
+  e.text = std::move(text);
+  return e;
+}
+
 inline std::vector<uint8_t> DefineEditText(const EditText& e) {
   BitWriter w;
   w.U16(e.id);

@@ -22,7 +22,7 @@ namespace {
 
 using namespace morva::swftest;
 
-constexpr uint16_t kMultiline = 0x2000, kReadOnly = 0x0800, kBorder = 0x0008, kOutlines = 0x0001;
+constexpr uint16_t kMultiline = 0x2000, kReadOnly = 0x0800, kBorder = 0x0008;
 
 // A device font "_sans" whose glyphs carry no outline, for the (wide) codes
 // `codes`: the system's font draws them.
@@ -132,18 +132,9 @@ std::vector<uint8_t> BorderedFields(int n) {
 // One multiline field in the layout font two lines high, whose text is `n`
 // paragraphs of "ab": the lines it shows stay the same, its layout grows.
 std::vector<uint8_t> LongField(int n) {
-  EditText e;
-  e.id = 2;
-  e.xmin = 0;
-  e.xmax = 4000;
-  e.ymin = 0;
-  e.ymax = 900;
-  e.flags = kMultiline | kReadOnly | kOutlines;
-  e.font = std::make_pair(uint16_t{1}, uint16_t{400});
   std::string text;
   for (int i = 0; i < n; ++i) text += "ab\r";
-  e.text = text;
-  return Stage({LayoutFont2(1), DefineEditText(e)}, {2});
+  return Stage({LayoutFont2(1), DefineEditText(TwoLineField(2, kMultiline, text))}, {2});
 }
 
 double UsedDrawing(const std::vector<uint8_t>& movie, int redraws = 0) {
@@ -281,17 +272,9 @@ size_t HeapInUse() { return mallinfo2().uordblks; }
 TEST(SwfTextMeterTest, FieldsShowingOneTextKeepItOnce) {
   constexpr int kFields = 50;
   constexpr size_t kTextBytes = 100 << 10;
-  EditText e;
-  e.id = 2;
-  e.xmin = 0;
-  e.xmax = 4000;
-  e.ymin = 0;
-  e.ymax = 900;
-  e.flags = kMultiline | kReadOnly | kOutlines | 0x4000;
-  e.font = std::make_pair(uint16_t{1}, uint16_t{400});
   std::string text;
   while (text.size() < kTextBytes) text += "ab ba ";
-  e.text = text;
+  const EditText e = TwoLineField(2, kMultiline | 0x4000, text);
   std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255), LayoutFont2(1), DefineEditText(e)};
   for (int i = 0; i < kFields; ++i) {
     tags.push_back(PlaceObject2(
