@@ -573,7 +573,17 @@ void SwfPlayer::DrawEditText(QPainter& p, const SwfInstance& inst, const SwfEdit
       }
     }
   }
-  if (state.focused) focused_text_matrix_ = m;
+  if (state.focused) {
+    // Drawn in pixels of the view; kept in stage twips, as focusing keeps it.
+    SwfMatrix stage = m;
+    stage.a /= view_sx_;
+    stage.c /= view_sx_;
+    stage.tx = (m.tx - view_ox_) / view_sx_;
+    stage.b /= view_sy_;
+    stage.d /= view_sy_;
+    stage.ty = (m.ty - view_oy_) / view_sy_;
+    focused_text_matrix_ = stage;
+  }
   if (state.focused && Editable(def) && selection_begin == selection_end &&
       meter.Charge(std::min(caret_h * px_per_twip, device_w + device_h) * work::kBlendedGroundPixel)) {
     p.setTransform(t);
@@ -586,7 +596,6 @@ void SwfPlayer::DrawEditText(QPainter& p, const SwfInstance& inst, const SwfEdit
     if (draw_caret_) p.drawLine(line);
     caret_mark_ = {true, t, box, line, pen.color(), p.testRenderHint(QPainter::Antialiasing)};
     caret_mark_render_ = render_count_;
-    focused_text_matrix_ = m;
   }
   glyph_clip_ = nullptr;
   p.restore();

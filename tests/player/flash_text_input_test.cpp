@@ -56,10 +56,14 @@ class FlashTextInputTest : public QObject {
     QTest::mouseClick(&flash, Qt::LeftButton, {}, QPoint(80, 20));
     QVERIFY(flash.engine().HasFocusedEditText());
     QVERIFY(flash.inputMethodQuery(Qt::ImEnabled).toBool());
-    QVERIFY(flash.inputMethodQuery(Qt::ImCursorRectangle).toRect().intersects(QRect(10, 10, 100, 30)));
+    const QRect field_box = flash.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    QVERIFY(field_box.intersects(QRect(10, 10, 100, 30)));
     QTest::keyClicks(&flash, "bc");
     QTest::keyClick(&flash, Qt::Key_Backspace);
     QCOMPARE(flash.engine().GetVariable("name").ToString(), std::string("ab"));
+    // Drawn again, the input method still finds the field where it is.
+    flash.repaint();
+    QCOMPARE(flash.inputMethodQuery(Qt::ImCursorRectangle).toRect(), field_box);
 
     // Japanese text from the input method arrives as the movie's Shift-JIS.
     QInputMethodEvent commit;
