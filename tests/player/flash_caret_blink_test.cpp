@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "swfplay/shockwave_flash.h"
+#include "tests/player/input_field_movie.h"
 #include "tests/player/player_test_support.h"
 #include "tests/swfplay/swf_text_fixtures.h"
 
@@ -18,25 +19,6 @@ namespace morva {
 namespace {
 
 using namespace swftest;
-
-// 200 x 150 px at one frame a second: an input field at (10, 10) px,
-// 160 x 40 px, showing "v" ("a" at first) in blue in a font whose 'a' is a
-// full square.
-std::vector<uint8_t> InputFieldMovie() {
-  EditText e;
-  e.id = 2;
-  e.xmax = 3200;
-  e.ymax = 800;
-  e.flags = 0x0001;  // the font's own outlines
-  e.font = std::make_pair(uint16_t{1}, uint16_t{400});
-  e.color = std::array<uint8_t, 4>{0, 0, 255, 255};
-  e.variable = "v";
-  e.text = "a";
-  return Movie(200, 150, 1,
-               {Background(255, 255, 255), LayoutFont2(1), DefineEditText(e),
-                PlaceObject2(Place{1, false, 2, Matrix::Translate(200, 200), std::nullopt, "field"}), ShowFrame()},
-               false, 5, 0x0100);
-}
 
 // Set while the test grabs the control: those paints are the test's own.
 bool grabbing = false;
@@ -83,7 +65,7 @@ class FlashCaretBlinkTest : public QObject {
     flash.resize(200, 150);
     flash.show();
     QVERIFY(QTest::qWaitForWindowExposed(&flash));
-    flash.SetMovie(QString::fromStdString(testing::WriteTestFile("caret_blink.swf", InputFieldMovie())));
+    flash.SetMovie(QString::fromStdString(testing::WriteTestFile("caret_blink.swf", testing::InputFieldMovie())));
     QVERIFY(flash.GetTotalFrames() == 1);
     const QImage unfocused = Shown(flash);
     QTest::mouseClick(&flash, Qt::LeftButton, {}, QPoint(60, 20));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "swfplay/shockwave_flash.h"
+#include "tests/player/input_field_movie.h"
 #include "tests/player/player_test_support.h"
 #include "tests/swfplay/script_assembler.h"
 #include "tests/swfplay/swf_fixtures.h"
@@ -103,23 +104,6 @@ std::vector<uint8_t> ButtonsMovie() {
                     PlaceAt(1, 4, Matrix::Translate(1000, 1000), "btn"), ShowFrame()});
 }
 
-// 200 x 150 px: an input field at (10, 10) px, 160 x 40 px, showing the
-// variable "v" ("a" at first) in a font whose 'a' is a full square.
-std::vector<uint8_t> FieldMovie() {
-  EditText e;
-  e.id = 2;
-  e.xmax = 3200;
-  e.ymax = 800;
-  e.flags = 0x0001;  // the font's own outlines
-  e.font = std::make_pair(uint16_t{1}, uint16_t{400});
-  e.color = std::array<uint8_t, 4>{0, 0, 255, 255};
-  e.variable = "v";
-  e.text = "a";
-  return SlowMovie(200, 150, 1,
-                   {Background(255, 255, 255), LayoutFont2(1), DefineEditText(e),
-                    PlaceAt(1, 2, Matrix::Translate(200, 200), "field"), ShowFrame()});
-}
-
 QString WriteMovie(const std::string& name, const std::vector<uint8_t>& bytes) {
   const auto path = std::filesystem::temp_directory_path() / name;
   std::ofstream(path, std::ios::binary)
@@ -190,7 +174,7 @@ class FlashStillFrameTest : public QObject {
          {100, 100},
          [](CShockwaveFlash& flash) { QTest::mouseMove(&flash, QPoint(20, 20)); }},
         {"a field with the keyboard",
-         FieldMovie(),
+         testing::InputFieldMovie(),
          {200, 150},
          [](CShockwaveFlash& flash) { QTest::mouseClick(&flash, Qt::LeftButton, {}, QPoint(60, 20)); }},
     };
@@ -251,16 +235,16 @@ class FlashStillFrameTest : public QObject {
          [](CShockwaveFlash& flash) { QTest::mouseMove(&flash, QPoint(75, 75)); },
          [](CShockwaveFlash& flash) { QTest::mousePress(&flash, Qt::LeftButton, {}, QPoint(75, 75)); }},
         {"a script's variable shown in a field at the next tick",
-         FieldMovie(),
+         testing::InputFieldMovie(),
          {200, 150},
          {},
          [](CShockwaveFlash& flash) {
            flash.engine().SetVariable("v", swfplay::SwfValue::String("aaa"));
            flash.TickNow();
          }},
-        {"a click giving a field the keyboard", FieldMovie(), {200, 150}, {}, click_field},
+        {"a click giving a field the keyboard", testing::InputFieldMovie(), {200, 150}, {}, click_field},
         {"typing into a field",
-         FieldMovie(),
+         testing::InputFieldMovie(),
          {200, 150},
          click_field,
          [](CShockwaveFlash& flash) { QTest::keyClick(&flash, Qt::Key_A); }},
@@ -317,7 +301,7 @@ class FlashStillFrameTest : public QObject {
     // Printing and other callers get the frame as it is now, even before
     // the control has shown it.
     CShockwaveFlash flash;
-    QVERIFY(Open(flash, "flash_render_frame.swf", FieldMovie()));
+    QVERIFY(Open(flash, "flash_render_frame.swf", testing::InputFieldMovie()));
     const QImage before = Shown(flash);
     QVERIFY(Fresh(flash) == before);
     flash.engine().SetVariable("v", swfplay::SwfValue::String("aa"));
