@@ -598,15 +598,11 @@ class SwfPlayer {
   void FillGlyph(QPainter& p, const QPainterPath& path, const QTransform& to_device, const QColor& color,
                  bool device);
   void DrawText(QPainter& p, const SwfText& text, const SwfMatrix& m, const SwfCxform& cx);
-  // Calls `each(outline, glyph_matrix, device)` for each glyph of `run` that
-  // draws something: its outline (from the run's font, or from the system's
-  // font standing in for a device font) and where it stands in the text's
-  // space.
-  template <class Each>
-  void ForEachGlyph(const SwfTextRun& run, Each&& each);
   // Calls `each(run, outline, glyph_matrix, device)` for each glyph of
   // `text` that draws something, in runs `wanted(run)` accepts, found from
-  // the text's ink; stops when `each` returns false.
+  // the text's ink: its outline (from the run's font, or from the system's
+  // font standing in for a device font) and where it stands in the text's
+  // space; stops when `each` returns false.
   template <class Wanted, class Each>
   void ForEachTextGlyph(const SwfText& text, Wanted&& wanted, Each&& each);
   void DrawEditText(QPainter& p, const SwfInstance& inst, const SwfEditText& def, const SwfMatrix& m,

@@ -317,11 +317,12 @@ QRect SwfPlayer::LeafReach(const QPainter& p, const SwfInstance& inst, const Swf
     // Each glyph's outline where DrawText puts it, in the text's twips.
     const SwfMatrix tm = Concat(m, text->matrix);
     to_device = ToQt(tm);
-    for (const SwfTextRun& run : text->runs) {
-      ForEachGlyph(run, [&](const QPainterPath& path, const SwfMatrix& gm, bool) {
-        reach |= ToQt(gm).mapRect(path.controlPointRect());
-      });
-    }
+    ForEachTextGlyph(
+        *text, [](const SwfTextRun&) { return true; },
+        [&](const SwfTextRun&, const QPainterPath& path, const SwfMatrix& gm, bool) {
+          reach |= ToQt(gm).mapRect(path.controlPointRect());
+          return true;
+        });
   } else if (const auto* field = std::get_if<SwfEditText>(inst.character)) {
     reach = QRectF(field->bounds.xmin, field->bounds.ymin, field->bounds.Width(), field->bounds.Height());
   }
@@ -400,13 +401,17 @@ void SwfPlayer::CollectMaskOutlines(const SwfInstance& inst, const SwfMatrix& pa
     }
   } else if (const auto* text = std::get_if<SwfText>(inst.character)) {
     const SwfMatrix tm = Concat(m, text->matrix);
-    for (const SwfTextRun& run : text->runs) {
-      const SwfFont* font = MovieOf(inst.parent).FindFont(run.font_id);
-      if (font == nullptr) continue;
-      for (const SwfTextGlyph& g : run.glyphs) {
-        if (g.index >= font->glyphs.size()) continue;
+    // The glyphs with ink; those of the system's font carry no outline in
+    // the movie and mask nothing.
+    const TextInk& ink = InkOf(*text, MovieOf(inst.parent));
+    for (size_t r = 0; r < ink.runs.size() && r < text->runs.size(); ++r) {
+      const TextInk::Run& inked = ink.runs[r];
+      if (inked.device) continue;
+      const SwfTextRun& run = text->runs[r];
+      for (size_t k = inked.first; k < inked.first + inked.count; ++k) {
+        const SwfTextGlyph& g = run.glyphs[ink.glyphs[k]];
         const QTransform gt = ToQt(Concat(tm, SwfMatrix{run.height / 1024.0, 0, 0, run.height / 1024.0, g.x, run.y}));
-        if (UsableTransform(gt) && !font->glyphs[g.index].isEmpty()) outlines.push_back({font->glyphs[g.index], gt});
+        if (UsableTransform(gt)) outlines.push_back({inked.font->glyphs[g.index], gt});
       }
     }
   } else if (const auto* field = std::get_if<SwfEditText>(inst.character)) {
