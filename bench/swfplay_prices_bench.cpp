@@ -12,7 +12,9 @@
 #include <string>
 
 #include "../tests/swfplay/swf_price_cases.h"
+#include "../tests/swfplay/swf_text_fixtures.h"
 #include "bench/engine_bench_support.h"
+#include "swfplay/swf_player.h"
 
 namespace {
 
@@ -46,5 +48,37 @@ void BM_Price(benchmark::State& state) {
   state.SetLabel(c.name);
 }
 BENCHMARK(BM_Price)->DenseRange(0, static_cast<int>(PriceCases().size()) - 1)->Unit(benchmark::kMillisecond);
+
+// Glyphs of the system's font: a text of n and of 2n distinct kanji in a
+// device font, each player new (its glyphs not made yet), drawn whole. The
+// counter is the processor nanoseconds the extra n took over the units
+// charged for them.
+void BM_DeviceGlyphPrice(benchmark::State& state) {
+  morva::bench::EngineBenchApp();
+  using namespace morva::swftest;
+  constexpr size_t kGlyphs = 300;
+  const auto movie = [](size_t n) {
+    std::vector<uint32_t> indices(n);
+    for (size_t i = 0; i < n; ++i) indices[i] = static_cast<uint32_t>(i);
+    return Movie(550, 400, 1,
+                 {Background(255, 255, 255), DeviceFont(1, Kanji(n)), GlyphText(2, 1, 300, indices),
+                  PlaceObject2(Place{1, false, 2, Matrix{}, std::nullopt, std::nullopt}), ShowFrame()});
+  };
+  const auto once = movie(kGlyphs), twice = movie(2 * kGlyphs);
+  double ns[2] = {0, 0}, units[2] = {0, 0};
+  for (auto _ : state) {
+    for (int k = 0; k < 2; ++k) {
+      morva::swfplay::SwfPlayer player;
+      player.LoadMovie(k == 0 ? once : twice);
+      player.SetUnmeteredDrawing(true);
+      const double start = ThreadCpuNs();
+      player.RenderImage(550, 400);
+      ns[k] += ThreadCpuNs() - start;
+      units[k] += player.last_draw_figures().used;
+    }
+  }
+  state.counters["ns_per_unit"] = (ns[1] - ns[0]) / std::max(units[1] - units[0], 1.0);
+}
+BENCHMARK(BM_DeviceGlyphPrice)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

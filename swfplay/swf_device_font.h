@@ -69,6 +69,9 @@ class SwfDeviceFonts {
   // The installed face that draws a movie's device font name.
   static std::string SystemFaceName(const std::string& name);
 
+  // How many glyphs have been made so far.
+  size_t glyphs_made() const { return glyph_count_; }
+
  private:
   std::map<std::string, std::unique_ptr<Face>> faces_;
   // The face asked for last: layout asks for the same one character after

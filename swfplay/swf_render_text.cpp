@@ -151,8 +151,16 @@ void SwfPlayer::DrawText(QPainter& p, const SwfText& text, const SwfMatrix& m, c
   FrameMeter& meter = *frame_meter_;
   const SwfTextRun* run_of_color = nullptr;
   QColor color;
+  // Glyphs of the system's font are made as they are met: the clock is told
+  // of each made, drawn or not.
+  size_t made = device_fonts_ ? device_fonts_->glyphs_made() : 0;
   ForEachTextGlyph(
-      text, [&](const SwfTextRun& run) { return Apply(cx, run.color).a != 0; },
+      text,
+      [&](const SwfTextRun& run) {
+        // A run shrunk to nothing on the device draws no glyph: none is made.
+        const double s = run.height / 1024.0;
+        return Apply(cx, run.color).a != 0 && UsableTransform(ToQt(Concat(tm, SwfMatrix{s, 0, 0, s, 0, 0})));
+      },
       [&](const SwfTextRun& run, const QPainterPath& path, const SwfMatrix& gm, bool device) {
         if (&run != run_of_color) {
           run_of_color = &run;
@@ -160,7 +168,13 @@ void SwfPlayer::DrawText(QPainter& p, const SwfText& text, const SwfMatrix& m, c
         }
         const QTransform gt = ToQt(Concat(tm, gm));
         if (UsableTransform(gt)) FillGlyph(p, path, gt, color, device);
-        return meter.Step(work::kFieldGlyph);
+        double work = work::kFieldGlyph;
+        if (device) {
+          const size_t now = device_fonts_->glyphs_made();
+          work += static_cast<double>(now - made) * work::kDeviceGlyph;
+          made = now;
+        }
+        return meter.Step(work);
       });
 }
 

@@ -117,37 +117,12 @@ TEST(SwfDrawListTest, APlainShapeAfterHeavyContentIsDrawnRight) {
   EXPECT_EQ(differing, 0);
 }
 
-// DefineText2 `id` writing "AW" in black with the font `font_id` at
-// `height` twips.
-std::vector<uint8_t> TextAW(uint16_t id, uint16_t font_id, uint16_t height) {
-  BitWriter w;
-  w.U16(id);
-  Rect(w, 0, 2000, 0, 1000);
-  WriteMatrix(w, Matrix{});
-  w.U8(1);
-  w.U8(12);
-  w.U8(0x8F);
-  w.U16(font_id);
-  w.Bytes({0, 0, 0, 255});
-  w.U16(100);
-  w.U16(700);
-  w.U16(height);
-  w.U8(2);
-  w.UB(0, 1);
-  w.SB(600, 12);
-  w.UB(1, 1);
-  w.SB(600, 12);
-  w.Align();
-  w.U8(0);
-  return Tag(33, w.bytes());
-}
-
 // Texts whose glyphs have nothing to draw (a height of 0 flattens them) are
 // left out: the disc after them is the frame's only outline, drawn as
 // alone.
 TEST(SwfDrawListTest, TextWithNothingToDrawIsLeftOut) {
   const auto movie = [](int copies) {
-    std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255), DeviceFontWithCodes(1), TextAW(3, 1, 0),
+    std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255), DeviceFontWithCodes(1), DeviceTextAW(3, 1, 0),
                                            Tag(2, DiscShape(2, 5500, 4000, 3000))};
     for (int i = 0; i < copies; ++i) {
       tags.push_back(PlaceObject2(Place{static_cast<uint16_t>(i + 1), false, 3,

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/cpu_clock.h"
 #include "swf_meter_movies.h"
 #include "swf_text_fixtures.h"
 #include "swfplay/swf_player.h"
@@ -23,70 +24,6 @@ namespace {
 using namespace morva::swftest;
 
 constexpr uint16_t kMultiline = 0x2000, kReadOnly = 0x0800, kBorder = 0x0008;
-
-// A device font "_sans" whose glyphs carry no outline, for the (wide) codes
-// `codes`: the system's font draws them.
-std::vector<uint8_t> DeviceFont(uint16_t id, const std::vector<uint16_t>& codes) {
-  const auto empty = ShapeBuilder(1, 0).Finish();
-  BitWriter w;
-  w.U16(id);
-  w.U8(0x40 | 0x04);  // Shift-JIS, wide codes
-  w.U8(0);
-  w.U8(5);
-  w.Bytes({'_', 's', 'a', 'n', 's'});
-  w.U16(static_cast<uint16_t>(codes.size()));
-  // Offsets are 16 bits: a few thousand empty glyphs fit.
-  const size_t table = 2 * (codes.size() + 1);
-  for (size_t i = 0; i <= codes.size(); ++i) w.U16(static_cast<uint16_t>(table + i * empty.size()));
-  for (size_t i = 0; i < codes.size(); ++i) w.Bytes(empty);
-  for (uint16_t c : codes) w.U16(c);
-  return Tag(48, w.bytes(), true);
-}
-
-// `n` double-byte characters of the first level of Shift-JIS kanji, each
-// its own.
-std::vector<uint16_t> Kanji(size_t n) {
-  std::vector<uint16_t> codes;
-  for (uint16_t lead = 0x89; lead <= 0x9F && codes.size() < n; ++lead) {
-    for (uint16_t trail = 0x40; trail <= 0xFC && codes.size() < n; ++trail) {
-      if (trail != 0x7F) codes.push_back(static_cast<uint16_t>(lead << 8 | trail));
-    }
-  }
-  return codes;
-}
-
-// DefineText `id` writing the glyphs `indices` of font `font` in black,
-// `height` twips high, `per_line` to a line from the stage's top left.
-std::vector<uint8_t> GlyphText(uint16_t id, uint16_t font, uint16_t height, const std::vector<uint32_t>& indices,
-                               size_t per_line = 40) {
-  BitWriter w;
-  w.U16(id);
-  Rect(w, 0, 11000, 0, 8000);
-  WriteMatrix(w, Matrix{});
-  w.U8(16);  // glyph bits
-  w.U8(16);  // advance bits
-  const int32_t advance = std::max<int32_t>(1, height);
-  for (size_t first = 0; first < indices.size();) {
-    // A record holds at most 255 glyphs, and starts a line where one ends.
-    const size_t line = first / per_line;
-    const size_t count = std::min({indices.size() - first, per_line - first % per_line, size_t{255}});
-    w.U8(0x8F);
-    w.U16(font);
-    w.Rgb(0, 0, 0);
-    w.U16(static_cast<uint16_t>(200 + (first % per_line) * advance));
-    w.U16(static_cast<uint16_t>(std::min<size_t>(600 + line * advance * 3 / 2, 30000)));
-    w.U16(height);
-    w.U8(static_cast<uint8_t>(count));
-    for (size_t k = 0; k < count; ++k) {
-      w.UB(indices[first + k], 16);
-      w.SB(advance, 16);
-    }
-    w.Align();
-    first += count;
-  }
-  w.U8(0);
-  return Tag(11, w.bytes(), true);
-}
 
 // A red disc of radius 1500 twips around (5500, 4000), in eight curves.
 std::vector<uint8_t> Disc(uint16_t id) {
@@ -262,6 +199,19 @@ TEST(SwfTextMeterTest, AShapeAfterGlyphsThatDrawNothingIsDrawnAsAlone) {
     EXPECT_TRUE(image == alone) << c.name;
     EXPECT_FALSE(player.last_draw_figures().stopped) << c.name;
   }
+}
+
+// A text of the system's font shrunk to nothing on the device makes none
+// of its glyphs: 3,000 distinct kanji drawn into one pixel made each glyph,
+// 0.3 to 0.7 s, and charged none; now about 1 ms (RelWithDebInfo).
+TEST(SwfTextMeterTest, DeviceTextShrunkToNothingMakesNoGlyph) {
+  std::vector<uint32_t> indices(3000);
+  for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint32_t>(i);
+  SwfPlayer player;
+  ASSERT_TRUE(player.LoadMovie(Stage({DeviceFont(1, Kanji(indices.size())), GlyphText(2, 1, 300, indices)}, {2})));
+  const morva_test::ThreadCpuTimer timer;
+  player.RenderImage(1, 1);
+  EXPECT_LT(timer.ElapsedMs(), 60 * morva_test::kSlowdown);
 }
 
 // Heap in use now, as the allocator counts it.
