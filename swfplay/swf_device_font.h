@@ -65,6 +65,9 @@ class SwfDeviceFonts {
   // Drawing of frame `frame` begins (a number that changes every frame):
   // each glyph's making is charged once a frame.
   void StartFrame(uint64_t frame);
+  // The glyph's making is charged in this frame already (by the layout
+  // that placed it).
+  void MarkCharged(const QPainterPath* path) { charged_.insert(path); }
 
   // The installed face that draws a movie's device font name.
   static std::string SystemFaceName(const std::string& name);

@@ -203,6 +203,9 @@ struct SwfFieldLayout {
   // The last line that can be the first one shown, so the text's end fits.
   int maxscroll = 1;
   size_t bytes = 0;  // what the layout holds
+  // The glyphs of the system's fonts it places, each counted once: their
+  // making is charged with the layout.
+  size_t device_glyphs = 0;
   // The frame that last charged the layout's making and held its bytes:
   // every frame that draws it pays it once, whether it was made then or
   // kept from before, so a redraw is priced as the first drawing.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "swfplay/script/code_page.h"
 #include "swfplay/script/object.h"
@@ -332,6 +333,13 @@ std::shared_ptr<const SwfFieldLayout> SwfPlayer::FieldLayoutOf(const SwfEditStat
     --max;
   }
   laid->maxscroll = std::max(1, max);
+  std::unordered_set<uint64_t> device;
+  for (const SwfLaidLine& line : laid->layout.lines) {
+    for (const SwfLaidGlyph& g : line.glyphs) {
+      if (g.device) device.insert(uint64_t{g.style} << 32 | laid->styled.chars[g.char_index].code);
+    }
+  }
+  laid->device_glyphs = device.size();
   laid->bytes = laid->Measure();
   slot = laid;
   // Entries of layouts no field keeps any more go now and then.
@@ -351,6 +359,21 @@ void SwfPlayer::LayOutEditText(SwfEditState& state, const SwfEditText& def) {
       state.scroll - 1 + LinesFitting(state.layout(), static_cast<size_t>(state.scroll - 1), TextHeight(def));
 }
 
+namespace {
+
+// What laying out the text's first `bytes` may cost at most: its
+// characters, and as many glyphs of the system's fonts made as those bytes
+// can name (a double-byte character each, and the single-byte ones).
+double MostLayoutCost(const SwfEditText& def, const SwfMovie& movie, size_t bytes) {
+  double units = static_cast<double>(bytes) * work::kLayoutChar;
+  const SwfFont* font = movie.FindFont(def.font_id);
+  const bool outlines = def.Has(kEditUseOutlines) && !def.Has(kEditHtml) && font != nullptr && font->HasOutlines();
+  if (!outlines) units += static_cast<double>(std::min(bytes, bytes / 2 + 256)) * work::kDeviceGlyph;
+  return units;
+}
+
+}  // namespace
+
 std::shared_ptr<const SwfFieldLayout> SwfPlayer::LayoutInFrame(SwfEditState& state, const SwfEditText& def,
                                                                size_t chars, FrameMeter& meter) {
   const bool whole = chars >= state.text.size();
@@ -366,7 +389,7 @@ std::shared_ptr<const SwfFieldLayout> SwfPlayer::LayoutInFrame(SwfEditState& sta
     if (kept == field_layouts_.end() || kept->second.expired()) {
       // Nor is a layout made that the frame cannot pay for: it is charged
       // as a kept one is, so the frame stops the same whether it is made.
-      const double units = static_cast<double>(end) * work::kLayoutChar;
+      const double units = MostLayoutCost(def, *state.movie, end);
       if (units > meter.budget() - meter.used()) {
         meter.Charge(units);
         return nullptr;
@@ -384,8 +407,19 @@ std::shared_ptr<const SwfFieldLayout> SwfPlayer::LayoutInFrame(SwfEditState& sta
   }
   if (laid->charged_frame != render_count_) {
     laid->charged_frame = render_count_;
-    if (!meter.Charge(static_cast<double>(laid->styled.chars.size()) * work::kLayoutChar)) return nullptr;
+    const double units = static_cast<double>(laid->styled.chars.size()) * work::kLayoutChar +
+                         static_cast<double>(laid->device_glyphs) * work::kDeviceGlyph;
+    if (!meter.Charge(units)) return nullptr;
     if (!meter.Hold(laid->bytes)) return nullptr;
+    if (laid->device_glyphs > 0 && device_fonts_) {
+      // Drawing them does not pay for their making again.
+      device_fonts_->StartFrame(render_count_);
+      for (const SwfLaidLine& line : laid->layout.lines) {
+        for (const SwfLaidGlyph& g : line.glyphs) {
+          if (g.device && g.path != nullptr) device_fonts_->MarkCharged(g.path);
+        }
+      }
+    }
   }
   return meter.Spent() ? nullptr : laid;
 }
@@ -414,16 +448,26 @@ bool ShowsAsWhole(const SwfFieldLayout& laid, const SwfEditText& def, size_t fir
 std::shared_ptr<const SwfFieldLayout> SwfPlayer::ShownLayoutInFrame(SwfEditState& state, const SwfEditText& def,
                                                                     FrameMeter& meter) {
   const size_t first = static_cast<size_t>(std::max(0, state.scroll - 1));
-  size_t chars = FirstShownBytes(state.text.size(), state.scroll);
+  const size_t size = state.text.size();
+  const auto affordable = [&](size_t chars) {
+    return MostLayoutCost(def, *state.movie, std::min(chars, size)) <= meter.budget() - meter.used();
+  };
+  // A part the frame may not be able to pay for is made smaller: the text
+  // then shows as far as that part reaches. Decided by what the part may
+  // cost, not by what is kept, so the picture is the same either way.
+  constexpr size_t kLeastPart = 64;
+  size_t chars = FirstShownBytes(size, state.scroll);
+  while (chars > kLeastPart && !affordable(chars)) chars /= 2;
+  std::shared_ptr<const SwfFieldLayout> shown;
   for (;;) {
     std::shared_ptr<const SwfFieldLayout> laid = LayoutInFrame(state, def, chars, meter);
     if (!laid) return nullptr;
-    if (laid->whole || ShowsAsWhole(*laid, def, first, state.hscroll)) {
-      state.shown = laid;
-      return laid;
-    }
+    shown = laid;
+    if (laid->whole || ShowsAsWhole(*laid, def, first, state.hscroll) || !affordable(chars * 2)) break;
     chars *= 2;
   }
+  state.shown = shown;
+  return shown;
 }
 
 namespace {

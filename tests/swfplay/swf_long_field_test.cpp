@@ -14,6 +14,7 @@
 #include "support/cpu_clock.h"
 #include "swf_meter_movies.h"
 #include "swf_text_fixtures.h"
+#include "swfplay/script/code_page.h"
 #include "swfplay/swf_display_signature.h"
 #include "swfplay/swf_player.h"
 
@@ -94,6 +95,49 @@ TEST(SwfLongFieldTest, SigningFieldsOfLongTextsDoesNotReadThem) {
   EXPECT_TRUE(again.Matches(drawn));
   player.Tick();
   EXPECT_TRUE(player.DisplaySignature(550, 400).Matches(drawn));
+}
+
+// A field in the system's font makes a glyph for each character it lays
+// out: the frame pays for each, so a field of distinct kanji costs in
+// proportion to them and stays within its frame, showing the part of its
+// text the frame could lay out (a layout of 2,000 of them took 0.7 s and
+// was charged as 2,000 plain characters).
+TEST(SwfLongFieldTest, AFieldInTheSystemsFontPaysForTheGlyphsItLaysOut) {
+  const CodePage old_page = SystemCodePage();
+  SetSystemCodePage(CodePage::kShiftJis);
+  const auto movie = [](size_t n) {
+    std::string text;
+    for (uint16_t code : Kanji(n)) {
+      text += static_cast<char>(code >> 8);
+      text += static_cast<char>(code & 0xFF);
+    }
+    EditText e;
+    e.id = 2;
+    e.xmax = 11000;
+    e.ymax = 8000;
+    e.flags = kMultiline | kWordWrap | 0x0800;  // read-only, the system's font
+    e.font = std::make_pair(uint16_t{1}, uint16_t{240});
+    e.text = text;
+    return Movie(550, 400, 1,
+                 {Background(255, 255, 255), DeviceFont(1, {}), DefineEditText(e),
+                  PlaceObject2(Place{1, false, 2, Matrix{}, std::nullopt, std::nullopt}), ShowFrame()});
+  };
+  const auto used = [&](size_t n) {
+    SwfPlayer player;
+    EXPECT_TRUE(player.LoadMovie(movie(n)));
+    player.RenderImage(550, 400);
+    return player.last_draw_figures();
+  };
+  constexpr size_t kGlyphs = 100;
+  const double none = used(0).used;
+  const double one = used(kGlyphs).used - none;
+  const double two = used(2 * kGlyphs).used - none;
+  EXPECT_GT(one, kGlyphs * 200000.0);
+  EXPECT_NEAR(two / std::max(one, 1.0), 2.0, 0.25) << one << " then " << two;
+  // Past what a frame can pay for, the text shows as far as it was laid out.
+  const SwfPlayer::DrawFigures many = used(3000);
+  EXPECT_LE(many.used, many.budget * 1.01);
+  SetSystemCodePage(old_page);
 }
 
 }  // namespace
