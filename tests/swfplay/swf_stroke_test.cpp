@@ -158,8 +158,10 @@ TEST(SwfStrokeTest, DenseLinesDrawInTime) {
 }
 
 // The outlines of dense lines (the paths of the movies above, larger) are
-// made in bounded processor time (the loops, the dearest, took 53 ms here;
-// over 4x margin) and hold a few elements for each step of the line, at the
+// made in bounded processor time (the loops, the dearest, took 53 ms here
+// on a quiet machine and 260 ms as the least of three on one loaded twice
+// over, with every test running beside it; 400 ms keeps 7.5x over the
+// quiet figure) and hold a few elements for each step of the line, at the
 // stage's size and at 1920 x 1080.
 TEST(SwfStrokeTest, DenseLineOutlinesAreMadeInTimeAndSmall) {
   QPainterPath zigzag;
@@ -205,7 +207,7 @@ TEST(SwfStrokeTest, DenseLineOutlinesAreMadeInTimeAndSmall) {
                                          outline = RoundStrokeOutline(c.path, c.width, t, QRectF(-1, -1, w + 2, h + 2),
                                                                       meter);
                                        }),
-                250 * morva_test::kSlowdown);
+                400 * morva_test::kSlowdown);
       EXPECT_GT(outline.elementCount(), c.steps);
       // A point the zigzag turns back at twice gets the pen's whole disc.
       EXPECT_LE(outline.elementCount(), 13 * c.steps);
