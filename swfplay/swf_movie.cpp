@@ -62,42 +62,28 @@ struct StyleRun {
 constexpr uint32_t kMaxShapePoints = (1u << 28) - 4;
 constexpr uint32_t kNoEdge = UINT32_MAX;
 
-// The unused edges at each place, newest first, as lists through the edges
-// themselves: a chain takes the newest unused edge at its point, as it
-// always has, and an edge taken leaves its list at once.
+// The edges of a fill at each place, newest first, as lists through the
+// edges themselves: a chain takes the newest unused edge at its point, as it
+// always has. Edges once used stay used, so those at the front of a list
+// are passed over for good.
 struct EdgeLists {
-  std::vector<uint32_t> head, stamp;  // by place; a head counts where its stamp is the fill's mark
-  std::vector<uint32_t> next, prev;   // by edge
+  std::vector<uint32_t> head;  // by place
+  std::vector<uint32_t> next;  // by edge
 
-  void Begin(size_t places) {
-    head.resize(places);
-    stamp.assign(places, 0);
-  }
-  // Lists the edges that `used` does not mark at their places `place_of`.
-  void Make(const std::vector<uint32_t>& place_of, const std::vector<uint8_t>& used, uint32_t mark) {
-    const size_t n = place_of.size();
-    next.resize(n);
-    prev.resize(n);
-    for (uint32_t e = 0; e < n; ++e) {
+  template <class PlaceOf>
+  void Make(uint32_t edges, const std::vector<uint8_t>& used, PlaceOf&& place_of) {
+    next.resize(edges);
+    for (uint32_t e = 0; e < edges; ++e) {
       if (used[e]) continue;
-      const uint32_t at = place_of[e];
-      const uint32_t first = stamp[at] == mark ? head[at] : kNoEdge;
-      stamp[at] = mark;
+      uint32_t& first = head[place_of(e)];
       next[e] = first;
-      prev[e] = kNoEdge;
-      if (first != kNoEdge) prev[first] = e;
-      head[at] = e;
+      first = e;
     }
   }
-  uint32_t Newest(uint32_t at, uint32_t mark) const { return stamp[at] == mark ? head[at] : kNoEdge; }
-  void Remove(uint32_t e, uint32_t at) {
-    const uint32_t p = prev[e], n = next[e];
-    if (p != kNoEdge) {
-      next[p] = n;
-    } else {
-      head[at] = n;
-    }
-    if (n != kNoEdge) prev[n] = p;
+  uint32_t Newest(uint32_t at, const std::vector<uint8_t>& used) {
+    uint32_t& first = head[at];
+    while (first != kNoEdge && used[first]) first = next[first];
+    return first;
   }
 };
 
@@ -106,16 +92,15 @@ struct GroupScratch {
   std::vector<uint32_t> bucket_at;  // where each style's edges begin in `filed`: fills, then lines
   std::vector<uint32_t> filed;
   std::vector<uint32_t> write_at;
-  struct Place {
+  std::vector<uint64_t> places, spare;  // sorting: place and point, packed
+  struct WidePlace {
     uint64_t key;
     uint32_t point;
   };
-  std::vector<Place> places, spare;
-  std::vector<uint32_t> place;  // by point index, for points edges start or end at
-  std::vector<uint32_t> start_place, end_place;
+  std::vector<WidePlace> wide_places;  // where they do not fit in 64 bits
+  std::vector<uint32_t> place;         // by point index, for points edges start or end at
   std::vector<uint8_t> used;
   EdgeLists by_start, by_end;
-  uint32_t mark = 0;
   std::vector<uint32_t> plan;  // the fills' edges in the order their outlines take them
 };
 
@@ -210,9 +195,8 @@ class GroupRoom {
   static size_t HeldBytes(const StyleGroup& g) {
     const GroupScratch& s = g.scratch;
     return Held(g.points) + Held(g.edges) + Held(g.runs) + Held(s.bucket_at) + Held(s.filed) + Held(s.write_at) +
-           Held(s.places) + Held(s.spare) + Held(s.place) + Held(s.start_place) + Held(s.end_place) + Held(s.used) +
-           Held(s.by_start.head) + Held(s.by_start.stamp) + Held(s.by_start.next) + Held(s.by_start.prev) +
-           Held(s.by_end.head) + Held(s.by_end.stamp) + Held(s.by_end.next) + Held(s.by_end.prev) + Held(s.plan);
+           Held(s.places) + Held(s.spare) + Held(s.wide_places) + Held(s.place) + Held(s.used) +
+           Held(s.by_start.head) + Held(s.by_start.next) + Held(s.by_end.head) + Held(s.by_end.next) + Held(s.plan);
   }
   struct Room {
     StyleGroup group;
@@ -304,60 +288,73 @@ std::vector<SwfLineStyle> ReadLineStyles(SwfBitReader& r, int version) {
 // points between its forms are rounded), 32 bits a coordinate. Every point
 // an edge starts or ends at gets the number of its place, points at one
 // place sharing it: the places are sorted once, by their bits from the
-// lowest coordinates up, a byte at a time.
+// lowest corner up, a byte at a time.
 void NumberPlaces(const StyleGroup& g, GroupScratch& s) {
-  auto& places = s.places;
-  places.clear();
-  places.reserve(g.edges.size() + g.edges.size() / 4 + 1);
   int32_t x_min = INT32_MAX, x_max = INT32_MIN, y_min = INT32_MAX, y_max = INT32_MIN;
-  const auto add = [&](uint32_t point) {
-    const QPointF& p = g.points[point];
-    const auto x = static_cast<int32_t>(g.whole ? static_cast<int64_t>(p.x()) : std::lround(p.x()));
-    const auto y = static_cast<int32_t>(g.whole ? static_cast<int64_t>(p.y()) : std::lround(p.y()));
+  const auto twips = [&g](double v) {
+    return static_cast<int32_t>(g.whole ? static_cast<int64_t>(v) : std::lround(v));
+  };
+  // The points edges start or end at, each once.
+  const auto for_each_end = [&g](auto&& f) {
+    uint32_t last_end = kNoEdge;
+    for (const uint32_t edge : g.edges) {
+      const uint32_t start = edge >> 1, end = start + 1 + (edge & 1);
+      if (start != last_end) f(start);
+      f(end);
+      last_end = end;
+    }
+  };
+  size_t count = 0;
+  for_each_end([&](uint32_t point) {
+    const int32_t x = twips(g.points[point].x()), y = twips(g.points[point].y());
     x_min = std::min(x_min, x);
     x_max = std::max(x_max, x);
     y_min = std::min(y_min, y);
     y_max = std::max(y_max, y);
-    places.push_back({(uint64_t{static_cast<uint32_t>(x)} << 32) | static_cast<uint32_t>(y), point});
+    ++count;
+  });
+  const int y_bits = std::bit_width(static_cast<uint32_t>(y_max) - static_cast<uint32_t>(y_min));
+  const int key_bits = std::bit_width(static_cast<uint32_t>(x_max) - static_cast<uint32_t>(x_min)) + y_bits;
+  const auto key = [&](uint32_t point) {
+    const auto x = static_cast<uint32_t>(twips(g.points[point].x())) - static_cast<uint32_t>(x_min);
+    const auto y = static_cast<uint32_t>(twips(g.points[point].y())) - static_cast<uint32_t>(y_min);
+    return (uint64_t{x} << y_bits) | y;
   };
-  uint32_t last_end = kNoEdge;
-  for (const uint32_t edge : g.edges) {
-    const uint32_t start = edge >> 1, end = start + 1 + (edge & 1);
-    if (start != last_end) add(start);
-    add(end);
-    last_end = end;
-  }
-  // Keys from the lowest corner: as few bytes to sort as the span takes.
-  const auto span_x = static_cast<uint32_t>(int64_t{x_max} - x_min);
-  const auto span_y = static_cast<uint32_t>(int64_t{y_max} - y_min);
-  const int y_bits = std::bit_width(span_y);
-  const int key_bits = std::bit_width(span_x) + y_bits;
-  for (auto& p : places) {
-    const auto x = static_cast<uint32_t>(p.key >> 32) - static_cast<uint32_t>(x_min);
-    const auto y = static_cast<uint32_t>(p.key) - static_cast<uint32_t>(y_min);
-    p.key = (uint64_t{x} << y_bits) | y;
-  }
-  if (places.size() < 64) {
-    std::sort(places.begin(), places.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
-  } else {
-    s.spare.resize(places.size());
-    for (int shift = 0; shift < key_bits; shift += 8) {
-      std::array<uint32_t, 257> at{};
-      for (const auto& p : places) ++at[((p.key >> shift) & 0xFF) + 1];
-      if (std::find(at.begin() + 1, at.end(), places.size()) != at.end()) continue;  // one byte for all
-      for (size_t i = 1; i < at.size(); ++i) at[i] += at[i - 1];
-      for (const auto& p : places) s.spare[at[(p.key >> shift) & 0xFF]++] = p;
-      places.swap(s.spare);
-    }
-  }
+  const int point_bits = std::bit_width(g.points.size());
   s.place.resize(g.points.size());
   uint32_t number = 0;
-  for (size_t i = 0; i < places.size(); ++i) {
-    if (i > 0 && places[i].key != places[i - 1].key) ++number;
-    s.place[places[i].point] = number;
+  if (key_bits + point_bits <= 64) {
+    auto& places = s.places;
+    places.clear();
+    places.reserve(count);
+    for_each_end([&](uint32_t point) { places.push_back(key(point) << point_bits | point); });
+    s.spare.resize(places.size());
+    for (int shift = point_bits; shift < point_bits + key_bits; shift += 8) {
+      std::array<uint32_t, 257> at{};
+      for (const uint64_t p : places) ++at[((p >> shift) & 0xFF) + 1];
+      if (std::find(at.begin() + 1, at.end(), places.size()) != at.end()) continue;  // one byte for all
+      for (size_t i = 1; i < at.size(); ++i) at[i] += at[i - 1];
+      for (const uint64_t p : places) s.spare[at[(p >> shift) & 0xFF]++] = p;
+      places.swap(s.spare);
+    }
+    const uint64_t point_mask = (uint64_t{1} << point_bits) - 1;
+    for (size_t i = 0; i < places.size(); ++i) {
+      if (i > 0 && (places[i] >> point_bits) != (places[i - 1] >> point_bits)) ++number;
+      s.place[places[i] & point_mask] = number;
+    }
+  } else {
+    auto& places = s.wide_places;
+    places.clear();
+    places.reserve(count);
+    for_each_end([&](uint32_t point) { places.push_back({key(point), point}); });
+    std::sort(places.begin(), places.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+    for (size_t i = 0; i < places.size(); ++i) {
+      if (i > 0 && places[i].key != places[i - 1].key) ++number;
+      s.place[places[i].point] = number;
+    }
   }
-  s.by_start.Begin(number + 1);
-  s.by_end.Begin(number + 1);
+  s.by_start.head.assign(number + 1, kNoEdge);
+  s.by_end.head.assign(number + 1, kNoEdge);
 }
 
 // Joins the edges of one fill style into closed contours. A fill covers
@@ -366,60 +363,59 @@ void NumberPlaces(const StyleGroup& g, GroupScratch& s) {
 // an edge is followed from either end: first the way the fill sides give
 // (fill-0 edges were reversed), then backwards where only that continues
 // the outline. Even-odd filling of the contours gives holes where a shape
-// leaves them. At a point several edges meet, the newest unused one is
-// taken. The edges go to `plan` in the order the contours take them, each
-// marked as going backwards and as beginning a contour; gives the number of
-// contours.
+// leaves them. The edges go to `plan` in the order the contours take them,
+// each marked as going backwards and as beginning a contour; gives the
+// number of contours.
 size_t ChainEdges(std::span<const uint32_t> filed, GroupScratch& s) {
   const auto n = static_cast<uint32_t>(filed.size());
-  s.start_place.resize(n);
-  s.end_place.resize(n);
-  for (uint32_t e = 0; e < n; ++e) {
-    const uint32_t first = filed[e] >> 2, last = first + 1 + ((filed[e] >> 1) & 1);
-    const bool reversed = filed[e] & 1;
-    s.start_place[e] = s.place[reversed ? last : first];
-    s.end_place[e] = s.place[reversed ? first : last];
-  }
+  // The places an edge starts and ends at, the way its fill takes it.
+  const auto start_of = [&](uint32_t e) {
+    const uint32_t first = filed[e] >> 2;
+    return s.place[filed[e] & 1 ? first + 1 + ((filed[e] >> 1) & 1) : first];
+  };
+  const auto end_of = [&](uint32_t e) {
+    const uint32_t first = filed[e] >> 2;
+    return s.place[filed[e] & 1 ? first : first + 1 + ((filed[e] >> 1) & 1)];
+  };
   s.used.assign(n, 0);
-  const uint32_t mark = ++s.mark;
-  s.by_start.Make(s.start_place, s.used, mark);
+  s.by_start.Make(n, s.used, start_of);
   // Edges are followed backwards only where an outline does not go on
   // forwards; most outlines never are, so those lists are made when needed.
   bool by_end = false;
-  const auto take = [&](uint32_t e, uint32_t step) {
-    s.used[e] = 1;
-    s.by_start.Remove(e, s.start_place[e]);
-    if (by_end) s.by_end.Remove(e, s.end_place[e]);
-    s.plan.push_back(step);
-  };
   size_t contours = 0;
   for (uint32_t first = 0; first < n; ++first) {
     if (s.used[first]) continue;
     ++contours;
-    const uint32_t start = s.start_place[first];
+    const uint32_t start = start_of(first);
     uint32_t cur = first;
     bool backwards = false;
-    take(first, filed[first] << 1 | 1);
+    s.used[cur] = 1;
+    s.plan.push_back(filed[cur] << 1 | 1);
     for (;;) {
-      const uint32_t at = backwards ? s.start_place[cur] : s.end_place[cur];
+      const uint32_t at = backwards ? start_of(cur) : end_of(cur);
       if (at == start) break;
-      uint32_t next = s.by_start.Newest(at, mark);
+      uint32_t next = s.by_start.Newest(at, s.used);
       backwards = next == kNoEdge;
       if (backwards) {
         if (!by_end) {
-          s.by_end.Make(s.end_place, s.used, mark);
+          s.by_end.Make(n, s.used, end_of);
           by_end = true;
         }
-        next = s.by_end.Newest(at, mark);
+        next = s.by_end.Newest(at, s.used);
         if (next == kNoEdge) break;
       }
       cur = next;
-      take(cur, (filed[cur] ^ (backwards ? 1u : 0u)) << 1);
+      s.used[cur] = 1;
+      s.plan.push_back((filed[cur] ^ (backwards ? 1u : 0u)) << 1);
     }
+  }
+  // Every edge is used: the lists are left empty for the next fill.
+  for (uint32_t e = 0; e < n; ++e) {
+    s.by_start.head[start_of(e)] = kNoEdge;
+    if (by_end) s.by_end.head[end_of(e)] = kNoEdge;
   }
   return contours;
 }
-
 // The outlines of one fill, from its part of the plan.
 void EmitFill(std::span<const uint32_t> plan, const std::vector<QPointF>& points, SwfOutlines& path) {
   for (size_t i = 0; i < plan.size(); ++i) {
