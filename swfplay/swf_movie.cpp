@@ -195,8 +195,8 @@ class GroupRoom {
   static size_t HeldBytes(const StyleGroup& g) {
     const GroupScratch& s = g.scratch;
     return Held(g.points) + Held(g.edges) + Held(g.runs) + Held(s.bucket_at) + Held(s.filed) + Held(s.write_at) +
-           Held(s.places) + Held(s.spare) + Held(s.wide_places) + Held(s.place) + Held(s.used) +
-           Held(s.by_start.head) + Held(s.by_start.next) + Held(s.by_end.head) + Held(s.by_end.next) + Held(s.plan);
+           Held(s.places) + Held(s.spare) + Held(s.wide_places) + Held(s.place) + Held(s.used) + Held(s.by_start.head) +
+           Held(s.by_start.next) + Held(s.by_end.head) + Held(s.by_end.next) + Held(s.plan);
   }
   struct Room {
     StyleGroup group;
