@@ -109,7 +109,7 @@ struct GroupScratch {
 struct StyleGroup {
   std::vector<SwfFillStyle> fills;
   std::vector<SwfLineStyle> lines;
-  std::vector<QPointF> points;
+  SwfOutlinePoints points;
   std::vector<uint32_t> edges;
   std::vector<StyleRun> runs;
   bool pen_down = false;  // whether the last point is where the next edge starts
@@ -194,7 +194,7 @@ class GroupRoom {
   }
   static size_t HeldBytes(const StyleGroup& g) {
     const GroupScratch& s = g.scratch;
-    return Held(g.points) + Held(g.edges) + Held(g.runs) + Held(s.bucket_at) + Held(s.filed) + Held(s.write_at) +
+    return g.points.HeldBytes() + Held(g.edges) + Held(g.runs) + Held(s.bucket_at) + Held(s.filed) + Held(s.write_at) +
            Held(s.places) + Held(s.spare) + Held(s.wide_places) + Held(s.place) + Held(s.used) + Held(s.by_start.head) +
            Held(s.by_start.next) + Held(s.by_end.head) + Held(s.by_end.next) + Held(s.plan);
   }
@@ -354,7 +354,7 @@ void NumberPlaces(const StyleGroup& g, GroupScratch& s) {
     }
   }
   s.by_start.head.assign(number + 1, kNoEdge);
-  s.by_end.head.assign(number + 1, kNoEdge);
+  s.by_end.head.clear();  // made when an outline first goes backwards
 }
 
 // Joins the edges of one fill style into closed contours. A fill covers
@@ -398,6 +398,7 @@ size_t ChainEdges(std::span<const uint32_t> filed, GroupScratch& s) {
       backwards = next == kNoEdge;
       if (backwards) {
         if (!by_end) {
+          if (s.by_end.head.empty()) s.by_end.head.assign(s.by_start.head.size(), kNoEdge);
           s.by_end.Make(n, s.used, end_of);
           by_end = true;
         }
@@ -417,7 +418,7 @@ size_t ChainEdges(std::span<const uint32_t> filed, GroupScratch& s) {
   return contours;
 }
 // The outlines of one fill, from its part of the plan.
-void EmitFill(std::span<const uint32_t> plan, const std::vector<QPointF>& points, SwfOutlines& path) {
+void EmitFill(std::span<const uint32_t> plan, const SwfOutlinePoints& points, SwfOutlines& path) {
   for (size_t i = 0; i < plan.size(); ++i) {
     const uint32_t step = plan[i];
     const uint32_t first = step >> 3, last = first + 1 + ((step >> 2) & 1);
@@ -438,7 +439,7 @@ void EmitFill(std::span<const uint32_t> plan, const std::vector<QPointF>& points
 
 // How many times a line's outline moves: where an edge does not start at
 // the end of the one before.
-size_t StrokeMoves(std::span<const uint32_t> filed, const std::vector<QPointF>& points) {
+size_t StrokeMoves(std::span<const uint32_t> filed, const SwfOutlinePoints& points) {
   size_t moves = 0;
   QPointF at(1e300, 1e300);
   for (const uint32_t edge : filed) {
@@ -449,7 +450,7 @@ size_t StrokeMoves(std::span<const uint32_t> filed, const std::vector<QPointF>& 
   return moves;
 }
 
-void StrokeEdges(std::span<const uint32_t> filed, const std::vector<QPointF>& points, SwfOutlines& path) {
+void StrokeEdges(std::span<const uint32_t> filed, const SwfOutlinePoints& points, SwfOutlines& path) {
   QPointF at(1e300, 1e300);
   for (const uint32_t edge : filed) {
     const uint32_t first = edge >> 2, last = first + 1 + ((edge >> 1) & 1);
@@ -473,8 +474,8 @@ SwfShapePart StartPart(const SwfOutlines& outlines) {
 
 // Room for `more` items, growing by half at least so that many small
 // groups do not each copy what came before.
-template <class T>
-void Reserve(std::vector<T>& v, size_t more) {
+template <class List>
+void Reserve(List& v, size_t more) {
   if (v.capacity() - v.size() < more) v.reserve(std::max(v.size() + more, v.capacity() + v.capacity() / 2));
 }
 
@@ -714,13 +715,14 @@ QPainterPath SwfShape::Path(const SwfShapePart& part) const {
     elements += outlines.steps[i] == SwfOutlines::kQuad ? 3 : 1;
   }
   path.reserve(elements);
-  const QPointF* p = outlines.points.data() + part.first_point;
+  const SwfOutlinePoints& points = outlines.points;
+  size_t p = part.first_point;
   for (uint32_t i = part.first_step; i < part.end_step; ++i) {
     switch (outlines.steps[i]) {
-      case SwfOutlines::kMove: path.moveTo(*p++); break;
-      case SwfOutlines::kLine: path.lineTo(*p++); break;
+      case SwfOutlines::kMove: path.moveTo(points[p++]); break;
+      case SwfOutlines::kLine: path.lineTo(points[p++]); break;
       case SwfOutlines::kQuad:
-        path.quadTo(p[0], p[1]);
+        path.quadTo(points[p], points[p + 1]);
         p += 2;
         break;
       case SwfOutlines::kClose: path.closeSubpath(); break;
@@ -922,7 +924,7 @@ SwfShape SwfMorphShape::At(uint16_t ratio) const {
   for (const Edge& me : edges) {
     const QPointF from = LerpPoint(me.from[0], me.from[1], t);
     const QPointF to = LerpPoint(me.to[0], me.to[1], t);
-    if (group.pen_down && !same(group.points.back(), from)) group.Lift();
+    if (group.pen_down && !same(group.points[group.points.size() - 1], from)) group.Lift();
     group.SetStyles(me.fill0, me.fill1, me.line);
     if (me.curve) {
       const QPointF ctrl = LerpPoint(me.ctrl[0], me.ctrl[1], t);
