@@ -41,24 +41,25 @@ inline std::vector<uint8_t> FanShape(uint16_t id, int pieces) {
 }
 
 // A DefineShape body of `strokes` edges in one fill, back and forth between
-// two sides of a circle through its middle, each tip a little further round
+// two sides of a circle of `radius` twips through its middle, each tip a little further round
 // every few strokes (round in 3,200 strokes): closed pieces of two or a
 // few edges, the edges at a tip growing with the strokes.
-inline std::vector<uint8_t> BackAndForthShape(uint16_t id, int strokes) {
+inline std::vector<uint8_t> BackAndForthShape(uint16_t id, int strokes, int32_t radius = 3800) {
   ShapeBuilder s(1, 0);
-  s.Style(std::nullopt, 1u, std::nullopt, {{5500 + 3800, 4000}});
-  int32_t x = 3800, y = 0;
+  s.Style(std::nullopt, 1u, std::nullopt, {{5500 + radius, 4000}});
+  int32_t x = radius, y = 0;
   for (int i = 0; i < strokes; ++i) {
     const int step = i / 8 % 400;
     const double a = M_PI * step / 400;
-    const int32_t tx = static_cast<int32_t>(std::lround(3800 * std::cos(a)));
-    const int32_t ty = static_cast<int32_t>(std::lround(3800 * std::sin(a)));
+    const int32_t tx = static_cast<int32_t>(std::lround(radius * std::cos(a)));
+    const int32_t ty = static_cast<int32_t>(std::lround(radius * std::sin(a)));
     const int32_t nx = i % 2 == 0 ? -tx : tx, ny = i % 2 == 0 ? -ty : ty;
     s.Line(nx - x, ny - y);
     x = nx;
     y = ny;
   }
-  return DefineShape(id, 1700, 9300, 200, 7800, {Fill{0, 200, 30, 30, 0, {}}}, {}, s.Finish());
+  return DefineShape(id, 5500 - radius, 5500 + radius, 4000 - radius, 4000 + radius, {Fill{0, 200, 30, 30, 0, {}}}, {},
+                     s.Finish());
 }
 
 }  // namespace morva::swftest
