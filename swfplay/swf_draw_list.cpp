@@ -296,7 +296,7 @@ const SwfPlayer::PartSummary& SwfPlayer::SummaryOf(const SwfShape& shape, const 
   if (!made) return it->second;
   PartSummary& summary = it->second;
   const std::vector<uint8_t>& steps = shape.outlines.steps;
-  const std::vector<QPointF>& points = shape.outlines.points;
+  const SwfOutlinePoints& points = shape.outlines.points;
   const uint32_t end = std::min<uint32_t>(part.end_step, static_cast<uint32_t>(steps.size()));
   double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
   size_t at = part.first_point;
@@ -352,7 +352,7 @@ struct ReadPoint {
 QPainterPath FittedPath(const SwfShape& shape, const SwfShapePart& part, const QTransform& t, double elements,
                         double share, FrameMeter& meter) {
   const std::vector<uint8_t>& steps = shape.outlines.steps;
-  const std::vector<QPointF>& points = shape.outlines.points;
+  const SwfOutlinePoints& points = shape.outlines.points;
   const uint32_t end = std::min<uint32_t>(part.end_step, static_cast<uint32_t>(steps.size()));
   // Reading every point costs its element; past what the share lets
   // reading take, an even part of each run of points is read.

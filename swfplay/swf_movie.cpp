@@ -3,6 +3,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cctype>
 #include <cstring>
 #include <optional>
@@ -18,8 +20,11 @@ namespace {
 // ----- shape records ------------------------------------------------------
 
 // Reads the rest of an edge record (after its edge bit) that starts at
-// (x, y), and moves (x, y) to its end. A curve gives its control point.
-std::optional<QPointF> ReadEdgeRecord(SwfBitReader& r, double& x, double& y) {
+// (x, y), and moves (x, y) to its end; a curve gives its control point in
+// (cx, cy) and returns true. Positions are whole twips, and a shape's
+// records cannot hold enough edges to take them past what a double holds
+// exactly.
+bool ReadEdgeRecord(SwfBitReader& r, int64_t& x, int64_t& y, int64_t& cx, int64_t& cy) {
   const bool straight = r.ReadUB(1);
   const int n = static_cast<int>(r.ReadUB(4)) + 2;
   if (straight) {
@@ -31,54 +36,178 @@ std::optional<QPointF> ReadEdgeRecord(SwfBitReader& r, double& x, double& y) {
     } else {
       x += r.ReadSB(n);
     }
-    return std::nullopt;
+    return false;
   }
-  const double cx = x + r.ReadSB(n);
-  const double cy = y + r.ReadSB(n);
+  cx = x + r.ReadSB(n);
+  cy = y + r.ReadSB(n);
   x = cx + r.ReadSB(n);
   y = cy + r.ReadSB(n);
-  return QPointF(cx, cy);
+  return true;
 }
 
-struct Edge {
-  QPointF from, ctrl, to;
-  bool curve = false;
-};
-using ShapeEdge = Edge;  // inside SwfMorphShape, Edge names the morph's own
+QPointF Twips(int64_t x, int64_t y) { return QPointF(static_cast<double>(x), static_cast<double>(y)); }
 
+// The styles of a run of edges that share them, from `first_edge` on.
+struct StyleRun {
+  uint32_t first_edge = 0;
+  uint32_t fill0 = 0, fill1 = 0, line = 0;
+};
+
+// Edges are numbers: an edge's start point index shifted left once, with
+// the low bit set for a curve (its control point and its end follow its
+// start in the points). Filed under a fill, the number is shifted once more
+// and its new low bit says whether the fill takes it from its end to its
+// start; laid in a chain, once more again, the new low bit marking where an
+// outline begins. Points stay below this bound so that all of it fits.
+constexpr uint32_t kMaxShapePoints = (1u << 28) - 4;
+constexpr uint32_t kNoEdge = UINT32_MAX;
+
+// The edges of a fill at each place, newest first, as lists through the
+// edges themselves: a chain takes the newest unused edge at its point, as it
+// always has. Edges once used stay used, so those at the front of a list
+// are passed over for good.
+struct EdgeLists {
+  std::vector<uint32_t> head;  // by place
+  std::vector<uint32_t> next;  // by edge
+
+  template <class PlaceOf>
+  void Make(uint32_t edges, const std::vector<uint8_t>& used, PlaceOf&& place_of) {
+    next.resize(edges);
+    for (uint32_t e = 0; e < edges; ++e) {
+      if (used[e]) continue;
+      uint32_t& first = head[place_of(e)];
+      next[e] = first;
+      first = e;
+    }
+  }
+  uint32_t Newest(uint32_t at, const std::vector<uint8_t>& used) {
+    uint32_t& first = head[at];
+    while (first != kNoEdge && used[first]) first = next[first];
+    return first;
+  }
+};
+
+// Working room of FlushGroup, kept from group to group.
+struct GroupScratch {
+  std::vector<uint32_t> bucket_at;  // where each style's edges begin in `filed`: fills, then lines
+  std::vector<uint32_t> filed;
+  std::vector<uint32_t> write_at;
+  std::vector<uint64_t> places, spare;  // sorting: place and point, packed
+  struct WidePlace {
+    uint64_t key;
+    uint32_t point;
+  };
+  std::vector<WidePlace> wide_places;  // where they do not fit in 64 bits
+  std::vector<uint32_t> place;         // by point index, for points edges start or end at
+  std::vector<uint8_t> used;
+  EdgeLists by_start, by_end;
+  std::vector<uint32_t> plan;  // the fills' edges in the order their outlines take them
+};
+
+// The edges of one style group as read: the points the pen passes are kept
+// once, in order, a curve's control point between its ends.
 struct StyleGroup {
   std::vector<SwfFillStyle> fills;
   std::vector<SwfLineStyle> lines;
-  std::vector<std::vector<Edge>> fill_edges;  // index 0 unused
-  std::vector<std::vector<Edge>> line_edges;
+  SwfOutlinePoints points;
+  std::vector<uint32_t> edges;
+  std::vector<StyleRun> runs;
+  bool pen_down = false;  // whether the last point is where the next edge starts
+  // Whether points lie on whole twips: shapes' and glyphs' do, a morph's
+  // forms between its ends need not.
+  bool whole = true;
+  GroupScratch scratch;
 
-  // The edge lists of the styles before are emptied and kept with their
-  // room: a shape that brings new styles every few edges would otherwise
-  // allocate each list afresh each time.
+  // The room of the group before is kept: a shape that brings new styles
+  // every few edges would otherwise allocate it afresh each time.
   void Reset(std::vector<SwfFillStyle> f, std::vector<SwfLineStyle> l) {
     fills = std::move(f);
     lines = std::move(l);
-    for (auto& e : fill_edges) e.clear();
-    for (auto& e : line_edges) e.clear();
-    fill_edges.resize(fills.size() + 1);
-    line_edges.resize(lines.size() + 1);
+    points.clear();
+    edges.clear();
+    runs.assign(1, StyleRun{});
+    pen_down = false;
+    whole = true;
   }
 
-  // Files an edge under the fills on its two sides, with fill 1 on its
-  // right; styles that do not exist are ignored rather than refused, as
-  // players do. An edge with one fill on both sides bounds nothing of it.
-  void AddEdge(const Edge& e, uint32_t fill0, uint32_t fill1, uint32_t line) {
-    if (fill0 != fill1) {
-      if (fill1 != 0 && fill1 < fill_edges.size()) fill_edges[fill1].push_back(e);
-      if (fill0 != 0 && fill0 < fill_edges.size()) {
-        Edge rev = e;
-        std::swap(rev.from, rev.to);
-        fill_edges[fill0].push_back(rev);
-      }
+  // The styles of the edges that follow.
+  void SetStyles(uint32_t fill0, uint32_t fill1, uint32_t line) {
+    StyleRun& last = runs.back();
+    if (last.fill0 == fill0 && last.fill1 == fill1 && last.line == line) return;
+    const StyleRun run{static_cast<uint32_t>(edges.size()), fill0, fill1, line};
+    if (last.first_edge == edges.size()) {
+      last = run;
+    } else {
+      runs.push_back(run);
     }
-    if (line != 0 && line < line_edges.size()) line_edges[line].push_back(e);
+  }
+
+  void Lift() { pen_down = false; }
+
+  void AddEdge(const QPointF& from, const QPointF* ctrl, const QPointF& to) {
+    if (points.size() >= kMaxShapePoints) ThrowDamaged();
+    if (!pen_down) {
+      points.push_back(from);
+      pen_down = true;
+    }
+    const auto start = static_cast<uint32_t>(points.size() - 1);
+    if (ctrl != nullptr) points.push_back(*ctrl);
+    points.push_back(to);
+    edges.push_back(start << 1 | (ctrl != nullptr ? 1u : 0u));
   }
 };
+
+// A style group's room, kept from shape to shape on each thread: memory
+// given back and taken again costs the system more than the work done in
+// it. Room past a few megabytes (a shape of a hundred thousand edges) is
+// given back after the shape.
+class GroupRoom {
+ public:
+  GroupRoom() {
+    if (!room_.in_use) {
+      room_.in_use = true;
+      group_ = &room_.group;
+    } else {
+      // Read inside another shape's reading: a room of its own.
+      own_ = std::make_unique<StyleGroup>();
+      group_ = own_.get();
+    }
+  }
+  ~GroupRoom() {
+    if (own_) return;
+    constexpr size_t kKeptBytes = 8u << 20;
+    if (HeldBytes(room_.group) > kKeptBytes) room_.group = StyleGroup{};
+    room_.group.fills.clear();
+    room_.group.lines.clear();
+    room_.in_use = false;
+  }
+  GroupRoom(const GroupRoom&) = delete;
+  GroupRoom& operator=(const GroupRoom&) = delete;
+
+  StyleGroup& operator*() const { return *group_; }
+  StyleGroup* operator->() const { return group_; }
+
+ private:
+  template <class T>
+  static size_t Held(const std::vector<T>& v) {
+    return v.capacity() * sizeof(T);
+  }
+  static size_t HeldBytes(const StyleGroup& g) {
+    const GroupScratch& s = g.scratch;
+    return g.points.HeldBytes() + Held(g.edges) + Held(g.runs) + Held(s.bucket_at) + Held(s.filed) + Held(s.write_at) +
+           Held(s.places) + Held(s.spare) + Held(s.wide_places) + Held(s.place) + Held(s.used) + Held(s.by_start.head) +
+           Held(s.by_start.next) + Held(s.by_end.head) + Held(s.by_end.next) + Held(s.plan);
+  }
+  struct Room {
+    StyleGroup group;
+    bool in_use = false;
+  };
+  static thread_local Room room_;
+  StyleGroup* group_ = nullptr;
+  std::unique_ptr<StyleGroup> own_;
+};
+
+thread_local GroupRoom::Room GroupRoom::room_;
 
 SwfRgba ReadColor(SwfBitReader& r, int version) { return version >= 3 ? r.ReadRgba() : r.ReadRgb(); }
 
@@ -153,10 +282,79 @@ std::vector<SwfLineStyle> ReadLineStyles(SwfBitReader& r, int version) {
   return lines;
 }
 
-uint64_t PointKey(QPointF p) {
-  const auto x = static_cast<uint32_t>(static_cast<int32_t>(std::lround(p.x())));
-  const auto y = static_cast<uint32_t>(static_cast<int32_t>(std::lround(p.y())));
-  return (uint64_t{x} << 32) | y;
+// ----- joining edges into outlines ----------------------------------------
+
+// Edges meet where their ends fall on the same whole twips (a morph's
+// points between its forms are rounded), 32 bits a coordinate. Every point
+// an edge starts or ends at gets the number of its place, points at one
+// place sharing it: the places are sorted once, by their bits from the
+// lowest corner up, a byte at a time.
+void NumberPlaces(const StyleGroup& g, GroupScratch& s) {
+  int32_t x_min = INT32_MAX, x_max = INT32_MIN, y_min = INT32_MAX, y_max = INT32_MIN;
+  const auto twips = [&g](double v) {
+    return static_cast<int32_t>(g.whole ? static_cast<int64_t>(v) : std::lround(v));
+  };
+  // The points edges start or end at, each once.
+  const auto for_each_end = [&g](auto&& f) {
+    uint32_t last_end = kNoEdge;
+    for (const uint32_t edge : g.edges) {
+      const uint32_t start = edge >> 1, end = start + 1 + (edge & 1);
+      if (start != last_end) f(start);
+      f(end);
+      last_end = end;
+    }
+  };
+  size_t count = 0;
+  for_each_end([&](uint32_t point) {
+    const int32_t x = twips(g.points[point].x()), y = twips(g.points[point].y());
+    x_min = std::min(x_min, x);
+    x_max = std::max(x_max, x);
+    y_min = std::min(y_min, y);
+    y_max = std::max(y_max, y);
+    ++count;
+  });
+  const int y_bits = std::bit_width(static_cast<uint32_t>(y_max) - static_cast<uint32_t>(y_min));
+  const int key_bits = std::bit_width(static_cast<uint32_t>(x_max) - static_cast<uint32_t>(x_min)) + y_bits;
+  const auto key = [&](uint32_t point) {
+    const auto x = static_cast<uint32_t>(twips(g.points[point].x())) - static_cast<uint32_t>(x_min);
+    const auto y = static_cast<uint32_t>(twips(g.points[point].y())) - static_cast<uint32_t>(y_min);
+    return (uint64_t{x} << y_bits) | y;
+  };
+  const int point_bits = std::bit_width(g.points.size());
+  s.place.resize(g.points.size());
+  uint32_t number = 0;
+  if (key_bits + point_bits <= 64) {
+    auto& places = s.places;
+    places.clear();
+    places.reserve(count);
+    for_each_end([&](uint32_t point) { places.push_back(key(point) << point_bits | point); });
+    s.spare.resize(places.size());
+    for (int shift = point_bits; shift < point_bits + key_bits; shift += 8) {
+      std::array<uint32_t, 257> at{};
+      for (const uint64_t p : places) ++at[((p >> shift) & 0xFF) + 1];
+      if (std::find(at.begin() + 1, at.end(), places.size()) != at.end()) continue;  // one byte for all
+      for (size_t i = 1; i < at.size(); ++i) at[i] += at[i - 1];
+      for (const uint64_t p : places) s.spare[at[(p >> shift) & 0xFF]++] = p;
+      places.swap(s.spare);
+    }
+    const uint64_t point_mask = (uint64_t{1} << point_bits) - 1;
+    for (size_t i = 0; i < places.size(); ++i) {
+      if (i > 0 && (places[i] >> point_bits) != (places[i - 1] >> point_bits)) ++number;
+      s.place[places[i] & point_mask] = number;
+    }
+  } else {
+    auto& places = s.wide_places;
+    places.clear();
+    places.reserve(count);
+    for_each_end([&](uint32_t point) { places.push_back({key(point), point}); });
+    std::sort(places.begin(), places.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+    for (size_t i = 0; i < places.size(); ++i) {
+      if (i > 0 && places[i].key != places[i - 1].key) ++number;
+      s.place[places[i].point] = number;
+    }
+  }
+  s.by_start.head.assign(number + 1, kNoEdge);
+  s.by_end.head.clear();  // made when an outline first goes backwards
 }
 
 // Joins the edges of one fill style into closed contours. A fill covers
@@ -165,153 +363,104 @@ uint64_t PointKey(QPointF p) {
 // an edge is followed from either end: first the way the fill sides give
 // (fill-0 edges were reversed), then backwards where only that continues
 // the outline. Even-odd filling of the contours gives holes where a shape
-// leaves them.
-// The edges meeting at each point, a point's edges newest first (the order
-// in which a chain has always chosen among them), found by binary search in
-// one sorted array: a hash of lists costs an allocation for every edge.
-class EdgeIndex {
- public:
-  template <class Point>
-  EdgeIndex(const std::vector<Edge>& edges, Point&& point) {
-    entries_.reserve(edges.size());
-    for (size_t i = 0; i < edges.size(); ++i) entries_.push_back({PointKey(point(edges[i])), i});
-    std::sort(entries_.begin(), entries_.end(),
-              [](const Entry& a, const Entry& b) { return a.key != b.key ? a.key < b.key : a.edge > b.edge; });
-    skip_.assign(entries_.size(), 0);
-    sole_.assign(edges.size(), false);
-    for (size_t i = 0; i < entries_.size(); ++i) {
-      const bool alone = (i == 0 || entries_[i - 1].key != entries_[i].key) &&
-                         (i + 1 == entries_.size() || entries_[i + 1].key != entries_[i].key);
-      if (alone) sole_[entries_[i].edge] = true;
-    }
-  }
-
-  // Whether `edge` is the only edge at its point: then it is what Unused
-  // gives there while it is unused, with no search.
-  bool Sole(size_t edge) const { return sole_[edge]; }
-
-  // The first edge at `key`, in the order above, that `used` does not mark.
-  size_t Unused(uint64_t key, const std::vector<bool>& used) {
-    const auto it =
-        std::lower_bound(entries_.begin(), entries_.end(), key, [](const Entry& e, uint64_t k) { return e.key < k; });
-    if (it == entries_.end() || it->key != key) return SIZE_MAX;
-    // Edges once used stay used: the front of a point's run is skipped for
-    // good, so a point many edges meet at is not searched again and again.
-    const size_t group = static_cast<size_t>(it - entries_.begin());
-    size_t i = group + skip_[group];
-    while (i < entries_.size() && entries_[i].key == key && used[entries_[i].edge]) ++i;
-    skip_[group] = i - group;
-    return i < entries_.size() && entries_[i].key == key ? entries_[i].edge : SIZE_MAX;
-  }
-
- private:
-  struct Entry {
-    uint64_t key;
-    size_t edge;
+// leaves them. The edges go to `plan` in the order the contours take them,
+// each marked as going backwards and as beginning a contour; gives the
+// number of contours.
+size_t ChainEdges(std::span<const uint32_t> filed, GroupScratch& s) {
+  const auto n = static_cast<uint32_t>(filed.size());
+  // The places an edge starts and ends at, the way its fill takes it.
+  const auto start_of = [&](uint32_t e) {
+    const uint32_t first = filed[e] >> 2;
+    return s.place[filed[e] & 1 ? first + 1 + ((filed[e] >> 1) & 1) : first];
   };
-  std::vector<Entry> entries_;
-  std::vector<size_t> skip_;  // at a point's first entry: how many of its edges are used
-  std::vector<bool> sole_;    // by edge
-};
-
-// ChainEdges for a handful of edges (tiny shapes and the pieces drawings
-// break into come by the hundred thousand): the same choices, found by
-// looking at each edge instead of through indexes that cost allocations.
-constexpr size_t kFewEdges = 32;
-
-void ChainFewEdges(const std::vector<Edge>& edges, SwfOutlines& path) {
-  uint32_t used = 0;
-  // The newest unused edge whose `from` (or `to`, backwards) is at `key`.
-  const auto unused_at = [&](uint64_t key, bool backwards) {
-    for (size_t n = edges.size(); n > 0; --n) {
-      const size_t i = n - 1;
-      if (!(used & (1u << i)) && PointKey(backwards ? edges[i].to : edges[i].from) == key) return i;
-    }
-    return SIZE_MAX;
+  const auto end_of = [&](uint32_t e) {
+    const uint32_t first = filed[e] >> 2;
+    return s.place[filed[e] & 1 ? first : first + 1 + ((filed[e] >> 1) & 1)];
   };
-  for (size_t first = 0; first < edges.size(); ++first) {
-    if (used & (1u << first)) continue;
-    size_t cur = first;
-    bool backwards = false;
-    path.MoveTo(edges[cur].from);
-    const uint64_t start_key = PointKey(edges[cur].from);
-    for (;;) {
-      used |= 1u << cur;
-      const Edge& e = edges[cur];
-      const QPointF to = backwards ? e.from : e.to;
-      if (e.curve) {
-        path.QuadTo(e.ctrl, to);
-      } else {
-        path.LineTo(to);
-      }
-      const uint64_t key = PointKey(to);
-      if (key == start_key) break;
-      size_t next = unused_at(key, false);
-      backwards = next == SIZE_MAX;
-      if (backwards) next = unused_at(key, true);
-      if (next == SIZE_MAX) break;
-      cur = next;
-    }
-    path.Close();
-  }
-}
-
-void ChainEdges(const std::vector<Edge>& edges, SwfOutlines& path) {
-  if (edges.size() <= kFewEdges) {
-    ChainFewEdges(edges, path);
-    return;
-  }
-  EdgeIndex by_start(edges, [](const Edge& e) { return e.from; });
+  s.used.assign(n, 0);
+  s.by_start.Make(n, s.used, start_of);
   // Edges are followed backwards only where an outline does not go on
-  // forwards; most outlines never are, so that index is made when needed.
-  std::optional<EdgeIndex> by_end;
-  std::vector<bool> used(edges.size(), false);
-  const auto unused_at = [&used](EdgeIndex& index, uint64_t key) { return index.Unused(key, used); };
-  for (size_t first = 0; first < edges.size(); ++first) {
-    if (used[first]) continue;
-    size_t cur = first;
+  // forwards; most outlines never are, so those lists are made when needed.
+  bool by_end = false;
+  size_t contours = 0;
+  for (uint32_t first = 0; first < n; ++first) {
+    if (s.used[first]) continue;
+    ++contours;
+    const uint32_t start = start_of(first);
+    uint32_t cur = first;
     bool backwards = false;
-    path.MoveTo(edges[cur].from);
-    const uint64_t start_key = PointKey(edges[cur].from);
+    s.used[cur] = 1;
+    s.plan.push_back(filed[cur] << 1 | 1);
     for (;;) {
-      used[cur] = true;
-      const Edge& e = edges[cur];
-      const QPointF to = backwards ? e.from : e.to;
-      if (e.curve) {
-        path.QuadTo(e.ctrl, to);
-      } else {
-        path.LineTo(to);
-      }
-      const uint64_t key = PointKey(to);
-      if (key == start_key) break;
-      // Outlines mostly come edge after edge: the next one, alone at its
-      // start, is the one a search would find.
-      size_t next =
-          cur + 1 < edges.size() && by_start.Sole(cur + 1) && !used[cur + 1] && PointKey(edges[cur + 1].from) == key
-              ? cur + 1
-              : unused_at(by_start, key);
-      backwards = next == SIZE_MAX;
+      const uint32_t at = backwards ? start_of(cur) : end_of(cur);
+      if (at == start) break;
+      uint32_t next = s.by_start.Newest(at, s.used);
+      backwards = next == kNoEdge;
       if (backwards) {
-        if (!by_end) by_end.emplace(edges, [](const Edge& e) { return e.to; });
-        next = unused_at(*by_end, key);
+        if (!by_end) {
+          if (s.by_end.head.empty()) s.by_end.head.assign(s.by_start.head.size(), kNoEdge);
+          s.by_end.Make(n, s.used, end_of);
+          by_end = true;
+        }
+        next = s.by_end.Newest(at, s.used);
+        if (next == kNoEdge) break;
       }
-      if (next == SIZE_MAX) break;
       cur = next;
+      s.used[cur] = 1;
+      s.plan.push_back((filed[cur] ^ (backwards ? 1u : 0u)) << 1);
     }
-    path.Close();
   }
+  // Every edge is used: the lists are left empty for the next fill.
+  for (uint32_t e = 0; e < n; ++e) {
+    s.by_start.head[start_of(e)] = kNoEdge;
+    if (by_end) s.by_end.head[end_of(e)] = kNoEdge;
+  }
+  return contours;
+}
+// The outlines of one fill, from its part of the plan.
+void EmitFill(std::span<const uint32_t> plan, const SwfOutlinePoints& points, SwfOutlines& path) {
+  for (size_t i = 0; i < plan.size(); ++i) {
+    const uint32_t step = plan[i];
+    const uint32_t first = step >> 3, last = first + 1 + ((step >> 2) & 1);
+    const bool backwards = step & 2;
+    if (step & 1) {
+      if (i > 0) path.Close();
+      path.MoveTo(points[backwards ? last : first]);
+    }
+    const QPointF& to = points[backwards ? first : last];
+    if (step & 4) {
+      path.QuadTo(points[first + 1], to);
+    } else {
+      path.LineTo(to);
+    }
+  }
+  if (!plan.empty()) path.Close();
 }
 
-void StrokeEdges(const std::vector<Edge>& edges, SwfOutlines& path) {
+// How many times a line's outline moves: where an edge does not start at
+// the end of the one before.
+size_t StrokeMoves(std::span<const uint32_t> filed, const SwfOutlinePoints& points) {
+  size_t moves = 0;
   QPointF at(1e300, 1e300);
-  for (const Edge& e : edges) {
-    if (e.from != at) path.MoveTo(e.from);
-    if (e.curve) {
-      path.QuadTo(e.ctrl, e.to);
+  for (const uint32_t edge : filed) {
+    const uint32_t first = edge >> 2;
+    if (points[first] != at) ++moves;
+    at = points[first + 1 + ((edge >> 1) & 1)];
+  }
+  return moves;
+}
+
+void StrokeEdges(std::span<const uint32_t> filed, const SwfOutlinePoints& points, SwfOutlines& path) {
+  QPointF at(1e300, 1e300);
+  for (const uint32_t edge : filed) {
+    const uint32_t first = edge >> 2, last = first + 1 + ((edge >> 1) & 1);
+    if (points[first] != at) path.MoveTo(points[first]);
+    if (edge & 2) {
+      path.QuadTo(points[first + 1], points[last]);
     } else {
-      path.LineTo(e.to);
+      path.LineTo(points[last]);
     }
-    at = e.to;
+    at = points[last];
   }
 }
 
@@ -325,43 +474,122 @@ SwfShapePart StartPart(const SwfOutlines& outlines) {
 
 // Room for `more` items, growing by half at least so that many small
 // groups do not each copy what came before.
-template <class T>
-void Reserve(std::vector<T>& v, size_t more) {
+template <class List>
+void Reserve(List& v, size_t more) {
   if (v.capacity() - v.size() < more) v.reserve(std::max(v.size() + more, v.capacity() + v.capacity() / 2));
 }
 
-void FlushGroup(StyleGroup& g, SwfShape& shape) {
-  size_t parts = 0, edges = 0;
-  for (const auto* lists : {&g.fill_edges, &g.line_edges}) {
-    for (const std::vector<Edge>& list : *lists) {
-      parts += list.empty() ? 0 : 1;
-      edges += list.size();
+// Files each edge under the fills on its two sides, with fill 1 on its
+// right, and under its line, the edges of a style in the order read; styles
+// that do not exist are ignored rather than refused, as players do. An edge
+// with one fill on both sides bounds nothing of it.
+void FileEdges(const StyleGroup& g, GroupScratch& s) {
+  const size_t fill_count = g.fills.size() + 1, line_count = g.lines.size() + 1;  // style 0 is none
+  s.bucket_at.assign(fill_count + line_count + 1, 0);
+  struct Sides {
+    uint32_t fill1, fill0, line;  // buckets, 0 for none
+  };
+  const auto sides = [&](const StyleRun& run) {
+    Sides d{0, 0, 0};
+    if (run.fill0 != run.fill1) {
+      if (run.fill1 != 0 && run.fill1 < fill_count) d.fill1 = run.fill1;
+      if (run.fill0 != 0 && run.fill0 < fill_count) d.fill0 = run.fill0;
+    }
+    if (run.line != 0 && run.line < line_count) d.line = static_cast<uint32_t>(fill_count + run.line);
+    return d;
+  };
+  const auto run_end = [&](size_t i) {
+    return i + 1 < g.runs.size() ? g.runs[i + 1].first_edge : static_cast<uint32_t>(g.edges.size());
+  };
+  uint32_t* count = s.bucket_at.data() + 1;
+  for (size_t i = 0; i < g.runs.size(); ++i) {
+    const Sides d = sides(g.runs[i]);
+    const uint32_t n = run_end(i) - g.runs[i].first_edge;
+    count[d.fill1] += n;
+    count[d.fill0] += n;
+    count[d.line] += n;
+  }
+  count[0] = 0;  // the edges of no style
+  for (size_t i = 1; i < s.bucket_at.size(); ++i) s.bucket_at[i] += s.bucket_at[i - 1];
+  s.filed.resize(s.bucket_at.back());
+  std::vector<uint32_t>& fill_at = s.write_at;
+  fill_at.assign(s.bucket_at.begin(), s.bucket_at.end() - 1);
+  for (size_t i = 0; i < g.runs.size(); ++i) {
+    const Sides d = sides(g.runs[i]);
+    const uint32_t* edge = g.edges.data() + g.runs[i].first_edge;
+    const uint32_t* end = g.edges.data() + run_end(i);
+    if (d.fill1 != 0) {
+      uint32_t* to = s.filed.data() + fill_at[d.fill1];
+      for (const uint32_t* e = edge; e != end; ++e) *to++ = *e << 1;
+      fill_at[d.fill1] += static_cast<uint32_t>(end - edge);
+    }
+    if (d.fill0 != 0) {
+      uint32_t* to = s.filed.data() + fill_at[d.fill0];
+      for (const uint32_t* e = edge; e != end; ++e) *to++ = *e << 1 | 1;
+      fill_at[d.fill0] += static_cast<uint32_t>(end - edge);
+    }
+    if (d.line != 0) {
+      uint32_t* to = s.filed.data() + fill_at[d.line];
+      for (const uint32_t* e = edge; e != end; ++e) *to++ = *e << 1;
+      fill_at[d.line] += static_cast<uint32_t>(end - edge);
     }
   }
+}
+
+void FlushGroup(StyleGroup& g, SwfShape& shape) {
+  if (g.edges.empty()) return;
+  GroupScratch& s = g.scratch;
+  FileEdges(g, s);
+  const size_t fill_count = g.fills.size() + 1, line_count = g.lines.size() + 1;
+  const auto bucket = [&](size_t b) {
+    return std::span<const uint32_t>(s.filed.data() + s.bucket_at[b], s.bucket_at[b + 1] - s.bucket_at[b]);
+  };
+  // The fills' contours are found first, and the lines' moves counted, so
+  // that the outlines take the room they need at once.
+  const size_t fill_edges = s.bucket_at[fill_count];
+  size_t parts = 0, contours = 0, moves = 0, curves = 0;
+  s.plan.clear();
+  if (fill_edges > 0) {
+    NumberPlaces(g, s);
+    s.plan.reserve(fill_edges);
+    for (size_t b = 1; b < fill_count; ++b) {
+      if (bucket(b).empty()) continue;
+      ++parts;
+      contours += ChainEdges(bucket(b), s);
+    }
+  }
+  for (size_t l = 1; l < line_count; ++l) {
+    if (bucket(fill_count + l).empty()) continue;
+    ++parts;
+    moves += StrokeMoves(bucket(fill_count + l), g.points);
+  }
+  for (const uint32_t edge : s.filed) curves += (edge >> 1) & 1;
+  const size_t edges = s.filed.size();
   Reserve(shape.parts, parts);
-  // A step and a point an edge (two for a curve), and a move and a close an
-  // outline: room for the edges and one outline a part, more as needed.
-  Reserve(shape.outlines.steps, edges + 2 * parts);
-  Reserve(shape.outlines.points, edges + parts);
-  for (size_t i = 1; i < g.fill_edges.size(); ++i) {
-    if (g.fill_edges[i].empty()) continue;
+  // A step and a point an edge (two for a curve), and a move and a close a
+  // contour; lines move and close nothing.
+  Reserve(shape.outlines.steps, edges + 2 * contours + moves);
+  Reserve(shape.outlines.points, edges + curves + contours + moves);
+  size_t planned = 0;
+  for (size_t b = 1; b < fill_count; ++b) {
+    const size_t n = bucket(b).size();
+    if (n == 0) continue;
     SwfShapePart part = StartPart(shape.outlines);
-    part.fill = g.fills[i - 1];
-    ChainEdges(g.fill_edges[i], shape.outlines);
+    part.fill = g.fills[b - 1];
+    EmitFill(std::span<const uint32_t>(s.plan.data() + planned, n), g.points, shape.outlines);
+    planned += n;
     part.end_step = static_cast<uint32_t>(shape.outlines.steps.size());
     shape.parts.push_back(std::move(part));
   }
-  for (size_t i = 1; i < g.line_edges.size(); ++i) {
-    if (g.line_edges[i].empty()) continue;
+  for (size_t l = 1; l < line_count; ++l) {
+    if (bucket(fill_count + l).empty()) continue;
     SwfShapePart part = StartPart(shape.outlines);
     part.is_line = true;
-    part.line = g.lines[i - 1];
-    StrokeEdges(g.line_edges[i], shape.outlines);
+    part.line = g.lines[l - 1];
+    StrokeEdges(bucket(fill_count + l), g.points, shape.outlines);
     part.end_step = static_cast<uint32_t>(shape.outlines.steps.size());
     shape.parts.push_back(std::move(part));
   }
-  for (auto& e : g.fill_edges) e.clear();
-  for (auto& e : g.line_edges) e.clear();
 }
 
 // Reads shape records into the shape's parts. `version` 0 is a font glyph: one implicit
@@ -370,7 +598,12 @@ void ReadShapeRecords(SwfBitReader& r, int version, StyleGroup& group, SwfShape&
   int fill_bits = static_cast<int>(r.ReadUB(4));
   int line_bits = static_cast<int>(r.ReadUB(4));
   uint32_t fill0 = 0, fill1 = 0, line = 0;
-  double x = 0, y = 0;
+  int64_t x = 0, y = 0;
+  // Room for the edges the records most likely hold (an edge seldom takes
+  // less than two bytes), more as they come.
+  const size_t likely = r.remaining() / 2 + 1;
+  group.points.reserve(likely + 1);
+  group.edges.reserve(likely);
   for (;;) {
     const bool edge = r.ReadUB(1);
     if (!edge) {
@@ -380,6 +613,7 @@ void ReadShapeRecords(SwfBitReader& r, int version, StyleGroup& group, SwfShape&
         const int n = static_cast<int>(r.ReadUB(5));
         x = r.ReadSB(n);
         y = r.ReadSB(n);
+        group.Lift();
       }
       if (flags & 0x02) fill0 = r.ReadUB(fill_bits);
       if (flags & 0x04) fill1 = r.ReadUB(fill_bits);
@@ -396,26 +630,28 @@ void ReadShapeRecords(SwfBitReader& r, int version, StyleGroup& group, SwfShape&
         line_bits = static_cast<int>(r.ReadUB(4));
         fill0 = fill1 = line = 0;
       }
+      group.SetStyles(fill0, fill1, line);
       continue;
     }
-    Edge e;
-    e.from = QPointF(x, y);
-    const std::optional<QPointF> ctrl = ReadEdgeRecord(r, x, y);
-    e.curve = ctrl.has_value();
-    e.ctrl = ctrl.value_or(e.from);
-    e.to = QPointF(x, y);
-    group.AddEdge(e, fill0, fill1, line);
+    const QPointF from = Twips(x, y);
+    int64_t cx = 0, cy = 0;
+    if (ReadEdgeRecord(r, x, y, cx, cy)) {
+      const QPointF ctrl = Twips(cx, cy);
+      group.AddEdge(from, &ctrl, Twips(x, y));
+    } else {
+      group.AddEdge(from, nullptr, Twips(x, y));
+    }
   }
   FlushGroup(group, shape);
 }
 
-QPainterPath ReadGlyph(std::span<const uint8_t> bytes) {
+// `group` is working room, kept from glyph to glyph.
+QPainterPath ReadGlyph(std::span<const uint8_t> bytes, StyleGroup& group) {
   if (bytes.empty()) return {};
   SwfBitReader r(bytes);
-  StyleGroup g;
-  g.Reset({SwfFillStyle{}}, {});
+  group.Reset({SwfFillStyle{}}, {});
   SwfShape shape;
-  ReadShapeRecords(r, 0, g, shape);
+  ReadShapeRecords(r, 0, group, shape);
   QPainterPath path;
   path.setFillRule(Qt::OddEvenFill);
   for (const SwfShapePart& p : shape.parts) path.addPath(shape.Path(p));
@@ -479,13 +715,14 @@ QPainterPath SwfShape::Path(const SwfShapePart& part) const {
     elements += outlines.steps[i] == SwfOutlines::kQuad ? 3 : 1;
   }
   path.reserve(elements);
-  const QPointF* p = outlines.points.data() + part.first_point;
+  const SwfOutlinePoints& points = outlines.points;
+  size_t p = part.first_point;
   for (uint32_t i = part.first_step; i < part.end_step; ++i) {
     switch (outlines.steps[i]) {
-      case SwfOutlines::kMove: path.moveTo(*p++); break;
-      case SwfOutlines::kLine: path.lineTo(*p++); break;
+      case SwfOutlines::kMove: path.moveTo(points[p++]); break;
+      case SwfOutlines::kLine: path.lineTo(points[p++]); break;
       case SwfOutlines::kQuad:
-        path.quadTo(p[0], p[1]);
+        path.quadTo(points[p], points[p + 1]);
         p += 2;
         break;
       case SwfOutlines::kClose: path.closeSubpath(); break;
@@ -506,11 +743,11 @@ SwfShape ParseDefineShape(std::span<const uint8_t> body, int version, uint16_t* 
   *id = r.ReadU16();
   SwfShape shape;
   shape.bounds = r.ReadRect();
-  StyleGroup group;
+  GroupRoom group;
   auto fills = ReadFillStyles(r, version);
   auto lines = ReadLineStyles(r, version);
-  group.Reset(std::move(fills), std::move(lines));
-  ReadShapeRecords(r, version, group, shape);
+  group->Reset(std::move(fills), std::move(lines));
+  ReadShapeRecords(r, version, *group, shape);
   // Held as long as the movie: no more room kept for growth than the copy
   // that gives it back would cost.
   const auto trim = [](auto& v) {
@@ -550,7 +787,7 @@ std::vector<MorphRecordEdge> ReadMorphEdges(SwfBitReader& r) {
   const int fill_bits = static_cast<int>(r.ReadUB(4));
   const int line_bits = static_cast<int>(r.ReadUB(4));
   uint32_t fill0 = 0, fill1 = 0, line = 0;
-  double x = 0, y = 0;
+  int64_t x = 0, y = 0;
   for (;;) {
     if (!r.ReadUB(1)) {
       const uint32_t flags = r.ReadUB(5);
@@ -567,11 +804,11 @@ std::vector<MorphRecordEdge> ReadMorphEdges(SwfBitReader& r) {
       continue;
     }
     MorphRecordEdge e;
-    e.from = QPointF(x, y);
-    const std::optional<QPointF> ctrl = ReadEdgeRecord(r, x, y);
-    e.curve = ctrl.has_value();
-    e.ctrl = ctrl.value_or(QPointF((e.from.x() + x) / 2, (e.from.y() + y) / 2));
-    e.to = QPointF(x, y);
+    e.from = Twips(x, y);
+    int64_t cx = 0, cy = 0;
+    e.curve = ReadEdgeRecord(r, x, y, cx, cy);
+    e.to = Twips(x, y);
+    e.ctrl = e.curve ? Twips(cx, cy) : QPointF((e.from.x() + e.to.x()) / 2, (e.from.y() + e.to.y()) / 2);
     e.fill0 = fill0;
     e.fill1 = fill1;
     e.line = line;
@@ -672,15 +909,29 @@ SwfShape SwfMorphShape::At(uint16_t ratio) const {
     s.color = LerpColor(ml.start_color, ml.end_color, t);
     l.push_back(s);
   }
-  StyleGroup group;
+  GroupRoom room;
+  StyleGroup& group = *room;
   group.Reset(std::move(f), std::move(l));
+  group.whole = false;
+  group.points.reserve(edges.size() * 2 + 1);
+  group.edges.reserve(edges.size());
+  // An edge that does not start where the one before ended (to the last
+  // bit) starts a new run of points.
+  const auto same = [](const QPointF& a, const QPointF& b) {
+    return std::bit_cast<uint64_t>(a.x()) == std::bit_cast<uint64_t>(b.x()) &&
+           std::bit_cast<uint64_t>(a.y()) == std::bit_cast<uint64_t>(b.y());
+  };
   for (const Edge& me : edges) {
-    ShapeEdge e;
-    e.from = LerpPoint(me.from[0], me.from[1], t);
-    e.to = LerpPoint(me.to[0], me.to[1], t);
-    e.curve = me.curve;
-    e.ctrl = me.curve ? LerpPoint(me.ctrl[0], me.ctrl[1], t) : e.from;
-    group.AddEdge(e, me.fill0, me.fill1, me.line);
+    const QPointF from = LerpPoint(me.from[0], me.from[1], t);
+    const QPointF to = LerpPoint(me.to[0], me.to[1], t);
+    if (group.pen_down && !same(group.points[group.points.size() - 1], from)) group.Lift();
+    group.SetStyles(me.fill0, me.fill1, me.line);
+    if (me.curve) {
+      const QPointF ctrl = LerpPoint(me.ctrl[0], me.ctrl[1], t);
+      group.AddEdge(from, &ctrl, to);
+    } else {
+      group.AddEdge(from, nullptr, to);
+    }
   }
   FlushGroup(group, shape);
   return shape;
@@ -760,11 +1011,12 @@ SwfFont ParseDefineFont2(std::span<const uint8_t> body, uint16_t* id) {
   std::vector<uint32_t> offsets(count + 1u);
   for (auto& o : offsets) o = wide_offsets ? r.ReadU32() : r.ReadU16();
   font.glyphs.reserve(count);
+  GroupRoom room;
   for (uint16_t i = 0; i < count; ++i) {
     const uint64_t begin = table_start + uint64_t{offsets[i]};
     const uint64_t end = table_start + uint64_t{offsets[i + 1]};
     if (begin > end || end > body.size()) ThrowDamaged();
-    font.glyphs.push_back(ReadGlyph(body.subspan(begin, end - begin)));
+    font.glyphs.push_back(ReadGlyph(body.subspan(begin, end - begin), *room));
   }
   // The code table follows the glyphs; a font cut off before it still draws
   // by glyph index, so only what is there is read.
@@ -821,11 +1073,12 @@ SwfFont ParseDefineFont1(std::span<const uint8_t> body, uint16_t* id) {
   r.RequireItems(count, 2);
   for (size_t i = 1; i < count; ++i) offsets.push_back(r.ReadU16());
   offsets.push_back(static_cast<uint32_t>(body.size() - table_start));
+  GroupRoom room;
   for (size_t i = 0; i < count; ++i) {
     const uint64_t begin = table_start + uint64_t{offsets[i]};
     const uint64_t end = table_start + uint64_t{offsets[i + 1]};
     if (begin > end || end > body.size()) ThrowDamaged();
-    font.glyphs.push_back(ReadGlyph(body.subspan(begin, end - begin)));
+    font.glyphs.push_back(ReadGlyph(body.subspan(begin, end - begin), *room));
   }
   return font;
 }

@@ -7,6 +7,8 @@
 #include <QPainterPath>
 
 #include <array>
+#include <bit>
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -51,10 +53,83 @@ struct SwfLineStyle {
 // buffer for all parts of the shape. A QPainterPath costs half a kilobyte
 // even for a triangle, and movies hold tens of thousands of tiny shapes;
 // replaying the calls gives the very path they once built.
+// The points of a shape's outlines. Shapes' points lie on whole twips, so
+// they are held as pairs of 32-bit numbers, half the room of doubles, until
+// a point that is not one (a morph's form between its ends, a coordinate
+// past 32 bits) turns them all to doubles. Either way a point reads back
+// as the very value it was given.
+class SwfOutlinePoints {
+ public:
+  size_t size() const { return wide_ ? wide_points_.size() : whole_points_.size(); }
+  bool empty() const { return size() == 0; }
+  size_t capacity() const { return wide_ ? wide_points_.capacity() : whole_points_.capacity(); }
+  QPointF operator[](size_t i) const {
+    if (wide_) return wide_points_[i];
+    return QPointF(whole_points_[i].x, whole_points_[i].y);
+  }
+  void push_back(const QPointF& p) {
+    if (!wide_) {
+      if (const std::optional<Whole> w = WholeOf(p)) {
+        whole_points_.push_back(*w);
+        return;
+      }
+      Widen();
+    }
+    wide_points_.push_back(p);
+  }
+  void reserve(size_t n) {
+    if (wide_) {
+      wide_points_.reserve(n);
+    } else {
+      whole_points_.reserve(n);
+    }
+  }
+  void clear() {
+    whole_points_.clear();
+    wide_points_.clear();
+    wide_ = false;
+  }
+  void shrink_to_fit() {
+    whole_points_.shrink_to_fit();
+    wide_points_.shrink_to_fit();
+  }
+  size_t HeldBytes() const {
+    return whole_points_.capacity() * sizeof(Whole) + wide_points_.capacity() * sizeof(QPointF);
+  }
+
+ private:
+  struct Whole {
+    int32_t x, y;
+  };
+  static std::optional<Whole> WholeOf(const QPointF& p) {
+    // Compared bit for bit: -0.0, fractions and what lies past 32 bits stay
+    // doubles.
+    const auto whole = [](double v) -> std::optional<int32_t> {
+      if (!(v >= INT32_MIN && v <= INT32_MAX)) return std::nullopt;
+      const auto i = static_cast<int32_t>(v);
+      if (std::bit_cast<uint64_t>(static_cast<double>(i)) != std::bit_cast<uint64_t>(v)) return std::nullopt;
+      return i;
+    };
+    const std::optional<int32_t> x = whole(p.x()), y = whole(p.y());
+    if (!x || !y) return std::nullopt;
+    return Whole{*x, *y};
+  }
+  void Widen() {
+    wide_points_.reserve(std::max<size_t>(whole_points_.capacity(), 1));
+    for (const Whole& w : whole_points_) wide_points_.emplace_back(w.x, w.y);
+    whole_points_ = {};
+    wide_ = true;
+  }
+
+  std::vector<Whole> whole_points_;
+  std::vector<QPointF> wide_points_;
+  bool wide_ = false;
+};
+
 struct SwfOutlines {
   enum Step : uint8_t { kMove, kLine, kQuad, kClose };
   std::vector<uint8_t> steps;
-  std::vector<QPointF> points;  // one for each move and line, two for a quad
+  SwfOutlinePoints points;  // one for each move and line, two for a quad
 
   void MoveTo(const QPointF& to) {
     steps.push_back(kMove);

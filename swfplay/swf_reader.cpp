@@ -55,7 +55,7 @@ SwfRgba Apply(const SwfCxform& cx, SwfRgba c) {
   return r;
 }
 
-uint32_t SwfBitReader::ReadUB(int nbits) {
+uint32_t SwfBitReader::ReadUBSlow(int nbits) {
   if (nbits < 0 || nbits > 32) ThrowDamaged();
   uint32_t v = 0;
   for (int i = 0; i < nbits; ++i) {
@@ -67,15 +67,6 @@ uint32_t SwfBitReader::ReadUB(int nbits) {
     bit_ = (bit_ + 1) & 7;
   }
   return v;
-}
-
-int32_t SwfBitReader::ReadSB(int nbits) {
-  if (nbits == 0) return 0;
-  const uint32_t v = ReadUB(nbits);
-  if (nbits < 32 && (v & (1u << (nbits - 1)))) {
-    return static_cast<int32_t>(v | ~((1u << nbits) - 1));
-  }
-  return static_cast<int32_t>(v);
 }
 
 uint8_t SwfBitReader::ReadU8() {

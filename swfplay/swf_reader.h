@@ -5,7 +5,9 @@
 // does not fit throws DamagedError, so a damaged movie is refused whole.
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -136,8 +138,32 @@ class SwfBitReader {
  public:
   explicit SwfBitReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
 
-  uint32_t ReadUB(int nbits);
-  int32_t ReadSB(int nbits);
+  uint32_t ReadUB(int nbits) {
+    // Shapes are read a few bits at a time: where eight bytes follow, the
+    // bits are taken from them at once.
+    const size_t at = bit_ != 0 ? pos_ - 1 : pos_;
+    if (static_cast<unsigned>(nbits) - 1u >= 32u || bytes_.size() - at < 8) return ReadUBSlow(nbits);
+    uint64_t word;
+    std::memcpy(&word, bytes_.data() + at, 8);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    const auto v = static_cast<uint32_t>((word << bit_) >> (64 - nbits));
+    const int end = bit_ + nbits;
+    const size_t last = at + static_cast<size_t>(end / 8);
+    bit_ = end & 7;
+    if (bit_ != 0) {
+      cur_ = bytes_[last];
+      pos_ = last + 1;
+    } else {
+      pos_ = last;
+    }
+    return v;
+  }
+  int32_t ReadSB(int nbits) {
+    if (nbits == 0) return 0;
+    const uint32_t v = ReadUB(nbits);
+    if (nbits < 32 && (v & (1u << (nbits - 1)))) return static_cast<int32_t>(v | ~((1u << nbits) - 1));
+    return static_cast<int32_t>(v);
+  }
   double ReadFB(int nbits) { return ReadSB(nbits) / 65536.0; }
   void Align() { bit_ = 0; }
 
@@ -164,6 +190,8 @@ class SwfBitReader {
   void RequireItems(uint64_t count, size_t min_size) const;
 
  private:
+  uint32_t ReadUBSlow(int nbits);
+
   std::span<const uint8_t> bytes_;
   size_t pos_ = 0;
   int bit_ = 0;  // bits already used of bytes_[pos_ - 1] when nonzero

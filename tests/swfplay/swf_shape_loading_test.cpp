@@ -1,0 +1,123 @@
+// Loading shapes: a shape of many closed pieces loads in time in proportion
+// to its edges and keeps the very outlines it always made, and every point
+// reads back as the records give it, past 32 bits and between a morph's
+// forms. Bounded by the loading thread's processor time, never the wall
+// clock.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "support/cpu_clock.h"
+#include "swf_heavy_shapes.h"
+#include "swf_text_fixtures.h"
+#include "swfplay/swf_movie.h"
+
+namespace morva::swfplay {
+namespace {
+
+using morva_test::kSlowdown;
+using morva_test::LeastCpuMs;
+
+// The body of a tag the fixture writers made (with a long header).
+std::span<const uint8_t> LongTagBody(const std::vector<uint8_t>& tag) {
+  return std::span<const uint8_t>(tag).subspan(6);
+}
+
+// A hash of the outlines, step by step and point by point, and of where
+// each part's outline lies in them.
+uint64_t OutlineHash(const SwfShape& shape) {
+  uint64_t h = 1469598103934665603ull;
+  const auto add = [&h](const void* data, size_t n) {
+    const auto* b = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  };
+  for (const SwfShapePart& p : shape.parts) {
+    const uint32_t at[3] = {p.first_step, p.end_step, p.first_point};
+    add(at, sizeof at);
+    add(&p.is_line, 1);
+  }
+  add(shape.outlines.steps.data(), shape.outlines.steps.size());
+  for (size_t i = 0; i < shape.outlines.points.size(); ++i) {
+    const double xy[2] = {shape.outlines.points[i].x(), shape.outlines.points[i].y()};
+    add(xy, sizeof xy);
+  }
+  return h;
+}
+
+struct HeavyCase {
+  const char* name;
+  std::vector<uint8_t> body;
+  size_t parts;
+  uint64_t hash;  // of the outlines the engine has always made of it
+  double most_ms;
+};
+
+// A fan of 20,000 triangles, changing fill piece by piece (60,000 edges),
+// and 40,000 strokes back and forth, about a hundred edges at each tip: their
+// loading measured 5.4 ms and 2.0 ms here (the least of three), against
+// 11 ms and 22 ms when each edge was filed as it came in a growing list of
+// its style and chained through a search; bounds over 4x. The hashes are
+// of the outlines the engine made before, to the last bit.
+TEST(ShapeLoadingTest, HeavyShapesLoadInProportionAndKeepTheirOutlines) {
+  const HeavyCase cases[] = {
+      {"fan_20000", swftest::FanShape(1, 20000), 4, 8549531842548383809ull, 24},
+      {"back_and_forth_40000", swftest::BackAndForthShape(1, 40000), 1, 6623898086320951286ull, 9},
+  };
+  for (const HeavyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint16_t id = 0;
+    SwfShape shape;
+    const double ms = LeastCpuMs(3, [&] { shape = ParseDefineShape(c.body, 1, &id); });
+    EXPECT_EQ(shape.parts.size(), c.parts);
+    EXPECT_EQ(OutlineHash(shape), c.hash);
+    EXPECT_LT(ms, c.most_ms * kSlowdown);
+  }
+}
+
+// A strip from near the left end of what a move can reach to past 32 bits
+// of twips and back, and a morph between its two forms: the outlines hold
+// each point exactly.
+TEST(ShapeLoadingTest, OutlinePointsReadBackAsGiven) {
+  constexpr int kSteps = 16400;  // of 65,535 twips: past 2^31 from 2^30
+  constexpr int32_t kStart = (1 << 30) - 1;
+  swftest::ShapeBuilder strip(1, 0);
+  strip.Style(std::nullopt, 1u, std::nullopt, {{kStart, 0}});
+  for (int i = 0; i < kSteps; ++i) strip.Line(65535, 0);
+  strip.Line(0, 100);
+  for (int i = 0; i < kSteps; ++i) strip.Line(-65535, 0);
+  strip.Line(0, -100);
+  uint16_t id = 0;
+  const SwfShape wide = ParseDefineShape(
+      swftest::DefineShape(1, 0, 100, 0, 100, {swftest::Fill{0, 0, 0, 0, 0, {}}}, {}, strip.Finish()), 1, &id);
+  ASSERT_EQ(wide.parts.size(), 1u);
+  const auto& points = wide.outlines.points;
+  ASSERT_EQ(points.size(), 2u * kSteps + 3);  // a move, every edge's end
+  const double far = static_cast<double>(kStart) + 65535.0 * kSteps;
+  EXPECT_GT(far, 2147483648.0);
+  EXPECT_EQ(points[0], QPointF(kStart, 0));
+  EXPECT_EQ(points[kSteps].x(), far);
+  EXPECT_EQ(points[kSteps + 1].x(), far);
+  EXPECT_EQ(points[kSteps + 1].y(), 100.0);
+  EXPECT_EQ(points[2 * kSteps + 2], QPointF(kStart, 0));
+  EXPECT_EQ(wide.outlines.steps.back(), SwfOutlines::kClose);
+
+  // The square morph's first two corners go from (0, 0) and (1000, 0) to
+  // (1000, 0) and (3000, 0).
+  const auto tag = swftest::SquareMorph(1);
+  const SwfMorphShape morph = ParseDefineMorphShape(LongTagBody(tag), &id);
+  const double t = 12345 / 65535.0;
+  const SwfShape between = morph.At(12345);
+  ASSERT_FALSE(between.parts.empty());
+  ASSERT_GE(between.outlines.points.size(), 2u);
+  EXPECT_EQ(between.outlines.points[0].x(), 0 + (1000 - 0) * t);
+  EXPECT_EQ(between.outlines.points[1].x(), 1000 + (3000 - 1000) * t);
+  EXPECT_NE(between.outlines.points[0].x(), std::floor(between.outlines.points[0].x()));
+}
+
+}  // namespace
+}  // namespace morva::swfplay
