@@ -205,57 +205,57 @@ QImage ColourTransformedPicture(const QImage& source, const SwfCxform& cx, int b
   return out;
 }
 
-namespace {
-
-// Clears the transparent frame around the picture; every pixel inside it is
-// written by the transform, so clearing all of it would touch each pixel
-// twice.
-void ClearBorder(QImage& out, int border) {
-  const int w = out.width(), h = out.height();
-  for (int y = 0; y < h; ++y) {
-    auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
-    if (y < border || y >= h - border) {
-      std::fill_n(row, w, 0u);
-    } else {
-      std::fill_n(row, border, 0u);
-      std::fill_n(row + w - border, border, 0u);
-    }
-  }
-}
-
-}  // namespace
-
 void ColourTransformPictureInto(const QImage& source, const SwfCxform& cx, int border, const QImage* straight,
                                 QImage& out) {
+  const QRect whole(0, 0, source.width() + 2 * border, source.height() + 2 * border);
+  ColourTransformPictureWindow(source, cx, border, straight, whole, out);
+}
+
+void ColourTransformPictureWindow(const QImage& source, const SwfCxform& cx, int border, const QImage* straight,
+                                  const QRect& window, QImage& out) {
   const int w = source.width(), h = source.height();
-  const QSize size(w + 2 * border, h + 2 * border);
-  if (out.size() != size || out.format() != QImage::Format_ARGB32_Premultiplied) {
-    out = QImage(size, QImage::Format_ARGB32_Premultiplied);
+  if (out.size() != window.size() || out.format() != QImage::Format_ARGB32_Premultiplied) {
+    out = QImage(window.size(), QImage::Format_ARGB32_Premultiplied);
   }
-  if (out.isNull()) return;
-  if (border > 0) ClearBorder(out, border);
-  if (straight != nullptr && straight->size() == source.size() && HasAvx2() && FitsShortLanes(cx)) {
-    std::optional<PixelTables> tables;
-    if (w % 8 != 0) tables.emplace(cx);
-    for (int y = 0; y < h; ++y) {
-      const auto* src = reinterpret_cast<const QRgb*>(straight->constScanLine(y));
-      auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y + border)) + border;
-      int x = TransformRowShortAvx2(src, dst, w, cx);
-      const auto* rest = reinterpret_cast<const QRgb*>(source.constScanLine(y));
-      for (; x < w; ++x) dst[x] = (*tables)(rest[x]);
-    }
-    return;
-  }
-  const bool lanes = HasAvx2() && FitsLanes(cx);
+  if (out.isNull() || w == 0 || h == 0) return;
+  const bool short_lanes = straight != nullptr && straight->size() == source.size() && HasAvx2() && FitsShortLanes(cx);
+  const bool lanes = !short_lanes && HasAvx2() && FitsLanes(cx);
   // The tables cost about as much as a few hundred pixels: made only when
   // some pixels are left to them.
   std::optional<PixelTables> tables;
-  if (!lanes || w % 8 != 0) tables.emplace(cx);
-  for (int y = 0; y < h; ++y) {
-    const auto* src = reinterpret_cast<const QRgb*>(source.constScanLine(y));
-    auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y + border)) + border;
-    int x = lanes ? TransformRowAvx2(src, dst, w, cx) : 0;
-    for (; x < w; ++x) dst[x] = (*tables)(src[x]);
+  // Transforms `n` pixels of source line y from column x0 into `dst`.
+  auto run = [&](int y, int x0, int n, QRgb* dst) {
+    const auto* src = reinterpret_cast<const QRgb*>(source.constScanLine(y)) + x0;
+    int x = 0;
+    if (short_lanes) {
+      x = TransformRowShortAvx2(reinterpret_cast<const QRgb*>(straight->constScanLine(y)) + x0, dst, n, cx);
+    } else if (lanes) {
+      x = TransformRowAvx2(src, dst, n, cx);
+    }
+    if (x < n && !tables) tables.emplace(cx);
+    for (; x < n; ++x) dst[x] = (*tables)(src[x]);
+  };
+  // A window of the picture with its border lies within it; one of a
+  // picture without a border may go on past its right and bottom edges into
+  // the picture repeated (as a repeating fill reads it), by less than its
+  // size.
+  const int first = std::max(window.left() - border, 0);
+  const int last = std::min(window.right() - border, w - 1);
+  const int n = std::max(0, last - first + 1);
+  const int at = first + border - window.left();
+  const int wrapped = border == 0 ? std::clamp(window.right() - (w - 1), 0, w) : 0;
+  for (int j = 0; j < window.height(); ++j) {
+    auto* dst = reinterpret_cast<QRgb*>(out.scanLine(j));
+    int y = window.top() + j - border;
+    if (border == 0 && y >= h) y %= h;
+    if (y < 0 || y >= h || n == 0) {
+      std::fill_n(dst, window.width(), 0u);
+      continue;
+    }
+    std::fill_n(dst, at, 0u);
+    std::fill_n(dst + at + n + wrapped, window.width() - at - n - wrapped, 0u);
+    run(y, first, n, dst + at);
+    if (wrapped > 0) run(y, 0, wrapped, dst + at + n);
   }
 }
 

@@ -20,6 +20,11 @@ QImage ColourTransformedPicture(const QImage& source, const SwfCxform& cx, int b
 // format already and shares them with no other image.
 void ColourTransformPictureInto(const QImage& source, const SwfCxform& cx, int border, const QImage* straight,
                                 QImage& out);
+// Only the part `window` of that result (in its pixels, the border
+// included; it must lie within the result): the same pixels, made without
+// the rest of the picture.
+void ColourTransformPictureWindow(const QImage& source, const SwfCxform& cx, int border, const QImage* straight,
+                                  const QRect& window, QImage& out);
 
 // `source` (ARGB32 premultiplied) in straight colour, each channel
 // min(255, c * 255 / a) and 0 where a is 0 (ARGB32).

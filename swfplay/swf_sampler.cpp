@@ -490,6 +490,14 @@ class ExtentRows {
   __m128d low_[2], high_[2], start_[2], row_[2], inv_[2];
 };
 
+// `e` moved by `by`.
+PictureExtent MovedExtent(const PictureExtent& e, QPoint by) {
+  if (e.Empty()) return e;
+  const int x = by.x(), y = by.y();
+  return PictureExtent{e.x0 + x,       e.x1 + x,       e.y0 + y,        e.y1 + y,
+                       e.sum0 + x + y, e.sum1 + x + y, e.diff0 + x - y, e.diff1 + x - y};
+}
+
 // Draws runs that share one step per pixel (that of the first).
 using RunKernel = void (*)(const Picture&, const Run*, int, uint32_t);
 
@@ -502,14 +510,27 @@ void DrawRuns(const Picture& pic, const Run* runs, int count, uint32_t opacity) 
   }
 }
 
-bool Draw(RunKernel kernel, QImage& target, const QImage& picture, const QTransform& to_target, int opacity,
-          const QRect& clip, const PictureExtent* extent) {
+// `picture` is the part of a picture of `full` size whose top-left pixel
+// lies at `origin` in it (the whole picture when it is all of it), and
+// `extent` is in the part's pixels. The runs are worked out for the whole
+// picture and then moved into the part, so the part draws exactly what the
+// whole would wherever the pixels read lie in the part; reads beyond it are
+// held at its edges.
+bool Draw(RunKernel kernel, QImage& target, const QImage& picture, QPoint origin, QSize full,
+          const QTransform& to_target, int opacity, const QRect& clip, const PictureExtent* part_extent) {
   if (target.format() != QImage::Format_ARGB32_Premultiplied ||
       picture.format() != QImage::Format_ARGB32_Premultiplied) {
     return false;
   }
-  const int w = picture.width(), h = picture.height();
+  const int w = full.width(), h = full.height();
   if (w < 2 || h < 2 || w > kMaxSide || h > kMaxSide) return false;
+  if (picture.width() < 2 || picture.height() < 2 || origin.x() < 0 || origin.y() < 0 ||
+      origin.x() + picture.width() > w || origin.y() + picture.height() > h) {
+    return false;
+  }
+  std::optional<PictureExtent> moved;
+  if (part_extent != nullptr) moved = MovedExtent(*part_extent, origin);
+  const PictureExtent* extent = moved ? &*moved : nullptr;
   if (to_target.type() > QTransform::TxShear) return false;  // no perspective
   bool invertible = false;
   const QTransform inv = to_target.inverted(&invertible);
@@ -531,8 +552,9 @@ bool Draw(RunKernel kernel, QImage& target, const QImage& picture, const QTransf
   const int64_t du = std::llround(inv.m11() * kOne);
   const int64_t dv = std::llround(inv.m12() * kOne);
   if (std::abs(du) >= (int64_t{1} << 30) || std::abs(dv) >= (int64_t{1} << 30)) return false;
-  const Picture pic{reinterpret_cast<const uint32_t*>(picture.constBits()), w, h,
+  const Picture pic{reinterpret_cast<const uint32_t*>(picture.constBits()), picture.width(), picture.height(),
                     static_cast<int>(picture.bytesPerLine() / 4)};
+  const int64_t u_origin = int64_t{origin.x()} * kOne, v_origin = int64_t{origin.y()} * kOne;
   const int64_t u_limit = int64_t{w} * kOne - 1, v_limit = int64_t{h} * kOne - 1;
   // The picture point of pixel 0's centre on the first row, and its step
   // per row: every row's start follows in exact integer steps.
@@ -587,8 +609,8 @@ bool Draw(RunKernel kernel, QImage& target, const QImage& picture, const QTransf
     auto* row = reinterpret_cast<uint32_t*>(bits) + static_cast<ptrdiff_t>(y) * stride;
     runs[count++] = Run{row + lo,
                         static_cast<int>(hi - lo + 1),
-                        static_cast<int32_t>(u0 + lo * du),
-                        static_cast<int32_t>(v0 + lo * dv),
+                        static_cast<int32_t>(u0 + lo * du - u_origin),
+                        static_cast<int32_t>(v0 + lo * dv - v_origin),
                         static_cast<int32_t>(du),
                         static_cast<int32_t>(dv)};
     // The first rows of a batch are asked for ahead, as the kernel asks
@@ -659,7 +681,7 @@ PictureExtent MeasurePictureExtent(const QImage& picture) {
 bool DrawPictureBilinearWith(SamplerKernel kernel, QImage& target, const QImage& picture, const QTransform& to_target,
                              int opacity, const QRect& clip, const PictureExtent* extent) {
   if (!SamplerKernelAvailable(kernel)) return false;
-  return Draw(KernelFor(kernel), target, picture, to_target, opacity, clip, extent);
+  return Draw(KernelFor(kernel), target, picture, QPoint(0, 0), picture.size(), to_target, opacity, clip, extent);
 }
 
 bool DrawPictureBilinear(QImage& target, const QImage& picture, const QTransform& to_target, int opacity,
@@ -699,12 +721,18 @@ bool DrawPictureBilinear(QPainter& painter, const QImage& picture, const QPointF
 
 bool DrawPictureBilinear(QPainter& painter, const QImage& picture, const QPointF& at, const QTransform& world,
                          double opacity, const PictureExtent* extent) {
+  return DrawPicturePartBilinear(painter, picture, QPoint(0, 0), picture.size(), at, world, opacity, extent);
+}
+
+bool DrawPicturePartBilinear(QPainter& painter, const QImage& part, QPoint origin, QSize full, const QPointF& at,
+                             const QTransform& world, double opacity, const PictureExtent* extent) {
   QImage* target = SamplerTarget(painter);
   // Without a view or a pixel ratio the painter's combined transform is its
   // world transform as it is.
   if (target == nullptr || painter.viewTransformEnabled() || target->devicePixelRatio() != 1) return false;
-  return DrawPictureBilinear(*target, picture, QTransform::fromTranslate(at.x(), at.y()) * world,
-                             SamplerOpacity(opacity), target->rect(), extent);
+  const SamplerKernel kernel = BestSamplerKernel();
+  return Draw(KernelFor(kernel), *target, part, origin, full, QTransform::fromTranslate(at.x(), at.y()) * world,
+              SamplerOpacity(opacity), target->rect(), extent);
 }
 
 }  // namespace morva::swfplay

@@ -63,6 +63,14 @@ bool DrawPictureBilinear(QPainter& painter, const QImage& picture, const QPointF
 bool DrawPictureBilinear(QPainter& painter, const QImage& picture, const QPointF& at, const QTransform& world,
                          double opacity, const PictureExtent* extent = nullptr);
 
+// The same for `part`, the pixels of a picture of `full` size from `origin`
+// on: drawn exactly as the whole picture would be, when the part holds every
+// pixel the drawing reads for the painter's picture (those within two pixels
+// of where its pixels' centres fall in the picture will do). `extent` is in
+// the part's pixels.
+bool DrawPicturePartBilinear(QPainter& painter, const QImage& part, QPoint origin, QSize full, const QPointF& at,
+                             const QTransform& world, double opacity, const PictureExtent* extent = nullptr);
+
 // Whether the painter overload above draws at all (on by default); tests and
 // benchmarks turn it off to compare with the raster engine's own drawing.
 void EnableOwnSampler(bool on);
