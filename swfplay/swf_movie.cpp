@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "platform/damaged_error.h"
+#include "platform/dib.h"
 #include "platform/image_file.h"
 
 namespace morva::swfplay {
@@ -1397,6 +1398,9 @@ void SwfMovie::ParseDefinition(const SwfTag& tag) {
       // copy of it beside.
       uint8_t* const bits = image.bits();
       const size_t bytes_per_line = static_cast<size_t>(image.bytesPerLine());
+      // Fresh memory, faulted in as it is first written: a large picture in
+      // large pages takes far fewer faults.
+      AdviseLargeBlock(bits, static_cast<size_t>(image.sizeInBytes()));
       if (format == 3) {
         const int colors = r.ReadU8() + 1;
         const size_t entry = alpha ? 4 : 3;

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/dib.h"
+
 namespace morva::swfplay {
 
 namespace {
@@ -216,6 +218,9 @@ void ColourTransformPictureWindow(const QImage& source, const SwfCxform& cx, int
   const int w = source.width(), h = source.height();
   if (out.size() != window.size() || out.format() != QImage::Format_ARGB32_Premultiplied) {
     out = QImage(window.size(), QImage::Format_ARGB32_Premultiplied);
+    // Fresh memory, faulted in as it is first written: fewer faults in
+    // large pages.
+    if (!out.isNull()) AdviseLargeBlock(out.bits(), static_cast<size_t>(out.sizeInBytes()));
   }
   if (out.isNull() || w == 0 || h == 0) return;
   const bool short_lanes = straight != nullptr && straight->size() == source.size() && HasAvx2() && FitsShortLanes(cx);

@@ -414,9 +414,12 @@ namespace {
 // morph's edge interpolated, filed under its styles, joined into outlines
 // and written (about 0.25 us measured); a pixel of a picture
 // colour-transformed into a fresh copy and measured for where it shows
-// (about 6 ns, the copy's memory first touched included).
+// (about 6 ns, the copy's memory first touched included), and each copy
+// made, whatever its size (its colour tables and a fresh picture: about
+// 1.2 us measured for a few pixels of a large picture).
 constexpr double kMorphEdgeWork = 250;
 constexpr double kPictureCopyPixelWork = 6;
+constexpr double kPictureCopyWork = 1500;
 
 }  // namespace
 
@@ -640,7 +643,7 @@ SwfPlayer::PictureCopy SwfPlayer::CachedBitmap(const SwfBitmap& bmp, const SwfCx
     if (frame_meter_ != nullptr) {
       const size_t bytes = 4 * (PixelsOf(grown) - PixelsOf(paid));
       if (frame_meter_->Spent() || !frame_meter_->Hold(bytes) ||
-          !frame_meter_->Charge(static_cast<double>(PixelsOf(grown)) * kPictureCopyPixelWork)) {
+          !frame_meter_->Charge(static_cast<double>(PixelsOf(grown)) * kPictureCopyPixelWork + kPictureCopyWork)) {
         return {};
       }
     }
