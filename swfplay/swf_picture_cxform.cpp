@@ -26,43 +26,7 @@ const std::array<uint8_t, 256 * 256>& UnpremultiplyTable() {
   return table;
 }
 
-// The pixel rule as lookups: the transform of each channel value (four
-// lookups a pixel instead of three divides and four multiplies), and for
-// opaque pixels, which need no unpremultiplying (c * 255 / 255 is c), the
-// transformed channel already premultiplied.
-class PixelTables {
- public:
-  explicit PixelTables(const SwfCxform& cx) {
-    for (int v = 0; v < 256; ++v) {
-      tr_[size_t(v)] = ApplyChannel(v, cx.rm, cx.ra);
-      tg_[size_t(v)] = ApplyChannel(v, cx.gm, cx.ga);
-      tb_[size_t(v)] = ApplyChannel(v, cx.bm, cx.ba);
-      ta_[size_t(v)] = ApplyChannel(v, cx.am, cx.aa);
-    }
-    opaque_alpha_ = ta_[255];
-    for (int v = 0; v < 256; ++v) {
-      const QRgb p = qPremultiply(qRgba(tr_[size_t(v)], tg_[size_t(v)], tb_[size_t(v)], int(opaque_alpha_)));
-      opaque_r_[size_t(v)] = p & 0xFF0000u;
-      opaque_g_[size_t(v)] = p & 0xFF00u;
-      opaque_b_[size_t(v)] = p & 0xFFu;
-    }
-    transparent_ = qPremultiply(qRgba(tr_[0], tg_[0], tb_[0], ta_[0]));
-  }
-
-  QRgb operator()(QRgb s) const {
-    const uint32_t a = s >> 24;
-    if (a == 255) return (opaque_alpha_ << 24) | opaque_r_[(s >> 16) & 0xFF] | opaque_g_[(s >> 8) & 0xFF] | opaque_b_[s & 0xFF];
-    if (a == 0) return transparent_;
-    const uint8_t* u = UnpremultiplyTable().data() + a * 256;
-    return qPremultiply(qRgba(tr_[u[(s >> 16) & 0xFF]], tg_[u[(s >> 8) & 0xFF]], tb_[u[s & 0xFF]], ta_[a]));
-  }
-
- private:
-  std::array<uint8_t, 256> tr_, tg_, tb_, ta_;
-  uint32_t opaque_alpha_;
-  std::array<uint32_t, 256> opaque_r_, opaque_g_, opaque_b_;
-  QRgb transparent_;
-};
+using PixelTables = PixelColourTransform;
 
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
@@ -184,6 +148,23 @@ __attribute__((target("avx2"))) int TransformRowShortAvx2(const QRgb* straight, 
 }
 
 }  // namespace
+
+PixelColourTransform::PixelColourTransform(const SwfCxform& cx) : unpremultiply_(UnpremultiplyTable().data()) {
+  for (int v = 0; v < 256; ++v) {
+    tr_[size_t(v)] = ApplyChannel(v, cx.rm, cx.ra);
+    tg_[size_t(v)] = ApplyChannel(v, cx.gm, cx.ga);
+    tb_[size_t(v)] = ApplyChannel(v, cx.bm, cx.ba);
+    ta_[size_t(v)] = ApplyChannel(v, cx.am, cx.aa);
+  }
+  opaque_alpha_ = ta_[255];
+  for (int v = 0; v < 256; ++v) {
+    const QRgb p = qPremultiply(qRgba(tr_[size_t(v)], tg_[size_t(v)], tb_[size_t(v)], int(opaque_alpha_)));
+    opaque_r_[size_t(v)] = p & 0xFF0000u;
+    opaque_g_[size_t(v)] = p & 0xFF00u;
+    opaque_b_[size_t(v)] = p & 0xFFu;
+  }
+  transparent_ = qPremultiply(qRgba(tr_[0], tg_[0], tb_[0], ta_[0]));
+}
 
 QImage StraightColourPicture(const QImage& source) {
   QImage out(source.size(), QImage::Format_ARGB32);

@@ -420,6 +420,12 @@ namespace {
 constexpr double kMorphEdgeWork = 250;
 constexpr double kPictureCopyPixelWork = 6;
 constexpr double kPictureCopyWork = 1500;
+// A pixel of a picture drawn with its colours transformed as they are read
+// (four pixels read and transformed, blended), over the sample it is
+// charged as anyway; drawn so when a copy would transform this many times
+// as many pixels as the picture covers.
+constexpr double kTintedSampleWork = 20;
+constexpr double kTintWhileSampling = 8;
 
 }  // namespace
 
@@ -814,6 +820,17 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
           // one-pixel border lets bilinear filtering soften the edge instead.
           const QSize padded_size = size + QSize(2, 2);
           const QRect reads = PictureReads(padded_size, QTransform::fromTranslate(-1, -1) * to_device, view, 2);
+          // A large picture drawn small reads a few of the pixels a copy
+          // would transform: its colours are transformed as they are read.
+          const QRectF covered = to_device.mapRect(QRectF(QPointF(0, 0), QSizeF(size))) & view;
+          const double covered_pixels = std::max(0.0, covered.width()) * std::max(0.0, covered.height());
+          if (static_cast<double>(PixelsOf(reads)) > kTintWhileSampling * covered_pixels) {
+            if (!frame_meter_->Charge(covered_pixels * kTintedSampleWork + kPictureCopyWork)) break;
+            if (DrawColourTransformedPictureBilinear(p, bmp->image, PixelColourTransform(baked), QPointF(-1, -1),
+                                                     to_device, opacity)) {
+              break;
+            }
+          }
           const PictureCopy copy = CachedBitmap(*bmp, baked, true, true, reads);
           if (copy.image == nullptr) break;
           const QImage& padded = *copy.image;

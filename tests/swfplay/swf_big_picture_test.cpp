@@ -93,8 +93,8 @@ std::vector<uint8_t> Triangle(uint16_t id, uint16_t bitmap) {
 // The movie: the large picture placed whole, smoothed, scaled three times
 // and moved so the view shows a part far inside it; over it forty small
 // squares each repeating the picture (read from different places, some
-// across its edge) under its own transform, and a triangle filled with a
-// part of it. With `tinted` the pictures' colours are transformed
+// across its edge) under its own transform, the whole picture shrunk to a
+// small square, and a triangle filled with a part of it. With `tinted` the pictures' colours are transformed
 // beforehand and drawn without a transform.
 std::vector<uint8_t> BigPictureMovie(bool tinted) {
   const QImage tile = Tile();
@@ -102,12 +102,13 @@ std::vector<uint8_t> BigPictureMovie(bool tinted) {
   std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255)};
   // The placed picture and the triangle take transforms of their own, past
   // the squares'.
-  constexpr int kPlacedTint = kTransforms, kTriangleTint = kTransforms + 1;
-  constexpr uint16_t kBigId = 1, kPlacedId = 2, kTriangleId = 3, kFirstTile = 10;
+  constexpr int kPlacedTint = kTransforms, kTriangleTint = kTransforms + 1, kSmallTint = kTransforms + 2;
+  constexpr uint16_t kBigId = 1, kPlacedId = 2, kTriangleId = 3, kSmallId = 4, kFirstTile = 10;
   tags.push_back(DefineLossless(kBigId, big));
   if (tinted) {
     tags.push_back(DefineLossless(kPlacedId, ColourTransformedPicture(big, EngineTint(kPlacedTint), 0)));
     tags.push_back(DefineLossless(kTriangleId, ColourTransformedPicture(big, EngineTint(kTriangleTint), 0)));
+    tags.push_back(DefineLossless(kSmallId, ColourTransformedPicture(big, EngineTint(kSmallTint), 0)));
     for (int i = 0; i < kTransforms; ++i) {
       tags.push_back(DefineLossless(kFirstTile + i, ColourTransformedPicture(tile, EngineTint(i), 0)));
     }
@@ -129,6 +130,13 @@ std::vector<uint8_t> BigPictureMovie(bool tinted) {
     if (!tinted) place.cxform = Tint(i);
     tags.push_back(PlaceObject2(place));
   }
+  // The whole picture, smoothed, shrunk to 20 pixels a side at the view's
+  // bottom left.
+  tags.push_back(BitmapShape(202, tinted ? kSmallId : kBigId, kBig, kBig, 0, 0));
+  Place small{depth++,      false,       uint16_t{202}, Matrix{20.0 / kBig, 0, 0, 20.0 / kBig, 0, 20 * 44},
+              std::nullopt, std::nullopt};
+  if (!tinted) small.cxform = Tint(kSmallTint);
+  tags.push_back(PlaceObject2(small));
   tags.push_back(Triangle(201, tinted ? kTriangleId : kBigId));
   Place triangle{depth++, false, uint16_t{201}, Matrix{}, std::nullopt, std::nullopt};
   if (!tinted) triangle.cxform = Tint(kTriangleTint);
@@ -144,7 +152,7 @@ TEST(SwfBigPictureTest, ManyTransformsOfALargePictureCostWhatTheViewReads) {
   const SwfPlayer::DrawFigures figures = player.last_draw_figures();
   // A transformed copy of the whole picture per transform is 4 M pixels
   // (25 M units and 16 MB held) each, the frame's whole budget six times
-  // over. The frame measured 0.19 M units and 72 kB held here.
+  // over. The frame measured 0.26 M units and 73 kB held here.
   EXPECT_FALSE(figures.stopped);
   EXPECT_LT(figures.used, 2e6);
   EXPECT_LT(figures.peak_scratch_bytes, size_t{1} << 20);
@@ -169,6 +177,7 @@ TEST(SwfBigPictureTest, ManyTransformsOfALargePictureCostWhatTheViewReads) {
   EXPECT_NE(drawn.pixel(1, 1), 0xFFFFFFFFu);
   EXPECT_NE(drawn.pixel(5, 5), 0xFFFFFFFFu);
   EXPECT_NE(drawn.pixel(50, 45), 0xFFFFFFFFu);
+  EXPECT_NE(drawn.pixel(10, 54), drawn.pixel(10, 40));
 }
 
 }  // namespace

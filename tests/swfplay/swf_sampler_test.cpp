@@ -136,6 +136,41 @@ TEST(SwfSampler, APartHoldingWhatIsReadDrawsAsTheWhole) {
   EXPECT_GT(drawn, 250);
 }
 
+// A picture whose colours are transformed as its pixels are read draws
+// exactly what its transformed copy in a transparent frame draws: random
+// pictures (every kind of alpha), transforms, colour transforms and
+// opacities.
+TEST(SwfSampler, TransformingColoursAsTheyAreReadDrawsAsTheCopy) {
+  std::mt19937 rng(83);
+  int drawn = 0;
+  for (int round = 0; round < 300; ++round) {
+    const QImage picture = RandomPicture(rng, 1 + static_cast<int>(rng() % 120), 1 + static_cast<int>(rng() % 90));
+    const QImage background = RandomPicture(rng, 61, 47);
+    const QTransform t = RandomTransform(rng, 61, 47);
+    const double opacity = rng() % 3 == 0 ? (rng() % 256) / 255.0 : 1.0;
+    std::uniform_int_distribution<int32_t> mult(-300, 600), add(-300, 300);
+    const SwfCxform cx = rng() % 5 == 0 ? SwfCxform{} : SwfCxform{mult(rng), mult(rng), mult(rng), mult(rng),
+                                                                  add(rng),  add(rng),  add(rng),  add(rng)};
+    const QImage copy = ColourTransformedPicture(picture, cx, 1);
+    const PictureExtent extent = MeasurePictureExtent(copy);
+    QImage reference = background.copy(), tinted = background.copy();
+    bool drew = false;
+    {
+      QPainter p(&reference);
+      drew = DrawPictureBilinear(p, copy, QPointF(-1, -1), t, opacity, &extent);
+    }
+    {
+      QPainter p(&tinted);
+      ASSERT_EQ(DrawColourTransformedPictureBilinear(p, picture, PixelColourTransform(cx), QPointF(-1, -1), t, opacity),
+                drew)
+          << "round " << round;
+    }
+    ASSERT_EQ(tinted, reference) << "round " << round;
+    drawn += drew ? 1 : 0;
+  }
+  EXPECT_GT(drawn, 250);
+}
+
 // gives without it.
 TEST(SwfSampler, SkippingOutsideTheExtentChangesNothing) {
   std::mt19937 rng(41);
