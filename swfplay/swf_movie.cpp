@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "platform/damaged_error.h"
+#include "platform/dib.h"
 #include "platform/image_file.h"
 
 namespace morva::swfplay {
@@ -1608,19 +1609,21 @@ void SwfMovie::ParseDefinition(const SwfTag& tag) {
       bmp.image = DecodeSwfJpeg(data, limits_.max_bitmap_pixels, limits_.max_bitmap_side);
       if (!ChargeDecoded(bmp.image.sizeInBytes())) ThrowDamaged();
       if (tag.code == kTagDefineBitsJpeg3 && !r.AtEnd()) {
-        const size_t pixels = size_t(bmp.image.width()) * bmp.image.height();
-        const auto alpha = InflateBounded(r.Rest(), pixels);
-        if (alpha.size() != pixels) ThrowDamaged();
-        // Colours are stored premultiplied already.
+        // Colours are stored premultiplied already. The alpha is inflated
+        // a line at a time.
+        SwfInflater inflater(r.Rest());
+        std::vector<uint8_t> line_alpha(static_cast<size_t>(bmp.image.width()));
         for (int y = 0; y < bmp.image.height(); ++y) {
+          inflater.Read(line_alpha);
           auto* line = reinterpret_cast<QRgb*>(bmp.image.scanLine(y));
-          const uint8_t* a = alpha.data() + size_t(y) * bmp.image.width();
+          const uint8_t* a = line_alpha.data();
           for (int x = 0; x < bmp.image.width(); ++x) {
             const int av = a[x];
             line[x] = qRgba(std::min(qRed(line[x]), av), std::min(qGreen(line[x]), av),
                             std::min(qBlue(line[x]), av), av);
           }
         }
+        inflater.Finish();
       }
       bitmaps_.insert_or_assign(id, std::move(bmp));
       break;
@@ -1643,30 +1646,49 @@ void SwfMovie::ParseDefinition(const SwfTag& tag) {
       if (!ChargeDecoded(pixel_bytes)) ThrowDamaged();
       QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
       if (image.isNull()) ThrowDamaged();
+      // Inflated straight into the picture's own pixels and turned into
+      // colours where they lie: a large picture is touched once, with no
+      // copy of it beside.
+      uint8_t* const bits = image.bits();
+      const size_t bytes_per_line = static_cast<size_t>(image.bytesPerLine());
+      // Fresh memory, faulted in as it is first written: a large picture in
+      // large pages takes far fewer faults.
+      AdviseLargeBlock(bits, static_cast<size_t>(image.sizeInBytes()));
       if (format == 3) {
         const int colors = r.ReadU8() + 1;
         const size_t entry = alpha ? 4 : 3;
         const size_t stride = (size_t(w) + 3) & ~size_t{3};
-        const auto data = InflateBounded(r.Rest(), colors * entry + stride * h);
-        if (data.size() != colors * entry + stride * h) ThrowDamaged();
-        std::vector<QRgb> table(256, 0);
+        SwfInflater inflater(r.Rest());
+        std::array<uint8_t, 256 * 4> entries{};
+        inflater.Read(std::span(entries).first(colors * entry));
+        std::array<QRgb, 256> table{};
         for (int i = 0; i < colors; ++i) {
-          const uint8_t* c = data.data() + i * entry;
+          const uint8_t* c = entries.data() + i * entry;
           const int a = alpha ? c[3] : 255;
           table[i] = qRgba(std::min<int>(c[0], a), std::min<int>(c[1], a), std::min<int>(c[2], a), a);
         }
-        const uint8_t* idx = data.data() + colors * entry;
+        // The indices go to the end of the pixels (they take at most a
+        // quarter of a line more than a quarter of them), a line taken out
+        // before its colours are written: line y's colours end at or before
+        // where line y + 1's indices start.
+        const size_t all = bytes_per_line * size_t(h);
+        const size_t at = all - stride * size_t(h);
+        inflater.Read(std::span(bits + at, stride * size_t(h)));
+        inflater.Finish();
+        std::vector<uint8_t> line_indices(static_cast<size_t>(w));
         for (int y = 0; y < h; ++y) {
-          auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-          for (int x = 0; x < w; ++x) line[x] = table[idx[y * stride + x]];
+          std::memcpy(line_indices.data(), bits + at + size_t(y) * stride, size_t(w));
+          auto* line = reinterpret_cast<QRgb*>(bits + size_t(y) * bytes_per_line);
+          for (int x = 0; x < w; ++x) line[x] = table[line_indices[size_t(x)]];
         }
       } else if (format == 5) {
-        const auto data = InflateBounded(r.Rest(), size_t(w) * h * 4);
-        if (data.size() != size_t(w) * h * 4) ThrowDamaged();
+        SwfInflater inflater(r.Rest());
+        inflater.Read(std::span(bits, bytes_per_line * size_t(h)));  // lines of exactly w pixels
+        inflater.Finish();
         for (int y = 0; y < h; ++y) {
-          auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-          for (int x = 0; x < w; ++x) {
-            const uint8_t* p = data.data() + (size_t(y) * w + x) * 4;
+          uint8_t* p = bits + size_t(y) * bytes_per_line;
+          auto* line = reinterpret_cast<QRgb*>(p);
+          for (int x = 0; x < w; ++x, p += 4) {
             const int a = alpha ? p[0] : 255;
             line[x] = qRgba(std::min<int>(p[1], a), std::min<int>(p[2], a), std::min<int>(p[3], a), a);
           }

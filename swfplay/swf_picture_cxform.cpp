@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/dib.h"
+
 namespace morva::swfplay {
 
 namespace {
@@ -24,43 +26,7 @@ const std::array<uint8_t, 256 * 256>& UnpremultiplyTable() {
   return table;
 }
 
-// The pixel rule as lookups: the transform of each channel value (four
-// lookups a pixel instead of three divides and four multiplies), and for
-// opaque pixels, which need no unpremultiplying (c * 255 / 255 is c), the
-// transformed channel already premultiplied.
-class PixelTables {
- public:
-  explicit PixelTables(const SwfCxform& cx) {
-    for (int v = 0; v < 256; ++v) {
-      tr_[size_t(v)] = ApplyChannel(v, cx.rm, cx.ra);
-      tg_[size_t(v)] = ApplyChannel(v, cx.gm, cx.ga);
-      tb_[size_t(v)] = ApplyChannel(v, cx.bm, cx.ba);
-      ta_[size_t(v)] = ApplyChannel(v, cx.am, cx.aa);
-    }
-    opaque_alpha_ = ta_[255];
-    for (int v = 0; v < 256; ++v) {
-      const QRgb p = qPremultiply(qRgba(tr_[size_t(v)], tg_[size_t(v)], tb_[size_t(v)], int(opaque_alpha_)));
-      opaque_r_[size_t(v)] = p & 0xFF0000u;
-      opaque_g_[size_t(v)] = p & 0xFF00u;
-      opaque_b_[size_t(v)] = p & 0xFFu;
-    }
-    transparent_ = qPremultiply(qRgba(tr_[0], tg_[0], tb_[0], ta_[0]));
-  }
-
-  QRgb operator()(QRgb s) const {
-    const uint32_t a = s >> 24;
-    if (a == 255) return (opaque_alpha_ << 24) | opaque_r_[(s >> 16) & 0xFF] | opaque_g_[(s >> 8) & 0xFF] | opaque_b_[s & 0xFF];
-    if (a == 0) return transparent_;
-    const uint8_t* u = UnpremultiplyTable().data() + a * 256;
-    return qPremultiply(qRgba(tr_[u[(s >> 16) & 0xFF]], tg_[u[(s >> 8) & 0xFF]], tb_[u[s & 0xFF]], ta_[a]));
-  }
-
- private:
-  std::array<uint8_t, 256> tr_, tg_, tb_, ta_;
-  uint32_t opaque_alpha_;
-  std::array<uint32_t, 256> opaque_r_, opaque_g_, opaque_b_;
-  QRgb transparent_;
-};
+using PixelTables = PixelColourTransform;
 
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
@@ -183,6 +149,23 @@ __attribute__((target("avx2"))) int TransformRowShortAvx2(const QRgb* straight, 
 
 }  // namespace
 
+PixelColourTransform::PixelColourTransform(const SwfCxform& cx) : unpremultiply_(UnpremultiplyTable().data()) {
+  for (int v = 0; v < 256; ++v) {
+    tr_[size_t(v)] = ApplyChannel(v, cx.rm, cx.ra);
+    tg_[size_t(v)] = ApplyChannel(v, cx.gm, cx.ga);
+    tb_[size_t(v)] = ApplyChannel(v, cx.bm, cx.ba);
+    ta_[size_t(v)] = ApplyChannel(v, cx.am, cx.aa);
+  }
+  opaque_alpha_ = ta_[255];
+  for (int v = 0; v < 256; ++v) {
+    const QRgb p = qPremultiply(qRgba(tr_[size_t(v)], tg_[size_t(v)], tb_[size_t(v)], int(opaque_alpha_)));
+    opaque_r_[size_t(v)] = p & 0xFF0000u;
+    opaque_g_[size_t(v)] = p & 0xFF00u;
+    opaque_b_[size_t(v)] = p & 0xFFu;
+  }
+  transparent_ = qPremultiply(qRgba(tr_[0], tg_[0], tb_[0], ta_[0]));
+}
+
 QImage StraightColourPicture(const QImage& source) {
   QImage out(source.size(), QImage::Format_ARGB32);
   if (out.isNull()) return out;
@@ -205,57 +188,60 @@ QImage ColourTransformedPicture(const QImage& source, const SwfCxform& cx, int b
   return out;
 }
 
-namespace {
-
-// Clears the transparent frame around the picture; every pixel inside it is
-// written by the transform, so clearing all of it would touch each pixel
-// twice.
-void ClearBorder(QImage& out, int border) {
-  const int w = out.width(), h = out.height();
-  for (int y = 0; y < h; ++y) {
-    auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
-    if (y < border || y >= h - border) {
-      std::fill_n(row, w, 0u);
-    } else {
-      std::fill_n(row, border, 0u);
-      std::fill_n(row + w - border, border, 0u);
-    }
-  }
-}
-
-}  // namespace
-
 void ColourTransformPictureInto(const QImage& source, const SwfCxform& cx, int border, const QImage* straight,
                                 QImage& out) {
+  const QRect whole(0, 0, source.width() + 2 * border, source.height() + 2 * border);
+  ColourTransformPictureWindow(source, cx, border, straight, whole, out);
+}
+
+void ColourTransformPictureWindow(const QImage& source, const SwfCxform& cx, int border, const QImage* straight,
+                                  const QRect& window, QImage& out) {
   const int w = source.width(), h = source.height();
-  const QSize size(w + 2 * border, h + 2 * border);
-  if (out.size() != size || out.format() != QImage::Format_ARGB32_Premultiplied) {
-    out = QImage(size, QImage::Format_ARGB32_Premultiplied);
+  if (out.size() != window.size() || out.format() != QImage::Format_ARGB32_Premultiplied) {
+    out = QImage(window.size(), QImage::Format_ARGB32_Premultiplied);
+    // Fresh memory, faulted in as it is first written: fewer faults in
+    // large pages.
+    if (!out.isNull()) AdviseLargeBlock(out.bits(), static_cast<size_t>(out.sizeInBytes()));
   }
-  if (out.isNull()) return;
-  if (border > 0) ClearBorder(out, border);
-  if (straight != nullptr && straight->size() == source.size() && HasAvx2() && FitsShortLanes(cx)) {
-    std::optional<PixelTables> tables;
-    if (w % 8 != 0) tables.emplace(cx);
-    for (int y = 0; y < h; ++y) {
-      const auto* src = reinterpret_cast<const QRgb*>(straight->constScanLine(y));
-      auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y + border)) + border;
-      int x = TransformRowShortAvx2(src, dst, w, cx);
-      const auto* rest = reinterpret_cast<const QRgb*>(source.constScanLine(y));
-      for (; x < w; ++x) dst[x] = (*tables)(rest[x]);
-    }
-    return;
-  }
-  const bool lanes = HasAvx2() && FitsLanes(cx);
+  if (out.isNull() || w == 0 || h == 0) return;
+  const bool short_lanes = straight != nullptr && straight->size() == source.size() && HasAvx2() && FitsShortLanes(cx);
+  const bool lanes = !short_lanes && HasAvx2() && FitsLanes(cx);
   // The tables cost about as much as a few hundred pixels: made only when
   // some pixels are left to them.
   std::optional<PixelTables> tables;
-  if (!lanes || w % 8 != 0) tables.emplace(cx);
-  for (int y = 0; y < h; ++y) {
-    const auto* src = reinterpret_cast<const QRgb*>(source.constScanLine(y));
-    auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y + border)) + border;
-    int x = lanes ? TransformRowAvx2(src, dst, w, cx) : 0;
-    for (; x < w; ++x) dst[x] = (*tables)(src[x]);
+  // Transforms `n` pixels of source line y from column x0 into `dst`.
+  auto run = [&](int y, int x0, int n, QRgb* dst) {
+    const auto* src = reinterpret_cast<const QRgb*>(source.constScanLine(y)) + x0;
+    int x = 0;
+    if (short_lanes) {
+      x = TransformRowShortAvx2(reinterpret_cast<const QRgb*>(straight->constScanLine(y)) + x0, dst, n, cx);
+    } else if (lanes) {
+      x = TransformRowAvx2(src, dst, n, cx);
+    }
+    if (x < n && !tables) tables.emplace(cx);
+    for (; x < n; ++x) dst[x] = (*tables)(src[x]);
+  };
+  // A window of the picture with its border lies within it; one of a
+  // picture without a border may go on past its right and bottom edges into
+  // the picture repeated (as a repeating fill reads it), by less than its
+  // size.
+  const int first = std::max(window.left() - border, 0);
+  const int last = std::min(window.right() - border, w - 1);
+  const int n = std::max(0, last - first + 1);
+  const int at = first + border - window.left();
+  const int wrapped = border == 0 ? std::clamp(window.right() - (w - 1), 0, w) : 0;
+  for (int j = 0; j < window.height(); ++j) {
+    auto* dst = reinterpret_cast<QRgb*>(out.scanLine(j));
+    int y = window.top() + j - border;
+    if (border == 0 && y >= h) y %= h;
+    if (y < 0 || y >= h || n == 0) {
+      std::fill_n(dst, window.width(), 0u);
+      continue;
+    }
+    std::fill_n(dst, at, 0u);
+    std::fill_n(dst + at + n + wrapped, window.width() - at - n - wrapped, 0u);
+    run(y, first, n, dst + at);
+    if (wrapped > 0) run(y, 0, wrapped, dst + at + n);
   }
 }
 

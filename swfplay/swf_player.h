@@ -658,12 +658,19 @@ class SwfPlayer {
   SwfInstance* EditTextAt(SwfClip* clip, const SwfMatrix& m, const QPointF& stage, int depth);
   // The field at a stage point in the top level that has one there.
   SwfInstance* EditTextOnStage(const QPointF& stage);
+  // A picture ready to draw: `image` holds the part of it from `origin` on
+  // (all of it, at 0, 0, unless the frame reads only a small part), and
+  // `extent`, when measured, where that part is not transparent.
+  struct PictureCopy {
+    const QImage* image = nullptr;
+    QPoint origin;
+    const PictureExtent* extent = nullptr;
+  };
   // `transient`: the caller draws the picture at once and keeps no copy, so a
   // transform seen for the first time may come in a reused scratch picture.
-  // `extent`, when given, is set to where the picture is not transparent,
-  // when that has been measured.
-  const QImage* CachedBitmap(const SwfBitmap& bmp, const SwfCxform& cx, bool padded, bool transient,
-                             const PictureExtent** extent = nullptr);
+  // `reads`: the pixels the caller may read (of the picture with its border
+  // when `padded`), within the picture; the copy holds at least those.
+  PictureCopy CachedBitmap(const SwfBitmap& bmp, const SwfCxform& cx, bool padded, bool transient, const QRect& reads);
 
   SwfPlayerHost* host_ = nullptr;
   AudioOutput* audio_ = nullptr;
@@ -831,8 +838,9 @@ class SwfPlayer {
   };
   struct CachedImage {
     QImage image;
+    QPoint origin;             // where `image` lies in the whole picture
     uint64_t last_render = 0;  // the Render that last drew it
-    PictureExtent extent;      // where it is not transparent
+    PictureExtent extent;      // where it is not transparent, in `image`
   };
   // Where each cached picture is, by key and hash: a slot a cache line,
   // probed in order, so a lookup reads one line where the map's chains read
@@ -869,7 +877,8 @@ class SwfPlayer {
   // scratch picture, and a transform is kept in the cache only when it is
   // asked for again, in the same frame or the next (hashes of the keys).
   QImage scratch_picture_;
-  std::unordered_set<size_t> asked_this_frame_, asked_last_frame_;
+  // By hash, the part of each picture the frame has paid for.
+  std::unordered_map<size_t, QRect> asked_this_frame_, asked_last_frame_;
 
   // Morph shapes made at a ratio, shared by every instance showing that
   // morph at that ratio. Each is charged to the frame that first draws it

@@ -298,6 +298,56 @@ std::vector<uint8_t> InflateBounded(std::span<const uint8_t> in, size_t max_out)
   return out;
 }
 
+struct SwfInflater::Stream {
+  z_stream zs{};
+};
+
+SwfInflater::SwfInflater(std::span<const uint8_t> in) : stream_(new Stream) {
+  if (inflateInit(&stream_->zs) != Z_OK) {
+    delete stream_;
+    ThrowDamaged();
+  }
+  stream_->zs.next_in = const_cast<Bytef*>(in.data());
+  stream_->zs.avail_in = static_cast<uInt>(std::min<size_t>(in.size(), UINT32_MAX));
+}
+
+SwfInflater::~SwfInflater() {
+  inflateEnd(&stream_->zs);
+  delete stream_;
+}
+
+void SwfInflater::Read(std::span<uint8_t> out) {
+  z_stream& zs = stream_->zs;
+  size_t done = 0;
+  while (done < out.size()) {
+    zs.next_out = out.data() + done;
+    zs.avail_out = static_cast<uInt>(std::min<size_t>(out.size() - done, UINT32_MAX));
+    const uInt asked = zs.avail_out;
+    const int rc = inflate(&zs, Z_NO_FLUSH);
+    const size_t got = asked - zs.avail_out;
+    done += got;
+    if (done == out.size()) return;
+    if (rc == Z_STREAM_END) ThrowDamaged();  // fewer bytes than the picture needs
+    const bool input_ended = (rc == Z_BUF_ERROR || (rc == Z_OK && got == 0)) && zs.avail_in == 0;
+    if (input_ended) ThrowShort();
+    if (rc != Z_OK) ThrowDamaged();
+  }
+}
+
+void SwfInflater::Finish() {
+  z_stream& zs = stream_->zs;
+  uint8_t spare[64];
+  for (;;) {
+    zs.next_out = spare;
+    zs.avail_out = sizeof spare;
+    const int rc = inflate(&zs, Z_NO_FLUSH);
+    if (zs.avail_out != sizeof spare) ThrowDamaged();  // more bytes than the picture holds
+    if (rc == Z_STREAM_END) return;
+    if (zs.avail_in == 0 && (rc == Z_BUF_ERROR || rc == Z_OK)) ThrowShort();  // cut short
+    if (rc != Z_OK) ThrowDamaged();
+  }
+}
+
 namespace {
 
 // The header and the whole (inflated) file; `tags_at` gets where the tags start.

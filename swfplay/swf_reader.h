@@ -240,4 +240,23 @@ SwfFile ReadSwfFile(std::span<const uint8_t> bytes, const SwfLimits& limits = {}
 // when the output would be larger.
 std::vector<uint8_t> InflateBounded(std::span<const uint8_t> in, size_t max_out);
 
+// A zlib stream inflated piece by piece straight into the caller's memory,
+// so a large picture is inflated into its own pixels with no copy between.
+// Read fills its span exactly and throws when the stream ends first (cut
+// short or damaged); Finish throws unless the stream ends there.
+class SwfInflater {
+ public:
+  explicit SwfInflater(std::span<const uint8_t> in);
+  ~SwfInflater();
+  SwfInflater(const SwfInflater&) = delete;
+  SwfInflater& operator=(const SwfInflater&) = delete;
+
+  void Read(std::span<uint8_t> out);
+  void Finish();
+
+ private:
+  struct Stream;
+  Stream* stream_;
+};
+
 }  // namespace morva::swfplay

@@ -78,28 +78,98 @@ constexpr double kPictureBandPixelWork = 4;
 // Fills what a clipped bitmap fill covers outside its picture (painter in
 // picture pixels, clipped to the fill): players repeat the edge pixels
 // outward, the corners taking the corner pixels. Each band reaches a pixel
-// into the picture, so the picture drawn over it leaves no seam.
-void ExtendPictureEdges(QPainter& p, const QImage& picture, const QRectF& cover, FrameMeter& meter) {
-  const double w = picture.width(), h = picture.height();
+// into the picture, so the picture drawn over it leaves no seam. `part` is
+// the picture's pixels from `origin` on, of the whole of `size`: the bands
+// of the edges it reaches, along its length, are those the view can show.
+void ExtendPictureEdges(QPainter& p, const QImage& part, QPoint origin, QSize size, const QRectF& cover,
+                        FrameMeter& meter) {
+  const double w = size.width(), h = size.height();
   // Far enough for any fill a view shows, near enough for the raster engine.
   constexpr double kFar = 1 << 20;
   const double left = std::max(cover.left(), -kFar), top = std::max(cover.top(), -kFar);
   const double right = std::min(cover.right(), w + kFar), bottom = std::min(cover.bottom(), h + kFar);
   if (left >= 0 && top >= 0 && right <= w && bottom <= h) return;
+  const int pw = part.width(), ph = part.height();
+  const double ox = origin.x(), oy = origin.y();
+  const bool at_left = origin.x() == 0, at_right = origin.x() + pw == size.width();
+  const bool at_top = origin.y() == 0, at_bottom = origin.y() + ph == size.height();
   // The bands are copies of the picture's edge lines, each drawn stretched.
-  const double band_pixels = (left < 0 || right > w ? 2 * h : 0) + (top < 0 || bottom > h ? 2 * w : 0);
+  const double band_pixels = (left < 0 || right > w ? 2.0 * ph : 0) + (top < 0 || bottom > h ? 2.0 * pw : 0);
   if (!meter.Charge(band_pixels * kPictureBandPixelWork)) return;
-  auto corner = [&](int x, int y) { return QColor::fromRgba(qUnpremultiply(picture.pixel(x, y))); };
-  const int lx = 0, rx = picture.width() - 1, ty = 0, by = picture.height() - 1;
-  const bool out_left = left<0, out_right = right> w, out_top = top<0, out_bottom = bottom> h;
+  auto corner = [&](int x, int y) { return QColor::fromRgba(qUnpremultiply(part.pixel(x, y))); };
+  const int lx = 0, rx = pw - 1, ty = 0, by = ph - 1;
+  const bool out_left = left < 0 && at_left, out_right = right > w && at_right;
+  const bool out_top = top < 0 && at_top, out_bottom = bottom > h && at_bottom;
   if (out_left && out_top) p.fillRect(QRectF(left, top, 1 - left, 1 - top), corner(lx, ty));
   if (out_right && out_top) p.fillRect(QRectF(w - 1, top, right - w + 1, 1 - top), corner(rx, ty));
   if (out_left && out_bottom) p.fillRect(QRectF(left, h - 1, 1 - left, bottom - h + 1), corner(lx, by));
   if (out_right && out_bottom) p.fillRect(QRectF(w - 1, h - 1, right - w + 1, bottom - h + 1), corner(rx, by));
-  if (out_left) p.drawImage(QRectF(left, 0, 1 - left, h), picture.copy(lx, 0, 1, picture.height()));
-  if (out_right) p.drawImage(QRectF(w - 1, 0, right - w + 1, h), picture.copy(rx, 0, 1, picture.height()));
-  if (out_top) p.drawImage(QRectF(0, top, w, 1 - top), picture.copy(0, ty, picture.width(), 1));
-  if (out_bottom) p.drawImage(QRectF(0, h - 1, w, bottom - h + 1), picture.copy(0, by, picture.width(), 1));
+  if (out_left) p.drawImage(QRectF(left, oy, 1 - left, ph), part.copy(lx, 0, 1, ph));
+  if (out_right) p.drawImage(QRectF(w - 1, oy, right - w + 1, ph), part.copy(rx, 0, 1, ph));
+  if (out_top) p.drawImage(QRectF(ox, top, pw, 1 - top), part.copy(0, ty, pw, 1));
+  if (out_bottom) p.drawImage(QRectF(ox, h - 1, pw, bottom - h + 1), part.copy(0, by, pw, 1));
+}
+
+// The pixels of a picture of `size` that drawing it through `to_device`
+// (its pixels to the device's) reads for the device pixels within `view`:
+// around where their centres fall, `margin` pixels more each way for
+// filtering, held inside the picture as its repeated edges are, and at
+// least two pixels each way (as the sampler takes them). All of it when
+// there is no inverse to find them with.
+QRect PictureReads(QSize size, const QTransform& to_device, const QRectF& view, int margin) {
+  const QRect whole(QPoint(0, 0), size);
+  bool invertible = false;
+  const QTransform inverse = to_device.inverted(&invertible);
+  if (!invertible || view.isEmpty()) return whole;
+  const QRectF r = inverse.mapRect(view);
+  if (!std::isfinite(r.left()) || !std::isfinite(r.right()) || !std::isfinite(r.top()) || !std::isfinite(r.bottom())) {
+    return whole;
+  }
+  if (size.width() < 2 || size.height() < 2) return whole;
+  // Held inside the picture before becoming whole pixels.
+  auto held = [](double v, int low, int high) { return static_cast<int>(std::clamp(v, double(low), double(high))); };
+  const int left = held(std::floor(r.left()) - margin, 0, size.width() - 2);
+  const int top = held(std::floor(r.top()) - margin, 0, size.height() - 2);
+  const int right = held(std::ceil(r.right()) + margin, 1, size.width() - 1);
+  const int bottom = held(std::ceil(r.bottom()) + margin, 1, size.height() - 1);
+  return QRect(QPoint(left, top), QPoint(std::max(left + 1, right), std::max(top + 1, bottom)));
+}
+
+// The same for a picture repeated over the plane: along each axis, the
+// pixels read as a run of the repeats' pixels, from where it starts in the
+// picture (so a run may go on past its end, into the next repeat from its
+// start), and in `repeat` where the repeat it starts in lies; the whole axis
+// from 0, with no repeat, when the run takes the picture's width or more.
+QRect RepeatedPictureReads(QSize size, const QTransform& to_device, const QRectF& view, int margin, QPoint& repeat) {
+  repeat = QPoint(0, 0);
+  const QRect whole(QPoint(0, 0), size);
+  bool invertible = false;
+  const QTransform inverse = to_device.inverted(&invertible);
+  if (!invertible || view.isEmpty()) return whole;
+  const QRectF r = inverse.mapRect(view);
+  constexpr double kLimit = 1e12;  // far past any picture, well inside 64 bits
+  if (!(std::abs(r.left()) < kLimit && std::abs(r.right()) < kLimit && std::abs(r.top()) < kLimit &&
+        std::abs(r.bottom()) < kLimit)) {
+    return whole;
+  }
+  auto axis = [&](double lo, double hi, int extent, int& first, int& last, int& start) {
+    const int64_t a = static_cast<int64_t>(std::floor(lo)) - margin;
+    const int64_t b = static_cast<int64_t>(std::ceil(hi)) + margin;
+    const int64_t n = extent;
+    const int64_t k = a >= 0 ? a / n : -((-a + n - 1) / n);
+    first = 0;
+    last = extent - 1;
+    start = 0;
+    if (b - a + 1 >= n || std::abs(k * n) > INT32_MAX / 2) return;
+    first = static_cast<int>(a - k * n);
+    last = static_cast<int>(b - k * n);
+    start = static_cast<int>(k * n);
+  };
+  int x0 = 0, x1 = 0, y0 = 0, y1 = 0, sx = 0, sy = 0;
+  axis(r.left(), r.right(), size.width(), x0, x1, sx);
+  axis(r.top(), r.bottom(), size.height(), y0, y1, sy);
+  repeat = QPoint(sx, sy);
+  return QRect(QPoint(x0, y0), QPoint(x1, y1));
 }
 
 }  // namespace
@@ -345,9 +415,18 @@ namespace {
 // morph's edge interpolated, filed under its styles, joined into outlines
 // and written (about 0.25 us measured); a pixel of a picture
 // colour-transformed into a fresh copy and measured for where it shows
-// (about 6 ns, the copy's memory first touched included).
+// (about 6 ns, the copy's memory first touched included), and each copy
+// made, whatever its size (its colour tables and a fresh picture: about
+// 1.2 us measured for a few pixels of a large picture).
 constexpr double kMorphEdgeWork = 250;
 constexpr double kPictureCopyPixelWork = 6;
+constexpr double kPictureCopyWork = 1500;
+// A pixel of a picture drawn with its colours transformed as they are read
+// (four pixels read and transformed, blended), over the sample it is
+// charged as anyway; drawn so when a copy would transform this many times
+// as many pixels as the picture covers.
+constexpr double kTintedSampleWork = 20;
+constexpr double kTintWhileSampling = 8;
 
 }  // namespace
 
@@ -523,45 +602,92 @@ const QImage* SwfPlayer::StraightPicture(const SwfBitmap& bmp) {
   return &straight_pictures_.emplace(&bmp, StraightColourPicture(bmp.image)).first->second;
 }
 
-const QImage* SwfPlayer::CachedBitmap(const SwfBitmap& bmp, const SwfCxform& cx, bool padded, bool transient,
-                                      const PictureExtent** extent) {
-  if (extent != nullptr) *extent = nullptr;
-  if (cx.IsIdentity() && !padded) return &bmp.image;
+namespace {
+
+// The part of a picture a frame makes a copy of, given the pixels it reads:
+// all of a small picture, or of one it reads much of, so the pictures of
+// most movies are made once whole and kept whatever their views do; only
+// the part read of a large one of which little shows.
+// A run as long as the picture's side (or longer, for a repeated picture's
+// run past its end) is that whole side.
+QRect PartToCopy(const QRect& reads, const QRect& whole) {
+  constexpr int64_t kSmallPicture = 256 * 256;
+  QRect part = reads;
+  if (part.width() >= whole.width()) part.setLeft(0), part.setWidth(whole.width());
+  if (part.height() >= whole.height()) part.setTop(0), part.setHeight(whole.height());
+  const int64_t all = int64_t{whole.width()} * whole.height();
+  if (all <= kSmallPicture || 2 * (int64_t{part.width()} * part.height()) > all) return whole;
+  return part;
+}
+
+// Whether `part` (of a picture of `whole` size) holds the pixels `reads`:
+// along each side it is the whole of, whatever the run.
+bool Holds(const QRect& part, const QRect& whole, const QRect& reads) {
+  if (part.isEmpty()) return false;
+  const bool across = part.left() == 0 && part.width() == whole.width();
+  const bool down = part.top() == 0 && part.height() == whole.height();
+  return (across || (part.left() <= reads.left() && reads.right() <= part.right())) &&
+         (down || (part.top() <= reads.top() && reads.bottom() <= part.bottom()));
+}
+
+size_t PixelsOf(const QRect& r) { return r.isEmpty() ? 0 : size_t(r.width()) * size_t(r.height()); }
+
+}  // namespace
+
+SwfPlayer::PictureCopy SwfPlayer::CachedBitmap(const SwfBitmap& bmp, const SwfCxform& cx, bool padded, bool transient,
+                                               const QRect& reads) {
+  if (cx.IsIdentity() && !padded) return {&bmp.image, QPoint(0, 0), nullptr};
+  if (reads.isEmpty()) return {};
   const CachedImageKey key{&bmp, cx, padded};
   const size_t hash = CachedImageKeyHash{}(key);
   const int border = padded ? 1 : 0;
-  const size_t bytes = size_t{4} * static_cast<size_t>(bmp.image.width() + 2 * border) *
-                       static_cast<size_t>(bmp.image.height() + 2 * border);
-  const bool first_this_frame = asked_this_frame_.insert(hash).second;
-  if (first_this_frame && frame_meter_ != nullptr) {
+  const QRect whole(0, 0, bmp.image.width() + 2 * border, bmp.image.height() + 2 * border);
+  const auto [asked, first_this_frame] = asked_this_frame_.try_emplace(hash, QRect());
+  QRect& paid = asked->second;
+  if (!Holds(paid, whole, reads)) {
     // A picture under one transform is made once a frame, whoever asks for
-    // it, and charged to the frame that first asks whether a copy was kept
-    // or not: the same display draws the same picture whatever was kept.
-    if (frame_meter_->Spent() || !frame_meter_->Hold(bytes) ||
-        !frame_meter_->Charge(static_cast<double>(bytes / 4) * kPictureCopyPixelWork)) {
-      return nullptr;
+    // it, and charged to the frame whether a copy was kept or not: the same
+    // display draws the same picture whatever was kept. A part read
+    // outside what the frame has paid for is charged as the whole part made
+    // again.
+    const QRect grown = PartToCopy(paid | reads, whole);
+    if (frame_meter_ != nullptr) {
+      const size_t bytes = 4 * (PixelsOf(grown) - PixelsOf(paid));
+      if (frame_meter_->Spent() || !frame_meter_->Hold(bytes) ||
+          !frame_meter_->Charge(static_cast<double>(PixelsOf(grown)) * kPictureCopyPixelWork + kPictureCopyWork)) {
+        return {};
+      }
     }
+    paid = grown;
   }
-  if (CachedImage* found = bitmap_index_.Find(key, hash)) {
+  const QRect part = paid;
+  if (CachedImage* found = bitmap_index_.Find(key, hash);
+      found != nullptr && Holds(QRect(found->origin, found->image.size()), whole, reads)) {
     found->last_render = render_count_;
-    if (extent != nullptr) *extent = &found->extent;
-    return &found->image;
+    return {&found->image, found->origin, &found->extent};
   }
   if (transient && !asked_last_frame_.contains(hash) && first_this_frame) {
-    ColourTransformPictureInto(bmp.image, cx, border, StraightPicture(bmp), scratch_picture_);
+    ColourTransformPictureWindow(bmp.image, cx, border, StraightPicture(bmp), part, scratch_picture_);
+    if (scratch_picture_.isNull()) return {};
     // Drawn once: measuring it would cost about what it saves.
-    return &scratch_picture_;
+    return {&scratch_picture_, part.topLeft(), nullptr};
   }
-  MakeRoomForPicture(bytes);
-  QImage image = ColourTransformedPicture(bmp.image, cx, border, StraightPicture(bmp));
-  if (image.isNull()) return nullptr;
-  bitmap_cache_bytes_ += static_cast<size_t>(image.sizeInBytes());
-  auto& entry = bitmap_cache_[key];
-  bitmap_index_.Insert(key, hash, &entry);
+  MakeRoomForPicture(4 * PixelsOf(part));
+  QImage image;
+  ColourTransformPictureWindow(bmp.image, cx, border, StraightPicture(bmp), part, image);
+  if (image.isNull()) return {};
   const PictureExtent measured = MeasurePictureExtent(image);
-  entry = CachedImage{std::move(image), render_count_, measured};
-  if (extent != nullptr) *extent = &entry.extent;
-  return &entry.image;
+  CachedImage* entry = bitmap_index_.Find(key, hash);
+  if (entry == nullptr) {
+    entry = &bitmap_cache_[key];
+    bitmap_index_.Insert(key, hash, entry);
+  } else {
+    // A part too small for what this frame reads, made again larger.
+    bitmap_cache_bytes_ -= static_cast<size_t>(entry->image.sizeInBytes());
+  }
+  bitmap_cache_bytes_ += static_cast<size_t>(image.sizeInBytes());
+  *entry = CachedImage{std::move(image), part.topLeft(), render_count_, measured};
+  return {&entry->image, entry->origin, &entry->extent};
 }
 
 // Makes room for a picture of `bytes` by letting go of those drawn longest
@@ -687,6 +813,9 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
                                QRectF(0, 0, p.device()->width(), p.device()->height());
           if (!frame_meter_->Charge(std::max(0.0, shown.width() * shown.height()) * work::kSample)) break;
         }
+        const QTransform to_device = ToQt(f.matrix) * t;
+        const QRectF view(0, 0, p.device()->width(), p.device()->height());
+        const QSize size = bmp->image.size();
         if (smooth && placed) {
           // The usual placed picture. The sampler draws it straight into the
           // painter's picture when it can, with no painter state to set and
@@ -694,46 +823,88 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
           // own work. Antialiased edges of transformed pictures are several
           // times slower in the raster engine: with smoothing, a transparent
           // one-pixel border lets bilinear filtering soften the edge instead.
-          const PictureExtent* extent = nullptr;
-          const QImage* padded_copy = CachedBitmap(*bmp, baked, true, true, &extent);
-          if (padded_copy == nullptr) break;
-          const QImage& padded = *padded_copy;
-          const QTransform to_device = ToQt(f.matrix) * t;
-          if (DrawPictureBilinear(p, padded, QPointF(-1, -1), to_device, opacity, extent)) break;
+          const QSize padded_size = size + QSize(2, 2);
+          const QRect reads = PictureReads(padded_size, QTransform::fromTranslate(-1, -1) * to_device, view, 2);
+          // A large picture drawn small reads a few of the pixels a copy
+          // would transform: its colours are transformed as they are read.
+          const QRectF covered = to_device.mapRect(QRectF(QPointF(0, 0), QSizeF(size))) & view;
+          const double covered_pixels = std::max(0.0, covered.width()) * std::max(0.0, covered.height());
+          if (static_cast<double>(PixelsOf(reads)) > kTintWhileSampling * covered_pixels) {
+            if (!frame_meter_->Charge(covered_pixels * kTintedSampleWork + kPictureCopyWork)) break;
+            if (DrawColourTransformedPictureBilinear(p, bmp->image, PixelColourTransform(baked), QPointF(-1, -1),
+                                                     to_device, opacity)) {
+              break;
+            }
+          }
+          const PictureCopy copy = CachedBitmap(*bmp, baked, true, true, reads);
+          if (copy.image == nullptr) break;
+          const QImage& padded = *copy.image;
+          if (copy.origin == QPoint(0, 0) && padded.size() == padded_size) {
+            if (DrawPictureBilinear(p, padded, QPointF(-1, -1), to_device, opacity, copy.extent)) break;
+            p.save();
+            p.setOpacity(opacity);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.setTransform(to_device);
+            if (!DrawPictureBilinear(p, padded, QPointF(-1, -1), copy.extent))
+              p.drawImage(QPointF(-1, -1), Warmed(padded));
+            p.restore();
+            break;
+          }
+          // Only the part of a large picture that the view reads.
+          if (DrawPicturePartBilinear(p, padded, copy.origin, padded_size, QPointF(-1, -1), to_device, opacity,
+                                      copy.extent)) {
+            break;
+          }
           p.save();
           p.setOpacity(opacity);
           p.setRenderHint(QPainter::SmoothPixmapTransform, true);
           p.setRenderHint(QPainter::Antialiasing, false);
           p.setTransform(to_device);
-          if (!DrawPictureBilinear(p, padded, QPointF(-1, -1), extent)) p.drawImage(QPointF(-1, -1), Warmed(padded));
+          p.drawImage(QPointF(copy.origin) - QPointF(1, 1), padded);
           p.restore();
           break;
         }
-        const QImage* copy = CachedBitmap(*bmp, baked, false, !f.repeat);
-        if (copy == nullptr) break;
+        PictureCopy copy;
+        QPoint repeat;
+        if (f.repeat) {
+          const QRectF shown = view & t.mapRect(path.controlPointRect());
+          copy = CachedBitmap(*bmp, baked, false, false, RepeatedPictureReads(size, to_device, shown, 2, repeat));
+        } else if (placed) {
+          copy = CachedBitmap(*bmp, baked, false, true, PictureReads(size, to_device, view, 2));
+        } else {
+          const QRectF shown = view & t.mapRect(path.controlPointRect());
+          copy = CachedBitmap(*bmp, baked, false, true, PictureReads(size, to_device, shown, 2));
+        }
+        if (copy.image == nullptr) break;
+        const QPointF origin(copy.origin);
         p.save();
         p.setOpacity(opacity);
         p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
         if (f.repeat) {
-          QBrush brush(Warmed(*copy));
-          brush.setTransform(ToQt(f.matrix));
+          // A part of the picture is repeated from where it lies in the
+          // repeat that holds what shows.
+          QBrush brush(Warmed(*copy.image));
+          const bool across = copy.image->width() == size.width(), down = copy.image->height() == size.height();
+          const QPoint shift(across ? 0 : repeat.x() + copy.origin.x(), down ? 0 : repeat.y() + copy.origin.y());
+          brush.setTransform(shift.isNull() ? ToQt(f.matrix)
+                                            : QTransform::fromTranslate(shift.x(), shift.y()) * ToQt(f.matrix));
           FillPathInView(p, path, brush, *frame_meter_);
         } else if (placed) {
           // Unsmoothed (smoothed pictures are drawn above).
           p.setRenderHint(QPainter::Antialiasing, false);
-          p.setTransform(ToQt(f.matrix) * t);
-          p.drawImage(QPointF(0, 0), Warmed(*copy));
+          p.setTransform(to_device);
+          p.drawImage(origin, Warmed(*copy.image));
         } else {
-          const QImage& picture = Warmed(*copy);
+          const QImage& picture = Warmed(*copy.image);
           // What the fill covers, in picture pixels.
           const QRectF cover = ToQt(f.matrix).inverted().mapRect(path.boundingRect());
-          const QTransform to_device = ToQt(f.matrix) * t;
           FillPathInViewWith(
               p, path,
               [&](QPainter& q, const QTransform& to_painter) {
                 q.setTransform(to_device * to_painter);
-                ExtendPictureEdges(q, picture, cover, *frame_meter_);
-                q.drawImage(QPointF(0, 0), picture);
+                ExtendPictureEdges(q, picture, copy.origin, size, cover, *frame_meter_);
+                q.drawImage(origin, picture);
               },
               *frame_meter_);
         }

@@ -40,6 +40,9 @@ struct Picture {
   const uint32_t* bits;
   int w, h;
   int stride;  // pixels per row
+  // When given, `bits` are a picture two pixels smaller each way, read as
+  // its colour-transformed copy in a transparent one-pixel frame.
+  const PixelColourTransform* tint = nullptr;
 };
 
 // Asks for a row's pixels ahead of drawing them: the runs of one picture
@@ -85,6 +88,25 @@ inline uint32_t SamplePixel(const Picture& pic, int32_t u, int32_t v) {
   return Lerp(Lerp(top[xa], top[xb], fx), Lerp(bottom[xa], bottom[xb], fx), fy);
 }
 
+// A pixel of the colour-transformed copy in its frame, transformed as it is
+// read.
+inline uint32_t TintedPixel(const Picture& pic, int x, int y) {
+  if (x == 0 || y == 0 || x == pic.w - 1 || y == pic.h - 1) return 0;
+  return (*pic.tint)(pic.bits[static_cast<ptrdiff_t>(y - 1) * pic.stride + (x - 1)]);
+}
+
+inline uint32_t SampleTintedPixel(const Picture& pic, int32_t u, int32_t v) {
+  const int32_t sx = u - kOne / 2;
+  const int32_t sy = v - kOne / 2;
+  const int x0 = sx >> 16, y0 = sy >> 16;
+  const uint32_t fx = static_cast<uint32_t>(sx >> 8) & 0xFF;
+  const uint32_t fy = static_cast<uint32_t>(sy >> 8) & 0xFF;
+  const int xa = std::clamp(x0, 0, pic.w - 1), xb = std::clamp(x0 + 1, 0, pic.w - 1);
+  const int ya = std::clamp(y0, 0, pic.h - 1), yb = std::clamp(y0 + 1, 0, pic.h - 1);
+  return Lerp(Lerp(TintedPixel(pic, xa, ya), TintedPixel(pic, xb, ya), fx),
+              Lerp(TintedPixel(pic, xa, yb), TintedPixel(pic, xb, yb), fx), fy);
+}
+
 inline void BlendPixel(uint32_t* d, uint32_t s, uint32_t opacity) {
   if (opacity != 255) s = Mul255(s, opacity);
   *d = s + Mul255(*d, 255 - (s >> 24));
@@ -94,6 +116,15 @@ void DrawRunScalar(const Picture& pic, const Run& r, uint32_t opacity) {
   int32_t u = r.u, v = r.v;
   for (int i = 0; i < r.n; ++i) {
     BlendPixel(r.dst + i, SamplePixel(pic, u, v), opacity);
+    u += r.du;
+    v += r.dv;
+  }
+}
+
+void DrawRunTinted(const Picture& pic, const Run& r, uint32_t opacity) {
+  int32_t u = r.u, v = r.v;
+  for (int i = 0; i < r.n; ++i) {
+    BlendPixel(r.dst + i, SampleTintedPixel(pic, u, v), opacity);
     u += r.du;
     v += r.dv;
   }
@@ -490,6 +521,14 @@ class ExtentRows {
   __m128d low_[2], high_[2], start_[2], row_[2], inv_[2];
 };
 
+// `e` moved by `by`.
+PictureExtent MovedExtent(const PictureExtent& e, QPoint by) {
+  if (e.Empty()) return e;
+  const int x = by.x(), y = by.y();
+  return PictureExtent{e.x0 + x,       e.x1 + x,       e.y0 + y,        e.y1 + y,
+                       e.sum0 + x + y, e.sum1 + x + y, e.diff0 + x - y, e.diff1 + x - y};
+}
+
 // Draws runs that share one step per pixel (that of the first).
 using RunKernel = void (*)(const Picture&, const Run*, int, uint32_t);
 
@@ -502,14 +541,31 @@ void DrawRuns(const Picture& pic, const Run* runs, int count, uint32_t opacity) 
   }
 }
 
-bool Draw(RunKernel kernel, QImage& target, const QImage& picture, const QTransform& to_target, int opacity,
-          const QRect& clip, const PictureExtent* extent) {
+// `picture` is the part of a picture of `full` size whose top-left pixel
+// lies at `origin` in it (the whole picture when it is all of it), and
+// `extent` is in the part's pixels. The runs are worked out for the whole
+// picture and then moved into the part, so the part draws exactly what the
+// whole would wherever the pixels read lie in the part; reads beyond it are
+// held at its edges.
+// With `tint`, `picture` is read as its colour-transformed copy in a
+// transparent one-pixel frame (`full` that size, `origin` at 0, 0).
+bool Draw(RunKernel kernel, QImage& target, const QImage& picture, QPoint origin, QSize full,
+          const QTransform& to_target, int opacity, const QRect& clip, const PictureExtent* part_extent,
+          const PixelColourTransform* tint = nullptr) {
   if (target.format() != QImage::Format_ARGB32_Premultiplied ||
       picture.format() != QImage::Format_ARGB32_Premultiplied) {
     return false;
   }
-  const int w = picture.width(), h = picture.height();
+  const int w = full.width(), h = full.height();
   if (w < 2 || h < 2 || w > kMaxSide || h > kMaxSide) return false;
+  const QSize stored = tint != nullptr ? picture.size() + QSize(2, 2) : picture.size();
+  if (stored.width() < 2 || stored.height() < 2 || origin.x() < 0 || origin.y() < 0 ||
+      origin.x() + stored.width() > w || origin.y() + stored.height() > h) {
+    return false;
+  }
+  std::optional<PictureExtent> moved;
+  if (part_extent != nullptr) moved = MovedExtent(*part_extent, origin);
+  const PictureExtent* extent = moved ? &*moved : nullptr;
   if (to_target.type() > QTransform::TxShear) return false;  // no perspective
   bool invertible = false;
   const QTransform inv = to_target.inverted(&invertible);
@@ -531,8 +587,9 @@ bool Draw(RunKernel kernel, QImage& target, const QImage& picture, const QTransf
   const int64_t du = std::llround(inv.m11() * kOne);
   const int64_t dv = std::llround(inv.m12() * kOne);
   if (std::abs(du) >= (int64_t{1} << 30) || std::abs(dv) >= (int64_t{1} << 30)) return false;
-  const Picture pic{reinterpret_cast<const uint32_t*>(picture.constBits()), w, h,
-                    static_cast<int>(picture.bytesPerLine() / 4)};
+  const Picture pic{reinterpret_cast<const uint32_t*>(picture.constBits()), stored.width(), stored.height(),
+                    static_cast<int>(picture.bytesPerLine() / 4), tint};
+  const int64_t u_origin = int64_t{origin.x()} * kOne, v_origin = int64_t{origin.y()} * kOne;
   const int64_t u_limit = int64_t{w} * kOne - 1, v_limit = int64_t{h} * kOne - 1;
   // The picture point of pixel 0's centre on the first row, and its step
   // per row: every row's start follows in exact integer steps.
@@ -587,8 +644,8 @@ bool Draw(RunKernel kernel, QImage& target, const QImage& picture, const QTransf
     auto* row = reinterpret_cast<uint32_t*>(bits) + static_cast<ptrdiff_t>(y) * stride;
     runs[count++] = Run{row + lo,
                         static_cast<int>(hi - lo + 1),
-                        static_cast<int32_t>(u0 + lo * du),
-                        static_cast<int32_t>(v0 + lo * dv),
+                        static_cast<int32_t>(u0 + lo * du - u_origin),
+                        static_cast<int32_t>(v0 + lo * dv - v_origin),
                         static_cast<int32_t>(du),
                         static_cast<int32_t>(dv)};
     // The first rows of a batch are asked for ahead, as the kernel asks
@@ -659,7 +716,7 @@ PictureExtent MeasurePictureExtent(const QImage& picture) {
 bool DrawPictureBilinearWith(SamplerKernel kernel, QImage& target, const QImage& picture, const QTransform& to_target,
                              int opacity, const QRect& clip, const PictureExtent* extent) {
   if (!SamplerKernelAvailable(kernel)) return false;
-  return Draw(KernelFor(kernel), target, picture, to_target, opacity, clip, extent);
+  return Draw(KernelFor(kernel), target, picture, QPoint(0, 0), picture.size(), to_target, opacity, clip, extent);
 }
 
 bool DrawPictureBilinear(QImage& target, const QImage& picture, const QTransform& to_target, int opacity,
@@ -699,12 +756,27 @@ bool DrawPictureBilinear(QPainter& painter, const QImage& picture, const QPointF
 
 bool DrawPictureBilinear(QPainter& painter, const QImage& picture, const QPointF& at, const QTransform& world,
                          double opacity, const PictureExtent* extent) {
+  return DrawPicturePartBilinear(painter, picture, QPoint(0, 0), picture.size(), at, world, opacity, extent);
+}
+
+bool DrawColourTransformedPictureBilinear(QPainter& painter, const QImage& source, const PixelColourTransform& tint,
+                                          const QPointF& at, const QTransform& world, double opacity) {
+  QImage* target = SamplerTarget(painter);
+  if (target == nullptr || painter.viewTransformEnabled() || target->devicePixelRatio() != 1) return false;
+  return Draw(DrawRuns<DrawRunTinted>, *target, source, QPoint(0, 0), source.size() + QSize(2, 2),
+              QTransform::fromTranslate(at.x(), at.y()) * world, SamplerOpacity(opacity), target->rect(), nullptr,
+              &tint);
+}
+
+bool DrawPicturePartBilinear(QPainter& painter, const QImage& part, QPoint origin, QSize full, const QPointF& at,
+                             const QTransform& world, double opacity, const PictureExtent* extent) {
   QImage* target = SamplerTarget(painter);
   // Without a view or a pixel ratio the painter's combined transform is its
   // world transform as it is.
   if (target == nullptr || painter.viewTransformEnabled() || target->devicePixelRatio() != 1) return false;
-  return DrawPictureBilinear(*target, picture, QTransform::fromTranslate(at.x(), at.y()) * world,
-                             SamplerOpacity(opacity), target->rect(), extent);
+  const SamplerKernel kernel = BestSamplerKernel();
+  return Draw(KernelFor(kernel), *target, part, origin, full, QTransform::fromTranslate(at.x(), at.y()) * world,
+              SamplerOpacity(opacity), target->rect(), extent);
 }
 
 }  // namespace morva::swfplay

@@ -21,6 +21,7 @@
 #include <QTransform>
 
 #include "platform/pixel_octagon.h"
+#include "swfplay/swf_picture_cxform.h"
 
 namespace morva::swfplay {
 
@@ -62,6 +63,22 @@ bool DrawPictureBilinear(QPainter& painter, const QImage& picture, const QPointF
 // pixel ratio.
 bool DrawPictureBilinear(QPainter& painter, const QImage& picture, const QPointF& at, const QTransform& world,
                          double opacity, const PictureExtent* extent = nullptr);
+
+// The same for `part`, the pixels of a picture of `full` size from `origin`
+// on: drawn exactly as the whole picture would be, when the part holds every
+// pixel the drawing reads for the painter's picture (those within two pixels
+// of where its pixels' centres fall in the picture will do). `extent` is in
+// the part's pixels.
+bool DrawPicturePartBilinear(QPainter& painter, const QImage& part, QPoint origin, QSize full, const QPointF& at,
+                             const QTransform& world, double opacity, const PictureExtent* extent = nullptr);
+
+// The same as drawing ColourTransformedPicture(source, cx, 1) (the copy in
+// its transparent frame, its top-left at `at`), the colours of the pixels
+// read transformed as they are read, by `tint` (made from cx): for a large
+// picture drawn small, where a copy would transform far more pixels than
+// the drawing reads. One pixel at a time.
+bool DrawColourTransformedPictureBilinear(QPainter& painter, const QImage& source, const PixelColourTransform& tint,
+                                          const QPointF& at, const QTransform& world, double opacity);
 
 // Whether the painter overload above draws at all (on by default); tests and
 // benchmarks turn it off to compare with the raster engine's own drawing.

@@ -74,5 +74,61 @@ TEST(ColourTransformedPicture, EveryAlphaAndChannelValueMatchesThePixelRule) {
   }
 }
 
+TEST(ColourTransformedPicture, AWindowHoldsTheSamePixelsAsTheWholeCopy) {
+  // Windows of the copy with and without its border, made alone: inside,
+  // on each edge and corner, a pixel wide, and (without a border) running
+  // on past the right and bottom edges into the picture repeated. Every
+  // pixel is the whole copy's at the same place (the repeat's for those
+  // past the edge), whatever way of transforming the window's width leaves.
+  QImage source(37, 29, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < source.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(source.scanLine(y));
+    for (int x = 0; x < source.width(); ++x) {
+      const int a = (x * 37 + y * 11) % 256;
+      line[x] = qRgba((x * 13) % (a + 1), (y * 7) % (a + 1), ((x + y) * 5) % (a + 1), a);
+    }
+  }
+  const QImage straight = StraightColourPicture(source);
+  struct Case {
+    const char* name;
+    int border;
+    QRect window;
+  };
+  const Case cases[] = {
+      {"inside", 0, QRect(5, 4, 19, 9)},
+      {"whole", 0, QRect(0, 0, 37, 29)},
+      {"a pixel wide", 0, QRect(36, 0, 1, 29)},
+      {"past the right edge", 0, QRect(30, 3, 20, 5)},
+      {"past the bottom edge", 0, QRect(2, 25, 9, 12)},
+      {"past both edges", 0, QRect(33, 27, 30, 20)},
+      {"with the border, inside", 1, QRect(6, 6, 17, 10)},
+      {"with the border, top left", 1, QRect(0, 0, 8, 3)},
+      {"with the border, bottom right", 1, QRect(30, 20, 9, 11)},
+      {"with the border, a column of it", 1, QRect(38, 0, 1, 31)},
+  };
+  const SwfCxform transforms[] = {SwfCxform{171, 200, 200, 130, 0, 0, 37, 0},
+                                  SwfCxform{-256, -100, -3, -128, 255, 128, 300, 200},
+                                  SwfCxform{1 << 24, 5, 300, 1 << 23, 1 << 30, -9, 5, -7}};
+  for (const SwfCxform& cx : transforms) {
+    for (const bool from_straight : {false, true}) {
+      const QImage* start = from_straight ? &straight : nullptr;
+      for (const Case& c : cases) {
+        const QImage whole = ColourTransformedPicture(source, cx, c.border, start);
+        QImage out;
+        ColourTransformPictureWindow(source, cx, c.border, start, c.window, out);
+        ASSERT_EQ(out.size(), c.window.size()) << c.name;
+        int wrong = 0;
+        for (int y = 0; y < out.height(); ++y) {
+          for (int x = 0; x < out.width(); ++x) {
+            const int wx = (c.window.left() + x) % whole.width(), wy = (c.window.top() + y) % whole.height();
+            if (out.pixel(x, y) != whole.pixel(wx, wy)) ++wrong;
+          }
+        }
+        EXPECT_EQ(wrong, 0) << c.name << (from_straight ? " from straight" : "");
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace morva::swfplay

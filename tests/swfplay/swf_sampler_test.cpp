@@ -6,6 +6,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -97,6 +98,79 @@ QImage ShapedPicture(std::mt19937& rng, int w, int h) {
 
 // What the extent leaves out is only what the blend would leave as it is:
 // every kernel gives the same bytes with the extent as the scalar reference
+// A part of a picture holding every pixel the drawing reads draws exactly
+// what the whole picture draws: on random transforms, with the part cut
+// around where the target's pixels fall in the picture (two pixels to
+// spare, held inside it), and with an extent measured on the part.
+TEST(SwfSampler, APartHoldingWhatIsReadDrawsAsTheWhole) {
+  std::mt19937 rng(71);
+  int drawn = 0;
+  for (int round = 0; round < 300; ++round) {
+    const QImage picture = ShapedPicture(rng, 2 + static_cast<int>(rng() % 300), 2 + static_cast<int>(rng() % 200));
+    const QImage background = RandomPicture(rng, 61, 47);
+    const QTransform t = RandomTransform(rng, 61, 47);
+    const double opacity = rng() % 3 == 0 ? (rng() % 256) / 255.0 : 1.0;
+    const QRectF r = (QTransform::fromTranslate(-1, -1) * t).inverted().mapRect(QRectF(background.rect()));
+    auto held = [](double v, int low, int high) { return static_cast<int>(std::clamp(v, double(low), double(high))); };
+    const int w = picture.width(), h = picture.height();
+    const QRect part(QPoint(held(std::floor(r.left()) - 2, 0, w - 2), held(std::floor(r.top()) - 2, 0, h - 2)),
+                     QPoint(held(std::ceil(r.right()) + 2, 1, w - 1), held(std::ceil(r.bottom()) + 2, 1, h - 1)));
+    const QImage pixels = picture.copy(part.normalized());
+    const PictureExtent whole_extent = MeasurePictureExtent(picture), part_extent = MeasurePictureExtent(pixels);
+    QImage reference = background.copy(), from_part = background.copy();
+    bool drew = false;
+    {
+      QPainter p(&reference);
+      drew = DrawPictureBilinear(p, picture, QPointF(-1, -1), t, opacity, &whole_extent);
+    }
+    {
+      QPainter p(&from_part);
+      ASSERT_EQ(DrawPicturePartBilinear(p, pixels, part.normalized().topLeft(), picture.size(), QPointF(-1, -1), t,
+                                        opacity, rng() % 2 == 0 ? &part_extent : nullptr),
+                drew)
+          << "round " << round;
+    }
+    ASSERT_EQ(from_part, reference) << "round " << round;
+    drawn += drew ? 1 : 0;
+  }
+  EXPECT_GT(drawn, 250);
+}
+
+// A picture whose colours are transformed as its pixels are read draws
+// exactly what its transformed copy in a transparent frame draws: random
+// pictures (every kind of alpha), transforms, colour transforms and
+// opacities.
+TEST(SwfSampler, TransformingColoursAsTheyAreReadDrawsAsTheCopy) {
+  std::mt19937 rng(83);
+  int drawn = 0;
+  for (int round = 0; round < 300; ++round) {
+    const QImage picture = RandomPicture(rng, 1 + static_cast<int>(rng() % 120), 1 + static_cast<int>(rng() % 90));
+    const QImage background = RandomPicture(rng, 61, 47);
+    const QTransform t = RandomTransform(rng, 61, 47);
+    const double opacity = rng() % 3 == 0 ? (rng() % 256) / 255.0 : 1.0;
+    std::uniform_int_distribution<int32_t> mult(-300, 600), add(-300, 300);
+    const SwfCxform cx = rng() % 5 == 0 ? SwfCxform{} : SwfCxform{mult(rng), mult(rng), mult(rng), mult(rng),
+                                                                  add(rng),  add(rng),  add(rng),  add(rng)};
+    const QImage copy = ColourTransformedPicture(picture, cx, 1);
+    const PictureExtent extent = MeasurePictureExtent(copy);
+    QImage reference = background.copy(), tinted = background.copy();
+    bool drew = false;
+    {
+      QPainter p(&reference);
+      drew = DrawPictureBilinear(p, copy, QPointF(-1, -1), t, opacity, &extent);
+    }
+    {
+      QPainter p(&tinted);
+      ASSERT_EQ(DrawColourTransformedPictureBilinear(p, picture, PixelColourTransform(cx), QPointF(-1, -1), t, opacity),
+                drew)
+          << "round " << round;
+    }
+    ASSERT_EQ(tinted, reference) << "round " << round;
+    drawn += drew ? 1 : 0;
+  }
+  EXPECT_GT(drawn, 250);
+}
+
 // gives without it.
 TEST(SwfSampler, SkippingOutsideTheExtentChangesNothing) {
   std::mt19937 rng(41);
