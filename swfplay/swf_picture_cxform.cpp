@@ -26,8 +26,6 @@ const std::array<uint8_t, 256 * 256>& UnpremultiplyTable() {
   return table;
 }
 
-using PixelTables = PixelColourTransform;
-
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
@@ -208,7 +206,7 @@ void ColourTransformPictureWindow(const QImage& source, const SwfCxform& cx, int
   const bool lanes = !short_lanes && HasAvx2() && FitsLanes(cx);
   // The tables cost about as much as a few hundred pixels: made only when
   // some pixels are left to them.
-  std::optional<PixelTables> tables;
+  std::optional<PixelColourTransform> tables;
   // Transforms `n` pixels of source line y from column x0 into `dst`.
   auto run = [&](int y, int x0, int n, QRgb* dst) {
     const auto* src = reinterpret_cast<const QRgb*>(source.constScanLine(y)) + x0;
