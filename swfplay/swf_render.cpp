@@ -423,9 +423,10 @@ constexpr double kPictureCopyPixelWork = 6;
 constexpr double kPictureCopyWork = 1500;
 // A pixel of a picture drawn with its colours transformed as they are read
 // (four pixels read and transformed, blended), over the sample it is
-// charged as anyway; drawn so when a copy would transform this many times
-// as many pixels as the picture covers.
-constexpr double kTintedSampleWork = 20;
+// charged as anyway (about 16 ns measured in all, most of it waiting for
+// the large picture's memory); drawn so when a copy would transform this
+// many times as many pixels as the picture covers.
+constexpr double kTintedSampleWork = 14;
 constexpr double kTintWhileSampling = 8;
 
 }  // namespace
@@ -831,8 +832,7 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
           const double covered_pixels = std::max(0.0, covered.width()) * std::max(0.0, covered.height());
           if (static_cast<double>(PixelsOf(reads)) > kTintWhileSampling * covered_pixels) {
             if (!frame_meter_->Charge(covered_pixels * kTintedSampleWork + kPictureCopyWork)) break;
-            if (DrawColourTransformedPictureBilinear(p, bmp->image, PixelColourTransform(baked), QPointF(-1, -1),
-                                                     to_device, opacity)) {
+            if (DrawColourTransformedPictureBilinear(p, bmp->image, baked, QPointF(-1, -1), to_device, opacity)) {
               break;
             }
           }

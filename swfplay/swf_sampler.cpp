@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "platform/wraps_on_purpose.h"
+#include "swfplay/swf_cxform_lanes.h"
 
 namespace morva::swfplay {
 
@@ -43,6 +44,7 @@ struct Picture {
   // When given, `bits` are a picture two pixels smaller each way, read as
   // its colour-transformed copy in a transparent one-pixel frame.
   const PixelColourTransform* tint = nullptr;
+  const SwfCxform* cx = nullptr;  // the same transform, for the wide form
 };
 
 // Asks for a row's pixels ahead of drawing them: the runs of one picture
@@ -222,6 +224,70 @@ MORVA_WRAPS_ON_PURPOSE __attribute__((target("avx2"))) void DrawRunAvx2(const Pi
     const __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(v)), k.step_v);
     int* d = reinterpret_cast<int*>(r.dst + i);
     _mm256_maskstore_epi32(d, mask, BlockAvx2(k, base, uu, vv, _mm256_maskload_epi32(d, mask), opacity));
+  }
+}
+
+// Eight pixels of the colour-transformed copy in its frame, read from the
+// picture at the points (xx, yy) (inside the frame) and transformed.
+MORVA_AVX2_INLINE __m256i TintedLanesAvx2(const Picture& pic, __m256i xx, __m256i yy) {
+  const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1);
+  const __m256i frame = _mm256_or_si256(
+      _mm256_or_si256(_mm256_cmpeq_epi32(xx, zero), _mm256_cmpeq_epi32(xx, _mm256_set1_epi32(pic.w - 1))),
+      _mm256_or_si256(_mm256_cmpeq_epi32(yy, zero), _mm256_cmpeq_epi32(yy, _mm256_set1_epi32(pic.h - 1))));
+  // Points on the frame read the picture's first pixel, then give 0.
+  const __m256i x = _mm256_andnot_si256(frame, _mm256_sub_epi32(xx, one));
+  const __m256i y = _mm256_andnot_si256(frame, _mm256_sub_epi32(yy, one));
+  const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(y, _mm256_set1_epi32(pic.stride)), x);
+  const __m256i p = _mm256_i32gather_epi32(reinterpret_cast<const int*>(pic.bits), index, 4);
+  return _mm256_andnot_si256(frame, ColourTransformLanes(p, *pic.cx));
+}
+
+MORVA_AVX2_INLINE __m256i TintedBlockAvx2(const Picture& pic, __m256i uu, __m256i vv, __m256i d, uint32_t opacity) {
+  const __m256i half = _mm256_set1_epi32(kOne / 2), zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1);
+  const __m256i byte = _mm256_set1_epi32(0xFF);
+  const __m256i wmax = _mm256_set1_epi32(pic.w - 1), hmax = _mm256_set1_epi32(pic.h - 1);
+  const __m256i sx = _mm256_sub_epi32(uu, half);
+  const __m256i sy = _mm256_sub_epi32(vv, half);
+  const __m256i x0 = _mm256_srai_epi32(sx, 16);
+  const __m256i y0 = _mm256_srai_epi32(sy, 16);
+  const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(sx, 8), byte);
+  const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(sy, 8), byte);
+  const __m256i xa = _mm256_min_epi32(_mm256_max_epi32(x0, zero), wmax);
+  const __m256i xb = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(x0, one), zero), wmax);
+  const __m256i ya = _mm256_min_epi32(_mm256_max_epi32(y0, zero), hmax);
+  const __m256i yb = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(y0, one), zero), hmax);
+  const __m256i tl = TintedLanesAvx2(pic, xa, ya), tr = TintedLanesAvx2(pic, xb, ya);
+  const __m256i bl = TintedLanesAvx2(pic, xa, yb), br = TintedLanesAvx2(pic, xb, yb);
+  __m256i s = LerpAvx2(LerpAvx2(tl, tr, fx), LerpAvx2(bl, br, fx), fy);
+  if (opacity != 255) s = Mul255Avx2(s, _mm256_set1_epi32(static_cast<int>(opacity | (opacity << 16))));
+  const __m256i sa = _mm256_srli_epi32(s, 24);
+  const __m256i inv = _mm256_sub_epi16(_mm256_set1_epi32(0x00FF00FF), _mm256_or_si256(sa, _mm256_slli_epi32(sa, 16)));
+  return _mm256_add_epi32(s, Mul255Avx2(d, inv));
+}
+
+MORVA_WRAPS_ON_PURPOSE __attribute__((target("avx2"))) void DrawRunTintedAvx2(const Picture& pic, const Run& r,
+                                                                              uint32_t opacity) {
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i step_u = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(r.du));
+  const __m256i step_v = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(r.dv));
+  // Wrapping sums as in DrawRunAvx2: lanes past the run's end read within
+  // the picture and are never stored.
+  uint32_t u = static_cast<uint32_t>(r.u), v = static_cast<uint32_t>(r.v);
+  int i = 0;
+  for (; i + 8 <= r.n; i += 8) {
+    const __m256i uu = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(u)), step_u);
+    const __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(v)), step_v);
+    u += 8u * static_cast<uint32_t>(r.du);
+    v += 8u * static_cast<uint32_t>(r.dv);
+    __m256i* d = reinterpret_cast<__m256i*>(r.dst + i);
+    _mm256_storeu_si256(d, TintedBlockAvx2(pic, uu, vv, _mm256_loadu_si256(d), opacity));
+  }
+  if (i < r.n) {
+    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(r.n - i), lanes);
+    const __m256i uu = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(u)), step_u);
+    const __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(v)), step_v);
+    int* d = reinterpret_cast<int*>(r.dst + i);
+    _mm256_maskstore_epi32(d, mask, TintedBlockAvx2(pic, uu, vv, _mm256_maskload_epi32(d, mask), opacity));
   }
 }
 
@@ -551,14 +617,15 @@ void DrawRuns(const Picture& pic, const Run* runs, int count, uint32_t opacity) 
 // transparent one-pixel frame (`full` that size, `origin` at 0, 0).
 bool Draw(RunKernel kernel, QImage& target, const QImage& picture, QPoint origin, QSize full,
           const QTransform& to_target, int opacity, const QRect& clip, const PictureExtent* part_extent,
-          const PixelColourTransform* tint = nullptr) {
+          const PixelColourTransform* tint = nullptr, const SwfCxform* cx = nullptr) {
   if (target.format() != QImage::Format_ARGB32_Premultiplied ||
       picture.format() != QImage::Format_ARGB32_Premultiplied) {
     return false;
   }
   const int w = full.width(), h = full.height();
   if (w < 2 || h < 2 || w > kMaxSide || h > kMaxSide) return false;
-  const QSize stored = tint != nullptr ? picture.size() + QSize(2, 2) : picture.size();
+  const bool tinted = tint != nullptr || cx != nullptr;
+  const QSize stored = tinted ? picture.size() + QSize(2, 2) : picture.size();
   if (stored.width() < 2 || stored.height() < 2 || origin.x() < 0 || origin.y() < 0 ||
       origin.x() + stored.width() > w || origin.y() + stored.height() > h) {
     return false;
@@ -588,7 +655,7 @@ bool Draw(RunKernel kernel, QImage& target, const QImage& picture, QPoint origin
   const int64_t dv = std::llround(inv.m12() * kOne);
   if (std::abs(du) >= (int64_t{1} << 30) || std::abs(dv) >= (int64_t{1} << 30)) return false;
   const Picture pic{reinterpret_cast<const uint32_t*>(picture.constBits()), stored.width(), stored.height(),
-                    static_cast<int>(picture.bytesPerLine() / 4), tint};
+                    static_cast<int>(picture.bytesPerLine() / 4),           tint,           cx};
   const int64_t u_origin = int64_t{origin.x()} * kOne, v_origin = int64_t{origin.y()} * kOne;
   const int64_t u_limit = int64_t{w} * kOne - 1, v_limit = int64_t{h} * kOne - 1;
   // The picture point of pixel 0's centre on the first row, and its step
@@ -759,13 +826,16 @@ bool DrawPictureBilinear(QPainter& painter, const QImage& picture, const QPointF
   return DrawPicturePartBilinear(painter, picture, QPoint(0, 0), picture.size(), at, world, opacity, extent);
 }
 
-bool DrawColourTransformedPictureBilinear(QPainter& painter, const QImage& source, const PixelColourTransform& tint,
+bool DrawColourTransformedPictureBilinear(QPainter& painter, const QImage& source, const SwfCxform& cx,
                                           const QPointF& at, const QTransform& world, double opacity) {
   QImage* target = SamplerTarget(painter);
   if (target == nullptr || painter.viewTransformEnabled() || target->devicePixelRatio() != 1) return false;
-  return Draw(DrawRuns<DrawRunTinted>, *target, source, QPoint(0, 0), source.size() + QSize(2, 2),
-              QTransform::fromTranslate(at.x(), at.y()) * world, SamplerOpacity(opacity), target->rect(), nullptr,
-              &tint);
+  const bool wide = SamplerKernelAvailable(SamplerKernel::kAvx2) && FitsLanes(cx);
+  std::optional<PixelColourTransform> tint;
+  if (!wide) tint.emplace(cx);
+  return Draw(wide ? DrawRuns<DrawRunTintedAvx2> : DrawRuns<DrawRunTinted>, *target, source, QPoint(0, 0),
+              source.size() + QSize(2, 2), QTransform::fromTranslate(at.x(), at.y()) * world, SamplerOpacity(opacity),
+              target->rect(), nullptr, tint ? &*tint : nullptr, &cx);
 }
 
 bool DrawPicturePartBilinear(QPainter& painter, const QImage& part, QPoint origin, QSize full, const QPointF& at,

@@ -74,10 +74,10 @@ bool DrawPicturePartBilinear(QPainter& painter, const QImage& part, QPoint origi
 
 // The same as drawing ColourTransformedPicture(source, cx, 1) (the copy in
 // its transparent frame, its top-left at `at`), the colours of the pixels
-// read transformed as they are read, by `tint` (made from cx): for a large
-// picture drawn small, where a copy would transform far more pixels than
-// the drawing reads. One pixel at a time.
-bool DrawColourTransformedPictureBilinear(QPainter& painter, const QImage& source, const PixelColourTransform& tint,
+// read transformed as they are read: for a large picture drawn small, where
+// a copy would transform far more pixels than the drawing reads. Eight
+// pixels at a time with AVX2, else one.
+bool DrawColourTransformedPictureBilinear(QPainter& painter, const QImage& source, const SwfCxform& cx,
                                           const QPointF& at, const QTransform& world, double opacity);
 
 // Whether the painter overload above draws at all (on by default); tests and

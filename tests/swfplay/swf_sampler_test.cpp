@@ -149,8 +149,12 @@ TEST(SwfSampler, TransformingColoursAsTheyAreReadDrawsAsTheCopy) {
     const QTransform t = RandomTransform(rng, 61, 47);
     const double opacity = rng() % 3 == 0 ? (rng() % 256) / 255.0 : 1.0;
     std::uniform_int_distribution<int32_t> mult(-300, 600), add(-300, 300);
-    const SwfCxform cx = rng() % 5 == 0 ? SwfCxform{} : SwfCxform{mult(rng), mult(rng), mult(rng), mult(rng),
-                                                                  add(rng),  add(rng),  add(rng),  add(rng)};
+    // Now and then one past what the eight-pixel form takes.
+    const int kind = static_cast<int>(rng() % 6);
+    const SwfCxform cx =
+        kind == 0   ? SwfCxform{}
+        : kind == 1 ? SwfCxform{1 << 23, mult(rng), -(1 << 23), mult(rng), add(rng), 1 << 30, add(rng), add(rng)}
+                    : SwfCxform{mult(rng), mult(rng), mult(rng), mult(rng), add(rng), add(rng), add(rng), add(rng)};
     const QImage copy = ColourTransformedPicture(picture, cx, 1);
     const PictureExtent extent = MeasurePictureExtent(copy);
     QImage reference = background.copy(), tinted = background.copy();
@@ -161,8 +165,7 @@ TEST(SwfSampler, TransformingColoursAsTheyAreReadDrawsAsTheCopy) {
     }
     {
       QPainter p(&tinted);
-      ASSERT_EQ(DrawColourTransformedPictureBilinear(p, picture, PixelColourTransform(cx), QPointF(-1, -1), t, opacity),
-                drew)
+      ASSERT_EQ(DrawColourTransformedPictureBilinear(p, picture, cx, QPointF(-1, -1), t, opacity), drew)
           << "round " << round;
     }
     ASSERT_EQ(tinted, reference) << "round " << round;
