@@ -8,7 +8,6 @@
 
 #include <array>
 #include <bit>
-#include <climits>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -48,11 +47,6 @@ struct SwfLineStyle {
   SwfRgba color;
 };
 
-// The outlines of a shape's parts in twips, kept as the path calls that
-// draw them (moveTo, lineTo, quadTo, closeSubpath) with their points, one
-// buffer for all parts of the shape. A QPainterPath costs half a kilobyte
-// even for a triangle, and movies hold tens of thousands of tiny shapes;
-// replaying the calls gives the very path they once built.
 // The points of a shape's outlines. Shapes' points lie on whole twips, so
 // they are held as pairs of 32-bit numbers, half the room of doubles, until
 // a point that is not one (a morph's form between its ends, a coordinate
@@ -69,9 +63,16 @@ class SwfOutlinePoints {
   }
   void push_back(const QPointF& p) {
     if (!wide_) {
-      if (const std::optional<Whole> w = WholeOf(p)) {
-        whole_points_.push_back(*w);
-        return;
+      // Compared bit for bit: -0.0, fractions and what lies past 32 bits
+      // stay doubles.
+      const double x = p.x(), y = p.y();
+      if (x >= INT32_MIN && x <= INT32_MAX && y >= INT32_MIN && y <= INT32_MAX) {
+        const auto wx = static_cast<int32_t>(x), wy = static_cast<int32_t>(y);
+        if (std::bit_cast<uint64_t>(static_cast<double>(wx)) == std::bit_cast<uint64_t>(x) &&
+            std::bit_cast<uint64_t>(static_cast<double>(wy)) == std::bit_cast<uint64_t>(y)) {
+          whole_points_.push_back(Whole{wx, wy});
+          return;
+        }
       }
       Widen();
     }
@@ -101,19 +102,6 @@ class SwfOutlinePoints {
   struct Whole {
     int32_t x, y;
   };
-  static std::optional<Whole> WholeOf(const QPointF& p) {
-    // Compared bit for bit: -0.0, fractions and what lies past 32 bits stay
-    // doubles.
-    const auto whole = [](double v) -> std::optional<int32_t> {
-      if (!(v >= INT32_MIN && v <= INT32_MAX)) return std::nullopt;
-      const auto i = static_cast<int32_t>(v);
-      if (std::bit_cast<uint64_t>(static_cast<double>(i)) != std::bit_cast<uint64_t>(v)) return std::nullopt;
-      return i;
-    };
-    const std::optional<int32_t> x = whole(p.x()), y = whole(p.y());
-    if (!x || !y) return std::nullopt;
-    return Whole{*x, *y};
-  }
   void Widen() {
     wide_points_.reserve(std::max<size_t>(whole_points_.capacity(), 1));
     for (const Whole& w : whole_points_) wide_points_.emplace_back(w.x, w.y);
@@ -126,6 +114,11 @@ class SwfOutlinePoints {
   bool wide_ = false;
 };
 
+// The outlines of a shape's parts in twips, kept as the path calls that
+// draw them (moveTo, lineTo, quadTo, closeSubpath) with their points, one
+// buffer for all parts of the shape. A QPainterPath costs half a kilobyte
+// even for a triangle, and movies hold tens of thousands of tiny shapes;
+// replaying the calls gives the very path they once built.
 struct SwfOutlines {
   enum Step : uint8_t { kMove, kLine, kQuad, kClose };
   std::vector<uint8_t> steps;
