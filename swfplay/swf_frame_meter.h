@@ -55,6 +55,7 @@ inline constexpr double kScratchByte = 0.25;  // a byte of drawing scratch taken
 inline constexpr double kMaskOutline = 500;   // a mask's outline set up and swept (its elements apart)
 inline constexpr double kCompare = 2;         // an element of two outlines compared
 inline constexpr double kCanvasPixel = 1;     // a pixel of a coverage canvas cleared, added to and read back
+inline constexpr double kFitPoint = 2;        // a point of an outline made to fit looked at by one pass of the fit
 }  // namespace work
 
 // The kinds of work the rasterizers charge, each tallied apart so that tests
@@ -78,6 +79,7 @@ enum class WorkKind : uint8_t {
   kCompare,
   kLayerPixel,
   kScratch,
+  kFitPoint,
   kCount
 };
 
