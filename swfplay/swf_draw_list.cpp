@@ -374,6 +374,9 @@ constexpr std::array<FitLevel, kFitLevels> kFitLevel = [] {
   }
   return levels;
 }();
+// A point read and placed on the device: half what an element costs, which
+// is read again and made into edges.
+constexpr double kReadPoint = work::kElement / 2;
 // Passes over its points a fit takes at most: the finest level, a halving
 // search among the coarser ones, and the one chosen again.
 constexpr double kMostFitPasses = 6;
@@ -411,11 +414,10 @@ QPainterPath FittedPath(const SwfShape& shape, const SwfShapePart& part, const Q
   const std::vector<QPointF>& points = shape.outlines.points;
   const uint32_t end = std::min<uint32_t>(part.end_step, static_cast<uint32_t>(steps.size()));
   const double used_before = meter.used();
-  // Reading a point costs its element and its room, and each pass of the
+  // Reading a point costs placing it and its room, and each pass of the
   // fit looks at it again; past what the share lets reading take, an even
   // part of each run of points is read.
-  const double per_point =
-      work::kElement + (sizeof(ReadPoint) + 2) * work::kScratchByte + kMostFitPasses * work::kFitPoint;
+  const double per_point = kReadPoint + (sizeof(ReadPoint) + 2) * work::kScratchByte + kMostFitPasses * work::kFitPoint;
   const double read_paid = std::max(kReadShare * share, 1.0);
   const size_t stride = static_cast<size_t>(std::clamp(std::ceil(elements * per_point / read_paid), 1.0, 1e9));
   // Each run of points keeps at least four of them (and its move), so the
@@ -428,7 +430,7 @@ QPainterPath FittedPath(const SwfShape& shape, const SwfShapePart& part, const Q
   const auto hold = [&](size_t count) { return held.HoldTotal(count * (sizeof(ReadPoint) + 2)); };
   if (!hold(std::min(step_count, step_count / stride + 64))) return {};
   read.reserve(std::min(step_count, step_count / stride + 64));
-  double read_elements = 0;
+  double read_elements = 0, walked = 0;
   size_t at = part.first_point;
   for (uint32_t i = part.first_step; i < end;) {
     if (steps[i] == SwfOutlines::kClose) {
@@ -446,10 +448,32 @@ QPainterPath FittedPath(const SwfShape& shape, const SwfShapePart& part, const Q
       ++at;
       ++j;
     }
-    for (uint32_t k = j; k < end && (steps[k] == SwfOutlines::kLine || steps[k] == SwfOutlines::kQuad); ++k) ++ends;
+    size_t quads = 0;
+    for (uint32_t k = j; k < end && (steps[k] == SwfOutlines::kLine || steps[k] == SwfOutlines::kQuad); ++k) {
+      ++ends;
+      quads += steps[k] == SwfOutlines::kQuad ? 1 : 0;
+    }
     const size_t keep = std::max<size_t>(std::min<size_t>(ends, 4), ends / stride);
     size_t taken = 0;
     bool skipped = false;
+    if (quads == 0 && at + ends <= points.size()) {
+      // A run of straight steps has a point each: the points read are
+      // found without walking the rest. The t-th is the first step whose
+      // mark reaches t + 1, as the walk below finds it.
+      walked += static_cast<double>(keep);
+      for (; taken < keep; ++taken) {
+        const size_t n = ((taken + 1) * ends + keep - 1) / keep - 1;
+        if ((taken & 1023) == 1023) meter.Step();
+        if (read.size() == read.capacity() && !hold(read.size() * 2)) return {};
+        read.push_back({t.map(points[at + n]), static_cast<uint32_t>(at + n), false, false, false});
+        read_elements += 1;
+      }
+      at += ends;
+      j += static_cast<uint32_t>(ends);
+      i = j > i ? j : i + 1;
+      continue;
+    }
+    walked += static_cast<double>(ends);
     for (size_t n = 0; n < ends; ++n, ++j) {
       const bool quad = steps[j] == SwfOutlines::kQuad;
       const size_t size = quad ? 2 : 1;
@@ -472,10 +496,10 @@ QPainterPath FittedPath(const SwfShape& shape, const SwfShapePart& part, const Q
     }
     i = j > i ? j : i + 1;
   }
-  // Every step is looked at twice (its run counted, then walked), read or
-  // passed over; the points read are placed too.
-  meter.Charge(static_cast<double>(step_count) * 2 * work::kFitPoint, WorkKind::kFitPoint);
-  meter.Charge(read_elements * work::kElement, WorkKind::kElement);
+  // Every step is looked at as its run is counted, and the steps of runs
+  // with curves again as they are walked; the points read are placed too.
+  meter.Charge((static_cast<double>(step_count) / 4 + walked) * work::kFitPoint, WorkKind::kFitPoint);
+  meter.Charge(read_elements * kReadPoint, WorkKind::kElement);
   if (read.empty()) return {};
 
   // Which points a tolerance keeps (0: dropped, 1: drawn to, 2: moved to):

@@ -168,7 +168,9 @@ TEST(SwfMeterPricesTest, AnOutlineMadeToFitPaysForTheFitting) {
     EXPECT_FALSE(path.isEmpty());
     EXPECT_GT(meter.units_of(WorkKind::kFitPoint), 0);
     // Units are about nanoseconds where the prices were measured: the three
-    // cases took 1.6, 1.1 and 4.7 ms there for 4.0, 2.4 and 6.0 M units.
+    // cases took 0.31, 1.0 and 4.2 ms there for 0.50, 1.26 and 4.46 M units
+    // (at most 1.05 ns a unit); the bound allows 4 ns a unit, and a tenth of
+    // a millisecond whatever the units.
     EXPECT_LT(ms, 4 * (meter.used() / 1e6 + 0.1) * morva_test::kSlowdown) << meter.used();
   }
 }

@@ -178,6 +178,20 @@ inline std::vector<PriceCase> PriceCases() {
          for (int i = 0; i < n; ++i) path.addRect(2 + 4 * i, 0.5, 1.5, 399);
          return fill(path, Qt::black);
        }},
+      // Slanted bars down the whole picture: their edges cross every row,
+      // a cell or two in each.
+      {"slanted_cells", WorkKind::kCell, 60,
+       [fill](int n) {
+         QPainterPath path;
+         for (int i = 0; i < n; ++i) {
+           path.moveTo(2 + 4 * i, 0.5);
+           path.lineTo(3.5 + 4 * i, 0.5);
+           path.lineTo(4.5 + 4 * i, 399.5);
+           path.lineTo(3 + 4 * i, 399.5);
+           path.closeSubpath();
+         }
+         return fill(path, Qt::black);
+       }},
       // Rows each crossed by a short box: a run each.
       {"runs", WorkKind::kRun, 90,
        [fill](int n) {
