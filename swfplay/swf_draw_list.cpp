@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <variant>
@@ -330,7 +331,8 @@ const SwfPlayer::PartSummary& SwfPlayer::SummaryOf(const SwfShape& shape, const 
 
 namespace {
 
-// The part of its share an outline made to fit may spend reading its points.
+// The part of its share an outline made to fit may spend reading its points
+// and choosing which of them to keep.
 constexpr double kReadShare = 0.6;
 // The device tolerance a fitted outline starts from, and its growth.
 constexpr double kFirstTolerance = 0.25;
@@ -338,14 +340,71 @@ constexpr double kToleranceGrowth = 1.5;
 constexpr double kLastTolerance = 1;
 // Keeping fewer than one point in this many would leave no form.
 constexpr size_t kMostStep = 64;
+// The tolerances and steps tried, coarser and coarser: the tolerance grows
+// to a pixel; past that, only every `step`-th point far enough is kept.
+struct FitLevel {
+  double tolerance;
+  size_t step;
+};
+constexpr int kFitLevels = [] {
+  int n = 1;
+  double tolerance = kFirstTolerance;
+  size_t step = 1;
+  while (step < kMostStep) {
+    if (tolerance < kLastTolerance) {
+      tolerance *= kToleranceGrowth;
+    } else {
+      step *= 2;
+    }
+    ++n;
+  }
+  return n;
+}();
+constexpr std::array<FitLevel, kFitLevels> kFitLevel = [] {
+  std::array<FitLevel, kFitLevels> levels{};
+  double tolerance = kFirstTolerance;
+  size_t step = 1;
+  for (FitLevel& level : levels) {
+    level = {tolerance, step};
+    if (tolerance < kLastTolerance) {
+      tolerance *= kToleranceGrowth;
+    } else {
+      step *= 2;
+    }
+  }
+  return levels;
+}();
+// A point read and placed on the device: half what an element costs, which
+// is read again and made into edges.
+constexpr double kReadPoint = work::kElement / 2;
+// Passes over its points a fit takes at most: the finest level, a halving
+// search among the coarser ones, and the one chosen again.
+constexpr double kMostFitPasses = 6;
 
+// A point read: where it lies on the device, and where it and (for a curve)
+// its control are among the shape's points.
 struct ReadPoint {
-  QPointF to, control;
   QPointF device;
+  uint32_t to = 0;  // the point's index; a curve's control is the one before
   bool quad = false;
   bool move = false;
   bool close = false;
 };
+static_assert(sizeof(ReadPoint) <= 24);
+
+// What fitting an outline reads into, kept for the thread's next outline:
+// heavy outlines come one after another, and fresh room for each costs more
+// than reading it.
+struct FitScratch {
+  std::vector<ReadPoint> read;
+  std::vector<uint8_t> kept, hidden;
+};
+FitScratch& ThreadFitScratch() {
+  thread_local FitScratch scratch;
+  return scratch;
+}
+// Points whose room is kept for the next outline (about 25 MB).
+constexpr size_t kKeptReadPoints = size_t{1} << 20;
 
 }  // namespace
 
@@ -354,12 +413,24 @@ QPainterPath FittedPath(const SwfShape& shape, const SwfShapePart& part, const Q
   const std::vector<uint8_t>& steps = shape.outlines.steps;
   const SwfOutlinePoints& points = shape.outlines.points;
   const uint32_t end = std::min<uint32_t>(part.end_step, static_cast<uint32_t>(steps.size()));
-  // Reading every point costs its element; past what the share lets
-  // reading take, an even part of each run of points is read.
+  const double used_before = meter.used();
+  // Reading a point costs placing it and its room, and each pass of the
+  // fit looks at it again; past what the share lets reading take, an even
+  // part of each run of points is read.
+  const double per_point = kReadPoint + (sizeof(ReadPoint) + 2) * work::kScratchByte + kMostFitPasses * work::kFitPoint;
   const double read_paid = std::max(kReadShare * share, 1.0);
-  const size_t stride = static_cast<size_t>(std::clamp(std::ceil(elements * work::kElement / read_paid), 1.0, 1e9));
-  std::vector<ReadPoint> read;
-  double read_elements = 0;
+  const size_t stride = static_cast<size_t>(std::clamp(std::ceil(elements * per_point / read_paid), 1.0, 1e9));
+  // Each run of points keeps at least four of them (and its move), so the
+  // room read is at most this.
+  const size_t step_count = end > part.first_step ? end - part.first_step : 0;
+  FitScratch& scratch = ThreadFitScratch();
+  std::vector<ReadPoint>& read = scratch.read;
+  read.clear();
+  MeteredBytes held(meter);
+  const auto hold = [&](size_t count) { return held.HoldTotal(count * (sizeof(ReadPoint) + 2)); };
+  if (!hold(std::min(step_count, step_count / stride + 64))) return {};
+  read.reserve(std::min(step_count, step_count / stride + 64));
+  double read_elements = 0, walked = 0;
   size_t at = part.first_point;
   for (uint32_t i = part.first_step; i < end;) {
     if (steps[i] == SwfOutlines::kClose) {
@@ -371,15 +442,38 @@ QPainterPath FittedPath(const SwfShape& shape, const SwfShapePart& part, const Q
     size_t ends = 0;
     if (steps[j] == SwfOutlines::kMove) {
       if (at >= points.size()) break;
-      read.push_back({points[at], points[at], t.map(points[at]), false, true, false});
+      if (read.size() == read.capacity() && !hold(read.size() * 2)) return {};
+      read.push_back({t.map(points[at]), static_cast<uint32_t>(at), false, true, false});
       read_elements += 1;
       ++at;
       ++j;
     }
-    for (uint32_t k = j; k < end && (steps[k] == SwfOutlines::kLine || steps[k] == SwfOutlines::kQuad); ++k) ++ends;
+    size_t quads = 0;
+    for (uint32_t k = j; k < end && (steps[k] == SwfOutlines::kLine || steps[k] == SwfOutlines::kQuad); ++k) {
+      ++ends;
+      quads += steps[k] == SwfOutlines::kQuad ? 1 : 0;
+    }
     const size_t keep = std::max<size_t>(std::min<size_t>(ends, 4), ends / stride);
     size_t taken = 0;
     bool skipped = false;
+    if (quads == 0 && at + ends <= points.size()) {
+      // A run of straight steps has a point each: the points read are
+      // found without walking the rest. The t-th is the first step whose
+      // mark reaches t + 1, as the walk below finds it.
+      walked += static_cast<double>(keep);
+      for (; taken < keep; ++taken) {
+        const size_t n = ((taken + 1) * ends + keep - 1) / keep - 1;
+        if ((taken & 1023) == 1023) meter.Step();
+        if (read.size() == read.capacity() && !hold(read.size() * 2)) return {};
+        read.push_back({t.map(points[at + n]), static_cast<uint32_t>(at + n), false, false, false});
+        read_elements += 1;
+      }
+      at += ends;
+      j += static_cast<uint32_t>(ends);
+      i = j > i ? j : i + 1;
+      continue;
+    }
+    walked += static_cast<double>(ends);
     for (size_t n = 0; n < ends; ++n, ++j) {
       const bool quad = steps[j] == SwfOutlines::kQuad;
       const size_t size = quad ? 2 : 1;
@@ -389,8 +483,9 @@ QPainterPath FittedPath(const SwfShape& shape, const SwfShapePart& part, const Q
       // evenly spread marks; a curve keeps its control only when the point
       // before it was read too.
       if ((n + 1) * keep >= (taken + 1) * ends) {
-        const QPointF& to = points[at + size - 1];
-        read.push_back({to, points[at], t.map(to), quad && !skipped, false, false});
+        if (read.size() == read.capacity() && !hold(read.size() * 2)) return {};
+        const size_t to = at + size - 1;
+        read.push_back({t.map(points[to]), static_cast<uint32_t>(to), quad && !skipped, false, false});
         read_elements += quad && !skipped ? 3 : 1;
         ++taken;
         skipped = false;
@@ -401,19 +496,27 @@ QPainterPath FittedPath(const SwfShape& shape, const SwfShapePart& part, const Q
     }
     i = j > i ? j : i + 1;
   }
+  // Every step is looked at as its run is counted, and the steps of runs
+  // with curves again as they are walked; the points read are placed too.
+  meter.Charge((static_cast<double>(step_count) / 4 + walked) * work::kFitPoint, WorkKind::kFitPoint);
+  meter.Charge(read_elements * kReadPoint, WorkKind::kElement);
   if (read.empty()) return {};
-  meter.Charge(read_elements * work::kElement);
-  const double room = share - read_elements * work::kElement;
 
   // Which points a tolerance keeps (0: dropped, 1: drawn to, 2: moved to):
   // each at least `tolerance` on the device from the last kept, the ends of
   // closed contours, and the last point before a move away. A move to
   // where the outline already is (its pieces joined end to end) is
   // dropped, so the pieces are simplified as one.
-  std::vector<uint8_t> kept(read.size(), 0);
-  std::vector<uint8_t> hidden(read.size(), 0);
+  std::vector<uint8_t>& kept = scratch.kept;
+  std::vector<uint8_t>& hidden = scratch.hidden;
+  kept.assign(read.size(), 0);
+  hidden.assign(read.size(), 0);
   bool first = true;
-  const auto fit = [&](double tolerance, size_t step) {
+  const auto fit = [&](const FitLevel& level) {
+    const double tolerance = level.tolerance;
+    const size_t step = level.step;
+    // Every point is looked at again, kept or not.
+    meter.Charge(static_cast<double>(read.size()) * work::kFitPoint, WorkKind::kFitPoint);
     double count = 0;
     double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
     const double limit = tolerance * tolerance;
@@ -449,23 +552,24 @@ QPainterPath FittedPath(const SwfShape& shape, const SwfShapePart& part, const Q
       // A closed contour of a fill that encloses less than a sixteenth of a
       // pixel at full precision shows nothing: it is left out whole.
       if (q.close && !part.is_line && kept[start] == 2 && (hidden[start] != 0 || first)) {
-        double area = 0;
-        QPointF from = read[start].device;
-        for (size_t k = start + 1; k <= n; ++k) {
-          if (kept[k] == 0) continue;
-          area += from.x() * read[k].device.y() - read[k].device.x() * from.y();
-          from = read[k].device;
+        if (hidden[start] == 0) {
+          double area = 0;
+          QPointF from = read[start].device;
+          for (size_t k = start + 1; k <= n; ++k) {
+            if (kept[k] == 0) continue;
+            area += from.x() * read[k].device.y() - read[k].device.x() * from.y();
+            from = read[k].device;
+          }
+          area += from.x() * read[start].device.y() - read[start].device.x() * from.y();
+          if (std::abs(area) / 2 < kFirstTolerance * kFirstTolerance) hidden[start] = 1;
         }
-        area += from.x() * read[start].device.y() - read[start].device.x() * from.y();
-        if (hidden[start] != 0 || std::abs(area) / 2 < kFirstTolerance * kFirstTolerance) {
-          hidden[start] = 1;
+        if (hidden[start] != 0) {
           std::fill(kept.begin() + static_cast<std::ptrdiff_t>(start),
                     kept.begin() + static_cast<std::ptrdiff_t>(n) + 1, uint8_t{0});
           count = start_count;
         }
       }
     }
-    meter.Step(static_cast<double>(read.size()));
     first = false;
     const double w = right - left + 4, h = bottom - top + 4;
     // What filling it costs after reading: making its edges, walking and
@@ -476,34 +580,49 @@ QPainterPath FittedPath(const SwfShape& shape, const SwfShapePart& part, const Q
     if (part.is_line) cost += count * 4 * (work::kPieceSeen + work::kPiece);
     return cost;
   };
-  // The tolerance grows to a pixel; past that, only every `step`-th point
-  // far enough is kept, so a jagged outline keeps its teeth, fewer. Each
-  // contour keeps its first four points whatever the tolerance, so it
-  // keeps an area.
-  double tolerance = kFirstTolerance;
-  size_t step = 1;
-  while (fit(tolerance, step) > room && step < kMostStep) {
-    if (tolerance < kLastTolerance) {
-      tolerance *= kToleranceGrowth;
-    } else {
-      step *= 2;
+  // What is left of the share once the reading and the passes so far are
+  // paid.
+  const auto room = [&] { return share - (meter.used() - used_before); };
+  // The finest level that fits, or the coarsest: coarser levels keep fewer
+  // points, so a halving search finds it in a few passes.
+  if (fit(kFitLevel[0]) > room()) {
+    int fits = kFitLevels - 1, misses = 0, tried = 0;
+    while (fits - misses > 1) {
+      tried = (fits + misses) / 2;
+      if (fit(kFitLevel[static_cast<size_t>(tried)]) > room()) {
+        misses = tried;
+      } else {
+        fits = tried;
+      }
     }
+    // The marks are those of the last level tried.
+    if (tried != fits) fit(kFitLevel[static_cast<size_t>(fits)]);
   }
 
   QPainterPath path;
   if (!part.is_line) path.setFillRule(Qt::OddEvenFill);
+  double made = 0;
   for (size_t n = 0; n < read.size(); ++n) {
     const ReadPoint& q = read[n];
+    made += kept[n] != 0 ? 1 : 0;
+    const QPointF& to = points[q.to];
     if (kept[n] == 2) {
-      path.moveTo(q.to);
+      path.moveTo(to);
     } else if (kept[n] == 1) {
       if (q.quad && n > 0 && kept[n - 1] != 0) {
-        path.quadTo(q.control, q.to);
+        path.quadTo(points[q.to - 1], to);
       } else {
-        path.lineTo(q.to);
+        path.lineTo(to);
       }
     }
     if (q.close && kept[n] != 0) path.closeSubpath();
+  }
+  // Each element kept is made into the path.
+  meter.Charge(made * work::kElement, WorkKind::kElement);
+  if (read.capacity() > kKeptReadPoints) {
+    std::vector<ReadPoint>().swap(read);
+    std::vector<uint8_t>().swap(kept);
+    std::vector<uint8_t>().swap(hidden);
   }
   return path;
 }

@@ -63,9 +63,7 @@ FrameMeter FrameMeter::Unlimited() {
 }
 
 double FrameMeter::Share() const {
-  // An outline planned whole past the budget may use the margin the
-  // estimates keep before the hard stop.
-  const double left = (item_whole_ ? budget_ : budget_ * kPlanned) - used_;
+  const double left = budget_ * kPlanned - used_;
   if (!(left > 0)) return 0;
   if (by_cost_) return std::clamp(item_share_ - (used_ - item_start_), 0.0, left);
   return left / std::max(items_left_, 1.0);
@@ -102,7 +100,6 @@ void FrameMeter::PlanCosts(const std::vector<double>& costs) {
 
 void FrameMeter::BeginItem(double cost, double fixed) {
   item_start_ = used_;
-  item_whole_ = false;
   if (!by_cost_) {
     item_share_ = std::max(Share() - fixed, 0.0);
     return;
@@ -119,14 +116,6 @@ void FrameMeter::BeginItem(double cost, double fixed) {
   // Once the ones before spent more than planned, a cheap outline still
   // gets its cost while its even part of what is left pays for it.
   share = std::max(share, std::min(planned, even));
-  // Past the budget, an outline planned at its whole cost is drawn whole
-  // even when the heavy ones before spent more than their estimates said:
-  // the margin kept for such misses pays for it while it lasts, so a small
-  // plain shape after heavy content is not coarsened for their misses.
-  if (level_ != HUGE_VAL && cost <= level_) {
-    item_whole_ = true;
-    share = std::max(share, std::min(planned, std::max(budget_ - used_, 0.0)));
-  }
   item_share_ = std::max(share - fixed, 0.0);
   planned_left_ = std::max(planned_left_ - planned, 0.0);
   items_left_ = std::max(items_left_ - 1, 0.0);

@@ -55,6 +55,7 @@ inline constexpr double kScratchByte = 0.25;  // a byte of drawing scratch taken
 inline constexpr double kMaskOutline = 500;   // a mask's outline set up and swept (its elements apart)
 inline constexpr double kCompare = 2;         // an element of two outlines compared
 inline constexpr double kCanvasPixel = 1;     // a pixel of a coverage canvas cleared, added to and read back
+inline constexpr double kFitPoint = 2;  // a point of an outline made to fit looked at once (walked past, or by a pass)
 }  // namespace work
 
 // The kinds of work the rasterizers charge, each tallied apart so that tests
@@ -78,6 +79,7 @@ enum class WorkKind : uint8_t {
   kCompare,
   kLayerPixel,
   kScratch,
+  kFitPoint,
   kCount
 };
 
@@ -206,8 +208,6 @@ class FrameMeter {
   double planned_left_ = 0;
   double item_share_ = 0;
   double item_start_ = 0;
-  // The current outline is planned at its whole cost past the budget.
-  bool item_whole_ = false;
   size_t held_ = 0, peak_ = 0;
   size_t byte_budget_ = kByteBudget;
   bool out_of_bytes_ = false;

@@ -7,7 +7,9 @@
 
 #include <QImage>
 
+#include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "swf_meter_movies.h"
 #include "swf_outline_movies.h"
 #include "swf_price_cases.h"
+#include "swfplay/swf_draw_list.h"
 #include "swfplay/swf_frame_meter.h"
 #include "swfplay/swf_player.h"
 
@@ -114,6 +117,61 @@ TEST(SwfMeterPricesTest, LinesPastTheirShareAreDrawnWhole) {
     EXPECT_FALSE(f.stopped) << f.used << " " << f.out_of_time << " " << f.peak_scratch_bytes << " " << f.coarsest_block;
     EXPECT_TRUE(DarkNear(image, c.start_x, c.start_y, 3));
     EXPECT_TRUE(DarkNear(image, c.end_x, c.end_y, 3));
+  }
+}
+
+// One contour of `steps` line steps around a circle over most of the
+// picture.
+std::shared_ptr<SwfShape> CircleOutline(int steps) {
+  auto shape = std::make_shared<SwfShape>();
+  shape->outlines.MoveTo(QPointF(455, 200));
+  for (int i = 1; i <= steps; ++i) {
+    const double a = 2 * M_PI * i / steps;
+    shape->outlines.LineTo(QPointF(275 + 180 * std::cos(a), 200 + 180 * std::sin(a)));
+  }
+  shape->outlines.Close();
+  SwfShapePart part;
+  part.end_step = static_cast<uint32_t>(shape->outlines.steps.size());
+  shape->parts.push_back(part);
+  return shape;
+}
+
+// An outline made to fit a share pays for what fitting it does: every step
+// looked at, every point read, every pass that chooses the points kept. Once,
+// an outline of a million steps fitted to a small share read only a few of
+// its points and charged those alone, while it walked them all (some
+// milliseconds for a hundred units), and the passes were not charged at all:
+// heavy outlines past their share took several times their units.
+TEST(SwfMeterPricesTest, AnOutlineMadeToFitPaysForTheFitting) {
+  const struct {
+    const char* name;
+    std::shared_ptr<SwfShape> shape;
+    double share;
+  } cases[] = {
+      {"one_contour_of_a_million_steps", CircleOutline(1000000), 1000},
+      {"heavy_circle_on_a_fair_share", CircleOutline(300000), 2e6},
+      {"twenty_thousand_small_squares", swftest::price_detail::SquaresShape(20000, 8), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SwfShapePart& part = c.shape->parts.front();
+    const double elements = static_cast<double>(part.end_step);
+    // Once to warm what fitting keeps for the thread, then measured.
+    {
+      FrameMeter warm = FrameMeter::Unlimited();
+      FittedPath(*c.shape, part, QTransform(), elements, c.share, warm);
+    }
+    FrameMeter meter = FrameMeter::Unlimited();
+    const morva_test::ThreadCpuTimer timer;
+    const QPainterPath path = FittedPath(*c.shape, part, QTransform(), elements, c.share, meter);
+    const double ms = timer.ElapsedMs();
+    EXPECT_FALSE(path.isEmpty());
+    EXPECT_GT(meter.units_of(WorkKind::kFitPoint), 0);
+    // Units are about nanoseconds where the prices were measured: the three
+    // cases took 0.31, 1.0 and 4.2 ms there for 0.50, 1.26 and 4.46 M units
+    // (at most 1.05 ns a unit); the bound allows 4 ns a unit, and a tenth of
+    // a millisecond whatever the units.
+    EXPECT_LT(ms, 4 * (meter.used() / 1e6 + 0.1) * morva_test::kSlowdown) << meter.used();
   }
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "swfplay/swf_draw_list.h"
 #include "swfplay/swf_frame_meter.h"
 #include "swfplay/swf_mask_layer.h"
 #include "swfplay/swf_outline_raster.h"
@@ -66,6 +67,29 @@ inline QBrush Gradient() {
   g.setColorAt(0, Qt::red);
   g.setColorAt(1, Qt::blue);
   return QBrush(g);
+}
+
+// A shape of `contours` closed squares of `sides` line steps each, along
+// rows across a 550 x 400 picture (in pixels), as one filled part.
+inline std::shared_ptr<swfplay::SwfShape> SquaresShape(int contours, int sides) {
+  auto shape = std::make_shared<swfplay::SwfShape>();
+  swfplay::SwfOutlines& o = shape->outlines;
+  for (int i = 0; i < contours; ++i) {
+    const double x = 5 + (i % 100) * 5.4, y = 5 + (i / 100 % 70) * 5.6;
+    o.MoveTo(QPointF(x, y));
+    for (int k = 1; k <= sides; ++k) {
+      const double s = static_cast<double>(k) / sides * 4;
+      o.LineTo(s <= 1   ? QPointF(x + 4 * s, y)
+               : s <= 2 ? QPointF(x + 4, y + 4 * (s - 1))
+               : s <= 3 ? QPointF(x + 4 - 4 * (s - 2), y + 4)
+                        : QPointF(x, y + 4 - 4 * (s - 3)));
+    }
+    o.Close();
+  }
+  swfplay::SwfShapePart part;
+  part.end_step = static_cast<uint32_t>(o.steps.size());
+  shape->parts.push_back(part);
+  return shape;
 }
 
 // Masks made ahead of a case's drawing, with the meter that holds their
@@ -154,6 +178,20 @@ inline std::vector<PriceCase> PriceCases() {
          for (int i = 0; i < n; ++i) path.addRect(2 + 4 * i, 0.5, 1.5, 399);
          return fill(path, Qt::black);
        }},
+      // Slanted bars down the whole picture: their edges cross every row,
+      // a cell or two in each.
+      {"slanted_cells", WorkKind::kCell, 60,
+       [fill](int n) {
+         QPainterPath path;
+         for (int i = 0; i < n; ++i) {
+           path.moveTo(2 + 4 * i, 0.5);
+           path.lineTo(3.5 + 4 * i, 0.5);
+           path.lineTo(4.5 + 4 * i, 399.5);
+           path.lineTo(3 + 4 * i, 399.5);
+           path.closeSubpath();
+         }
+         return fill(path, Qt::black);
+       }},
       // Rows each crossed by a short box: a run each.
       {"runs", WorkKind::kRun, 90,
        [fill](int n) {
@@ -216,6 +254,16 @@ inline std::vector<PriceCase> PriceCases() {
          copy.setElementPositionAt(0, 0, 0);  // its own elements, compared one by one
          const std::vector<MaskOutline> outlines{{path, QTransform()}, {copy, QTransform()}};
          return [outlines, view](FrameMeter& meter) { MaskCoverage::FromOutlines(outlines, view, true, meter); };
+       }},
+      // Small squares made to fit a share far too small for them: each keeps
+      // its first points, looked at by every pass of the fit.
+      {"fit_points", WorkKind::kFitPoint, 2000,
+       [](int n) -> Draw {
+         const auto shape = SquaresShape(n, 8);
+         return [shape](FrameMeter& meter) {
+           const swfplay::SwfShapePart& part = shape->parts.front();
+           swfplay::FittedPath(*shape, part, QTransform(), static_cast<double>(part.end_step), 0, meter);
+         };
        }},
       // A layer n rows tall multiplied by a mask.
       {"layer_pixels", WorkKind::kLayerPixel, 200,
