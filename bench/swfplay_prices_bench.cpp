@@ -49,20 +49,24 @@ void BM_Price(benchmark::State& state) {
 }
 BENCHMARK(BM_Price)->DenseRange(0, static_cast<int>(PriceCases().size()) - 1)->Unit(benchmark::kMillisecond);
 
-// Glyphs of the system's font: a text of n and of 2n distinct kanji in a
-// device font, each player new (its glyphs not made yet), drawn whole. The
+// Glyphs of the system's font: a text of n and of 2n kanji in a device
+// font, each player new (its glyphs not made yet), drawn whole. The
 // counter is the processor nanoseconds the extra n took over the units
 // charged for them.
 void BM_DeviceGlyphPrice(benchmark::State& state) {
   morva::bench::EngineBenchApp();
   using namespace morva::swftest;
-  constexpr size_t kGlyphs = 300;
-  const auto movie = [](size_t n) {
+  const size_t kGlyphs = state.range(0) == 0 ? 300 : 3000;
+  // Arg 0: every glyph its own (their making); 1: ten glyphs over and over
+  // (their drawing from kept pictures).
+  const size_t distinct = state.range(0) == 0 ? SIZE_MAX : 10;
+  const auto movie = [&](size_t n) {
     std::vector<uint32_t> indices(n);
-    for (size_t i = 0; i < n; ++i) indices[i] = static_cast<uint32_t>(i);
-    return Movie(550, 400, 1,
-                 {Background(255, 255, 255), DeviceFont(1, Kanji(n)), GlyphText(2, 1, 300, indices),
-                  PlaceObject2(Place{1, false, 2, Matrix{}, std::nullopt, std::nullopt}), ShowFrame()});
+    for (size_t i = 0; i < n; ++i) indices[i] = static_cast<uint32_t>(i % std::min(n, distinct));
+    return Movie(
+        550, 400, 1,
+        {Background(255, 255, 255), DeviceFont(1, Kanji(n), "_\x83S\x83V\x83b\x83N"), GlyphText(2, 1, 300, indices),
+         PlaceObject2(Place{1, false, 2, Matrix{}, std::nullopt, std::nullopt}), ShowFrame()});
   };
   const auto once = movie(kGlyphs), twice = movie(2 * kGlyphs);
   double ns[2] = {0, 0}, units[2] = {0, 0};
@@ -79,6 +83,6 @@ void BM_DeviceGlyphPrice(benchmark::State& state) {
   }
   state.counters["ns_per_unit"] = (ns[1] - ns[0]) / std::max(units[1] - units[0], 1.0);
 }
-BENCHMARK(BM_DeviceGlyphPrice)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeviceGlyphPrice)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -26,8 +26,9 @@ namespace morva::swfplay {
 
 namespace work {
 // A glyph of the system's font made: its outline and advance read through
-// the font service at the 1024-pixel EM.
-inline constexpr double kDeviceGlyph = 250000;
+// the font service at the 1024-pixel EM (a page of distinct kanji in the
+// gothic face measures about 0.3 ms a glyph with its picture and memory).
+inline constexpr double kDeviceGlyph = 300000;
 }  // namespace work
 
 class SwfDeviceFonts {

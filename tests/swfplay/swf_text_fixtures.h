@@ -147,14 +147,15 @@ inline std::vector<uint8_t> DeviceFontWithCodes(uint16_t id) {
 
 // A device font "_sans" whose glyphs carry no outline, for the (wide) codes
 // `codes`: the system's font draws them.
-inline std::vector<uint8_t> DeviceFont(uint16_t id, const std::vector<uint16_t>& codes) {
+inline std::vector<uint8_t> DeviceFont(uint16_t id, const std::vector<uint16_t>& codes,
+                                       const std::string& name = "_sans") {
   const auto empty = ShapeBuilder(1, 0).Finish();
   BitWriter w;
   w.U16(id);
   w.U8(0x40 | 0x04);  // Shift-JIS, wide codes
   w.U8(0);
-  w.U8(5);
-  w.Bytes({'_', 's', 'a', 'n', 's'});
+  w.U8(static_cast<uint8_t>(name.size()));
+  w.Bytes(std::vector<uint8_t>(name.begin(), name.end()));
   w.U16(static_cast<uint16_t>(codes.size()));
   // Offsets are 16 bits: a few thousand empty glyphs fit.
   const size_t table = 2 * (codes.size() + 1);
