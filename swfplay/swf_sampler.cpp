@@ -77,7 +77,10 @@ inline uint32_t Mul255(uint32_t c, uint32_t a) {
   return rb | ag;
 }
 
-inline uint32_t SamplePixel(const Picture& pic, int32_t u, int32_t v) {
+// The picture at (u, v) (16.16, pixel centres at halves), blended from its
+// four nearest pixels as `at(x, y)` gives them.
+template <class At>
+inline uint32_t Bilinear(const Picture& pic, int32_t u, int32_t v, At&& at) {
   const int32_t sx = u - kOne / 2;
   const int32_t sy = v - kOne / 2;
   const int x0 = sx >> 16, y0 = sy >> 16;
@@ -85,9 +88,11 @@ inline uint32_t SamplePixel(const Picture& pic, int32_t u, int32_t v) {
   const uint32_t fy = static_cast<uint32_t>(sy >> 8) & 0xFF;
   const int xa = std::clamp(x0, 0, pic.w - 1), xb = std::clamp(x0 + 1, 0, pic.w - 1);
   const int ya = std::clamp(y0, 0, pic.h - 1), yb = std::clamp(y0 + 1, 0, pic.h - 1);
-  const uint32_t* top = pic.bits + static_cast<ptrdiff_t>(ya) * pic.stride;
-  const uint32_t* bottom = pic.bits + static_cast<ptrdiff_t>(yb) * pic.stride;
-  return Lerp(Lerp(top[xa], top[xb], fx), Lerp(bottom[xa], bottom[xb], fx), fy);
+  return Lerp(Lerp(at(xa, ya), at(xb, ya), fx), Lerp(at(xa, yb), at(xb, yb), fx), fy);
+}
+
+inline uint32_t SamplePixel(const Picture& pic, int32_t u, int32_t v) {
+  return Bilinear(pic, u, v, [&pic](int x, int y) { return pic.bits[static_cast<ptrdiff_t>(y) * pic.stride + x]; });
 }
 
 // A pixel of the colour-transformed copy in its frame, transformed as it is
@@ -98,15 +103,7 @@ inline uint32_t TintedPixel(const Picture& pic, int x, int y) {
 }
 
 inline uint32_t SampleTintedPixel(const Picture& pic, int32_t u, int32_t v) {
-  const int32_t sx = u - kOne / 2;
-  const int32_t sy = v - kOne / 2;
-  const int x0 = sx >> 16, y0 = sy >> 16;
-  const uint32_t fx = static_cast<uint32_t>(sx >> 8) & 0xFF;
-  const uint32_t fy = static_cast<uint32_t>(sy >> 8) & 0xFF;
-  const int xa = std::clamp(x0, 0, pic.w - 1), xb = std::clamp(x0 + 1, 0, pic.w - 1);
-  const int ya = std::clamp(y0, 0, pic.h - 1), yb = std::clamp(y0 + 1, 0, pic.h - 1);
-  return Lerp(Lerp(TintedPixel(pic, xa, ya), TintedPixel(pic, xb, ya), fx),
-              Lerp(TintedPixel(pic, xa, yb), TintedPixel(pic, xb, yb), fx), fy);
+  return Bilinear(pic, u, v, [&pic](int x, int y) { return TintedPixel(pic, x, y); });
 }
 
 inline void BlendPixel(uint32_t* d, uint32_t s, uint32_t opacity) {
@@ -114,22 +111,20 @@ inline void BlendPixel(uint32_t* d, uint32_t s, uint32_t opacity) {
   *d = s + Mul255(*d, 255 - (s >> 24));
 }
 
-void DrawRunScalar(const Picture& pic, const Run& r, uint32_t opacity) {
+template <uint32_t (*Sample)(const Picture&, int32_t, int32_t)>
+void DrawRunWith(const Picture& pic, const Run& r, uint32_t opacity) {
   int32_t u = r.u, v = r.v;
   for (int i = 0; i < r.n; ++i) {
-    BlendPixel(r.dst + i, SamplePixel(pic, u, v), opacity);
+    BlendPixel(r.dst + i, Sample(pic, u, v), opacity);
     u += r.du;
     v += r.dv;
   }
 }
 
+void DrawRunScalar(const Picture& pic, const Run& r, uint32_t opacity) { DrawRunWith<SamplePixel>(pic, r, opacity); }
+
 void DrawRunTinted(const Picture& pic, const Run& r, uint32_t opacity) {
-  int32_t u = r.u, v = r.v;
-  for (int i = 0; i < r.n; ++i) {
-    BlendPixel(r.dst + i, SampleTintedPixel(pic, u, v), opacity);
-    u += r.du;
-    v += r.dv;
-  }
+  DrawRunWith<SampleTintedPixel>(pic, r, opacity);
 }
 
 // ---- AVX2: eight pixels at a time
