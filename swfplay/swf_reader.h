@@ -146,7 +146,8 @@ class SwfBitReader {
     uint64_t word;
     std::memcpy(&word, bytes_.data() + at, 8);
     if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
-    const auto v = static_cast<uint32_t>((word << bit_) >> (64 - nbits));
+    // The bits wanted lie below the `bit_` already read, none shifted out.
+    const auto v = static_cast<uint32_t>((word >> (64 - bit_ - nbits)) & ((uint64_t{1} << nbits) - 1));
     const int end = bit_ + nbits;
     const size_t last = at + static_cast<size_t>(end / 8);
     bit_ = end & 7;
