@@ -314,11 +314,13 @@ void NumberPlaces(const StyleGroup& g, GroupScratch& s) {
     y_max = std::max(y_max, y);
     ++count;
   });
-  const int y_bits = std::bit_width(static_cast<uint32_t>(y_max) - static_cast<uint32_t>(y_min));
-  const int key_bits = std::bit_width(static_cast<uint32_t>(x_max) - static_cast<uint32_t>(x_min)) + y_bits;
+  // Distances from the least corner, taken in 64 bits: they fit 32.
+  const auto span = [](int32_t hi, int32_t lo) { return static_cast<uint32_t>(int64_t{hi} - lo); };
+  const int y_bits = std::bit_width(span(y_max, y_min));
+  const int key_bits = std::bit_width(span(x_max, x_min)) + y_bits;
   const auto key = [&](uint32_t point) {
-    const auto x = static_cast<uint32_t>(twips(g.points[point].x())) - static_cast<uint32_t>(x_min);
-    const auto y = static_cast<uint32_t>(twips(g.points[point].y())) - static_cast<uint32_t>(y_min);
+    const uint32_t x = span(twips(g.points[point].x()), x_min);
+    const uint32_t y = span(twips(g.points[point].y()), y_min);
     return (uint64_t{x} << y_bits) | y;
   };
   const int point_bits = std::bit_width(g.points.size());

@@ -142,7 +142,7 @@ class SwfBitReader {
     // Shapes are read a few bits at a time: where eight bytes follow, the
     // bits are taken from them at once.
     const size_t at = bit_ != 0 ? pos_ - 1 : pos_;
-    if (static_cast<unsigned>(nbits) - 1u >= 32u || bytes_.size() - at < 8) return ReadUBSlow(nbits);
+    if (nbits < 1 || nbits > 32 || bytes_.size() - at < 8) return ReadUBSlow(nbits);
     uint64_t word;
     std::memcpy(&word, bytes_.data() + at, 8);
     if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
