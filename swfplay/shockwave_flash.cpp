@@ -300,8 +300,11 @@ const QImage& CShockwaveFlash::CurrentPicture() {
   player_->Render(picture_);
   picture_caret_ = player_->LastCaret();
   // Taken after drawing: drawing settles what fields show (the scrolling
-  // that keeps a caret in view), and the picture shows it settled.
-  picture_signature_ = player_->DisplaySignature(w, h);
+  // that keeps a caret in view), and the picture shows it settled. A
+  // picture the processor clock cut short (another program held the
+  // processor) is not kept: the next tick draws the frame again.
+  picture_signature_ =
+      player_->last_draw_figures().out_of_time ? swfplay::SwfDisplaySignature{} : player_->DisplaySignature(w, h);
   return picture_;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "swfplay/shockwave_flash.h"
+#include "swfplay/swf_frame_meter.h"
 #include "tests/player/input_field_movie.h"
 #include "tests/player/player_test_support.h"
 #include "tests/swfplay/script_assembler.h"
@@ -295,6 +296,37 @@ class FlashStillFrameTest : public QObject {
     QVERIFY2(repaints < 5 * drawing,
              qPrintable(QStringLiteral("20 repaints took %1 ms, one drawing %2 ms").arg(repaints).arg(drawing)));
     QVERIFY(Shown(flash) == fresh);
+  }
+
+  void aPictureTheClockCutShortIsDrawnAgain() {
+    // A frame stopped by the processor clock (as on a machine busy with
+    // other programs) is drawn again on the next tick, not kept; once
+    // drawn whole it is kept.
+    CShockwaveFlash flash;
+    QVERIFY(Open(flash, "flash_clock_cut.swf", ThinStrokesMovie(4000)));
+    {
+      const swfplay::ScopedUnpricedFrames unpriced;
+      const swfplay::ScopedClockMargin no_time(1e-9);
+      // A new size: the frame is drawn, not taken from the picture kept.
+      flash.resize(flash.width() + 1, flash.height());
+      flash.repaint();
+      QVERIFY(flash.engine().last_draw_figures().out_of_time);
+      PaintCounter counter;
+      flash.installEventFilter(&counter);
+      flash.TickNow();
+      Settle();
+      flash.removeEventFilter(&counter);
+      QVERIFY(counter.paints >= 1);
+    }
+    flash.TickNow();
+    Settle();
+    QVERIFY(!flash.engine().last_draw_figures().out_of_time);
+    PaintCounter counter;
+    flash.installEventFilter(&counter);
+    flash.TickNow();
+    Settle();
+    flash.removeEventFilter(&counter);
+    QCOMPARE(counter.paints, 0);
   }
 
   void renderFrameDrawsTheFrameAfresh() {
