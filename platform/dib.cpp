@@ -21,6 +21,21 @@ void AdviseLargeBlock(void* p, size_t bytes) {
   if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 }
 
+void PrefaultBlock(void* p, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  constexpr uintptr_t kPage = 4096;
+  if (bytes < 4 * kPage) return;
+  const auto start = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t first = (start + kPage - 1) & ~(kPage - 1);
+  const uintptr_t end = (start + bytes) & ~(kPage - 1);
+  // Older systems refuse the advice; the pages then come one fault at a time.
+  if (end > first) (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
+
 PixelBytes::PixelBytes(size_t size) : size_(size) {
   if (size == 0) return;
   bytes_ = std::make_unique_for_overwrite<uint8_t[]>(size);

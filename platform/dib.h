@@ -36,6 +36,11 @@ constexpr size_t DibStride(int32_t width) { return (static_cast<size_t>(width) *
 // Asks the system to back a block of many megabytes with large pages, which
 // fill with far fewer faults; smaller blocks are left alone.
 void AdviseLargeBlock(void* p, size_t bytes);
+// Has the system hand over the pages of a block about to be written, all in
+// one call: each page met first by a write otherwise costs a fault of its
+// own, several microseconds on a virtual machine. Blocks of a few pages are
+// left alone.
+void PrefaultBlock(void* p, size_t bytes);
 
 // The bytes of a picture or a mask. A new block is not cleared: the readers
 // of pictures and masks write every byte straight from the file. Filling,

@@ -241,7 +241,6 @@ SwfDisplaySignature SwfPlayer::DisplaySignature(int width, int height) {
   SwfDrawList list;
   BuildDrawList(QRect(0, 0, std::max(width, 1), std::max(height, 1)), list, meter);
   frame_paths_.clear();
-  part_summaries_.clear();
   view_sx_ = sx;
   view_sy_ = sy;
   view_ox_ = ox;

@@ -201,7 +201,7 @@ void SwfPlayer::WalkInstance(SwfDrawList& list, const SwfInstance& inst, const S
     bool draws = false;
     for (const SwfShapePart& part : shape->parts) {
       meter.Step(100);
-      const double cost = PartCost(*shape, part, t, scale, cx, reach, meter);
+      const double cost = PartCost(part, t, scale, cx, reach);
       list.part_costs.push_back(cost);
       if (cost < 0) continue;
       draws = true;
@@ -252,8 +252,8 @@ void SwfPlayer::WalkInstance(SwfDrawList& list, const SwfInstance& inst, const S
   }
 }
 
-double SwfPlayer::PartCost(const SwfShape& shape, const SwfShapePart& part, const QTransform& t, double scale,
-                           const SwfCxform& cx, const QRect& reach, FrameMeter& meter) {
+double SwfPlayer::PartCost(const SwfShapePart& part, const QTransform& t, double scale, const SwfCxform& cx,
+                           const QRect& reach) {
   bool picture = false;
   if (part.is_line) {
     if (Apply(cx, part.line.color).a == 0) return -1;
@@ -279,54 +279,16 @@ double SwfPlayer::PartCost(const SwfShape& shape, const SwfShapePart& part, cons
       }
     }
   }
-  const PartSummary& summary = SummaryOf(shape, part, meter);
-  const QRectF box = summary.bounds;
+  const QRectF box = part.bounds;
   // A fill of no area covers no pixel; a line, however short, draws its
   // round ends.
-  if (box.isNull() && summary.elements == 0) return -1;
+  if (box.isNull() && part.elements == 0) return -1;
   if (!part.is_line && (box.width() <= 0 || box.height() <= 0)) return -1;
   const double pen = part.is_line ? part.line.width / 2.0 : 0.0;
   const QRectF shown = Shown(t.mapRect(box.adjusted(-pen, -pen, pen, pen)), reach);
   if (shown.isEmpty()) return -1;
-  return OutlineCost(static_cast<int>(std::min(summary.elements, 1e9)), shown,
-                     part.is_line ? part.line.width * scale : -1, picture);
-}
-
-const SwfPlayer::PartSummary& SwfPlayer::SummaryOf(const SwfShape& shape, const SwfShapePart& part, FrameMeter& meter) {
-  auto [it, made] = part_summaries_.try_emplace(&part);
-  if (!made) return it->second;
-  PartSummary& summary = it->second;
-  const std::vector<uint8_t>& steps = shape.outlines.steps;
-  const SwfOutlinePoints& points = shape.outlines.points;
-  const uint32_t end = std::min<uint32_t>(part.end_step, static_cast<uint32_t>(steps.size()));
-  double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
-  size_t at = part.first_point;
-  const auto take = [&](size_t n) {
-    for (size_t k = 0; k < n && at < points.size(); ++k, ++at) {
-      const QPointF& q = points[at];
-      left = std::min(left, q.x());
-      right = std::max(right, q.x());
-      top = std::min(top, q.y());
-      bottom = std::max(bottom, q.y());
-    }
-  };
-  for (uint32_t i = part.first_step; i < end; ++i) {
-    if ((i & 1023) == 0) meter.Step();
-    switch (steps[i]) {
-      case SwfOutlines::kMove:
-      case SwfOutlines::kLine:
-        take(1);
-        summary.elements += 1;
-        break;
-      case SwfOutlines::kQuad:
-        take(2);
-        summary.elements += 3;
-        break;
-      default: summary.elements += 1; break;
-    }
-  }
-  if (left <= right && top <= bottom) summary.bounds = QRectF(QPointF(left, top), QPointF(right, bottom));
-  return summary;
+  return OutlineCost(static_cast<int>(std::min(part.elements, 1e9)), shown, part.is_line ? part.line.width * scale : -1,
+                     picture);
 }
 
 namespace {

@@ -145,6 +145,18 @@ struct StyleGroup {
 
   void Lift() { pen_down = false; }
 
+  // An edge of whole twips, as a shape's records give it.
+  void AddEdge(int64_t from_x, int64_t from_y, const int64_t* ctrl, int64_t to_x, int64_t to_y) {
+    if (points.size() >= kMaxShapePoints) ThrowDamaged();
+    if (!pen_down) {
+      points.PushTwips(from_x, from_y);
+      pen_down = true;
+    }
+    const auto start = static_cast<uint32_t>(points.size() - 1);
+    if (ctrl != nullptr) points.PushTwips(ctrl[0], ctrl[1]);
+    points.PushTwips(to_x, to_y);
+    edges.push_back(start << 1 | (ctrl != nullptr ? 1u : 0u));
+  }
   void AddEdge(const QPointF& from, const QPointF* ctrl, const QPointF& to) {
     if (points.size() >= kMaxShapePoints) ThrowDamaged();
     if (!pen_down) {
@@ -428,13 +440,13 @@ void EmitFill(std::span<const uint32_t> plan, const SwfOutlinePoints& points, Sw
     const bool backwards = step & 2;
     if (step & 1) {
       if (i > 0) path.Close();
-      path.MoveTo(points[backwards ? last : first]);
+      path.MoveTo(points, backwards ? last : first);
     }
-    const QPointF& to = points[backwards ? first : last];
+    const uint32_t to = backwards ? first : last;
     if (step & 4) {
-      path.QuadTo(points[first + 1], to);
+      path.QuadTo(points, first + 1, to);
     } else {
-      path.LineTo(to);
+      path.LineTo(points, to);
     }
   }
   if (!plan.empty()) path.Close();
@@ -457,15 +469,53 @@ void StrokeEdges(std::span<const uint32_t> filed, const SwfOutlinePoints& points
   QPointF at(1e300, 1e300);
   for (const uint32_t edge : filed) {
     const uint32_t first = edge >> 2, last = first + 1 + ((edge >> 1) & 1);
-    if (points[first] != at) path.MoveTo(points[first]);
+    if (points[first] != at) path.MoveTo(points, first);
     if (edge & 2) {
-      path.QuadTo(points[first + 1], points[last]);
+      path.QuadTo(points, first + 1, last);
     } else {
-      path.LineTo(points[last]);
+      path.LineTo(points, last);
     }
     at = points[last];
   }
 }
+
+}  // namespace
+
+void SummarizePart(const SwfOutlines& outlines, SwfShapePart& part) {
+  const std::vector<uint8_t>& steps = outlines.steps;
+  const SwfOutlinePoints& points = outlines.points;
+  const uint32_t end = std::min<uint32_t>(part.end_step, static_cast<uint32_t>(steps.size()));
+  double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
+  double elements = 0;
+  size_t at = part.first_point;
+  const auto take = [&](size_t n) {
+    for (size_t k = 0; k < n && at < points.size(); ++k, ++at) {
+      const QPointF q = points[at];
+      left = std::min(left, q.x());
+      right = std::max(right, q.x());
+      top = std::min(top, q.y());
+      bottom = std::max(bottom, q.y());
+    }
+  };
+  for (uint32_t i = part.first_step; i < end; ++i) {
+    switch (steps[i]) {
+      case SwfOutlines::kMove:
+      case SwfOutlines::kLine:
+        take(1);
+        elements += 1;
+        break;
+      case SwfOutlines::kQuad:
+        take(2);
+        elements += 3;
+        break;
+      default: elements += 1; break;
+    }
+  }
+  part.elements = elements;
+  part.bounds = left <= right && top <= bottom ? QRectF(QPointF(left, top), QPointF(right, bottom)) : QRectF();
+}
+
+namespace {
 
 // Where the next part's outline starts in the shape's outlines.
 SwfShapePart StartPart(const SwfOutlines& outlines) {
@@ -573,6 +623,11 @@ void FlushGroup(StyleGroup& g, SwfShape& shape) {
   // contour; lines move and close nothing.
   Reserve(shape.outlines.steps, edges + 2 * contours + moves);
   Reserve(shape.outlines.points, edges + curves + contours + moves);
+  // What the outlines take is new memory, met a page at a time.
+  const std::span<std::byte> room = shape.outlines.points.Room();
+  PrefaultBlock(room.data(), room.size());
+  std::vector<uint8_t>& steps = shape.outlines.steps;
+  PrefaultBlock(steps.data() + steps.size(), steps.capacity() - steps.size());
   size_t planned = 0;
   for (size_t b = 1; b < fill_count; ++b) {
     const size_t n = bucket(b).size();
@@ -582,6 +637,7 @@ void FlushGroup(StyleGroup& g, SwfShape& shape) {
     EmitFill(std::span<const uint32_t>(s.plan.data() + planned, n), g.points, shape.outlines);
     planned += n;
     part.end_step = static_cast<uint32_t>(shape.outlines.steps.size());
+    SummarizePart(shape.outlines, part);
     shape.parts.push_back(std::move(part));
   }
   for (size_t l = 1; l < line_count; ++l) {
@@ -591,6 +647,7 @@ void FlushGroup(StyleGroup& g, SwfShape& shape) {
     part.line = g.lines[l - 1];
     StrokeEdges(bucket(fill_count + l), g.points, shape.outlines);
     part.end_step = static_cast<uint32_t>(shape.outlines.steps.size());
+    SummarizePart(shape.outlines, part);
     shape.parts.push_back(std::move(part));
   }
 }
@@ -636,14 +693,10 @@ void ReadShapeRecords(SwfBitReader& r, int version, StyleGroup& group, SwfShape&
       group.SetStyles(fill0, fill1, line);
       continue;
     }
-    const QPointF from = Twips(x, y);
-    int64_t cx = 0, cy = 0;
-    if (ReadEdgeRecord(r, x, y, cx, cy)) {
-      const QPointF ctrl = Twips(cx, cy);
-      group.AddEdge(from, &ctrl, Twips(x, y));
-    } else {
-      group.AddEdge(from, nullptr, Twips(x, y));
-    }
+    const int64_t from_x = x, from_y = y;
+    int64_t ctrl[2] = {0, 0};
+    const bool curve = ReadEdgeRecord(r, x, y, ctrl[0], ctrl[1]);
+    group.AddEdge(from_x, from_y, curve ? ctrl : nullptr, x, y);
   }
   FlushGroup(group, shape);
 }

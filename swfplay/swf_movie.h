@@ -78,6 +78,24 @@ class SwfOutlinePoints {
     }
     wide_points_.push_back(p);
   }
+  // A point of whole twips, as read from a shape's records: no fraction or
+  // -0 can come of it, so only its range is looked at.
+  void PushTwips(int64_t x, int64_t y) {
+    if (!wide_ && x >= INT32_MIN && x <= INT32_MAX && y >= INT32_MIN && y <= INT32_MAX) {
+      whole_points_.push_back(Whole{static_cast<int32_t>(x), static_cast<int32_t>(y)});
+      return;
+    }
+    push_back(QPointF(static_cast<double>(x), static_cast<double>(y)));
+  }
+  // `from`'s point `i` as it is, without going through doubles where both
+  // keep whole twips.
+  void PushFrom(const SwfOutlinePoints& from, size_t i) {
+    if (!wide_ && !from.wide_) {
+      whole_points_.push_back(from.whole_points_[i]);
+      return;
+    }
+    push_back(from[i]);
+  }
   void reserve(size_t n) {
     if (wide_) {
       wide_points_.reserve(n);
@@ -93,6 +111,14 @@ class SwfOutlinePoints {
   void shrink_to_fit() {
     whole_points_.shrink_to_fit();
     wide_points_.shrink_to_fit();
+  }
+  // The bytes reserved past the last point, where the next points go.
+  std::span<std::byte> Room() {
+    if (wide_)
+      return std::as_writable_bytes(
+          std::span(wide_points_.data() + wide_points_.size(), wide_points_.capacity() - wide_points_.size()));
+    return std::as_writable_bytes(
+        std::span(whole_points_.data() + whole_points_.size(), whole_points_.capacity() - whole_points_.size()));
   }
   size_t HeldBytes() const {
     return whole_points_.capacity() * sizeof(Whole) + wide_points_.capacity() * sizeof(QPointF);
@@ -138,6 +164,20 @@ struct SwfOutlines {
     points.push_back(to);
   }
   void Close() { steps.push_back(kClose); }
+  // The same steps with points taken from `from` by index.
+  void MoveTo(const SwfOutlinePoints& from, size_t to) {
+    steps.push_back(kMove);
+    points.PushFrom(from, to);
+  }
+  void LineTo(const SwfOutlinePoints& from, size_t to) {
+    steps.push_back(kLine);
+    points.PushFrom(from, to);
+  }
+  void QuadTo(const SwfOutlinePoints& from, size_t ctrl, size_t to) {
+    steps.push_back(kQuad);
+    points.PushFrom(from, ctrl);
+    points.PushFrom(from, to);
+  }
 };
 
 // One filled area or one stroked outline of a shape, in the order the
@@ -148,7 +188,16 @@ struct SwfShapePart {
   SwfLineStyle line;
   bool is_line = false;
   uint32_t first_step = 0, end_step = 0, first_point = 0;
+  // The outline summed up once it is made (SummarizePart): the elements its
+  // path has, a curve counting three, and the box of its points in twips.
+  double elements = 0;
+  QRectF bounds;
 };
+
+// Sums up `part`'s outline in `outlines`: what planning a frame reads of
+// it, so that no frame walks its points for it. Loading does it for every
+// part it makes.
+void SummarizePart(const SwfOutlines& outlines, SwfShapePart& part);
 
 struct SwfShape {
   SwfRect bounds;

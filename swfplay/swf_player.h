@@ -567,8 +567,7 @@ class SwfPlayer {
                     int depth, uint16_t at, const QRect& reach, FrameMeter& meter);
   // A shape part's full-precision cost at `t` within `reach`, or -1 when it
   // cannot show (no alpha, no area, nothing within reach, nothing to draw).
-  double PartCost(const SwfShape& shape, const SwfShapePart& part, const QTransform& t, double scale,
-                  const SwfCxform& cx, const QRect& reach, FrameMeter& meter);
+  double PartCost(const SwfShapePart& part, const QTransform& t, double scale, const SwfCxform& cx, const QRect& reach);
   // The glyphs of one static text that draw something, in the text's own
   // space, made once a frame however many places show the text.
   struct TextSummary {
@@ -579,13 +578,6 @@ class SwfPlayer {
     std::vector<Run> runs;
   };
   const TextSummary& SummaryOf(const SwfText& text, FrameMeter& meter);
-  // A shape part's outline summed up without making it: the elements its
-  // path has and the box of its points (twips), once a frame.
-  struct PartSummary {
-    double elements = 0;
-    QRectF bounds;
-  };
-  const PartSummary& SummaryOf(const SwfShape& shape, const SwfShapePart& part, FrameMeter& meter);
   // Draws `list` in order under `meter`.
   void PlayDrawList(QPainter& p, const SwfDrawList& list, FrameMeter& meter);
   // A shape part's outline, made once a frame however many places show it
@@ -736,7 +728,6 @@ class SwfPlayer {
   const SwfDrawCommand* drawing_command_ = nullptr;
   // The static texts the walk has summed up this frame.
   std::map<std::pair<const SwfText*, const SwfMovie*>, TextSummary> text_summaries_;
-  std::unordered_map<const SwfShapePart*, PartSummary> part_summaries_;
   DrawFigures last_draw_figures_;
   bool unmetered_ = false;
 

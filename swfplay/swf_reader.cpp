@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/dib.h"
+
 namespace morva::swfplay {
 
 namespace {
@@ -257,36 +259,56 @@ void InflateInto(std::span<const uint8_t> in, size_t max_out, bool keep_prefix, 
                  std::vector<uint8_t>& out) {
   z_stream zs{};
   if (inflateInit(&zs) != Z_OK) ThrowDamaged();
+  const auto fail = [&zs](bool short_stream) {
+    inflateEnd(&zs);
+    if (short_stream) ThrowShort();
+    ThrowDamaged();
+  };
   constexpr size_t kDensest = 1032;  // output bytes an input byte of deflate can give at most
+  // Room is made for what the stream likely gives: what the caller expects,
+  // but no more than a few hundred times its bytes (a stated length can
+  // lie), growing by doubling past that. One byte past the limit tells a
+  // stream that goes on from one that ends at it.
   const size_t densest = in.size() > SIZE_MAX / kDensest ? SIZE_MAX : in.size() * kDensest;
-  out.reserve(out.size() + std::min({max_out, densest, std::max(expected, in.size() * 4 + 64)}));
+  const size_t most = std::min({max_out, densest, SIZE_MAX - 1}) + 1;
+  const size_t likely = in.size() > SIZE_MAX / 256 ? SIZE_MAX : in.size() * 256 + 65536;
+  size_t room = std::min({most, std::max(std::min(expected, likely), in.size() * 4 + 64)});
   const size_t base = out.size();
+  size_t got = 0;
+  // The stream is inflated straight into the room, whose pages are handed
+  // over at once (a page at a time costs more than inflating into it).
+  const auto grow_to = [&](size_t n) {
+    out.reserve(base + n);
+    PrefaultBlock(out.data() + out.size(), base + n - out.size());
+    out.resize(base + n);
+  };
+  grow_to(room);
   zs.next_in = const_cast<Bytef*>(in.data());
   zs.avail_in = static_cast<uInt>(std::min<size_t>(in.size(), UINT32_MAX));
-  uint8_t chunk[16384];
   int rc = Z_OK;
   while (rc != Z_STREAM_END) {
-    zs.next_out = chunk;
-    zs.avail_out = sizeof chunk;
+    if (got == room) {
+      if (room == most) fail(false);  // past the limit
+      room = room > most / 2 ? most : std::min(most, std::max(room * 2, room + 65536));
+      grow_to(room);
+    }
+    zs.next_out = out.data() + base + got;
+    zs.avail_out = static_cast<uInt>(std::min<size_t>(room - got, UINT32_MAX));
+    const uInt asked = zs.avail_out;
     rc = inflate(&zs, Z_NO_FLUSH);
-    const size_t got = sizeof chunk - zs.avail_out;
-    const bool input_ended = (rc == Z_BUF_ERROR || (rc == Z_OK && got == 0)) && zs.avail_in == 0;
-    if (rc != Z_OK && rc != Z_STREAM_END && !input_ended) {
-      inflateEnd(&zs);
-      ThrowDamaged();
-    }
-    if (got > max_out - (out.size() - base)) {
-      inflateEnd(&zs);
-      ThrowDamaged();
-    }
-    out.insert(out.end(), chunk, chunk + got);
-    if (input_ended && got == 0) {
-      inflateEnd(&zs);
-      if (keep_prefix) return;
-      ThrowShort();  // the stream stops before its end
+    const size_t now = asked - zs.avail_out;
+    got += now;
+    const bool input_ended = (rc == Z_BUF_ERROR || (rc == Z_OK && now == 0)) && zs.avail_in == 0;
+    if (rc != Z_OK && rc != Z_STREAM_END && !input_ended) fail(false);
+    if (got > max_out) fail(false);
+    if (input_ended && now == 0) {
+      if (!keep_prefix) fail(true);  // the stream stops before its end
+      break;
     }
   }
   inflateEnd(&zs);
+  out.resize(base + got);
+  if (out.capacity() - out.size() > out.size() / 4 + 65536) out.shrink_to_fit();
 }
 
 }  // namespace

@@ -138,7 +138,10 @@ class SwfBitReader {
  public:
   explicit SwfBitReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
 
-  uint32_t ReadUB(int nbits) {
+  // Kept inline wherever it is called: a shape's edge takes several reads
+  // of a few bits, and a call for each made loading shapes up to a tenth
+  // slower.
+  [[gnu::always_inline]] uint32_t ReadUB(int nbits) {
     // Shapes are read a few bits at a time: where eight bytes follow, the
     // bits are taken from them at once.
     const size_t at = bit_ != 0 ? pos_ - 1 : pos_;
@@ -159,7 +162,7 @@ class SwfBitReader {
     }
     return v;
   }
-  int32_t ReadSB(int nbits) {
+  [[gnu::always_inline]] int32_t ReadSB(int nbits) {
     if (nbits == 0) return 0;
     const uint32_t v = ReadUB(nbits);
     if (nbits < 32 && (v & (1u << (nbits - 1)))) return static_cast<int32_t>(v | ~((1u << nbits) - 1));

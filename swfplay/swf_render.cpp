@@ -250,7 +250,6 @@ void SwfPlayer::Render(QImage& image) {
                         meter.peak_bytes(), meter.out_of_time(), list.items()};
   frame_meter_ = nullptr;
   frame_paths_.clear();
-  part_summaries_.clear();
 }
 
 const QPainterPath& SwfPlayer::FramePath(const SwfShape& shape, const SwfShapePart& part) {
@@ -740,7 +739,7 @@ void SwfPlayer::DrawShape(QPainter& p, const SwfShape& shape, const SwfMatrix& m
       // the frame is past its budget (or when it cannot even pay for its
       // elements), is simplified on the device until it fits: coarser,
       // never left out.
-      const double elements = SummaryOf(shape, part, *frame_meter_).elements;
+      const double elements = part.elements;
       const double share = frame_meter_->Share();
       const double least = elements * (2 * work::kElement + 2 * work::kEdge);
       // A line's stroker follows it more coarsely within its own share and

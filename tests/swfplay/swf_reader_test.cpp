@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "swf_fixture_writer.h"
 #include "swfplay/swf_movie.h"
 #include "swfplay/swf_reader.h"
@@ -131,6 +133,37 @@ TEST(SwfReaderTest, CompressedBodyIsInflatedOnlyUpToTheLimit) {
   lying[5] = lying[6] = lying[7] = 0;
   EXPECT_THROW(ReadSwfFile(lying, small), DamagedError);
   EXPECT_EQ(ReadSwfFile(lying).tags.size(), 2u);
+}
+
+TEST(SwfReaderTest, InflatedBytesAreTheStreamsWhateverTheLengthDeclares) {
+  // 300 KiB of varied bytes compress to far less; the same movie stored
+  // uncompressed gives the bytes expected.
+  std::vector<uint8_t> body(300 * 1024);
+  for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<uint8_t>((i * 7919) >> 5);
+  const auto plain = Movie(10, 10, 1, {Tag(777, body), ShowFrame()});
+  const auto packed = Movie(10, 10, 1, {Tag(777, body), ShowFrame()}, true);
+  const auto declare = [&packed](uint32_t length) {
+    auto bytes = packed;
+    for (int k = 0; k < 4; ++k) bytes[4 + k] = static_cast<uint8_t>(length >> (8 * k));
+    return bytes;
+  };
+  const auto real = static_cast<uint32_t>(plain.size());
+  const std::pair<const char*, uint32_t> lengths[] = {
+      {"as declared", real}, {"a third", real / 3}, {"fifty times", real * 50}, {"4 GiB", 0xFFFFFFFFu}};
+  for (const auto& [name, length] : lengths) {
+    SCOPED_TRACE(name);
+    const SwfFile file = ReadSwfFile(declare(length));
+    EXPECT_TRUE(std::equal(file.data.begin() + 8, file.data.end(), plain.begin() + 8, plain.end()));
+    // No room is held for what the length only claims.
+    EXPECT_LE(file.data.capacity(), file.data.size() + file.data.size() / 4 + 65536);
+  }
+  // The limit is on the inflated body: met exactly it holds, a byte under
+  // it refuses.
+  SwfLimits exact;
+  exact.max_inflated_bytes = plain.size() - 8;
+  EXPECT_NO_THROW(ReadSwfFile(packed, exact));
+  exact.max_inflated_bytes -= 1;
+  EXPECT_THROW(ReadSwfFile(packed, exact), DamagedError);
 }
 
 TEST(SwfReaderTest, PlaceObject2FieldsAsTheWriterEmitsThem) {

@@ -12,6 +12,8 @@
 #include <span>
 #include <vector>
 
+#include <QPainterPath>
+
 #include "support/cpu_clock.h"
 #include "swf_heavy_shapes.h"
 #include "swf_text_fixtures.h"
@@ -117,6 +119,51 @@ TEST(ShapeLoadingTest, OutlinePointsReadBackAsGiven) {
   EXPECT_EQ(between.outlines.points[0].x(), 0 + (1000 - 0) * t);
   EXPECT_EQ(between.outlines.points[1].x(), 1000 + (3000 - 1000) * t);
   EXPECT_NE(between.outlines.points[0].x(), std::floor(between.outlines.points[0].x()));
+}
+
+// What planning a frame reads of a part, its elements (a curve three) and
+// the box of its points and controls, is summed up as the shape loads, for
+// fills and lines, past 32 bits and between a morph's forms: a part left
+// unsummed would be taken for one that draws nothing.
+TEST(ShapeLoadingTest, EveryPartIsSummedUpAsItLoads) {
+  swftest::ShapeBuilder curved(1, 1);
+  curved.Style(std::nullopt, 1u, 1u, {{-300, 40}}).Line(500, 0).Curve(100, 300, -100, 200).Line(-500, 0).Line(0, -500);
+  struct Case {
+    const char* name;
+    SwfShape shape;
+    std::vector<std::pair<double, QRectF>> parts;  // elements and box of each
+  };
+  uint16_t id = 0;
+  std::vector<Case> cases;
+  cases.push_back({"fill and line with a curve",
+                   ParseDefineShape(swftest::DefineShape(1, -300, 300, 0, 600, {swftest::Fill{0, 0, 0, 0, 0, {}}},
+                                                         {swftest::LineStyle{20, 0, 0, 0}}, curved.Finish()),
+                                    1, &id),
+                   // The fill: a move, three lines and a curve, and a close;
+                   // the line: a move, the same edges, and no close.
+                   {{1 + 3 + 3 + 1, QRectF(QPointF(-300, 40), QPointF(300, 540))},
+                    {1 + 3 + 3, QRectF(QPointF(-300, 40), QPointF(300, 540))}}});
+  cases.push_back({"fan of 20,000 triangles", ParseDefineShape(swftest::FanShape(1, 20000), 1, &id), {}});
+  const auto tag = swftest::SquareMorph(1);
+  cases.push_back({"a morph between its forms", ParseDefineMorphShape(LongTagBody(tag), &id).At(12345), {}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.shape.parts.empty());
+    for (size_t i = 0; i < c.shape.parts.size(); ++i) {
+      const SwfShapePart& part = c.shape.parts[i];
+      // The part's own outline agrees with its summary (its curves' controls
+      // lie within those of the quadratic ones they stand for).
+      const QPainterPath path = c.shape.Path(part);
+      EXPECT_TRUE(part.bounds.contains(path.controlPointRect())) << "part " << i;
+      // A close the path leaves out (its contour ends where it began) is
+      // still counted.
+      EXPECT_GE(part.elements, path.elementCount()) << "part " << i;
+      if (i < c.parts.size()) {
+        EXPECT_EQ(part.elements, c.parts[i].first) << "part " << i;
+        EXPECT_EQ(part.bounds, c.parts[i].second) << "part " << i;
+      }
+    }
+  }
 }
 
 }  // namespace
