@@ -65,7 +65,7 @@ void BM_DeviceGlyphPrice(benchmark::State& state) {
     for (size_t i = 0; i < n; ++i) indices[i] = static_cast<uint32_t>(i % std::min(n, distinct));
     return Movie(
         550, 400, 1,
-        {Background(255, 255, 255), DeviceFont(1, Kanji(n), "_\x83S\x83V\x83b\x83N"), GlyphText(2, 1, 300, indices),
+        {Background(255, 255, 255), DeviceFont(1, Kanji(n), "_\x83S\x83V\x83\x62\x83N"), GlyphText(2, 1, 300, indices),
          PlaceObject2(Place{1, false, 2, Matrix{}, std::nullopt, std::nullopt}), ShowFrame()});
   };
   const auto once = movie(kGlyphs), twice = movie(2 * kGlyphs);
