@@ -344,12 +344,19 @@ void NumberPlaces(const StyleGroup& g, GroupScratch& s) {
     places.reserve(count);
     for_each_end([&](uint32_t point) { places.push_back(key(point) << point_bits | point); });
     s.spare.resize(places.size());
-    for (int shift = point_bits; shift < point_bits + key_bits; shift += 8) {
-      std::array<uint32_t, 257> at{};
-      for (const uint64_t p : places) ++at[((p >> shift) & 0xFF) + 1];
-      if (std::find(at.begin() + 1, at.end(), places.size()) != at.end()) continue;  // one byte for all
+    // A byte a pass; a large group 11 bits, which sorts most shapes' places
+    // in one pass fewer.
+    const int digit_bits = places.size() >= 4096 ? 11 : 8;
+    const size_t digits = size_t{1} << digit_bits;
+    const uint64_t digit_mask = digits - 1;
+    std::array<uint32_t, 2049> counts;
+    const auto at = std::span(counts).first(digits + 1);
+    for (int shift = point_bits; shift < point_bits + key_bits; shift += digit_bits) {
+      std::fill(at.begin(), at.end(), 0);
+      for (const uint64_t p : places) ++at[((p >> shift) & digit_mask) + 1];
+      if (std::find(at.begin() + 1, at.end(), places.size()) != at.end()) continue;  // one digit for all
       for (size_t i = 1; i < at.size(); ++i) at[i] += at[i - 1];
-      for (const uint64_t p : places) s.spare[at[(p >> shift) & 0xFF]++] = p;
+      for (const uint64_t p : places) s.spare[at[(p >> shift) & digit_mask]++] = p;
       places.swap(s.spare);
     }
     const uint64_t point_mask = (uint64_t{1} << point_bits) - 1;
