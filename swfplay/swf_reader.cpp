@@ -257,13 +257,7 @@ namespace {
 // is not copied again and again as it grows.
 void InflateInto(std::span<const uint8_t> in, size_t max_out, bool keep_prefix, size_t expected,
                  std::vector<uint8_t>& out) {
-  z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) ThrowDamaged();
-  const auto fail = [&zs](bool short_stream) {
-    inflateEnd(&zs);
-    if (short_stream) ThrowShort();
-    ThrowDamaged();
-  };
+  SwfInflater inflater(in);
   constexpr size_t kDensest = 1032;  // output bytes an input byte of deflate can give at most
   // Room is made for what the stream likely gives: what the caller expects,
   // but no more than a few hundred times its bytes (a stated length can
@@ -283,30 +277,22 @@ void InflateInto(std::span<const uint8_t> in, size_t max_out, bool keep_prefix, 
     out.resize(base + n);
   };
   grow_to(room);
-  zs.next_in = const_cast<Bytef*>(in.data());
-  zs.avail_in = static_cast<uInt>(std::min<size_t>(in.size(), UINT32_MAX));
-  int rc = Z_OK;
-  while (rc != Z_STREAM_END) {
+  for (;;) {
     if (got == room) {
-      if (room == most) fail(false);  // past the limit
+      if (room == most) ThrowDamaged();  // past the limit
       room = room > most / 2 ? most : std::min(most, std::max(room * 2, room + 65536));
       grow_to(room);
     }
-    zs.next_out = out.data() + base + got;
-    zs.avail_out = static_cast<uInt>(std::min<size_t>(room - got, UINT32_MAX));
-    const uInt asked = zs.avail_out;
-    rc = inflate(&zs, Z_NO_FLUSH);
-    const size_t now = asked - zs.avail_out;
-    got += now;
-    const bool input_ended = (rc == Z_BUF_ERROR || (rc == Z_OK && now == 0)) && zs.avail_in == 0;
-    if (rc != Z_OK && rc != Z_STREAM_END && !input_ended) fail(false);
-    if (got > max_out) fail(false);
-    if (input_ended && now == 0) {
-      if (!keep_prefix) fail(true);  // the stream stops before its end
+    const SwfInflater::Step step = inflater.ReadSome(std::span(out).subspan(base + got, room - got));
+    if (step.damaged) ThrowDamaged();
+    got += step.got;
+    if (got > max_out) ThrowDamaged();
+    if (step.ended) break;
+    if (step.input_ended) {
+      if (!keep_prefix) ThrowShort();  // the stream stops before its end
       break;
     }
   }
-  inflateEnd(&zs);
   out.resize(base + got);
   if (out.capacity() - out.size() > out.size() / 4 + 65536) out.shrink_to_fit();
 }
@@ -338,35 +324,40 @@ SwfInflater::~SwfInflater() {
   delete stream_;
 }
 
-void SwfInflater::Read(std::span<uint8_t> out) {
+SwfInflater::Step SwfInflater::ReadSome(std::span<uint8_t> out) {
   z_stream& zs = stream_->zs;
+  zs.next_out = out.data();
+  zs.avail_out = static_cast<uInt>(std::min<size_t>(out.size(), UINT32_MAX));
+  const uInt asked = zs.avail_out;
+  const int rc = inflate(&zs, Z_NO_FLUSH);
+  Step step;
+  step.got = asked - zs.avail_out;
+  step.ended = rc == Z_STREAM_END;
+  step.input_ended = (rc == Z_BUF_ERROR || (rc == Z_OK && step.got == 0)) && zs.avail_in == 0;
+  step.damaged = rc != Z_OK && !step.ended && !step.input_ended;
+  return step;
+}
+
+void SwfInflater::Read(std::span<uint8_t> out) {
   size_t done = 0;
   while (done < out.size()) {
-    zs.next_out = out.data() + done;
-    zs.avail_out = static_cast<uInt>(std::min<size_t>(out.size() - done, UINT32_MAX));
-    const uInt asked = zs.avail_out;
-    const int rc = inflate(&zs, Z_NO_FLUSH);
-    const size_t got = asked - zs.avail_out;
-    done += got;
+    const Step step = ReadSome(out.subspan(done));
+    done += step.got;
     if (done == out.size()) return;
-    if (rc == Z_STREAM_END) ThrowDamaged();  // fewer bytes than the picture needs
-    const bool input_ended = (rc == Z_BUF_ERROR || (rc == Z_OK && got == 0)) && zs.avail_in == 0;
-    if (input_ended) ThrowShort();
-    if (rc != Z_OK) ThrowDamaged();
+    if (step.ended) ThrowDamaged();  // fewer bytes than the picture needs
+    if (step.input_ended) ThrowShort();
+    if (step.damaged) ThrowDamaged();
   }
 }
 
 void SwfInflater::Finish() {
-  z_stream& zs = stream_->zs;
   uint8_t spare[64];
   for (;;) {
-    zs.next_out = spare;
-    zs.avail_out = sizeof spare;
-    const int rc = inflate(&zs, Z_NO_FLUSH);
-    if (zs.avail_out != sizeof spare) ThrowDamaged();  // more bytes than the picture holds
-    if (rc == Z_STREAM_END) return;
-    if (zs.avail_in == 0 && (rc == Z_BUF_ERROR || rc == Z_OK)) ThrowShort();  // cut short
-    if (rc != Z_OK) ThrowDamaged();
+    const Step step = ReadSome(spare);
+    if (step.got != 0) ThrowDamaged();  // more bytes than the picture holds
+    if (step.ended) return;
+    if (step.input_ended) ThrowShort();  // cut short
+    if (step.damaged) ThrowDamaged();
   }
 }
 

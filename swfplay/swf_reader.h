@@ -257,6 +257,15 @@ class SwfInflater {
 
   void Read(std::span<uint8_t> out);
   void Finish();
+  // One step: inflates what it can into `out` and says how the stream
+  // stands; the callers decide what each state means to them.
+  struct Step {
+    size_t got = 0;
+    bool ended = false;        // the stream's end was met
+    bool input_ended = false;  // no more input, and the stream not ended
+    bool damaged = false;      // anything else zlib refused
+  };
+  Step ReadSome(std::span<uint8_t> out);
 
  private:
   struct Stream;
