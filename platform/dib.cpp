@@ -36,6 +36,27 @@ void PrefaultBlock(void* p, size_t bytes) {
 #endif
 }
 
+namespace {
+
+class LargeBlocks final : public std::pmr::memory_resource {
+  void* do_allocate(size_t bytes, size_t alignment) override {
+    void* p = ::operator new(bytes, std::align_val_t(alignment));
+    AdviseLargeBlock(p, bytes);
+    return p;
+  }
+  void do_deallocate(void* p, size_t /*bytes*/, size_t alignment) override {
+    ::operator delete(p, std::align_val_t(alignment));
+  }
+  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+};
+
+}  // namespace
+
+std::pmr::memory_resource* LargeBlockResource() {
+  static LargeBlocks blocks;
+  return &blocks;
+}
+
 PixelBytes::PixelBytes(size_t size) : size_(size) {
   if (size == 0) return;
   bytes_ = std::make_unique_for_overwrite<uint8_t[]>(size);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <memory_resource>
 #include <span>
 #include <vector>
 
@@ -41,6 +42,10 @@ void AdviseLargeBlock(void* p, size_t bytes);
 // own, several microseconds on a virtual machine. Blocks of a few pages are
 // left alone.
 void PrefaultBlock(void* p, size_t bytes);
+// Memory in blocks taken from the heap, those of many megabytes advised as
+// above: the upstream of rooms that hand out many small pieces and keep
+// them as long as they live.
+std::pmr::memory_resource* LargeBlockResource();
 
 // The bytes of a picture or a mask. A new block is not cleared: the readers
 // of pictures and masks write every byte straight from the file. Filling,

@@ -372,7 +372,7 @@ constexpr size_t kKeptReadPoints = size_t{1} << 20;
 
 QPainterPath FittedPath(const SwfShape& shape, const SwfShapePart& part, const QTransform& t, double elements,
                         double share, FrameMeter& meter) {
-  const std::vector<uint8_t>& steps = shape.outlines.steps;
+  const auto& steps = shape.outlines.steps;
   const SwfOutlinePoints& points = shape.outlines.points;
   const uint32_t end = std::min<uint32_t>(part.end_step, static_cast<uint32_t>(steps.size()));
   const double used_before = meter.used();

@@ -12,10 +12,12 @@ namespace {
 
 // Budgets at the two calibration points, in work units (nanoseconds of one
 // core); between them the budget follows the pixels, since clearing,
-// blending and laying over grow with them.
+// blending and laying over grow with them. The small view's leaves a
+// quarter-second frame room for starting a player and loading a movie of
+// a few megabytes, even once the clock's margin is spent.
 constexpr double kSmallPixels = 550.0 * 400;
 constexpr double kLargePixels = 1920.0 * 1080;
-constexpr double kSmallBudget = 0.15e9;
+constexpr double kSmallBudget = 0.12e9;
 constexpr double kLargeBudget = 0.55e9;
 // Shares are planned within this part of the budget, so the estimates they
 // rest on can miss without reaching the hard stop.

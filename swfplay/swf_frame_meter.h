@@ -85,7 +85,7 @@ enum class WorkKind : uint8_t {
 
 class FrameMeter {
  public:
-  // The budget of a frame drawn into `width` x `height` pixels: about 0.15 s
+  // The budget of a frame drawn into `width` x `height` pixels: about 0.12 s
   // of work up to 550 x 400, growing with the pixels to about 0.55 s at
   // 1920 x 1080 and no further.
   FrameMeter(int width, int height);

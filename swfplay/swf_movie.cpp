@@ -489,7 +489,7 @@ void StrokeEdges(std::span<const uint32_t> filed, const SwfOutlinePoints& points
 }  // namespace
 
 void SummarizePart(const SwfOutlines& outlines, SwfShapePart& part) {
-  const std::vector<uint8_t>& steps = outlines.steps;
+  const auto& steps = outlines.steps;
   const SwfOutlinePoints& points = outlines.points;
   const uint32_t end = std::min<uint32_t>(part.end_step, static_cast<uint32_t>(steps.size()));
   double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
@@ -633,7 +633,7 @@ void FlushGroup(StyleGroup& g, SwfShape& shape) {
   // What the outlines take is new memory, met a page at a time.
   const std::span<std::byte> room = shape.outlines.points.Room();
   PrefaultBlock(room.data(), room.size());
-  std::vector<uint8_t>& steps = shape.outlines.steps;
+  auto& steps = shape.outlines.steps;
   PrefaultBlock(steps.data() + steps.size(), steps.capacity() - steps.size());
   size_t planned = 0;
   for (size_t b = 1; b < fill_count; ++b) {
@@ -801,10 +801,10 @@ bool SwfShape::Contains(double x, double y) const {
   return false;
 }
 
-SwfShape ParseDefineShape(std::span<const uint8_t> body, int version, uint16_t* id) {
+SwfShape ParseDefineShape(std::span<const uint8_t> body, int version, uint16_t* id, std::pmr::memory_resource* room) {
   SwfBitReader r(body);
   *id = r.ReadU16();
-  SwfShape shape;
+  SwfShape shape{.bounds = {}, .parts = {}, .outlines = SwfOutlines(room)};
   shape.bounds = r.ReadRect();
   GroupRoom group;
   auto fills = ReadFillStyles(r, version);
@@ -1403,6 +1403,11 @@ std::shared_ptr<SwfMovie> SwfMovie::Load(std::span<const uint8_t> bytes, const S
   auto movie = std::shared_ptr<SwfMovie>(new SwfMovie());
   movie->limits_ = limits;
   movie->file_ = ReadSwfFile(bytes, limits);
+  // Outlines take a few times the bytes of their records: the first block
+  // is about the movie's size, the rest grow from it.
+  constexpr size_t kLeastBlock = 64 << 10, kMostFirstBlock = 64 << 20;
+  movie->outline_room_ = std::make_unique<std::pmr::monotonic_buffer_resource>(
+      std::clamp(movie->file_.data.size(), kLeastBlock, kMostFirstBlock), LargeBlockResource());
   movie->ParseTags(movie->file_.tags, movie->root_, false);
   // Everything played is parsed now; the tag list would cost more than the
   // file for a movie of many small tags.
@@ -1546,7 +1551,7 @@ void SwfMovie::ParseDefinition(const SwfTag& tag) {
     case kTagDefineShape2:
     case kTagDefineShape3: {
       const int version = tag.code == kTagDefineShape ? 1 : tag.code == kTagDefineShape2 ? 2 : 3;
-      SwfShape shape = ParseDefineShape(tag.body, version, &id);
+      SwfShape shape = ParseDefineShape(tag.body, version, &id, outline_room_.get());
       characters_.insert_or_assign(id, std::move(shape));
       break;
     }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <span>
 #include <string>
@@ -54,6 +55,9 @@ struct SwfLineStyle {
 // as the very value it was given.
 class SwfOutlinePoints {
  public:
+  SwfOutlinePoints() = default;
+  // Points whose room comes from `room` (a copy takes the usual heap).
+  explicit SwfOutlinePoints(std::pmr::memory_resource* room) : whole_points_(room), wide_points_(room) {}
   size_t size() const { return wide_ ? wide_points_.size() : whole_points_.size(); }
   bool empty() const { return size() == 0; }
   size_t capacity() const { return wide_ ? wide_points_.capacity() : whole_points_.capacity(); }
@@ -131,12 +135,13 @@ class SwfOutlinePoints {
   void Widen() {
     wide_points_.reserve(std::max<size_t>(whole_points_.capacity(), 1));
     for (const Whole& w : whole_points_) wide_points_.emplace_back(w.x, w.y);
-    whole_points_ = {};
+    whole_points_.clear();
+    whole_points_.shrink_to_fit();
     wide_ = true;
   }
 
-  std::vector<Whole> whole_points_;
-  std::vector<QPointF> wide_points_;
+  std::pmr::vector<Whole> whole_points_;
+  std::pmr::vector<QPointF> wide_points_;
   bool wide_ = false;
 };
 
@@ -147,8 +152,11 @@ class SwfOutlinePoints {
 // replaying the calls gives the very path they once built.
 struct SwfOutlines {
   enum Step : uint8_t { kMove, kLine, kQuad, kClose };
-  std::vector<uint8_t> steps;
+  std::pmr::vector<uint8_t> steps;
   SwfOutlinePoints points;  // one for each move and line, two for a quad
+
+  SwfOutlines() = default;
+  explicit SwfOutlines(std::pmr::memory_resource* room) : steps(room), points(room) {}
 
   void MoveTo(const QPointF& to) {
     steps.push_back(kMove);
@@ -482,6 +490,10 @@ class SwfMovie {
   bool has_background_ = false;
   bool protected_ = false;
   std::span<const uint8_t> jpeg_tables_;
+  // Where the shapes' outlines are kept, in a few large blocks: a movie of
+  // many shapes otherwise meets tens of thousands of fresh pages one at a
+  // time as it loads. Made before the characters and let go after them.
+  std::unique_ptr<std::pmr::monotonic_buffer_resource> outline_room_;
   std::unordered_map<uint16_t, SwfCharacter> characters_;
   std::unordered_map<uint16_t, SwfBitmap> bitmaps_;
   std::unordered_map<uint16_t, SwfFont> fonts_;
@@ -496,7 +508,9 @@ class SwfMovie {
 constexpr int kFirstVersionWithButtonFilters = 8;
 
 // Record parsers, exposed for tests and the fuzz target.
-SwfShape ParseDefineShape(std::span<const uint8_t> body, int version, uint16_t* id);
+// `room` holds the shape's outlines (a movie's room lives as long as it).
+SwfShape ParseDefineShape(std::span<const uint8_t> body, int version, uint16_t* id,
+                          std::pmr::memory_resource* room = std::pmr::get_default_resource());
 SwfFont ParseDefineFont2(std::span<const uint8_t> body, uint16_t* id);
 // DefineFontInfo (and its second form, with a language byte): the name,
 // style and code table of a font defined before; `font` nullptr skips it.

@@ -273,6 +273,7 @@ void InflateInto(std::span<const uint8_t> in, size_t max_out, bool keep_prefix, 
   // over at once (a page at a time costs more than inflating into it).
   const auto grow_to = [&](size_t n) {
     out.reserve(base + n);
+    AdviseLargeBlock(out.data(), out.capacity());
     PrefaultBlock(out.data() + out.size(), base + n - out.size());
     out.resize(base + n);
   };

@@ -128,7 +128,8 @@ TEST(SwfLongFieldTest, AFieldInTheSystemsFontPaysForTheGlyphsItLaysOut) {
     player.RenderImage(550, 400);
     return player.last_draw_figures();
   };
-  constexpr size_t kGlyphs = 100;
+  // Twice as many still fit a small view's frame.
+  constexpr size_t kGlyphs = 80;
   const double none = used(0).used;
   const double one = used(kGlyphs).used - none;
   const double two = used(2 * kGlyphs).used - none;

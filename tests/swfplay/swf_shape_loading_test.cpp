@@ -15,6 +15,7 @@
 #include <QPainterPath>
 
 #include "support/cpu_clock.h"
+#include "swf_fixture_writer.h"
 #include "swf_heavy_shapes.h"
 #include "swf_text_fixtures.h"
 #include "swfplay/swf_movie.h"
@@ -164,6 +165,28 @@ TEST(ShapeLoadingTest, EveryPartIsSummedUpAsItLoads) {
       }
     }
   }
+}
+
+// A movie keeps its shapes' outlines in a room of its own, let go with the
+// movie: they are the outlines a shape read alone has, and copies of them
+// (made or assigned) are the copies' own, good after the movie is gone.
+TEST(ShapeLoadingTest, AMoviesShapesLiveInItsRoomAndCopiesOutliveIt) {
+  const std::vector<uint8_t> body = swftest::FanShape(1, 2000);
+  uint16_t id = 0;
+  const uint64_t alone = OutlineHash(ParseDefineShape(body, 1, &id));
+  std::shared_ptr<SwfMovie> movie =
+      SwfMovie::Load(swftest::Movie(550, 400, 1, {swftest::Tag(2, body), swftest::ShowFrame()}));
+  const SwfCharacter* character = movie->FindCharacter(1);
+  ASSERT_NE(character, nullptr);
+  const auto& kept = std::get<SwfShape>(*character);
+  EXPECT_EQ(OutlineHash(kept), alone);
+  EXPECT_NE(kept.outlines.steps.get_allocator().resource(), std::pmr::get_default_resource());
+  const SwfShape made = kept;
+  SwfShape assigned;
+  assigned = kept;
+  movie.reset();
+  EXPECT_EQ(OutlineHash(made), alone);
+  EXPECT_EQ(OutlineHash(assigned), alone);
 }
 
 }  // namespace
