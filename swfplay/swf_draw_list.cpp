@@ -416,15 +416,23 @@ QPainterPath FittedPath(const SwfShape& shape, const SwfShapePart& part, const Q
       quads += steps[k] == SwfOutlines::kQuad ? 1 : 0;
     }
     const size_t keep = std::max<size_t>(std::min<size_t>(ends, 4), ends / stride);
+    // The end points read lie `spacing` apart, counted back from the run's
+    // last, which is always read. Outlines are often made of pieces that
+    // repeat every two or four points (a zig-zag across the shape, strokes
+    // back and forth, curves): an even spacing would read the same corner
+    // of every piece, all on one side of the shape, so it is made odd
+    // where the run still keeps its four points.
+    size_t spacing = keep == 0 ? 1 : (ends + keep - 1) / keep;
+    if (spacing % 2 == 0 && (ends - 1) / (spacing + 1) + 1 >= std::min<size_t>(ends, 4)) ++spacing;
+    const size_t reads = ends == 0 ? 0 : (ends - 1) / spacing + 1;
     size_t taken = 0;
     bool skipped = false;
     if (quads == 0 && at + ends <= points.size()) {
       // A run of straight steps has a point each: the points read are
-      // found without walking the rest. The t-th is the first step whose
-      // mark reaches t + 1, as the walk below finds it.
-      walked += static_cast<double>(keep);
-      for (; taken < keep; ++taken) {
-        const size_t n = ((taken + 1) * ends + keep - 1) / keep - 1;
+      // found without walking the rest, as the walk below finds them.
+      walked += static_cast<double>(reads);
+      for (; taken < reads; ++taken) {
+        const size_t n = ends - 1 - (reads - 1 - taken) * spacing;
         if ((taken & 1023) == 1023) meter.Step();
         if (read.size() == read.capacity() && !hold(read.size() * 2)) return {};
         read.push_back({t.map(points[at + n]), static_cast<uint32_t>(at + n), false, false, false});
@@ -441,10 +449,9 @@ QPainterPath FittedPath(const SwfShape& shape, const SwfShapePart& part, const Q
       const size_t size = quad ? 2 : 1;
       if (at + size > points.size()) break;
       if ((n & 1023) == 0) meter.Step();
-      // The n-th end point is read when it reaches the next of `keep`
-      // evenly spread marks; a curve keeps its control only when the point
-      // before it was read too.
-      if ((n + 1) * keep >= (taken + 1) * ends) {
+      // A curve keeps its control only when the point before it was read
+      // too.
+      if ((ends - 1 - n) % spacing == 0) {
         if (read.size() == read.capacity() && !hold(read.size() * 2)) return {};
         const size_t to = at + size - 1;
         read.push_back({t.map(points[to]), static_cast<uint32_t>(to), quad && !skipped, false, false});

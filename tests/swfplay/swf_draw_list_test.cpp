@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -200,17 +201,16 @@ TEST(SwfDrawListTest, TheSameDisplayDrawsTheSamePictureWhateverCachesHold) {
 }
 
 // A grid of distinct stars past the frame's budget, each of thousands of
-// spikes written as closed pieces of their own (one fill, the pieces'
-// shared sides cancelling): every star is drawn, coarser but still a star
-// (its ink near the full-precision star's, the corners of its box blank),
-// none a solid block and none left out.
+// points: every star is drawn, coarser but still a star (its ink near the
+// full-precision star's on each side of its centre, the corners of its box
+// blank), none a solid block, none half of one and none left out. Two ways
+// of writing such a star: spikes as closed pieces of their own (one fill,
+// the pieces' shared sides cancelling), and one outline zig-zagging across
+// the star between opposite points, turning a little each time, filled by
+// parity (a coarse form reading every second point of it was a half disc).
 TEST(SwfDrawListTest, AGridOfManyPointStarsPastTheBudgetDrawsEveryStarAsAStar) {
   constexpr int kSide = 20, kPoints = 2000;
-  std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255)};
-  for (int k = 0; k < kSide * kSide; ++k) {
-    ShapeBuilder star(1, 0);
-    star.Style(std::nullopt, 1u, std::nullopt, std::nullopt);
-    const double turn = 0.001 * k;  // each star its own
+  const auto spikes = [](ShapeBuilder& star, double turn) {
     std::vector<std::pair<int32_t, int32_t>> at;
     for (int i = 0; i < kPoints; ++i) {
       const double r = i % 2 == 0 ? 140 : 60;
@@ -227,39 +227,71 @@ TEST(SwfDrawListTest, AGridOfManyPointStarsPastTheBudgetDrawsEveryStarAsAStar) {
       star.Line(to.first - from.first, to.second - from.second);
       star.Line(-to.first, -to.second);
     }
-    const uint16_t id = static_cast<uint16_t>(k + 1);
-    tags.push_back(
-        Tag(2, DefineShape(id, -150, 150, -150, 150, {Fill{0, static_cast<uint8_t>(40 + k % 150), 0, 160, 0, Matrix{}}},
-                           {}, star.Finish())));
-    const int32_t x = static_cast<int32_t>(std::lround((k % kSide + 0.5) * 11000.0 / kSide));
-    const int32_t y = (k / kSide) * 400 + 200;
-    tags.push_back(PlaceObject2(Place{id, false, id, Matrix::Translate(x, y), std::nullopt, std::nullopt}));
-  }
-  tags.push_back(ShowFrame());
-  const std::vector<uint8_t> movie = Movie(550, 400, 1, tags);
-  SwfPlayer full, metered;
-  ASSERT_TRUE(full.LoadMovie(movie));
-  ASSERT_TRUE(metered.LoadMovie(movie));
-  full.SetUnmeteredDrawing(true);
-  const QImage whole = full.RenderImage(550, 400);
-  ASSERT_GT(full.last_draw_figures().used, 150e6) << "the grid should cost more than a frame's budget";
-  const QImage image = metered.RenderImage(550, 400);
-  const auto ink = [](const QImage& im, int cx, int cy) {
-    int n = 0;
-    for (int y = cy - 9; y <= cy + 9; ++y) {
-      for (int x = cx - 9; x <= cx + 9; ++x) n += im.pixel(x, y) != qRgb(255, 255, 255) ? 1 : 0;
-    }
-    return n;
   };
-  for (int k = 0; k < kSide * kSide; ++k) {
-    const int cx = static_cast<int>(std::floor((k % kSide + 0.5) * 550.0 / kSide));
-    const int cy = (k / kSide) * 20 + 10;
-    SCOPED_TRACE("star " + std::to_string(k));
-    const int drawn = ink(image, cx, cy), right = ink(whole, cx, cy);
-    EXPECT_GT(drawn, right / 2);
-    EXPECT_LT(drawn, right * 3 / 2);
-    for (const auto& [dx, dy] : {std::pair{-7, -7}, std::pair{7, -7}, std::pair{-7, 7}, std::pair{7, 7}}) {
-      EXPECT_EQ(image.pixel(cx + dx, cy + dy), qRgb(255, 255, 255));
+  // Three times the points: enough that a star's share reads only some.
+  const auto chords = [](ShapeBuilder& star, double turn) {
+    constexpr int kChordPoints = 3 * kPoints;
+    std::vector<std::pair<int32_t, int32_t>> at;
+    for (int i = 0; i < kChordPoints; ++i) {
+      const double a = turn + M_PI * i / kChordPoints + (i % 2 == 0 ? 0 : M_PI);
+      at.emplace_back(static_cast<int32_t>(std::lround(140 * std::cos(a))),
+                      static_cast<int32_t>(std::lround(140 * std::sin(a))));
+    }
+    star.MoveTo(at[0].first, at[0].second);
+    for (int i = 1; i <= kChordPoints; ++i) {
+      const auto& from = at[static_cast<size_t>(i - 1)];
+      const auto& to = at[static_cast<size_t>(i % kChordPoints)];
+      star.Line(to.first - from.first, to.second - from.second);
+    }
+  };
+  const struct {
+    const char* name;
+    std::function<void(ShapeBuilder&, double)> write;
+  } kinds[] = {{"spikes", spikes}, {"chords", chords}};
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    std::vector<std::vector<uint8_t>> tags{Background(255, 255, 255)};
+    for (int k = 0; k < kSide * kSide; ++k) {
+      ShapeBuilder star(1, 0);
+      star.Style(std::nullopt, 1u, std::nullopt, std::nullopt);
+      kind.write(star, 0.001 * k);  // each star its own
+      const auto id = static_cast<uint16_t>(k + 1);
+      tags.push_back(
+          Tag(2, DefineShape(id, -150, 150, -150, 150,
+                             {Fill{0, static_cast<uint8_t>(40 + k % 150), 0, 160, 0, Matrix{}}}, {}, star.Finish())));
+      const auto x = static_cast<int32_t>(std::lround((k % kSide + 0.5) * 11000.0 / kSide));
+      const int32_t y = (k / kSide) * 400 + 200;
+      tags.push_back(PlaceObject2(Place{id, false, id, Matrix::Translate(x, y), std::nullopt, std::nullopt}));
+    }
+    tags.push_back(ShowFrame());
+    const std::vector<uint8_t> movie = Movie(550, 400, 1, tags);
+    SwfPlayer full, metered;
+    ASSERT_TRUE(full.LoadMovie(movie));
+    ASSERT_TRUE(metered.LoadMovie(movie));
+    full.SetUnmeteredDrawing(true);
+    const QImage whole = full.RenderImage(550, 400);
+    ASSERT_GT(full.last_draw_figures().used, 150e6) << "the grid should cost more than a frame's budget";
+    const QImage image = metered.RenderImage(550, 400);
+    // Pixels not white in rows `top` to `bottom` of a star's box.
+    const auto ink = [](const QImage& im, int cx, int cy, int top, int bottom) {
+      int n = 0;
+      for (int y = cy + top; y <= cy + bottom; ++y) {
+        for (int x = cx - 9; x <= cx + 9; ++x) n += im.pixel(x, y) != qRgb(255, 255, 255) ? 1 : 0;
+      }
+      return n;
+    };
+    for (int k = 0; k < kSide * kSide; ++k) {
+      const int cx = static_cast<int>(std::floor((k % kSide + 0.5) * 550.0 / kSide));
+      const int cy = (k / kSide) * 20 + 10;
+      SCOPED_TRACE("star " + std::to_string(k));
+      const int drawn = ink(image, cx, cy, -9, 9), right = ink(whole, cx, cy, -9, 9);
+      EXPECT_GT(drawn, right / 2);
+      EXPECT_LT(drawn, right * 3 / 2);
+      EXPECT_GT(ink(image, cx, cy, -9, -2), ink(whole, cx, cy, -9, -2) / 2) << "above its centre";
+      EXPECT_GT(ink(image, cx, cy, 2, 9), ink(whole, cx, cy, 2, 9) / 2) << "below its centre";
+      for (const auto& [dx, dy] : {std::pair{-7, -7}, std::pair{7, -7}, std::pair{-7, 7}, std::pair{7, 7}}) {
+        EXPECT_EQ(image.pixel(cx + dx, cy + dy), qRgb(255, 255, 255));
+      }
     }
   }
 }
