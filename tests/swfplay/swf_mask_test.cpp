@@ -16,6 +16,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -367,10 +368,20 @@ TEST(SwfMaskCostTest, HairlinesUnderAMaskCostAboutWhatTheyDoWithout) {
   ASSERT_TRUE(masked.LoadMovie(HairlinesMovie(500, true)));
   // The layers' cost grows with the view's pixels, the lines' with its
   // height: masked, they cost several times as much in a large view.
+  // Timed in pairs, one drawing of each side by side, so that a busy spell
+  // slows both of a pair: the least ratio of five pairs is what masking
+  // costs. Measured 1.15 here and 1.46 in the sanitizer build, whose checks
+  // weigh more on the masks; timed apart, a busy machine once made the
+  // sanitizer build's 2.1.
   for (const auto& [w, h] : {std::pair{1650, 1200}, std::pair{1920, 1080}}) {
-    const double plain_ms = morva_test::LeastCpuMs(5, [&] { plain.RenderImage(w, h); });
-    const double masked_ms = morva_test::LeastCpuMs(5, [&] { masked.RenderImage(w, h); });
-    EXPECT_LT(masked_ms, 2 * plain_ms + 5) << w << " x " << h << ": unmasked " << plain_ms << " ms";
+    double ratio = HUGE_VAL, plain_ms = 0, masked_ms = 0;
+    for (int i = 0; i < 5; ++i) {
+      const double p = morva_test::LeastCpuMs(1, [&] { plain.RenderImage(w, h); });
+      const double m = morva_test::LeastCpuMs(1, [&] { masked.RenderImage(w, h); });
+      // Within twice the unmasked time and 5 ms.
+      if (m / (p + 2.5) < ratio) std::tie(ratio, plain_ms, masked_ms) = std::tuple(m / (p + 2.5), p, m);
+    }
+    EXPECT_LT(ratio, 2) << w << " x " << h << ": unmasked " << plain_ms << " ms, masked " << masked_ms << " ms";
   }
 }
 
