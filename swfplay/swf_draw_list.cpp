@@ -425,13 +425,12 @@ QPainterPath FittedPath(const SwfShape& shape, const SwfShapePart& part, const Q
     size_t spacing = keep == 0 ? 1 : (ends + keep - 1) / keep;
     if (spacing % 2 == 0 && (ends - 1) / (spacing + 1) + 1 >= std::min<size_t>(ends, 4)) ++spacing;
     const size_t reads = ends == 0 ? 0 : (ends - 1) / spacing + 1;
-    size_t taken = 0;
     bool skipped = false;
     if (quads == 0 && at + ends <= points.size()) {
       // A run of straight steps has a point each: the points read are
       // found without walking the rest, as the walk below finds them.
       walked += static_cast<double>(reads);
-      for (; taken < reads; ++taken) {
+      for (size_t taken = 0; taken < reads; ++taken) {
         const size_t n = ends - 1 - (reads - 1 - taken) * spacing;
         if ((taken & 1023) == 1023) meter.Step();
         if (read.size() == read.capacity() && !hold(read.size() * 2)) return {};
@@ -456,7 +455,6 @@ QPainterPath FittedPath(const SwfShape& shape, const SwfShapePart& part, const Q
         const size_t to = at + size - 1;
         read.push_back({t.map(points[to]), static_cast<uint32_t>(to), quad && !skipped, false, false});
         read_elements += quad && !skipped ? 3 : 1;
-        ++taken;
         skipped = false;
       } else {
         skipped = true;

@@ -147,26 +147,31 @@ struct StyleGroup {
 
   // An edge of whole twips, as a shape's records give it.
   void AddEdge(int64_t from_x, int64_t from_y, const int64_t* ctrl, int64_t to_x, int64_t to_y) {
-    if (points.size() >= kMaxShapePoints) ThrowDamaged();
-    if (!pen_down) {
-      points.PushTwips(from_x, from_y);
-      pen_down = true;
-    }
-    const auto start = static_cast<uint32_t>(points.size() - 1);
-    if (ctrl != nullptr) points.PushTwips(ctrl[0], ctrl[1]);
-    points.PushTwips(to_x, to_y);
-    edges.push_back(start << 1 | (ctrl != nullptr ? 1u : 0u));
+    AddEdgeWith(ctrl != nullptr, [&](int which) {
+      if (which == 0) points.PushTwips(from_x, from_y);
+      if (which == 1) points.PushTwips(ctrl[0], ctrl[1]);
+      if (which == 2) points.PushTwips(to_x, to_y);
+    });
   }
+  // An edge of any points (a morph's form between its ends).
   void AddEdge(const QPointF& from, const QPointF* ctrl, const QPointF& to) {
+    AddEdgeWith(ctrl != nullptr, [&](int which) { points.push_back(which == 0 ? from : which == 1 ? *ctrl : to); });
+  }
+
+ private:
+  // Keeps an edge whose points `push` gives: 0 its start, 1 its control,
+  // 2 its end. The start is kept only where the pen was lifted.
+  template <class Push>
+  void AddEdgeWith(bool curve, Push&& push) {
     if (points.size() >= kMaxShapePoints) ThrowDamaged();
     if (!pen_down) {
-      points.push_back(from);
+      push(0);
       pen_down = true;
     }
     const auto start = static_cast<uint32_t>(points.size() - 1);
-    if (ctrl != nullptr) points.push_back(*ctrl);
-    points.push_back(to);
-    edges.push_back(start << 1 | (ctrl != nullptr ? 1u : 0u));
+    if (curve) push(1);
+    push(2);
+    edges.push_back(start << 1 | (curve ? 1u : 0u));
   }
 };
 
@@ -772,12 +777,8 @@ QPainterPath SwfShape::Path(const SwfShapePart& part) const {
   QPainterPath path;
   // Filled areas cover what their contours enclose by parity.
   if (!part.is_line) path.setFillRule(Qt::OddEvenFill);
-  // Room for every element at once: a curve becomes three.
-  qsizetype elements = 0;
-  for (uint32_t i = part.first_step; i < part.end_step; ++i) {
-    elements += outlines.steps[i] == SwfOutlines::kQuad ? 3 : 1;
-  }
-  path.reserve(elements);
+  // Room for every element at once, as summed up when the part was made.
+  path.reserve(static_cast<qsizetype>(std::min(part.elements, 1e9)));
   const SwfOutlinePoints& points = outlines.points;
   size_t p = part.first_point;
   for (uint32_t i = part.first_step; i < part.end_step; ++i) {
