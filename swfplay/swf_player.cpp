@@ -40,6 +40,10 @@ bool SwfPlayer::LoadMovieBytes(std::span<const uint8_t> bytes, const std::string
     root_ = std::make_unique<SwfClip>();
     root_->timeline = &movie_->root();
     root_->movie = movie_.get();
+    // A pointer resting over the view stands on the new stage from its
+    // first frame on (a clip dragged from there starts under it).
+    if (!view_size_.isEmpty()) ComputeView(view_size_.width(), view_size_.height());
+    if (mouse_in_view_) mouse_stage_ = PixelToStage(mouse_pixel_.x(), mouse_pixel_.y());
     machine_ = std::make_unique<script::Machine>(*this, movie_->header().version);
     // The player gives each level's movie its version as a plain variable,
     // which scripts list, change and delete like their own.
@@ -774,14 +778,23 @@ void SwfPlayer::ButtonTransition(SwfInstance* button, uint16_t condition, int so
 }
 
 void SwfPlayer::SetMouse(double x, double y, bool down, bool shift) {
+  // Kept with no movie too: the next one finds the pointer resting there.
+  mouse_pixel_ = QPointF(x, y);
+  mouse_in_view_ = true;
   if (!root_) return;
   MoveMouse(PixelToStage(x, y), down, shift, false);
 }
 
 void SwfPlayer::MouseLeave() {
+  mouse_in_view_ = false;
   if (!root_) return;
   // The pointer stays where it was last seen; only the buttons let it go.
   MoveMouse(mouse_stage_, mouse_down_, false, true);
+}
+
+void SwfPlayer::RecheckMouse() {
+  if (!root_ || !mouse_in_view_) return;
+  MoveMouse(PixelToStage(mouse_pixel_.x(), mouse_pixel_.y()), mouse_down_, false, false);
 }
 
 void SwfPlayer::MoveMouse(const QPointF& stage, bool down, bool shift, bool outside) {

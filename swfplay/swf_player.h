@@ -257,6 +257,11 @@ class SwfPlayer {
   // out, or drag out while pressed), as its conditions say. The next
   // SetMouse brings it back.
   void MouseLeave();
+  // The display under a still pointer changed (a frame, a load, a script):
+  // buttons are tested against it again as a move to where it rests would
+  // test them (roll over, roll out), and a dragged clip follows it; no
+  // mouse-move events. Nothing while the pointer is off the view.
+  void RecheckMouse();
   void KeyPress(int code);
   bool HasButtonUnderMouse() const { return over_button_ != nullptr; }
   // Keys for the Key object and key clip events: `key_code` is the movie's
@@ -351,8 +356,9 @@ class SwfPlayer {
   std::string EditTextSelectedText();
   std::string EditTextCut();
   bool EditTextPaste(const std::string& cp932);
-  // The caret of the focused field in pixels of the last view (for input
-  // methods); empty when no field has the keyboard.
+  // The caret of the focused field in pixels of the last view, as the last
+  // Render placed it (the start of its first line before that), for input
+  // methods; empty when no field has the keyboard.
   QRectF FocusedCaretRect() const;
   // The caret line of the focused field as the last Render placed it, so a
   // host can blink it over that picture without drawing the frame again.
@@ -746,6 +752,19 @@ class SwfPlayer {
 
   // Mouse and buttons.
   QPointF mouse_stage_;
+  // Where the pointer rests in pixels of the view, kept while no movie
+  // plays, and whether it is over the view at all.
+  QPointF mouse_pixel_;
+  bool mouse_in_view_ = false;
+  // The size the view was last computed for (0: none yet): a movie loaded
+  // finds the resting pointer on its own stage before its first frame.
+  QSize view_size_;
+  // While a field draws into a layer: where the layer's pixel (0, 0) lies
+  // on the picture, so the caret and the input method's box stay on it.
+  QPoint layer_origin_;
+  // The focused field's caret in the field's own twips as last drawn
+  // (empty until drawn since it got the keyboard).
+  QLineF focused_caret_;
   bool mouse_down_ = false;
   SwfInstance* over_button_ = nullptr;
   SwfInstance* pressed_button_ = nullptr;

@@ -617,16 +617,20 @@ void SwfPlayer::DrawEditText(QPainter& p, const SwfInstance& inst, const SwfEdit
       }
     }
   }
+  // A field under a mask draws into a layer: the caret and the input
+  // method's box stand where the layer lies on the picture.
+  const QTransform to_picture = t * QTransform::fromTranslate(layer_origin_.x(), layer_origin_.y());
   if (state.focused) {
     // Drawn in pixels of the view; kept in stage twips, as focusing keeps it.
     SwfMatrix stage = m;
     stage.a /= view_sx_;
     stage.c /= view_sx_;
-    stage.tx = (m.tx - view_ox_) / view_sx_;
+    stage.tx = (m.tx + layer_origin_.x() - view_ox_) / view_sx_;
     stage.b /= view_sy_;
     stage.d /= view_sy_;
-    stage.ty = (m.ty - view_oy_) / view_sy_;
+    stage.ty = (m.ty + layer_origin_.y() - view_oy_) / view_sy_;
     focused_text_matrix_ = stage;
+    focused_caret_ = QLineF(QPointF(caret_x, caret_top), QPointF(caret_x, caret_top + caret_h));
   }
   if (state.focused && Editable(def) && selection_begin == selection_end &&
       meter.Charge(std::min(caret_h * px_per_twip, device_w + device_h) * work::kBlendedGroundPixel)) {
@@ -638,7 +642,7 @@ void SwfPlayer::DrawEditText(QPainter& p, const SwfInstance& inst, const SwfEdit
     p.setPen(pen);
     const QLineF line(QPointF(caret_x, caret_top), QPointF(caret_x, caret_top + caret_h));
     if (draw_caret_) p.drawLine(line);
-    caret_mark_ = {true, t, box, line, pen.color(), p.testRenderHint(QPainter::Antialiasing)};
+    caret_mark_ = {true, to_picture, box, line, pen.color(), p.testRenderHint(QPainter::Antialiasing)};
     caret_mark_render_ = render_count_;
   }
   glyph_clip_ = nullptr;
@@ -684,6 +688,7 @@ bool SwfPlayer::FocusEditTextAt(const QPointF& stage, bool shift) {
   const auto& def = std::get<SwfEditText>(*hit->character);
   if (!Editable(def)) return false;  // selecting text of a read-only field is not offered
   focused_text_ = hit;
+  focused_caret_ = QLineF();
   SwfEditState& state = *hit->edit;
   state.focused = true;
   SwfMatrix m = hit->matrix;
@@ -968,7 +973,15 @@ QRectF SwfPlayer::FocusedCaretRect() const {
   const SwfMatrix& m = focused_text_matrix_;
   const QTransform view(view_sx_, 0, 0, view_sy_, view_ox_, view_oy_);
   const QRectF box(def.bounds.xmin, def.bounds.ymin, def.bounds.Width(), def.bounds.Height());
-  return (ToQt(m) * view).mapRect(box);
+  // The caret as last drawn; before that, the start of the field's first
+  // line.
+  const QLineF caret =
+      !focused_caret_.isNull()
+          ? focused_caret_
+          : QLineF(box.topLeft(), box.topLeft() + QPointF(0, std::min<double>(def.font_height, box.height())));
+  const QRectF r = (ToQt(m) * view).mapRect(QRectF(caret.p1(), caret.p2()).normalized());
+  // A line one pixel across.
+  return QRectF(r.left(), r.top(), std::max(r.width(), 1.0), r.height());
 }
 
 SwfPlayer::CaretMark SwfPlayer::LastCaret() const {
@@ -1054,6 +1067,7 @@ bool SwfPlayer::FocusEditText(SwfInstance* field) {
   const auto* def = std::get_if<SwfEditText>(field->character);
   if (def == nullptr || !field->edit || def->Has(kEditNoSelect) || !Editable(*def)) return false;
   if (focused_text_ != nullptr && focused_text_ != field && focused_text_->edit) focused_text_->edit->focused = false;
+  if (focused_text_ != field) focused_caret_ = QLineF();
   focused_text_ = field;
   SwfEditState& state = *field->edit;
   state.focused = true;

@@ -194,8 +194,11 @@ void SwfPlayer::ComputeView(int width, int height) {
   }
   view_sx_ = sx;
   view_sy_ = sy;
-  view_ox_ = (width - mw * sx) / 2 - r.xmin * sx;
-  view_oy_ = (height - mh * sy) / 2 - r.ymin * sy;
+  // The stage's corner on a whole pixel: half way would smear every edge
+  // along the stage's rows and columns over two.
+  view_ox_ = std::floor((width - mw * sx) / 2) - r.xmin * sx;
+  view_oy_ = std::floor((height - mh * sy) / 2) - r.ymin * sy;
+  view_size_ = QSize(width, height);
 }
 
 QImage SwfPlayer::RenderImage(int width, int height) {
@@ -211,6 +214,7 @@ void SwfPlayer::Render(QImage& image) {
   image.fill(QColor((bg >> 16) & 0xFF, (bg >> 8) & 0xFF, bg & 0xFF));
   if (!root_) return;
   mask_in_force_ = nullptr;
+  layer_origin_ = QPoint();
   const std::vector<SwfClip*> levels = Levels();
   try {
     for (SwfClip* level : levels) SyncEditTexts(level, 0);
@@ -240,6 +244,7 @@ void SwfPlayer::Render(QImage& image) {
     // Scratch the machine could not give: the frame stops as at the end of
     // its budget.
     mask_in_force_ = nullptr;
+    layer_origin_ = QPoint();
     drawing_command_ = nullptr;
     drawing_list_ = nullptr;
     drawing_movie_ = nullptr;
@@ -294,7 +299,10 @@ void SwfPlayer::DrawUnderMask(QPainter& p, const SwfInstance& inst, const SwfMat
         q.setRenderHints(p.renderHints());
         const SwfMatrix to_layer = Concat(
             SwfMatrix{1, 0, 0, 1, -static_cast<double>(area.left()), -static_cast<double>(area.top())}, parent_m);
+        const QPoint outer_origin = layer_origin_;
+        layer_origin_ += area.topLeft();
         DrawInstance(q, inst, to_layer, parent_cx, depth);
+        layer_origin_ = outer_origin;
       }
       mask->MultiplyLayer(layer, area.topLeft(), *frame_meter_);
       p.save();
