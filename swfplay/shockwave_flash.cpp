@@ -2,6 +2,8 @@
 
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QEnterEvent>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QInputMethodEvent>
@@ -80,11 +82,14 @@ CShockwaveFlash::CShockwaveFlash(QWidget* parent)
   player_->SetDrawCaret(false);
   caret_timer_.setInterval(kCaretBlinkMs);
   connect(&caret_timer_, &QTimer::timeout, this, &CShockwaveFlash::BlinkCaret);
+  cut_redraw_timer_.setSingleShot(true);
+  connect(&cut_redraw_timer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 }
 
 CShockwaveFlash::~CShockwaveFlash() {
   timer_.stop();
   caret_timer_.stop();
+  cut_redraw_timer_.stop();
   player_->SetHost(nullptr);
 }
 
@@ -211,7 +216,7 @@ QImage CShockwaveFlash::RenderFrame() const {
   const int h = std::max(1, height());
   QImage image = player_->RenderImage(w, h);
   // The caret as the blink shows it now.
-  if (caret_on_) {
+  if (caret_shown()) {
     QPainter p(&image);
     player_->LastCaret().Draw(p);
   }
@@ -249,21 +254,25 @@ void CShockwaveFlash::UpdateTimer() {
   if (!timer_.isActive() || timer_.interval() != interval) timer_.start(interval);
 }
 
+bool CShockwaveFlash::CaretMayShow() const { return player_->HasFocusedEditText() && hasFocus() && isActiveWindow(); }
+
 void CShockwaveFlash::UpdateCaretBlink(bool restart) {
-  if (!player_->HasFocusedEditText()) {
+  if (!CaretMayShow()) {
+    // Typing goes elsewhere: the caret hides, and nothing blinks meanwhile.
+    if (caret_timer_.isActive() && caret_on_) update(picture_caret_.Reach());
     caret_timer_.stop();
     caret_on_ = true;
     return;
   }
   if (!restart && caret_timer_.isActive()) return;
   // Shown at once, and for a whole period, after every change.
-  if (!caret_on_) update(picture_caret_.Reach());
+  if (!caret_on_ || !caret_timer_.isActive()) update(picture_caret_.Reach());
   caret_on_ = true;
   caret_timer_.start();
 }
 
 void CShockwaveFlash::BlinkCaret() {
-  if (!player_->HasFocusedEditText()) {
+  if (!CaretMayShow()) {
     UpdateCaretBlink(false);
     return;
   }
@@ -274,11 +283,17 @@ void CShockwaveFlash::BlinkCaret() {
 }
 
 void CShockwaveFlash::AfterChange() {
-  UpdateTimer();
-  UpdateCaretBlink(false);
   // A tick that changed nothing on screen asks for no painting: a still
   // movie leaves the processor idle between its frames.
-  if (player_->movie() == nullptr || !PictureIsCurrent()) update();
+  if (player_->movie() == nullptr || !PictureIsCurrent()) {
+    update();
+    // The display under a still pointer changed: a button that came, went
+    // or moved under it lights or lets go as if the pointer had moved.
+    player_->RecheckMouse();
+    UpdateCursor();
+  }
+  UpdateTimer();
+  UpdateCaretBlink(false);
   const int frame = player_->CurrentFrame();
   if (frame != last_frame_) {
     last_frame_ = frame;
@@ -305,6 +320,19 @@ const QImage& CShockwaveFlash::CurrentPicture() {
   // processor) is not kept: the next tick draws the frame again.
   picture_signature_ =
       player_->last_draw_figures().out_of_time ? swfplay::SwfDisplaySignature{} : player_->DisplaySignature(w, h);
+  if (player_->last_draw_figures().out_of_time) {
+    // A stopped movie gets no tick to draw it again: the control does, once
+    // the display has rested a moment, without keeping a core busy. A
+    // drawing of the same display cut again waits twice as long, and a few
+    // such drawings end the tries until the display changes.
+    swfplay::SwfDisplaySignature drawn = player_->DisplaySignature(w, h);
+    cut_drawings_ = drawn.Matches(cut_signature_) ? cut_drawings_ + 1 : 1;
+    cut_signature_ = std::move(drawn);
+    if (cut_drawings_ <= kCutRedraws) cut_redraw_timer_.start(kCutRedrawMs << (cut_drawings_ - 1));
+  } else {
+    cut_drawings_ = 0;
+    cut_redraw_timer_.stop();
+  }
   return picture_;
 }
 
@@ -319,7 +347,16 @@ void CShockwaveFlash::paintEvent(QPaintEvent*) {
     return;
   }
   painter.drawImage(0, 0, CurrentPicture());
-  if (caret_on_ && player_->HasFocusedEditText()) picture_caret_.Draw(painter);
+  if (caret_shown()) picture_caret_.Draw(painter);
+  UpdateInputMethodCaret();
+}
+
+void CShockwaveFlash::UpdateInputMethodCaret() {
+  if (!player_->HasFocusedEditText() || !hasFocus()) return;
+  const QRect caret = inputMethodQuery(Qt::ImCursorRectangle).toRect();
+  if (caret == input_method_caret_) return;
+  input_method_caret_ = caret;
+  QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
 }
 
 void CShockwaveFlash::mousePressEvent(QMouseEvent* event) {
@@ -329,6 +366,7 @@ void CShockwaveFlash::mousePressEvent(QMouseEvent* event) {
   AfterChange();
   UpdateCaretBlink(true);
   // A press may have given an input field the keyboard, or taken it away.
+  input_method_caret_ = inputMethodQuery(Qt::ImCursorRectangle).toRect();
   QGuiApplication::inputMethod()->update(Qt::ImEnabled | Qt::ImCursorRectangle);
 }
 
@@ -372,6 +410,32 @@ void CShockwaveFlash::leaveEvent(QEvent* event) {
   UpdateCursor();
   AfterChange();
   QWidget::leaveEvent(event);
+}
+
+void CShockwaveFlash::enterEvent(QEnterEvent* event) {
+  // The pointer's first arrival is tested like a move: a button resting
+  // under a pointer that comes in over it lights at once.
+  const QPointF p = event->position();
+  player_->SetMouse(p.x(), p.y(), (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0);
+  UpdateCursor();
+  AfterChange();
+  QWidget::enterEvent(event);
+}
+
+void CShockwaveFlash::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  UpdateCaretBlink(true);
+}
+
+void CShockwaveFlash::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  UpdateCaretBlink(false);
+}
+
+void CShockwaveFlash::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // Another window took the keyboard, or gave it back.
+  if (event->type() == QEvent::ActivationChange) UpdateCaretBlink(true);
 }
 
 void CShockwaveFlash::mouseReleaseEvent(QMouseEvent* event) {

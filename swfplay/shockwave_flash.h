@@ -83,7 +83,15 @@ class CShockwaveFlash : public QWidget, private swfplay::SwfPlayerHost {
   // for as long, and shown again at once whenever the field changes.
   static constexpr int kCaretBlinkMs = 500;
   bool caret_timer_active() const { return caret_timer_.isActive(); }
-  bool caret_shown() const { return caret_on_; }
+  // Whether the caret shows now: a field has the keyboard, the control has
+  // it in the active window, and the blink is in its shown half.
+  bool caret_shown() const { return caret_on_ && CaretMayShow(); }
+  // A picture the processor clock cut short is drawn again once the
+  // display has rested this long, and again after twice as long if that
+  // drawing is cut too, up to kCutRedraws drawings of one display.
+  static constexpr int kCutRedrawMs = 100;
+  static constexpr int kCutRedraws = 3;
+  bool cut_redraw_pending() const { return cut_redraw_timer_.isActive(); }
 
  signals:
   void FSCommand(const QString& command, const QString& args);
@@ -97,6 +105,10 @@ class CShockwaveFlash : public QWidget, private swfplay::SwfPlayerHost {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
@@ -123,6 +135,12 @@ class CShockwaveFlash : public QWidget, private swfplay::SwfPlayerHost {
   // changes, and stops with the focus.
   void UpdateCaretBlink(bool restart);
   void BlinkCaret();
+  // Whether the keyboard comes to this control: it has the focus in the
+  // active window. The caret shows and blinks only then.
+  bool CaretMayShow() const;
+  // Tells input methods where the caret is when it moved since they were
+  // last told.
+  void UpdateInputMethodCaret();
   // Whether the picture drawn last still shows the movie as it is now at
   // the widget's size.
   bool PictureIsCurrent();
@@ -141,6 +159,12 @@ class CShockwaveFlash : public QWidget, private swfplay::SwfPlayerHost {
   swfplay::SwfPlayer::CaretMark picture_caret_;
   QTimer caret_timer_;
   bool caret_on_ = true;
+  // A picture cut short: what it was drawn from, how many drawings of that
+  // display were cut in a row, and the one-shot timer that draws it again.
+  swfplay::SwfDisplaySignature cut_signature_;
+  int cut_drawings_ = 0;
+  QTimer cut_redraw_timer_;
+  QRect input_method_caret_;     // where input methods were last told the caret is
   bool pointer_hidden_ = false;  // by the movie (Mouse.hide)
   std::function<void(const QString&)> url_opener_;
 };

@@ -329,6 +329,57 @@ class FlashStillFrameTest : public QObject {
     QCOMPARE(counter.paints, 0);
   }
 
+  void aStoppedMoviesCutPictureIsDrawnAgainWithoutATick() {
+    // A stopped movie gets no tick: a picture the clock cut short is drawn
+    // again once the display rests, and the whole one is kept.
+    CShockwaveFlash flash;
+    QVERIFY(Open(flash, "flash_clock_cut_stopped.swf", ThinStrokesMovie(4000)));
+    flash.Stop();
+    Settle();
+    QVERIFY(!flash.frame_timer_active());
+    {
+      const swfplay::ScopedUnpricedFrames unpriced;
+      const swfplay::ScopedClockMargin no_time(1e-9);
+      // A new size: the frame is drawn, not taken from the picture kept.
+      flash.resize(flash.width() + 1, flash.height());
+      flash.repaint();
+      QVERIFY(flash.engine().last_draw_figures().out_of_time);
+    }
+    PaintCounter counter;
+    flash.installEventFilter(&counter);
+    QVERIFY(QTest::qWaitFor([&] { return counter.paints >= 1; }, 10000));
+    Settle();
+    QVERIFY(!flash.engine().last_draw_figures().out_of_time);
+    QVERIFY(!flash.cut_redraw_pending());
+    QVERIFY(Shown(flash) == Fresh(flash));
+    // Kept: nothing is drawn again while the display rests.
+    counter.paints = 0;
+    QTest::qWait(4 * CShockwaveFlash::kCutRedrawMs);
+    flash.removeEventFilter(&counter);
+    QCOMPARE(counter.paints, 0);
+  }
+
+  void drawingsCutAgainAndAgainEndTheirTries() {
+    // On a machine too busy to draw the frame whole, the control tries a
+    // few times, each after a longer rest, then waits for a change.
+    CShockwaveFlash flash;
+    QVERIFY(Open(flash, "flash_clock_cut_again.swf", ThinStrokesMovie(4000)));
+    flash.Stop();
+    Settle();
+    const swfplay::ScopedUnpricedFrames unpriced;
+    const swfplay::ScopedClockMargin no_time(1e-9);
+    PaintCounter counter;
+    flash.installEventFilter(&counter);
+    flash.resize(flash.width() + 1, flash.height());
+    flash.repaint();
+    QVERIFY(flash.engine().last_draw_figures().out_of_time);
+    QVERIFY(QTest::qWaitFor([&] { return counter.paints >= 1 + CShockwaveFlash::kCutRedraws; }, 20000));
+    QTest::qWait(20 * CShockwaveFlash::kCutRedrawMs);
+    flash.removeEventFilter(&counter);
+    QCOMPARE(counter.paints, 1 + CShockwaveFlash::kCutRedraws);
+    QVERIFY(!flash.cut_redraw_pending());
+  }
+
   void renderFrameDrawsTheFrameAfresh() {
     // Printing and other callers get the frame as it is now, even before
     // the control has shown it.

@@ -56,14 +56,17 @@ class FlashTextInputTest : public QObject {
     QTest::mouseClick(&flash, Qt::LeftButton, {}, QPoint(80, 20));
     QVERIFY(flash.engine().HasFocusedEditText());
     QVERIFY(flash.inputMethodQuery(Qt::ImEnabled).toBool());
-    const QRect field_box = flash.inputMethodQuery(Qt::ImCursorRectangle).toRect();
-    QVERIFY(field_box.intersects(QRect(10, 10, 100, 30)));
+    const QRect clicked = flash.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    QVERIFY(clicked.intersects(QRect(10, 10, 100, 30)));
     QTest::keyClicks(&flash, "bc");
     QTest::keyClick(&flash, Qt::Key_Backspace);
     QCOMPARE(flash.engine().GetVariable("name").ToString(), std::string("ab"));
-    // Drawn again, the input method still finds the field where it is.
+    // Drawn again, the input method finds the caret in the field, after
+    // the text typed.
     flash.repaint();
-    QCOMPARE(flash.inputMethodQuery(Qt::ImCursorRectangle).toRect(), field_box);
+    const QRect typed = flash.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    QVERIFY(typed.intersects(QRect(10, 10, 100, 30)));
+    QVERIFY(typed.left() > clicked.left());
 
     // Japanese text from the input method arrives as the movie's Shift-JIS.
     QInputMethodEvent commit;
