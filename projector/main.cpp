@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,12 @@ class ProjectorWindow : public QWidget {
   ProjectorWindow(const ProjectorTrailer& options, std::span<const uint8_t> movie)
       : options_(Sanitised(options)) {
     control_ = new CShockwaveFlash(this);
+    // The movie loads movies and variables from beside the projector's
+    // file, as the player loads them from beside a movie's, and from
+    // nowhere outside that folder.
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) control_->engine().SetMovieFolder(self.parent_path().string());
     control_->engine().LoadMovie(movie);
     control_->SetScaleMode(options_.FitToWindowSize != 0 ? 0 : 3);
     if (const swfplay::SwfMovie* m = control_->engine().movie()) {

@@ -395,6 +395,50 @@ TEST_F(ProjectorOutput, FsCommandQuitEndsTheProjector) {
     EXPECT_EQ(status, c.ends ? 0 : -1) << c.name;
   }
 }
+
+TEST_F(ProjectorOutput, RelativeLoadsComeFromBesideTheProjectorAndNoFurther) {
+  // The projector sits in "beside/" with vars.txt and child.swf; above it
+  // lies outside.txt. Each movie quits once the load went as it should, and
+  // otherwise stops and plays on until the run is cut.
+  fs::copy_file(MORVA_PROJECTOR, folder.path / kProjectorStubName);
+  const Bytes stub = ReadWholeFile((folder.path / kProjectorStubName).string(), 1ull << 30);
+  const fs::path beside = folder.path / "beside";
+  fs::create_directory(beside);
+  const auto write = [](const fs::path& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  };
+  write(beside / "vars.txt", Bytes{'g', 'o', '=', 'y', 'e', 's'});
+  write(folder.path / "outside.txt", Bytes{'g', 'o', '=', 'y', 'e', 's'});
+  write(beside / "child.swf",
+        swftest::Movie(100, 100, 1,
+                       {swftest::DoAction(swftest::ScriptAssembler::Assemble("geturl \"FSCommand:quit\" \"\"; stop")),
+                        swftest::ShowFrame()},
+                       false, 5));
+  const struct {
+    const char* name;
+    const char* load;   // frame 1
+    const char* quits;  // frame 3: the value of "go" on which the movie quits
+  } cases[] = {
+      {"variables beside it", "push \"vars.txt\", \"_level0\"; geturl2 128", "yes"},
+      {"a movie beside it into a level", "push \"child.swf\", \"_level1\"; geturl2 0", "never"},
+      {"variables above its folder", "push \"../outside.txt\", \"_level0\"; geturl2 128", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string check = std::string("push \"go\"; getvariable; push \"") + c.quits +
+                              "\"; stringequals; not; if wait\ngeturl \"FSCommand:quit\" \"\"\nwait: stop";
+    const Bytes swf = swftest::Movie(
+        100, 100, 3,
+        {swftest::DoAction(swftest::ScriptAssembler::Assemble(c.load)), swftest::ShowFrame(), swftest::ShowFrame(),
+         swftest::DoAction(swftest::ScriptAssembler::Assemble(check)), swftest::ShowFrame()},
+        false, 5);
+    const fs::path out = beside / (std::string("loads_") + std::to_string(&c - cases));
+    const Bytes joined = JoinProjector(stub, swf, trailer);
+    write(out, joined);
+    MakeExecutable(out.string());
+    EXPECT_EQ(RunSmoke(out, false, std::chrono::seconds(60)), 0) << c.name;
+  }
+}
 #endif
 
 }  // namespace
