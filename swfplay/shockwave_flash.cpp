@@ -1,6 +1,8 @@
 #include "swfplay/shockwave_flash.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QEnterEvent>
 #include <QFocusEvent>
@@ -116,6 +118,7 @@ void CShockwaveFlash::SetMovie(const QString& path) {
   // A new movie starts with the pointer shown.
   pointer_hidden_ = false;
   UpdateCursor();
+  FindRestingPointer();
   if (path.isEmpty()) {
     player_->Unload();
   } else {
@@ -420,6 +423,33 @@ void CShockwaveFlash::enterEvent(QEnterEvent* event) {
   UpdateCursor();
   AfterChange();
   QWidget::enterEvent(event);
+}
+
+void CShockwaveFlash::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  FindRestingPointer();
+  AfterChange();
+}
+
+void CShockwaveFlash::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  FindRestingPointer();
+  AfterChange();
+}
+
+void CShockwaveFlash::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  FindRestingPointer();
+  AfterChange();
+}
+
+void CShockwaveFlash::FindRestingPointer() {
+  if (!isVisible()) return;
+  const QPoint global = QCursor::pos();
+  if (QApplication::widgetAt(global) != this) return;
+  const QPointF p = mapFromGlobal(QPointF(global));
+  player_->SetMouse(p.x(), p.y(), (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0);
+  UpdateCursor();
 }
 
 void CShockwaveFlash::focusInEvent(QFocusEvent* event) {

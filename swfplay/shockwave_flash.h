@@ -90,7 +90,7 @@ class CShockwaveFlash : public QWidget, private swfplay::SwfPlayerHost {
   // display has rested this long, and again after twice as long if that
   // drawing is cut too, up to kCutRedraws drawings of one display.
   static constexpr int kCutRedrawMs = 100;
-  static constexpr int kCutRedraws = 3;
+  static constexpr int kCutRedraws = 5;
   bool cut_redraw_pending() const { return cut_redraw_timer_.isActive(); }
 
  signals:
@@ -109,6 +109,9 @@ class CShockwaveFlash : public QWidget, private swfplay::SwfPlayerHost {
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
@@ -124,6 +127,10 @@ class CShockwaveFlash : public QWidget, private swfplay::SwfPlayerHost {
   // The pointer over the movie: hidden while the movie hides it, a hand
   // over a button, else whatever the owner shows (it may hide it too).
   void UpdateCursor();
+  // Tells the movie where the pointer rests when it is over the control
+  // though no event of the pointer's said so: the control came, grew or
+  // moved under it, or a movie is about to load.
+  void FindRestingPointer();
   // A key going down or up: the movie's key state and key clip events.
   void ForwardKeyState(QKeyEvent* event, bool down);
   // Typing into the movie's focused input field; false when the key is

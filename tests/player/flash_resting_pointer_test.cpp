@@ -3,6 +3,7 @@
 // it comes, and lets go when it leaves; a pointer arriving over a button
 // lights it at once; a clip the first frame drags by its centre starts
 // under a pointer that was there before the movie.
+#include <QCursor>
 #include <QEnterEvent>
 #include <QTest>
 
@@ -81,6 +82,26 @@ class FlashRestingPointerTest : public QObject {
     Settle();
     QCOMPARE(Shown(flash).pixel(120, 90), kOver);
     QCOMPARE(flash.cursor().shape(), Qt::PointingHandCursor);
+  }
+
+  void aControlGrowingUnderTheStillPointerLightsTheButtonThere() {
+    // As the player lays out its window: the control starts empty and
+    // takes its size once the movie is open, under a pointer that rests.
+    QWidget window;
+    window.resize(300, 250);
+    auto* flash = new CShockwaveFlash(&window);
+    flash->SetAudioOutput(nullptr);
+    flash->setGeometry(0, 0, 0, 0);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCursor::setPos(window.mapToGlobal(QPoint(120, 90)));
+    Settle();
+    flash->SetMovie(ComingAndGoingButton());
+    flash->Stop();
+    flash->setGeometry(0, 0, 240, 180);
+    Settle();
+    QCOMPARE(Shown(*flash).pixel(120, 90), kOver);
+    QCOMPARE(flash->cursor().shape(), Qt::PointingHandCursor);
   }
 
   void aClipDraggedByItsCentreStartsUnderTheRestingPointer() {
