@@ -29,7 +29,7 @@ bool SwfPlayer::LoadMovieBytes(std::span<const uint8_t> bytes, const std::string
     error_where_ = e.Where();
     if (dynamic_cast<const SwfMemoryOverError*>(&e) != nullptr) {
       std::fprintf(stderr, "movie refused: it needs more memory than the player allows (%zu MB)%s%s\n",
-                   memory_->cap() >> 20, error_where_.empty() ? "" : ", at ", error_where_.c_str());
+                   (memory_->cap() + (1u << 20) - 1) >> 20, error_where_.empty() ? "" : ", at ", error_where_.c_str());
     } else if (!error_where_.empty()) {
       std::fprintf(stderr, "movie refused: damaged %s\n", error_where_.c_str());
     }

@@ -3,6 +3,7 @@
 // ask of sound (stopping, volume and balance of a clip's Sound object).
 
 #include <algorithm>
+#include <new>
 
 #include "swfplay/swf_player.h"
 #include "swfplay/swf_sound.h"
@@ -75,7 +76,12 @@ void SwfPlayer::StartSound(uint16_t id, const SwfSoundInfo& info, SwfClip* clip)
   if (!sound->decoded && !sound->decode_failed) {
     const SwfSoundFormat format{sound->format, sound->rate_index, sound->sixteen_bit, sound->stereo};
     SoundRoom room(owner, format.channels());
-    auto decoded = room.frames() > 0 ? DecodeSwfSound(format, sound->data, room.frames()) : nullptr;
+    std::shared_ptr<PcmSound> decoded;
+    try {
+      if (room.frames() > 0) decoded = DecodeSwfSound(format, sound->data, room.frames());
+    } catch (const std::bad_alloc&) {
+      decoded.reset();  // the machine has less memory than the account: the sound stays silent
+    }
     // The declared count trims the padding of the last ADPCM packet and of
     // uncompressed data; MP3 keeps what its frames hold.
     if (decoded && sound->format != kSoundMp3 && sound->sample_count != 0) {
@@ -140,7 +146,12 @@ void SwfPlayer::StreamFrame(SwfClip* clip, int previous_frame) {
   const SwfSoundStream& stream = *clip->timeline->stream;
   if (!stream.decoded && !stream.decode_failed) {
     SoundRoom room(MovieOf(clip), stream.stereo ? 2 : 1);
-    const bool decoded = room.frames() > 0 && DecodeSoundStream(*clip->timeline, room.frames());
+    bool decoded = false;
+    try {
+      decoded = room.frames() > 0 && DecodeSoundStream(*clip->timeline, room.frames());
+    } catch (const std::bad_alloc&) {
+      stream.decoded.reset();  // the machine has less memory than the account: the stream stays silent
+    }
     if (!room.Settle(decoded ? stream.decoded->frames() : 0)) {
       stream.decoded.reset();
       stream.decode_failed = true;
