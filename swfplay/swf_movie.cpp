@@ -1474,10 +1474,11 @@ std::shared_ptr<SwfMovie> SwfMovie::Load(std::span<const uint8_t> bytes, const S
   const size_t declared = DeclaredMovieBytes(bytes, limits);
   if (!movie->memory_.Add(declared)) throw SwfMemoryOverError();
   movie->file_ = ReadSwfFile(bytes, limits);
-  // A header that said less than the body holds is charged the rest.
-  if (movie->file_.data.size() > declared && !movie->memory_.Add(movie->file_.data.size() - declared)) {
-    throw SwfMemoryOverError();
-  }
+  // A header that said less than the body holds is charged the rest; one
+  // that said more gives the difference back.
+  const size_t held = movie->file_.data.size();
+  if (held > declared && !movie->memory_.Add(held - declared)) throw SwfMemoryOverError();
+  if (held < declared) movie->memory_.Give(declared - held);
   // Outlines take a few times the bytes of their records: the first block
   // is about the movie's size, the rest grow from it.
   constexpr size_t kLeastBlock = 64 << 10, kMostFirstBlock = 64 << 20;
