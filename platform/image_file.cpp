@@ -1,6 +1,7 @@
 #include "platform/image_file.h"
 
 #include <algorithm>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -375,18 +376,60 @@ void JpegMessage(j_common_ptr cinfo, int level) {
   if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) reinterpret_cast<JpegErrors*>(cinfo->err)->truncated = true;
 }
 
+struct JpegJob;
+
+// Called before each piece of input the decoder takes in: past the last
+// scan allowed, the input is made to end where it is, so the picture keeps
+// what the scans before gave.
+struct JpegScanLimit {
+  jpeg_progress_mgr mgr;
+  int max_scans = kJpegMaxScans;
+  bool cut = false;
+};
+
+void JpegCountScans(j_common_ptr common) {
+  if (!common->is_decompressor) return;
+  auto* c = reinterpret_cast<j_decompress_ptr>(common);
+  auto* limit = reinterpret_cast<JpegScanLimit*>(common->progress);
+  if (limit->cut || c->input_scan_number <= limit->max_scans) return;
+  limit->cut = true;
+  c->src->next_input_byte += c->src->bytes_in_buffer;
+  c->src->bytes_in_buffer = 0;
+}
+
 struct JpegJob {
   std::span<const uint8_t> bytes;
   int32_t max_side = 0;
   uint64_t max_pixels = 0;
   bool accept_truncated = false;
-  enum { kOk, kDamaged, kTooLarge } status = kOk;
+  const ImageFile::JpegRowSink* sink = nullptr;  // null: rows into `pixels`
+  enum { kOk, kDamaged, kTooLarge, kRefused } status = kOk;
   int width = 0, height = 0, components = 0;
   bool cmyk = false;
   std::vector<uint8_t> pixels;  // top-down rows
   JpegErrors errors;
+  JpegScanLimit scans;
+  int scans_read = 0;
   jpeg_decompress_struct cinfo;
 };
+
+// What the decoder holds besides the rows handed out: a picture of many
+// scans keeps every coefficient (two bytes each) until its last scan, and
+// each component keeps a band of rows for upsampling and colour conversion.
+uint64_t JpegWorkingBytes(j_decompress_ptr c) {
+  uint64_t bytes = 64u << 10;  // tables, state
+  const bool whole_picture = c->progressive_mode || jpeg_has_multiple_scans(c);
+  for (int i = 0; i < c->num_components; ++i) {
+    const jpeg_component_info& comp = c->comp_info[i];
+    const uint64_t blocks_wide = (uint64_t{comp.width_in_blocks} + comp.h_samp_factor) / comp.h_samp_factor *
+                                 static_cast<uint64_t>(comp.h_samp_factor);
+    const uint64_t blocks_high = (uint64_t{comp.height_in_blocks} + comp.v_samp_factor) / comp.v_samp_factor *
+                                 static_cast<uint64_t>(comp.v_samp_factor);
+    if (whole_picture) bytes += blocks_wide * blocks_high * DCTSIZE2 * sizeof(JCOEF);
+    bytes += blocks_wide * DCTSIZE * static_cast<uint64_t>(c->max_v_samp_factor) * DCTSIZE * 4;
+  }
+  return bytes + uint64_t{c->image_width} * 4 * 4;
+}
 
 void RunJpegJob(JpegJob* job) {
   job->cinfo.err = jpeg_std_error(&job->errors.mgr);
@@ -398,6 +441,8 @@ void RunJpegJob(JpegJob* job) {
     return;
   }
   jpeg_create_decompress(&job->cinfo);
+  job->scans.mgr.progress_monitor = JpegCountScans;
+  job->cinfo.progress = &job->scans.mgr;
   jpeg_mem_src(&job->cinfo, job->bytes.data(), static_cast<unsigned long>(job->bytes.size()));
   jpeg_read_header(&job->cinfo, TRUE);
   j_decompress_ptr c = &job->cinfo;
@@ -407,31 +452,71 @@ void RunJpegJob(JpegJob* job) {
     job->status = JpegJob::kTooLarge;
     std::longjmp(job->errors.jump, 1);
   }
+  if (job->sink != nullptr) {
+    const uint64_t working = JpegWorkingBytes(c);
+    if (job->sink->admit &&
+        !job->sink->admit(static_cast<int32_t>(c->image_width), static_cast<int32_t>(c->image_height), working)) {
+      job->status = JpegJob::kRefused;
+      std::longjmp(job->errors.jump, 1);
+    }
+    // What was admitted is all the decoder may take: past it, libjpeg stops
+    // as for any damage rather than growing unseen.
+    c->mem->max_memory_to_use = static_cast<long>(std::min<uint64_t>(working + (8u << 20), LONG_MAX));
+  }
   job->cmyk = c->jpeg_color_space == JCS_CMYK || c->jpeg_color_space == JCS_YCCK;
-  c->out_color_space = job->cmyk ? JCS_CMYK : JCS_EXT_BGR;
+  // A sink takes four bytes a pixel, straight from the decoder.
+  c->out_color_space = job->cmyk ? JCS_CMYK : job->sink != nullptr ? JCS_EXT_BGRA : JCS_EXT_BGR;
   jpeg_start_decompress(c);
   job->width = static_cast<int>(c->output_width);
   job->height = static_cast<int>(c->output_height);
   job->components = c->output_components;
-  if (job->components != (job->cmyk ? 4 : 3)) std::longjmp(job->errors.jump, 1);
+  if (job->components != (job->cmyk || job->sink != nullptr ? 4 : 3)) std::longjmp(job->errors.jump, 1);
   const size_t row_bytes = static_cast<size_t>(job->width) * job->components;
-  job->pixels.resize(row_bytes * job->height);
-  while (c->output_scanline < c->output_height) {
-    JSAMPROW row = job->pixels.data() + row_bytes * c->output_scanline;
-    jpeg_read_scanlines(c, &row, 1);
+  if (job->sink != nullptr) {
+    while (c->output_scanline < c->output_height) {
+      JSAMPROW row = job->sink->row_at(static_cast<int32_t>(c->output_scanline));
+      if (jpeg_read_scanlines(c, &row, 1) != 1) break;
+      if (!job->cmyk) continue;
+      // Adobe writes CMYK inverted: each byte is already 255 - ink.
+      for (int x = 0; x < job->width; ++x, row += 4) {
+        const int k = row[3];
+        const uint8_t cyan = row[0], magenta = row[1], yellow = row[2];
+        row[0] = static_cast<uint8_t>(yellow * k / 255);
+        row[1] = static_cast<uint8_t>(magenta * k / 255);
+        row[2] = static_cast<uint8_t>(cyan * k / 255);
+        row[3] = 255;
+      }
+    }
+  } else {
+    job->pixels.resize(row_bytes * job->height);
+    while (c->output_scanline < c->output_height) {
+      JSAMPROW row = job->pixels.data() + row_bytes * c->output_scanline;
+      jpeg_read_scanlines(c, &row, 1);
+    }
   }
   jpeg_finish_decompress(c);
+  job->scans_read = c->input_scan_number;
   jpeg_destroy_decompress(c);
-  if (job->errors.truncated && !job->accept_truncated) job->status = JpegJob::kDamaged;
+  // A picture cut at its last scan allowed is whole as far as it goes.
+  if (job->errors.truncated && !job->scans.cut && !job->accept_truncated) job->status = JpegJob::kDamaged;
 }
 
-ImageFile DecodeJpegData(std::span<const uint8_t> bytes, int32_t max_side, uint64_t max_pixels, bool accept_truncated) {
+std::unique_ptr<JpegJob> MakeJpegJob(std::span<const uint8_t> bytes, int32_t max_side, uint64_t max_pixels,
+                                     bool accept_truncated, int max_scans) {
   auto job = std::make_unique<JpegJob>();
   job->bytes = bytes;
   job->max_side = max_side;
   job->max_pixels = max_pixels;
   job->accept_truncated = accept_truncated;
+  job->scans.max_scans = std::max(1, max_scans);
+  return job;
+}
+
+ImageFile DecodeJpegData(std::span<const uint8_t> bytes, int32_t max_side, uint64_t max_pixels, bool accept_truncated,
+                         int max_scans = kJpegMaxScans, int* scans_read = nullptr) {
+  auto job = MakeJpegJob(bytes, max_side, max_pixels, accept_truncated, max_scans);
   RunJpegJob(job.get());
+  if (scans_read != nullptr) *scans_read = job->scans_read;
   if (job->status == JpegJob::kTooLarge) ThrowDamaged(kMsgImageTooLarge);
   if (job->status != JpegJob::kOk) ThrowDamaged(kMsgImageDamaged);
   CheckSize(job->width, job->height, max_side);
@@ -561,7 +646,20 @@ ImageFile ImageFile::Decode(std::span<const uint8_t> bytes, ImageLoadMode mode, 
 }
 
 ImageFile ImageFile::DecodeJpeg(std::span<const uint8_t> bytes, const JpegOptions& options) {
-  return DecodeJpegData(bytes, std::min(options.max_side, Dib::kMaxSide), options.max_pixels, options.accept_truncated);
+  return DecodeJpegData(bytes, std::min(options.max_side, Dib::kMaxSide), options.max_pixels, options.accept_truncated,
+                        options.max_scans, options.scans_read);
+}
+
+bool ImageFile::DecodeJpegRows(std::span<const uint8_t> bytes, const JpegOptions& options, const JpegRowSink& sink) {
+  const int32_t max_side = std::min(options.max_side, Dib::kMaxSide);
+  auto job = MakeJpegJob(bytes, max_side, options.max_pixels, options.accept_truncated, options.max_scans);
+  job->sink = &sink;
+  RunJpegJob(job.get());
+  if (options.scans_read != nullptr) *options.scans_read = job->scans_read;
+  if (job->status == JpegJob::kRefused) return false;
+  if (job->status == JpegJob::kTooLarge) ThrowDamaged(kMsgImageTooLarge);
+  if (job->status != JpegJob::kOk) ThrowDamaged(kMsgImageDamaged);
+  return true;
 }
 
 ImageFile ImageFile::Load(const std::string& path, ImageLoadMode mode, int32_t max_side) {

@@ -23,6 +23,12 @@ namespace morva {
 // The largest width and height the program takes from an image file.
 inline constexpr int32_t kImageSideLimit = 2880;
 
+// The scans a JPEG file may take: an encoder's progressive picture has about
+// ten, and each scan passes over the whole picture again, so a file of
+// thousands of tiny scans costs seconds. A picture shows what its first
+// scans give, as a picture whose data ends early does.
+inline constexpr int kJpegMaxScans = 100;
+
 inline constexpr const char* kMsgImageDamaged = "画像ファイルが壊れているため読み込めません。";
 inline constexpr const char* kMsgImageTooLarge = "画像が大きすぎるため読み込めません。";
 inline constexpr const char* kMsgImageUnsupported = "この形式の画像ファイルには対応していません。";
@@ -53,8 +59,23 @@ class ImageFile {
     int32_t max_side = kImageSideLimit;
     uint64_t max_pixels = UINT64_MAX;
     bool accept_truncated = false;
+    int max_scans = kJpegMaxScans;
+    int* scans_read = nullptr;  // when given: the scans the decoder took in
   };
   static ImageFile DecodeJpeg(std::span<const uint8_t> bytes, const JpegOptions& options);
+  // JPEG data decoded a row at a time into the caller's own picture, so no
+  // copy of the whole picture is held beside it. Once the header is read,
+  // `admit` hears the size and the bytes the decoder itself will hold while
+  // it runs (a progressive picture keeps all its coefficients); it returns
+  // false to refuse the picture, and nothing more is decoded or allocated.
+  // Each row, top-down, is then decoded to where `row_at` says, 4 bytes a
+  // pixel (blue, green, red, 255). Throws as DecodeJpeg; false when `admit`
+  // refused.
+  struct JpegRowSink {
+    std::function<bool(int32_t width, int32_t height, uint64_t working_bytes)> admit;
+    std::function<uint8_t*(int32_t y)> row_at;
+  };
+  static bool DecodeJpegRows(std::span<const uint8_t> bytes, const JpegOptions& options, const JpegRowSink& sink);
   // As Decode, from a file; a file that cannot be read throws std::system_error.
   static ImageFile Load(const std::string& path, ImageLoadMode mode, int32_t max_side = kImageSideLimit);
 

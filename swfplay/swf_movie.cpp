@@ -743,7 +743,7 @@ bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-QImage DecodeSwfJpeg(std::span<const uint8_t> data, size_t max_pixels, int max_side) {
+QImage DecodeSwfJpeg(std::span<const uint8_t> data, size_t max_pixels, int max_side, const SwfMovie* movie) {
   // Movies often carry an extra EOI+SOI pair (tables and image joined, or an
   // empty leading block); drop the first such pair so the decoder sees one
   // stream.
@@ -752,22 +752,61 @@ QImage DecodeSwfJpeg(std::span<const uint8_t> data, size_t max_pixels, int max_s
   auto it = std::search(clean.begin(), clean.end(), std::begin(kPair), std::end(kPair));
   if (it != clean.end()) clean.erase(it, it + 4);
   if (clean.empty()) ThrowDamaged();
-  ImageFile picture;
+  // The picture is charged with the decoder's working memory before either
+  // is taken; the working part is given back once the rows are out.
+  QImage image;
+  size_t working = 0, pixels = 0;
+  bool over_memory = false;
+  ImageFile::JpegRowSink sink;
+  sink.admit = [&](int32_t width, int32_t height, uint64_t working_bytes) {
+    const uint64_t picture = uint64_t(width) * uint64_t(height) * 4;
+    if (movie != nullptr) {
+      if (picture > SIZE_MAX / 2 || working_bytes > SIZE_MAX / 2 || !movie->ChargeDecoded(size_t(picture))) {
+        over_memory = true;
+        return false;
+      }
+      pixels = static_cast<size_t>(picture);
+      if (!movie->ChargeWorking(size_t(working_bytes))) {
+        over_memory = true;
+        return false;
+      }
+      working = static_cast<size_t>(working_bytes);
+    }
+    image = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) {
+      // No memory for the picture: refused as a picture past the account.
+      over_memory = true;
+      return false;
+    }
+    AdviseLargeBlock(image.bits(), static_cast<size_t>(image.sizeInBytes()));
+    return true;
+  };
+  // Opaque pixels, blue first in memory: the picture's own layout.
+  sink.row_at = [&](int32_t y) { return image.scanLine(y); };
+  auto give_back = [&] {
+    if (movie == nullptr) return;
+    movie->ReleaseWorking(working);
+    movie->ReleaseDecoded(pixels);
+  };
+  bool decoded = false;
   try {
     // A bitmap cut short still shows what arrived, as players do.
-    picture = ImageFile::DecodeJpeg(clean, {.max_side = max_side, .max_pixels = max_pixels, .accept_truncated = true});
+    decoded = ImageFile::DecodeJpegRows(
+        clean, {.max_side = max_side, .max_pixels = max_pixels, .accept_truncated = true}, sink);
   } catch (const DamagedError&) {
+    give_back();
     // The movie is refused in the engine's own words, not the image reader's.
     ThrowDamaged();
+  } catch (...) {
+    give_back();
+    throw;
   }
-  const Dib& dib = picture.ToDib24();
-  QImage image(dib.width(), dib.height(), QImage::Format_ARGB32_Premultiplied);
-  if (image.isNull()) ThrowDamaged();
-  for (int y = 0; y < dib.height(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    const uint8_t* src = dib.RowTopDown(y);
-    for (int x = 0; x < dib.width(); ++x) line[x] = qRgb(src[x * 3 + 2], src[x * 3 + 1], src[x * 3]);
+  if (!decoded) {
+    give_back();
+    if (over_memory) throw SwfMemoryOverError();
+    ThrowDamaged();
   }
+  if (movie != nullptr) movie->ReleaseWorking(working);
   return image;
 }
 
@@ -1359,8 +1398,20 @@ void SwfMovie::Note(const SwfTag& tag, const std::string& what) {
 
 bool SwfMovie::ChargeDecoded(size_t bytes) const {
   if (bytes > limits_.max_decoded_bytes - std::min(decoded_bytes_, limits_.max_decoded_bytes)) return false;
+  if (!memory_.Add(bytes)) return false;
   decoded_bytes_ += bytes;
   return true;
+}
+
+void SwfMovie::ReleaseDecoded(size_t bytes) const {
+  bytes = std::min(bytes, decoded_bytes_);
+  decoded_bytes_ -= bytes;
+  memory_.Give(bytes);
+}
+
+size_t SwfMovie::DecodedRoom() const {
+  const size_t own = limits_.max_decoded_bytes - std::min(decoded_bytes_, limits_.max_decoded_bytes);
+  return memory_.account() ? std::min(own, memory_.account()->room()) : own;
 }
 
 const SwfCharacter* SwfMovie::FindCharacter(uint16_t id) const {
@@ -1400,10 +1451,34 @@ std::optional<uint16_t> SwfMovie::FindExport(std::string_view name) const {
   return it->second;
 }
 
-std::shared_ptr<SwfMovie> SwfMovie::Load(std::span<const uint8_t> bytes, const SwfLimits& limits) {
+namespace {
+
+// What the header says the movie holds once inflated, as far as the limit
+// lets it be read; a plain file holds what was given.
+size_t DeclaredMovieBytes(std::span<const uint8_t> bytes, const SwfLimits& limits) {
+  if (bytes.size() < 8 || bytes[0] != 'C') return std::min(bytes.size(), limits.max_inflated_bytes);
+  const size_t length = size_t{bytes[4]} | size_t{bytes[5]} << 8 | size_t{bytes[6]} << 16 | size_t{bytes[7]} << 24;
+  return std::min(length, limits.max_inflated_bytes);
+}
+
+}  // namespace
+
+std::shared_ptr<SwfMovie> SwfMovie::Load(std::span<const uint8_t> bytes, const SwfLimits& limits,
+                                         std::shared_ptr<SwfMemoryAccount> account) {
   auto movie = std::shared_ptr<SwfMovie>(new SwfMovie());
   movie->limits_ = limits;
+  if (!account) account = std::make_shared<SwfMemoryAccount>();
+  // A movie takes room for the bytes it was read from before it is read:
+  // its inflated bytes are what its header says.
+  movie->memory_.SetAccount(std::move(account));
+  const size_t declared = DeclaredMovieBytes(bytes, limits);
+  if (!movie->memory_.Add(declared)) throw SwfMemoryOverError();
   movie->file_ = ReadSwfFile(bytes, limits);
+  // A header that said less than the body holds is charged the rest; one
+  // that said more gives the difference back.
+  const size_t held = movie->file_.data.size();
+  if (held > declared && !movie->memory_.Add(held - declared)) throw SwfMemoryOverError();
+  if (held < declared) movie->memory_.Give(declared - held);
   // Outlines take a few times the bytes of their records: the first block
   // is about the movie's size, the rest grow from it.
   constexpr size_t kLeastBlock = 64 << 10, kMostFirstBlock = 64 << 20;
@@ -1674,8 +1749,7 @@ void SwfMovie::ParseDefinition(const SwfTag& tag) {
       if (tag.code == kTagDefineBits) data.assign(jpeg_tables_.begin(), jpeg_tables_.end());
       data.insert(data.end(), jpeg.begin(), jpeg.end());
       SwfBitmap bmp;
-      bmp.image = DecodeSwfJpeg(data, limits_.max_bitmap_pixels, limits_.max_bitmap_side);
-      if (!ChargeDecoded(bmp.image.sizeInBytes())) ThrowDamaged();
+      bmp.image = DecodeSwfJpeg(data, limits_.max_bitmap_pixels, limits_.max_bitmap_side, this);
       if (tag.code == kTagDefineBitsJpeg3 && !r.AtEnd()) {
         // Colours are stored premultiplied already. The alpha is inflated
         // a line at a time.
@@ -1711,9 +1785,9 @@ void SwfMovie::ParseDefinition(const SwfTag& tag) {
         break;
       }
       const size_t pixel_bytes = size_t(w) * h * 4;
-      if (!ChargeDecoded(pixel_bytes)) ThrowDamaged();
+      if (!ChargeDecoded(pixel_bytes)) throw SwfMemoryOverError();
       QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-      if (image.isNull()) ThrowDamaged();
+      if (image.isNull()) throw SwfMemoryOverError();
       // Inflated straight into the picture's own pixels and turned into
       // colours where they lie: a large picture is touched once, with no
       // copy of it beside.

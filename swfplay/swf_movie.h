@@ -21,6 +21,7 @@
 
 #include "platform/audio.h"
 #include "swfplay/swf_edit_text.h"
+#include "swfplay/swf_memory_account.h"
 #include "swfplay/swf_reader.h"
 
 namespace morva::swfplay {
@@ -452,8 +453,12 @@ using SwfCharacter = std::variant<SwfShape, SwfText, SwfButton, SwfSprite, SwfMo
 
 class SwfMovie {
  public:
-  // Parses and checks everything; throws DamagedError for a damaged file.
-  static std::shared_ptr<SwfMovie> Load(std::span<const uint8_t> bytes, const SwfLimits& limits = {});
+  // Parses and checks everything; throws DamagedError for a damaged file,
+  // SwfMemoryOverError for one whose bytes and pictures `account` has no
+  // room for (the player's, shared by all its movies; none: an account of
+  // the movie's own under the player's cap).
+  static std::shared_ptr<SwfMovie> Load(std::span<const uint8_t> bytes, const SwfLimits& limits = {},
+                                        std::shared_ptr<SwfMemoryAccount> account = nullptr);
 
   const SwfFileHeader& header() const { return file_.header; }
   const SwfTimeline& root() const { return root_; }
@@ -472,7 +477,16 @@ class SwfMovie {
 
   // Bytes of decoded data (bitmaps, sounds) held for this movie.
   size_t decoded_bytes() const { return decoded_bytes_; }
-  bool ChargeDecoded(size_t bytes) const;  // false once over the limit
+  // Takes `bytes` of decoded data on the movie's limit and the player's
+  // account, before they are decoded; false, taking nothing, past either.
+  bool ChargeDecoded(size_t bytes) const;
+  // Gives back a charge whose decoding came out smaller or failed.
+  void ReleaseDecoded(size_t bytes) const;
+  // What a decoder holds while it runs, on the player's account alone.
+  bool ChargeWorking(size_t bytes) const { return memory_.Add(bytes); }
+  void ReleaseWorking(size_t bytes) const { memory_.Give(bytes); }
+  // Room for decoded data left on the movie's limit and the account.
+  size_t DecodedRoom() const;
   const SwfLimits& limits() const { return limits_; }
   // What loading left out of records that claimed more than their bytes
   // can hold, one line each, with the tag and its offset.
@@ -500,6 +514,8 @@ class SwfMovie {
   std::unordered_map<uint16_t, SwfSound> sounds_;
   std::unordered_map<std::string, uint16_t> exports_;  // by lower-case name
   mutable size_t decoded_bytes_ = 0;
+  // The movie's bytes and decoded data on the player's account.
+  mutable SwfMemoryCharge memory_;
   std::vector<std::string> notes_;
 };
 
@@ -529,7 +545,10 @@ SwfSoundInfo ParseSoundInfo(SwfBitReader& r);
 
 // Decodes JPEG data (with the format's extra EOI/SOI pairs tolerated) into
 // a premultiplied ARGB image; throws DamagedError for bad data or an image
-// over `max_pixels` or wider or taller than `max_side`.
-QImage DecodeSwfJpeg(std::span<const uint8_t> data, size_t max_pixels, int max_side);
+// over `max_pixels` or wider or taller than `max_side`. With `movie`, the
+// picture and what the decoder holds are charged to it before decoding
+// (the decoder's part given back after); a picture it has no room for
+// throws SwfMemoryOverError.
+QImage DecodeSwfJpeg(std::span<const uint8_t> data, size_t max_pixels, int max_side, const SwfMovie* movie = nullptr);
 
 }  // namespace morva::swfplay

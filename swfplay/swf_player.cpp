@@ -23,11 +23,16 @@ bool SwfPlayer::LoadMovieBytes(std::span<const uint8_t> bytes, const std::string
   Unload();
   movie_file_ = file;
   try {
-    movie_ = SwfMovie::Load(bytes, limits_);
+    movie_ = SwfMovie::Load(bytes, limits_, memory_);
   } catch (const DamagedError& e) {
     error_ = e.what();
     error_where_ = e.Where();
-    if (!error_where_.empty()) std::fprintf(stderr, "movie refused: damaged %s\n", error_where_.c_str());
+    if (dynamic_cast<const SwfMemoryOverError*>(&e) != nullptr) {
+      std::fprintf(stderr, "movie refused: it needs more memory than the player allows (%zu MB)%s%s\n",
+                   (memory_->cap() + (1u << 20) - 1) >> 20, error_where_.empty() ? "" : ", at ", error_where_.c_str());
+    } else if (!error_where_.empty()) {
+      std::fprintf(stderr, "movie refused: damaged %s\n", error_where_.c_str());
+    }
     movie_.reset();
     return false;
   } catch (const std::bad_alloc&) {

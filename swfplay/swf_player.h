@@ -161,6 +161,10 @@ class SwfPlayer {
   // Sound output; nullptr keeps sounds off (tests, previews).
   void SetAudioOutput(AudioOutput* audio) { audio_ = audio; }
   void SetLimits(const SwfLimits& limits) { limits_ = limits; }
+  // The memory all the movies of this player may hold together (see
+  // SwfMemoryAccount); set before a movie is loaded.
+  void SetMemoryCap(size_t bytes) { memory_ = std::make_shared<SwfMemoryAccount>(bytes); }
+  const SwfMemoryAccount& memory_account() const { return *memory_; }
 
   // Loads a movie; on a damaged file the player is left empty, the error
   // text is kept and false is returned.
@@ -673,6 +677,7 @@ class SwfPlayer {
   SwfPlayerHost* host_ = nullptr;
   AudioOutput* audio_ = nullptr;
   SwfLimits limits_;
+  std::shared_ptr<SwfMemoryAccount> memory_ = std::make_shared<SwfMemoryAccount>();
   std::shared_ptr<SwfMovie> movie_;
   std::unique_ptr<SwfClip> root_;
   std::string error_;

@@ -3,6 +3,7 @@
 // ask of sound (stopping, volume and balance of a clip's Sound object).
 
 #include <algorithm>
+#include <new>
 
 #include "swfplay/swf_player.h"
 #include "swfplay/swf_sound.h"
@@ -19,6 +20,41 @@ size_t MaxSoundFrames(const SwfMovie& movie, int channels) {
   return samples / static_cast<size_t>(std::max(channels, 1));
 }
 
+// Room for a sound's samples, taken on its own movie's account before it is
+// decoded: as many frames as the limit allows and the account has room for.
+// What the decoding leaves unused is given back by Settle.
+class SoundRoom {
+ public:
+  SoundRoom(const SwfMovie& movie, int channels) : movie_(movie), frame_bytes_(2 * size_t(std::max(channels, 1))) {
+    const size_t most = MaxSoundFrames(movie, channels);
+    frames_ = std::min(most, movie.DecodedRoom() / frame_bytes_);
+    cut_by_room_ = frames_ < most;
+    if (!movie.ChargeDecoded(frames_ * frame_bytes_)) frames_ = 0;
+  }
+  size_t frames() const { return frames_; }
+  // Keeps the charge for `kept_frames`; false (all given back) when the
+  // sound filled the room the account left, so it did not fit.
+  bool Settle(size_t kept_frames) {
+    if (cut_by_room_ && kept_frames >= frames_) kept_frames = 0;
+    if (kept_frames > frames_) {
+      // A decoder that doubles its rate keeps twice its frames.
+      if (movie_.ChargeDecoded((kept_frames - frames_) * frame_bytes_)) {
+        frames_ = kept_frames;
+      } else {
+        kept_frames = 0;
+      }
+    }
+    movie_.ReleaseDecoded((frames_ - kept_frames) * frame_bytes_);
+    return kept_frames > 0;
+  }
+
+ private:
+  const SwfMovie& movie_;
+  size_t frame_bytes_;
+  size_t frames_ = 0;
+  bool cut_by_room_ = false;
+};
+
 }  // namespace
 
 int SwfPlayer::SoundGroupOf(SwfClip* clip) {
@@ -29,7 +65,8 @@ int SwfPlayer::SoundGroupOf(SwfClip* clip) {
 
 void SwfPlayer::StartSound(uint16_t id, const SwfSoundInfo& info, SwfClip* clip) {
   if (audio_ == nullptr || !movie_) return;
-  const SwfSound* sound = MovieOf(clip).FindSound(id);
+  const SwfMovie& owner = MovieOf(clip);
+  const SwfSound* sound = owner.FindSound(id);
   if (sound == nullptr) return;
   if (info.sync_stop) {
     audio_->StopTag(id);
@@ -38,14 +75,20 @@ void SwfPlayer::StartSound(uint16_t id, const SwfSoundInfo& info, SwfClip* clip)
   if (info.no_multiple && audio_->IsTagPlaying(id)) return;
   if (!sound->decoded && !sound->decode_failed) {
     const SwfSoundFormat format{sound->format, sound->rate_index, sound->sixteen_bit, sound->stereo};
-    auto decoded = DecodeSwfSound(format, sound->data, MaxSoundFrames(*movie_, format.channels()));
+    SoundRoom room(owner, format.channels());
+    std::shared_ptr<PcmSound> decoded;
+    try {
+      if (room.frames() > 0) decoded = DecodeSwfSound(format, sound->data, room.frames());
+    } catch (const std::bad_alloc&) {
+      decoded.reset();  // the machine has less memory than the account: the sound stays silent
+    }
     // The declared count trims the padding of the last ADPCM packet and of
     // uncompressed data; MP3 keeps what its frames hold.
     if (decoded && sound->format != kSoundMp3 && sound->sample_count != 0) {
       const size_t declared = size_t{sound->sample_count} * (sound->rate_index == 0 ? 2 : 1);
       if (declared < decoded->frames()) decoded->samples.resize(declared * decoded->channels);
     }
-    if (!decoded || !movie_->ChargeDecoded(decoded->samples.size() * 2)) {
+    if (!room.Settle(decoded ? decoded->frames() : 0)) {
       sound->decode_failed = true;
     } else {
       sound->decoded = std::move(decoded);
@@ -101,13 +144,20 @@ void SwfPlayer::StreamFrame(SwfClip* clip, int previous_frame) {
   // frame; a jump (a goto, a loop to the start) starts it where it lands.
   if (previous_frame + 1 == clip->frame && audio_->IsTagPlaying(clip->stream_tag)) return;
   const SwfSoundStream& stream = *clip->timeline->stream;
-  const bool fresh = !stream.decoded;
-  if (!DecodeSoundStream(*clip->timeline, MaxSoundFrames(*movie_, stream.stereo ? 2 : 1))) return;
-  if (fresh && !movie_->ChargeDecoded(stream.decoded->samples.size() * 2)) {
-    stream.decoded.reset();
-    stream.decode_failed = true;
-    return;
+  if (!stream.decoded && !stream.decode_failed) {
+    SoundRoom room(MovieOf(clip), stream.stereo ? 2 : 1);
+    bool decoded = false;
+    try {
+      decoded = room.frames() > 0 && DecodeSoundStream(*clip->timeline, room.frames());
+    } catch (const std::bad_alloc&) {
+      stream.decoded.reset();  // the machine has less memory than the account: the stream stays silent
+    }
+    if (!room.Settle(decoded ? stream.decoded->frames() : 0)) {
+      stream.decoded.reset();
+      stream.decode_failed = true;
+    }
   }
+  if (!stream.decoded) return;
   audio_->StopTag(clip->stream_tag);
   VoiceParams params;
   params.in_frame = stream.frame_start[clip->frame];

@@ -1,5 +1,6 @@
 #include "swfplay/script/action_list.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "swfplay/swf_reader.h"
@@ -10,36 +11,80 @@ namespace {
 
 constexpr int kMaxFunctionNesting = 32;
 
-// Where each instruction began, to turn byte targets into indexes.
-struct Pending {
-  size_t instr;
-  int64_t target_byte;
-  // Which index it fills: the instruction's operand, or a Try record's
-  // catch start, finally start or end.
-  enum class Slot : uint8_t { kOperand, kCatch, kFinally, kEnd } slot = Slot::kOperand;
-};
-
 }  // namespace
 
-std::shared_ptr<const ActionList> DecodeActions(std::span<const uint8_t> code, int nesting) {
-  auto list = std::make_shared<ActionList>();
-  list->bytes = code.size();
-  // Byte offset -> instruction starting there (kStop: none); a table, not a
-  // map, since movies carry lists of a megabyte and more.
-  std::vector<uint32_t> starts(code.size() + 1, kStop);
-  std::vector<Pending> pending;
-  size_t pc = 0;
-  while (pc < code.size()) {
+bool ConstantPool::Read(std::span<const uint8_t> data, uint16_t count) {
+  starts_.reserve(count);
+  size_t pos = 0;
+  for (uint16_t i = 0; i < count; ++i) {
+    const auto rest = data.subspan(pos);
+    const auto nul = std::find(rest.begin(), rest.end(), uint8_t{0});
+    if (nul == rest.end()) return false;
+    starts_.push_back(static_cast<uint32_t>(pos));
+    pos += static_cast<size_t>(nul - rest.begin()) + 1;
+  }
+  text_.assign(reinterpret_cast<const char*>(data.data()), pos);
+  return true;
+}
+
+size_t ActionList::HeldBytes() const {
+  return sizeof(*this) + code.capacity() * sizeof(Instr) + at_.capacity() * sizeof(uint32_t) +
+         pushes.capacity() * sizeof(PushItem) + strings.capacity() * sizeof(std::string) +
+         functions.capacity() * (sizeof(FunctionCode) + sizeof(ActionList) + 64) +
+         pools.capacity() * sizeof(std::shared_ptr<const ConstantPool>) + tries.capacity() * sizeof(TryCode) +
+         text_bytes_;
+}
+
+uint32_t ActionList::IndexAt(int64_t byte) const {
+  if (byte < 0 || byte > static_cast<int64_t>(decoded_to_)) return kStop;
+  if (byte == static_cast<int64_t>(decoded_to_)) return whole_ ? static_cast<uint32_t>(code.size()) : kStop;
+  const auto it = std::lower_bound(at_.begin(), at_.end(), static_cast<uint32_t>(byte));
+  if (it == at_.end() || *it != static_cast<uint32_t>(byte)) return kStop;
+  return static_cast<uint32_t>(it - at_.begin());
+}
+
+std::shared_ptr<ActionList> DecodeActions(std::span<const uint8_t> code, int nesting) {
+  auto list = std::make_shared<ActionList>(code, nesting);
+  while (list->Extend(SIZE_MAX) > 0) {
+  }
+  return list;
+}
+
+size_t ActionList::Extend(size_t most, size_t most_bytes) {
+  const std::span<const uint8_t> bytes = source_;
+  size_t decoded = 0;
+  size_t pc = decoded_to_;
+  // A jump's place is resolved here when it lies in what is decoded already
+  // (a loop's way back); further on, when the code first goes there.
+  auto target = [&](int64_t byte) { return byte < static_cast<int64_t>(decoded_to_) ? IndexAt(byte) : kAhead; };
+  const size_t from = pc;
+  while (!whole_ && decoded < most && pc - from < most_bytes) {
+    if (pc >= bytes.size()) {
+      whole_ = true;
+      break;
+    }
     const size_t at = pc;
-    const uint8_t op = code[pc++];
-    if (op == 0) break;
+    const uint8_t op = bytes[pc++];
+    if (op == 0) {
+      decoded_to_ = pc;
+      whole_ = true;
+      break;
+    }
     std::span<const uint8_t> data;
     if (op >= 0x80) {
-      if (code.size() - pc < 2) break;
-      const size_t len = code[pc] | (code[pc + 1] << 8);
+      if (bytes.size() - pc < 2) {
+        decoded_to_ = pc;
+        whole_ = true;
+        break;
+      }
+      const size_t len = bytes[pc] | (bytes[pc + 1] << 8);
       pc += 2;
-      if (len > code.size() - pc) break;
-      data = code.subspan(pc, len);
+      if (len > bytes.size() - pc) {
+        decoded_to_ = pc;
+        whole_ = true;
+        break;
+      }
+      data = bytes.subspan(pc, len);
       pc += len;
     }
     Instr in;
@@ -52,9 +97,10 @@ std::shared_ptr<const ActionList> DecodeActions(std::span<const uint8_t> code, i
           in.a = r.ReadU16();
           break;
         case 0x83: {  // GetURL
-          in.first = static_cast<uint32_t>(list->strings.size());
-          list->strings.push_back(r.ReadString());
-          list->strings.push_back(r.ReadString());
+          in.first = static_cast<uint32_t>(strings.size());
+          strings.push_back(r.ReadString());
+          strings.push_back(r.ReadString());
+          text_bytes_ += strings[in.first].size() + strings[in.first + 1].size();
           break;
         }
         case 0x8A:  // WaitForFrame
@@ -66,8 +112,9 @@ std::shared_ptr<const ActionList> DecodeActions(std::span<const uint8_t> code, i
           break;
         case 0x8B:  // SetTarget
         case 0x8C:  // GoToLabel
-          in.first = static_cast<uint32_t>(list->strings.size());
-          list->strings.push_back(r.ReadString());
+          in.first = static_cast<uint32_t>(strings.size());
+          strings.push_back(r.ReadString());
+          text_bytes_ += strings.back().size();
           break;
         case 0x87:  // StoreRegister
           in.a = r.ReadU8();
@@ -75,18 +122,25 @@ std::shared_ptr<const ActionList> DecodeActions(std::span<const uint8_t> code, i
         case 0x88: {  // ConstantPool
           const uint16_t n = r.ReadU16();
           r.RequireItems(n, 1);
-          in.first = static_cast<uint32_t>(list->strings.size());
-          in.count = n;
-          for (uint16_t i = 0; i < n; ++i) list->strings.push_back(r.ReadString());
+          auto pool = std::make_shared<ConstantPool>();
+          if (!pool->Read(r.Rest(), n)) throw DamagedError(DamagedError::Cause::kBadFormat);
+          in.a = static_cast<uint32_t>(pools.size());
+          text_bytes_ += pool->HeldBytes();
+          pools.push_back(std::move(pool));
           break;
         }
         case 0x96: {  // Push
-          in.first = static_cast<uint32_t>(list->pushes.size());
+          in.first = static_cast<uint32_t>(pushes.size());
           while (!r.AtEnd()) {
             PushItem item;
             const uint8_t type = r.ReadU8();
             switch (type) {
-              case 0: item.value = Value::String(r.ReadString()); break;
+              case 0: {
+                std::string text = r.ReadString();
+                text_bytes_ += text.size();
+                item.value = Value::String(std::move(text));
+                break;
+              }
               case 1: {
                 const uint32_t bits = r.ReadU32();
                 float f;
@@ -122,15 +176,18 @@ std::shared_ptr<const ActionList> DecodeActions(std::span<const uint8_t> code, i
                 break;
               default: throw DamagedError(DamagedError::Cause::kBadFormat);
             }
-            list->pushes.push_back(std::move(item));
+            pushes.push_back(std::move(item));
           }
-          in.count = static_cast<uint32_t>(list->pushes.size() - in.first);
+          in.count = static_cast<uint32_t>(pushes.size() - in.first);
           break;
         }
         case 0x99:  // Jump
-        case 0x9D:  // If
-          pending.push_back({list->code.size(), static_cast<int64_t>(pc) + r.ReadI16()});
+        case 0x9D: {  // If
+          const int64_t byte = static_cast<int64_t>(pc) + r.ReadI16();
+          in.a = target(byte);
+          in.b = static_cast<uint32_t>(std::clamp<int64_t>(byte, -1, UINT32_MAX - 1) + 1);
           break;
+        }
         case 0x9A:  // GetURL2
           in.b = r.ReadU8();
           break;
@@ -139,8 +196,9 @@ std::shared_ptr<const ActionList> DecodeActions(std::span<const uint8_t> code, i
           in.a = (in.b & 0x02) ? r.ReadU16() : 0;
           break;
         case 0x94: {  // With: the block is the next `size` bytes
-          const uint16_t size = r.ReadU16();
-          pending.push_back({list->code.size(), static_cast<int64_t>(pc) + size});
+          const int64_t byte = static_cast<int64_t>(pc) + r.ReadU16();
+          in.a = kAhead;
+          in.b = static_cast<uint32_t>(byte + 1);
           break;
         }
         case 0x9B:    // DefineFunction
@@ -160,12 +218,14 @@ std::shared_ptr<const ActionList> DecodeActions(std::span<const uint8_t> code, i
             fn->params.push_back(r.ReadString());
           }
           const uint16_t size = r.ReadU16();
-          if (size > code.size() - pc) throw DamagedError(DamagedError::Cause::kBadFormat);
-          if (nesting >= kMaxFunctionNesting) throw DamagedError(DamagedError::Cause::kBadFormat);
-          fn->body = DecodeActions(code.subspan(pc, size), nesting + 1);
+          if (size > bytes.size() - pc) throw DamagedError(DamagedError::Cause::kBadFormat);
+          if (nesting_ >= kMaxFunctionNesting) throw DamagedError(DamagedError::Cause::kBadFormat);
+          fn->body = std::make_shared<ActionList>(bytes.subspan(pc, size), nesting_ + 1);
           pc += size;  // the body is not part of this list
-          in.a = static_cast<uint32_t>(list->functions.size());
-          list->functions.push_back(std::move(fn));
+          in.a = static_cast<uint32_t>(functions.size());
+          for (const std::string& p : fn->params) text_bytes_ += p.size();
+          text_bytes_ += fn->name.size();
+          functions.push_back(std::move(fn));
           break;
         }
         case 0x8F: {  // Try
@@ -184,15 +244,13 @@ std::shared_ptr<const ActionList> DecodeActions(std::span<const uint8_t> code, i
           }
           // Blocks the flags leave out take no room: a finally block
           // without a catch block starts where the try block ends.
-          const int64_t catch_byte = static_cast<int64_t>(pc) + try_size;
-          const int64_t finally_byte = catch_byte + (t.has_catch ? catch_size : 0);
-          const int64_t end_byte = finally_byte + (t.has_finally ? finally_size : 0);
-          const size_t index = list->tries.size();
-          pending.push_back({index, catch_byte, Pending::Slot::kCatch});
-          pending.push_back({index, finally_byte, Pending::Slot::kFinally});
-          pending.push_back({index, end_byte, Pending::Slot::kEnd});
-          in.a = static_cast<uint32_t>(index);
-          list->tries.push_back(std::move(t));
+          t.catch_byte = static_cast<int64_t>(pc) + try_size;
+          t.finally_byte = t.catch_byte + (t.has_catch ? catch_size : 0);
+          t.end_byte = t.finally_byte + (t.has_finally ? finally_size : 0);
+          t.catch_at = t.finally_at = t.end = kAhead;
+          in.a = static_cast<uint32_t>(tries.size());
+          text_bytes_ += t.catch_name.size();
+          tries.push_back(std::move(t));
           break;
         }
         default: break;
@@ -200,24 +258,18 @@ std::shared_ptr<const ActionList> DecodeActions(std::span<const uint8_t> code, i
     } catch (const DamagedError&) {
       keep = false;
     }
-    if (!keep) break;  // a record that runs past its data ends the list here
-    starts[at] = static_cast<uint32_t>(list->code.size());
-    list->code.push_back(in);
-  }
-  // The end of the list is a target too.
-  starts[pc] = static_cast<uint32_t>(list->code.size());
-  for (const Pending& p : pending) {
-    const bool inside = p.target_byte >= 0 && p.target_byte <= static_cast<int64_t>(code.size());
-    const uint32_t target = inside ? starts[static_cast<size_t>(p.target_byte)] : kStop;
-    switch (p.slot) {
-      case Pending::Slot::kOperand: list->code[p.instr].a = target; break;
-      case Pending::Slot::kCatch: list->tries[p.instr].catch_at = target; break;
-      case Pending::Slot::kFinally: list->tries[p.instr].finally_at = target; break;
-      case Pending::Slot::kEnd: list->tries[p.instr].end = target; break;
+    if (!keep) {  // a record that runs past its data ends the list here
+      decoded_to_ = pc;
+      whole_ = true;
+      break;
     }
+    at_.push_back(static_cast<uint32_t>(at));
+    code.push_back(in);
+    decoded_to_ = pc;
+    ++decoded;
   }
-
-  return list;
+  if (whole_ && decoded_to_ < pc) decoded_to_ = pc;
+  return decoded;
 }
 
 }  // namespace morva::swfplay::script

@@ -33,11 +33,11 @@ bool Machine::IsInstanceOf(const Value& obj, const Value& ctor) {
 }
 
 void Machine::RunObjectAction(Frame& f, const Instr& in) {
-  const ActionList& list = *f.list;
+  ActionList& list = *f.list;
   switch (in.op) {
     case 0x9B:    // DefineFunction
     case 0x8E: {  // DefineFunction2
-      const auto& code = list.functions[in.a];
+      const std::shared_ptr<const FunctionCode> code = list.functions[in.a];
       Function* fn = NewScriptFunction(code);
       if (version_ >= 6) {
         fn->scope = f.scope;
@@ -209,7 +209,8 @@ void Machine::RunObjectAction(Frame& f, const Instr& in) {
     case 0x94: {  // With
       const Value v = Pop(f);
       Object* o = ToObject(v);
-      const uint32_t end = in.a == kStop ? static_cast<uint32_t>(list.code.size()) : in.a;
+      const uint32_t end = Resolve(f, in.a, int64_t{in.b} - 1);
+      if (in.a == kAhead && f.pc > 0 && f.pc - 1 < list.code.size()) list.code[f.pc - 1].a = end;
       // A With on undefined or null skips its block.
       if (o == nullptr) {
         f.pc = end;
@@ -218,9 +219,19 @@ void Machine::RunObjectAction(Frame& f, const Instr& in) {
       }
       break;
     }
-    case 0x8F:  // Try
-      f.tries.push_back({&list.tries[in.a], f.pc});
+    case 0x8F: {  // Try: where its blocks start and end is found first
+      // By index: finding them may decode more, which moves the records.
+      const uint32_t index = in.a;
+      auto place = [&](uint32_t TryCode::*slot, int64_t TryCode::*byte) {
+        const uint32_t found = Resolve(f, list.tries[index].*slot, list.tries[index].*byte);
+        list.tries[index].*slot = found;
+      };
+      place(&TryCode::catch_at, &TryCode::catch_byte);
+      place(&TryCode::finally_at, &TryCode::finally_byte);
+      place(&TryCode::end, &TryCode::end_byte);
+      f.tries.push_back({index, f.pc});
       break;
+    }
     case 0x2A:  // Throw: the loop hands the value to the Try that takes it
       thrown_ = Pop(f);
       throwing_ = true;

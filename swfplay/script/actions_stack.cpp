@@ -12,7 +12,7 @@
 namespace morva::swfplay::script {
 
 void Machine::RunStackAction(Frame& f, const Instr& in) {
-  const ActionList& list = *f.list;
+  ActionList& list = *f.list;
   // Comparisons give booleans from version 5 on, 1 and 0 before.
   auto push_bool = [&](bool b) { Push(version_ >= 5 ? Value::Bool(b) : Value::Number(b ? 1 : 0)); };
   switch (in.op) {
@@ -22,7 +22,7 @@ void Machine::RunStackAction(Frame& f, const Instr& in) {
         switch (item.kind) {
           case PushItem::Kind::kValue: Push(item.value); break;
           case PushItem::Kind::kPool:
-            Push(f.pool && item.index < f.pool->size() ? (*f.pool)[item.index] : Value());
+            Push(f.pool && item.index < f.pool->size() ? Value::String(f.pool->At(item.index)) : Value());
             break;
           case PushItem::Kind::kRegister: {
             const Value* r = Register(f, item.index);
@@ -32,14 +32,10 @@ void Machine::RunStackAction(Frame& f, const Instr& in) {
         }
       }
       break;
-    case 0x88: {  // ConstantPool: later pushes (and functions made later) use it
-      auto pool = std::make_shared<std::vector<Value>>();
-      pool->reserve(in.count);
-      for (uint32_t i = 0; i < in.count; ++i) pool->push_back(Value::String(list.strings[in.first + i]));
-      f.pool = pool;
-      pool_ = pool;
+    case 0x88:  // ConstantPool: later pushes (and functions made later) use it
+      f.pool = list.pools[in.a];
+      pool_ = f.pool;
       break;
-    }
     case 0x17:  // Pop
       Pop(f);
       break;
@@ -162,10 +158,10 @@ void Machine::RunStackAction(Frame& f, const Instr& in) {
       break;
     }
     case 0x99:  // Jump
-      f.pc = in.a == kStop ? static_cast<uint32_t>(list.code.size()) : in.a;
+      f.pc = JumpTarget(f, in);
       break;
     case 0x9D:  // If
-      if (ToBoolean(Pop(f))) f.pc = in.a == kStop ? static_cast<uint32_t>(list.code.size()) : in.a;
+      if (ToBoolean(Pop(f))) f.pc = JumpTarget(f, in);
       break;
     case 0x1C: {  // GetVariable
       const std::string name = ToString(Pop(f));

@@ -43,9 +43,12 @@ void Machine::RunTimelineAction(Frame& f, const Instr& in) {
     case 0x81:  // GotoFrame
       GotoClipFrame(target, static_cast<int>(in.a));
       break;
-    case 0x83:  // GetURL
-      GetUrl(target != nullptr ? target : FrameHome(f), list.strings[in.first], list.strings[in.first + 1], 0);
+    case 0x83: {  // GetURL
+      // Copies: what the call runs may decode more of this list.
+      const std::string url = list.strings[in.first], window = list.strings[in.first + 1];
+      GetUrl(target != nullptr ? target : FrameHome(f), url, window, 0);
       break;
+    }
     case 0x8A:  // WaitForFrame: every frame is loaded, so nothing is skipped
       break;
     case 0x8D:  // WaitForFrame2

@@ -17,7 +17,11 @@
 namespace morva::swfplay::script {
 
 Machine::Machine(SwfPlayer& player, int version)
-    : player_(player), version_(version), fold_case_(version < 7), hidden_flags_(VersionHiddenFlags(version)) {
+    : player_(player),
+      version_(version),
+      fold_case_(version < 7),
+      hidden_flags_(VersionHiddenFlags(version)),
+      decoded_memory_(player.memory_) {
   limits_.max_stack = player.limits_.max_stack;
   InstallBuiltins();
   live_cells_ = HeapCells();
@@ -691,16 +695,58 @@ SwfClip* Machine::FrameHome(Frame& f) { return f.home != nullptr ? f.home->clip 
 
 // ----- the decoded lists ---------------------------------------------------
 
-std::shared_ptr<const ActionList> Machine::Decoded(std::span<const uint8_t> code) {
+std::shared_ptr<ActionList> Machine::Decoded(std::span<const uint8_t> code) {
   auto it = decoded_.find(code.data());
-  if (it != decoded_.end() && it->second->bytes == code.size()) return it->second;
-  // Reading a list happens once per movie, however large the list: the
-  // time it takes is no script running, so the frame's clock waits for it.
-  const double started = SwfScriptBudget::ClockMs();
-  auto list = DecodeActions(code);
-  player_.budget_.GiveBack(SwfScriptBudget::ClockMs() - started);
+  if (it != decoded_.end() && it->second->bytes() == code.size()) return it->second;
+  // Nothing is read yet: the records are decoded as the code reaches them,
+  // on the budget of the frame whose scripts reach them.
+  auto list = std::make_shared<ActionList>(code);
   decoded_[code.data()] = list;
   return list;
+}
+
+bool Machine::ReadAhead(Frame& f) {
+  // A few records at a time: straight code decodes little more than it runs.
+  constexpr size_t kRecordsAtOnce = 64;
+  constexpr size_t kRecordsPerStep = 8;
+  constexpr size_t kBytesAtOnce = 4096;
+  ActionList& list = *f.list;
+  const size_t held_before = list.HeldBytes();
+  const size_t read = list.Extend(kRecordsAtOnce, kBytesAtOnce);
+  if (read == 0) return false;
+  const size_t held_after = list.HeldBytes();
+  if (held_after > held_before && !decoded_memory_.Add(held_after - held_before)) {
+    Stop("a script needs more memory than the player allows");
+    return false;
+  }
+  read_records_ += read;
+  const size_t steps = read_records_ / kRecordsPerStep;
+  read_records_ %= kRecordsPerStep;
+  if (steps > 0 && !player_.budget_.Charge(steps)) {
+    Stop("a script ran longer than a frame allows");
+    return false;
+  }
+  return true;
+}
+
+uint32_t Machine::JumpTarget(Frame& f, const Instr& in) {
+  if (in.a != kAhead) return in.a;
+  // Found once, then kept in the instruction (the one just run).
+  const uint32_t at = f.pc - 1;
+  const uint32_t target = Resolve(f, in.a, int64_t{in.b} - 1);
+  if (!stopped() && at < f.list->code.size()) f.list->code[at].a = target;
+  return target;
+}
+
+uint32_t Machine::Resolve(Frame& f, uint32_t index, int64_t byte) {
+  if (index != kAhead) return index;
+  while (!f.list->Reaches(byte)) {
+    if (!ReadAhead(f)) {
+      if (stopped() || !f.list->whole()) return kStop;
+      break;
+    }
+  }
+  return f.list->IndexAt(byte);
 }
 
 void Machine::RunClipCode(SwfClip* clip, std::span<const uint8_t> code, int depth) {

@@ -19,6 +19,7 @@
 #include "swfplay/script/action_list.h"
 #include "swfplay/script/object.h"
 #include "swfplay/script/value.h"
+#include "swfplay/swf_memory_account.h"
 
 namespace morva::swfplay {
 class SwfPlayer;
@@ -117,7 +118,11 @@ class Machine : public BuiltinObjects {
   bool Charge(size_t steps);
   // Forgets the action lists read so far, which are found by where their
   // bytes are: a movie let go may leave its place to another.
-  void ForgetDecodedCode() { decoded_.clear(); }
+  void ForgetDecodedCode() {
+    decoded_.clear();
+    decoded_memory_.ReleaseAll();
+    decoded_charged_ = 0;
+  }
   // Frees objects no root reaches; only between frames, when no script runs.
   void MaybeCollect();
   void Collect();
@@ -324,7 +329,17 @@ class Machine : public BuiltinObjects {
   // the text is no such path or its target is not there.
   bool ReadPath(Frame* f, SwfClip* from, std::string_view path, Value* out);
   bool WritePath(Frame* f, SwfClip* from, std::string_view path, const Value& v);
-  std::shared_ptr<const ActionList> Decoded(std::span<const uint8_t> code);
+  std::shared_ptr<ActionList> Decoded(std::span<const uint8_t> code);
+  // Decodes more of the running list: the records read are charged to the
+  // frame's budget (an eighth of a step each) and what they hold to the
+  // player's memory account. False when either ran out (the script stops)
+  // or the list is whole.
+  bool ReadAhead(Frame& f);
+  // The instruction a place of the running list names: `index` itself, or
+  // when it lies ahead (kAhead) the instruction at `byte`, decoded first.
+  uint32_t Resolve(Frame& f, uint32_t index, int64_t byte);
+  // Where the jump `in` (the instruction just run) leads.
+  uint32_t JumpTarget(Frame& f, const Instr& in);
   void CheckHeap();
   // The meter's next mark after a measure found `cells`: where the heap
   // would pass the limit had nothing been freed.
@@ -348,7 +363,7 @@ class Machine : public BuiltinObjects {
   // A Return from a finally block dropped a throw's value, not the throw:
   // it comes back, as undefined, when the caller leaves its try block.
   bool deferred_throw_ = false;
-  std::shared_ptr<const std::vector<Value>> pool_;
+  std::shared_ptr<const ConstantPool> pool_;
   std::vector<std::unique_ptr<Object>> heap_;
   HeapMeter meter_;
   size_t live_cells_ = 0;  // what the last collection left
@@ -361,7 +376,11 @@ class Machine : public BuiltinObjects {
   // The script function running now, the caller of the next one; null in
   // a frame's or an event's actions.
   Function* running_function_ = nullptr;
-  std::unordered_map<const uint8_t*, std::shared_ptr<const ActionList>> decoded_;
+  std::unordered_map<const uint8_t*, std::shared_ptr<ActionList>> decoded_;
+  // What the decoded lists hold, on the player's memory account.
+  SwfMemoryCharge decoded_memory_;
+  size_t decoded_charged_ = 0;
+  size_t read_records_ = 0;  // records decoded not yet charged a step
   bool mouse_hidden_ = false;
 };
 

@@ -10,7 +10,7 @@
 namespace morva::swfplay::script {
 
 struct Machine::Frame {
-  const ActionList* list = nullptr;
+  ActionList* list = nullptr;
   uint32_t pc = 0;
   // A function call's own variables; nullptr for timeline code.
   Object* activation = nullptr;
@@ -22,7 +22,7 @@ struct Machine::Frame {
   // after a SetTarget to a clip that does not exist).
   ClipObject* home = nullptr;
   ClipObject* target = nullptr;
-  std::shared_ptr<const std::vector<Value>> pool;
+  std::shared_ptr<const ConstantPool> pool;
   size_t stack_base = 0;
   int call_depth = 0;  // the Call action's nesting
   // A DefineFunction2 call's own registers; empty: the movie's four.
@@ -30,7 +30,7 @@ struct Machine::Frame {
   bool own_registers = false;
   // Try statements running, innermost last.
   struct ActiveTry {
-    const TryCode* code;
+    uint32_t code;       // index among the list's tries
     uint32_t start = 0;  // the try block's first instruction
     enum class Part : uint8_t { kTry, kCatch, kFinally } part = Part::kTry;
     bool rethrow = false;  // a throw waits for the finally block to end

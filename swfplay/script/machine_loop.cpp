@@ -69,17 +69,18 @@ Value* Machine::Register(Frame& f, uint32_t index) {
   return index < 4 ? &registers_[index] : nullptr;
 }
 
+// Places of a list past its end (kStop) end it; the list's own end may move
+// on as more of it is decoded, so kStop stands for it here.
 bool Machine::CatchThrow(Frame& f) {
-  const uint32_t size = static_cast<uint32_t>(f.list->code.size());
   while (!f.tries.empty()) {
     Frame::ActiveTry& t = f.tries.back();
-    const TryCode& c = *t.code;
+    const TryCode& c = f.list->tries[t.code];
     if (t.part == Frame::ActiveTry::Part::kTry && c.has_catch) {
       const Value v = std::move(thrown_);
       throwing_ = false;
       thrown_ = Value();
       t.part = Frame::ActiveTry::Part::kCatch;
-      f.pc = std::min(c.catch_at, size);
+      f.pc = c.catch_at;
       if (c.catch_in_register) {
         if (Value* r = Register(f, c.catch_register)) *r = v;
       } else if (f.activation != nullptr) {
@@ -96,7 +97,7 @@ bool Machine::CatchThrow(Frame& f) {
       throwing_ = false;
       thrown_ = Value();
       t.part = Frame::ActiveTry::Part::kFinally;
-      f.pc = std::min(c.finally_at, size);
+      f.pc = c.finally_at;
       return true;
     }
     f.tries.pop_back();
@@ -105,13 +106,12 @@ bool Machine::CatchThrow(Frame& f) {
 }
 
 void Machine::StepTries(Frame& f) {
-  const uint32_t size = static_cast<uint32_t>(f.list->code.size());
   while (!f.tries.empty()) {
     Frame::ActiveTry& t = f.tries.back();
-    const TryCode& c = *t.code;
-    const uint32_t catch_at = std::min(c.catch_at, size);
-    const uint32_t finally_at = std::min(c.finally_at, size);
-    const uint32_t end = std::min(c.end, size);
+    const TryCode& c = f.list->tries[t.code];
+    const uint32_t catch_at = c.catch_at;
+    const uint32_t finally_at = c.finally_at;
+    const uint32_t end = c.end;
     switch (t.part) {
       case Frame::ActiveTry::Part::kTry:
         if (f.pc >= t.start && f.pc < catch_at) return;
@@ -158,7 +158,8 @@ void Machine::Run(Frame& f) {
       StepTries(f);
       if (throwing_) continue;
     }
-    if (f.pc >= code.size()) break;
+    // The code reads its records as it reaches them.
+    if (f.pc >= code.size() && (f.pc == kStop || !ReadAhead(f) || f.pc >= code.size())) break;
     if (!player_.budget_.Charge(1)) {
       Stop("a script ran longer than a frame allows");
       break;
@@ -170,7 +171,9 @@ void Machine::Run(Frame& f) {
       break;
     }
     while (!f.withs.empty() && f.pc >= f.withs.back().end) f.withs.pop_back();
-    const Instr& in = code[f.pc++];
+    // A copy: the instruction may decode more of its own list (a jump
+    // ahead, a call of a function that runs it again), which moves it.
+    const Instr in = code[f.pc++];
     switch (kGroups[in.op]) {
       case Group::kTimeline: RunTimelineAction(f, in); break;
       case Group::kStack: RunStackAction(f, in); break;

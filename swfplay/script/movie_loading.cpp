@@ -187,7 +187,11 @@ std::shared_ptr<SwfMovie> SwfPlayer::ReadScriptMovie(const std::string& file) {
   }
   std::shared_ptr<SwfMovie> movie;
   try {
-    movie = SwfMovie::Load(ReadWholeFile(file, limits_.max_inflated_bytes + 4096), limits_);
+    movie = SwfMovie::Load(ReadWholeFile(file, limits_.max_inflated_bytes + 4096), limits_, memory_);
+  } catch (const SwfMemoryOverError&) {
+    LogLine("loading " + file + " refused: the movies would hold more memory than the player allows (" +
+            std::to_string((memory_->cap() + (1u << 20) - 1) >> 20) + " MB)");
+    return nullptr;
   } catch (const std::exception&) {
     LogLine("loading " + file + " refused: the file cannot be read as a movie");
     return nullptr;

@@ -25,7 +25,8 @@ namespace morva::swfplay::script {
 class Machine;
 class Object;
 struct FunctionCode;
-struct ActionList;
+class ConstantPool;
+class ActionList;
 
 // What the heap holds is counted in cells (kCellBytes): an object counts
 // the room it takes, each property slot and array element theirs, and
@@ -227,7 +228,7 @@ class Function : public Object {
   std::shared_ptr<const FunctionCode> code;
   std::vector<Object*> scope;
   Object* home = nullptr;
-  std::shared_ptr<const std::vector<Value>> pool;
+  std::shared_ptr<const ConstantPool> pool;
 };
 
 // Arrays keep their elements apart from named properties; the length never

@@ -13,6 +13,7 @@
 #include "model/gif_file.h"
 #include "platform/byte_io.h"
 #include "platform/damaged_error.h"
+#include "support/test_data.h"
 
 namespace morva {
 namespace {
@@ -446,6 +447,59 @@ TEST(ImageFile, TruncatedAndCorruptFilesNeverCrash) {
       } catch (const DamagedError&) {
       }
     }
+  }
+}
+
+}  // namespace
+}  // namespace morva
+
+namespace morva {
+namespace {
+
+// The bytes of `jpeg` up to its `scan`th scan (counting from 1), ended
+// there as a file ends: what a decoder that stops before that scan has seen.
+std::vector<uint8_t> JpegBeforeScan(const std::vector<uint8_t>& jpeg, int scan) {
+  int seen = 0;
+  for (size_t i = 0; i + 1 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA && ++seen == scan) {
+      std::vector<uint8_t> cut(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(i));
+      cut.push_back(0xFF);
+      cut.push_back(0xD9);
+      return cut;
+    }
+  }
+  return jpeg;
+}
+
+TEST(ImageFile, JpegScansStopAtTheLimitWithWhatTheyGave) {
+  // A 4096 x 4096 progressive picture of 4,000 scans, each of which passes
+  // over the whole picture again.
+  const std::vector<uint8_t> many = morva_test::ReadTestFile("jpeg_progressive_4000_scans.jpg");
+  ASSERT_GT(many.size(), 100000u);
+  Dib plain(8, 8);
+  const std::vector<uint8_t> baseline = *EncodeJpeg(plain, 80);
+  struct Case {
+    const char* name;
+    const std::vector<uint8_t>& bytes;
+    int max_scans;
+    int most_scans_read;
+  };
+  const Case cases[] = {
+      {"thousands of scans, the program's limit", many, kJpegMaxScans, kJpegMaxScans + 1},
+      {"thousands of scans, a caller's lower limit", many, 5, 6},
+      {"one scan", baseline, kJpegMaxScans, 1},
+  };
+  for (const Case& c : cases) {
+    int scans = 0;
+    const ImageFile picture = ImageFile::DecodeJpeg(
+        c.bytes, {.max_side = 4096, .accept_truncated = false, .max_scans = c.max_scans, .scans_read = &scans});
+    EXPECT_GE(scans, 1) << c.name;
+    EXPECT_LE(scans, c.most_scans_read) << c.name;
+    if (&c.bytes != &many) continue;
+    // The picture is what the scans before the limit give.
+    const ImageFile expected = ImageFile::DecodeJpeg(JpegBeforeScan(many, c.max_scans + 1), {.max_side = 4096});
+    ASSERT_EQ(picture.width(), 4096) << c.name;
+    EXPECT_TRUE(picture.ToDib24() == expected.ToDib24()) << c.name;
   }
 }
 

@@ -2,8 +2,10 @@
 
 #include <map>
 
+#include "script_assembler.h"
 #include "swf_fixtures.h"
 #include "swf_media_fixtures.h"
+#include "swf_movie_folder.h"
 #include "swfplay/swf_player.h"
 #include "swfplay/swf_sound.h"
 
@@ -341,6 +343,52 @@ TEST(SwfSoundPlayTest, StreamInASpriteStopsWhenTheSpriteGoes) {
   EXPECT_TRUE(m.audio.IsTagPlaying(tag));
   m.player.Tick();
   EXPECT_FALSE(m.audio.IsTagPlaying(tag));
+}
+
+}  // namespace
+}  // namespace morva::swfplay
+
+namespace morva::swfplay {
+namespace {
+
+TEST(SwfSoundPlayTest, ASoundIsChargedToItsOwnMovieBeforeItIsDecoded) {
+  // 100,000 frames of 16-bit mono sound: 200,000 bytes once decoded.
+  const SwfSoundFormat format{kSoundRawLittleEndian, 3, true, false};
+  const std::vector<uint8_t> sound = Movie(10, 10, 1,
+                                           {DefineSoundTag(7, format, 100000, Pcm16(std::vector<int16_t>(100000, 5))),
+                                            StartSound(7, SoundInfo{}), ShowFrame()});
+  struct Case {
+    const char* name;
+    size_t room;  // over the movie's own bytes
+    bool plays;
+  };
+  const Case cases[] = {{"room for it", 300000, true}, {"no room for it", 150000, false}};
+  for (const Case& c : cases) {
+    RecordingAudio audio;
+    SwfPlayer player;
+    player.SetAudioOutput(&audio);
+    player.SetMemoryCap(sound.size() + c.room);
+    ASSERT_TRUE(player.LoadMovie(sound)) << c.name;
+    EXPECT_EQ(audio.started.size(), c.plays ? 1u : 0u) << c.name;
+    EXPECT_EQ(player.memory_account().used(), sound.size() + (c.plays ? 200000u : 0u)) << c.name;
+  }
+
+  // A level's sound is its own movie's, not level 0's.
+  swftest::MovieFolder f;
+  f.Write("sound.swf", sound);
+  const std::string main = f.Write(
+      "main.swf",
+      Movie(10, 10, 2,
+            {DoAction(ScriptAssembler::Assemble("geturl \"sound.swf\" \"_level1\"")), ShowFrame(), ShowFrame()}));
+  RecordingAudio audio;
+  SwfPlayer player;
+  player.SetAudioOutput(&audio);
+  ASSERT_TRUE(player.LoadMovieFile(main)) << player.error();
+  player.Tick();
+  ASSERT_NE(player.Level(1), nullptr);
+  EXPECT_EQ(audio.started.size(), 1u);
+  EXPECT_EQ(player.Level(1)->movie->decoded_bytes(), 200000u);
+  EXPECT_EQ(Root(player)->movie->decoded_bytes(), 0u);
 }
 
 }  // namespace
