@@ -299,12 +299,12 @@ const QImage& CShockwaveFlash::CurrentPicture() {
   if (picture_.width() != w || picture_.height() != h) picture_ = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
   player_->Render(picture_);
   picture_caret_ = player_->LastCaret();
-  // Taken after drawing: drawing settles what fields show (the scrolling
-  // that keeps a caret in view), and the picture shows it settled. A
-  // picture the processor clock cut short (another program held the
+  // The signature of the list drawn, taken once drawing settled what
+  // fields show (the scrolling that keeps a caret in view): no walk of its
+  // own. A picture the processor clock cut short (another program held the
   // processor) is not kept: the next tick draws the frame again.
   picture_signature_ =
-      player_->last_draw_figures().out_of_time ? swfplay::SwfDisplaySignature{} : player_->DisplaySignature(w, h);
+      player_->last_draw_figures().out_of_time ? swfplay::SwfDisplaySignature{} : player_->drawn_signature();
   return picture_;
 }
 
