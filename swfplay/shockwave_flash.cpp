@@ -290,6 +290,8 @@ void CShockwaveFlash::AfterChange() {
   // movie leaves the processor idle between its frames.
   if (player_->movie() == nullptr || !PictureIsCurrent()) {
     update();
+    // What changed may be drawn whole: a cut drawing of it gets its tries.
+    cut_drawings_ = 0;
     // The display under a still pointer changed: a button that came, went
     // or moved under it lights or lets go as if the pointer had moved.
     player_->RecheckMouse();
@@ -317,20 +319,22 @@ const QImage& CShockwaveFlash::CurrentPicture() {
   if (picture_.width() != w || picture_.height() != h) picture_ = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
   player_->Render(picture_);
   picture_caret_ = player_->LastCaret();
-  // Taken after drawing: drawing settles what fields show (the scrolling
-  // that keeps a caret in view), and the picture shows it settled. A
-  // picture the processor clock cut short (another program held the
+  // The signature of the list drawn, taken once drawing settled what
+  // fields show (the scrolling that keeps a caret in view): no walk of its
+  // own. A picture the processor clock cut short (another program held the
   // processor) is not kept: the next tick draws the frame again.
   picture_signature_ =
-      player_->last_draw_figures().out_of_time ? swfplay::SwfDisplaySignature{} : player_->DisplaySignature(w, h);
+      player_->last_draw_figures().out_of_time ? swfplay::SwfDisplaySignature{} : player_->drawn_signature();
   if (player_->last_draw_figures().out_of_time) {
     // A stopped movie gets no tick to draw it again: the control does, once
     // the display has rested a moment, without keeping a core busy. A
     // drawing of the same display cut again waits twice as long, and a few
-    // such drawings end the tries until the display changes.
-    swfplay::SwfDisplaySignature drawn = player_->DisplaySignature(w, h);
-    cut_drawings_ = drawn.Matches(cut_signature_) ? cut_drawings_ + 1 : 1;
-    cut_signature_ = std::move(drawn);
+    // such drawings end the tries until the display changes. A walk the
+    // clock stopped leaves no signature: that is the same display too.
+    const swfplay::SwfDisplaySignature& drawn = player_->drawn_signature();
+    const bool same = !drawn.taken() || drawn.Matches(cut_signature_);
+    cut_drawings_ = same ? cut_drawings_ + 1 : 1;
+    if (drawn.taken()) cut_signature_ = drawn;
     if (cut_drawings_ <= kCutRedraws) cut_redraw_timer_.start(kCutRedrawMs << (cut_drawings_ - 1));
   } else {
     cut_drawings_ = 0;

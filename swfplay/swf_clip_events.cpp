@@ -3,6 +3,8 @@
 // and the key state that scripts read.
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 
 #include "swfplay/swf_player.h"
 
@@ -101,20 +103,32 @@ void SwfPlayer::KeyDown(int key_code, int ascii) {
   last_key_code_ = key_code;
   last_key_ascii_ = std::clamp(ascii, 0, 0xFFFF);
   keys_down_.insert(key_code);
-  if (!root_) return;
-  StartBudget();
-  for (SwfClip* level : Levels()) QueueClipEventsIn(level, kClipEventKeyDown);
-  RunQueuedActions();
+  if (!root_ || out_of_memory_) return;
+  try {
+    StartBudget();
+    for (SwfClip* level : Levels()) QueueClipEventsIn(level, kClipEventKeyDown);
+    RunQueuedActions();
+  } catch (const std::bad_alloc&) {
+    MemoryRanOut("a key's event");
+  } catch (const std::length_error&) {
+    MemoryRanOut("a key's event");
+  }
 }
 
 void SwfPlayer::KeyRelease(int key_code) {
   if (key_code <= 0 || key_code > 255) return;
   last_key_code_ = key_code;
   keys_down_.erase(key_code);
-  if (!root_) return;
-  StartBudget();
-  for (SwfClip* level : Levels()) QueueClipEventsIn(level, kClipEventKeyUp);
-  RunQueuedActions();
+  if (!root_ || out_of_memory_) return;
+  try {
+    StartBudget();
+    for (SwfClip* level : Levels()) QueueClipEventsIn(level, kClipEventKeyUp);
+    RunQueuedActions();
+  } catch (const std::bad_alloc&) {
+    MemoryRanOut("a key's event");
+  } catch (const std::length_error&) {
+    MemoryRanOut("a key's event");
+  }
 }
 
 bool SwfPlayer::IsKeyDown(int code) const { return keys_down_.count(code) != 0; }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <unordered_map>
 #include <variant>
@@ -211,7 +212,7 @@ class SwfDisplayDigest {
   std::unordered_map<const std::string*, size_t> text_places_;  // in texts_
 };
 
-SwfDisplaySignature SwfPlayer::DisplaySignature(int width, int height) {
+SwfDisplaySignature SwfPlayer::SignatureOfList(int width, int height, const SwfDrawList& list) {
   SwfDisplaySignature signature;
   std::vector<const std::shared_ptr<SwfMovie>*> held{&movie_};
   for (const auto& [number, entry] : levels_) held.push_back(&entry.movie);
@@ -225,28 +226,52 @@ SwfDisplaySignature SwfPlayer::DisplaySignature(int width, int height) {
   digest.Word(static_cast<uint64_t>(quality_));
   digest.Word(static_cast<uint32_t>(BackgroundColor()));
   digest.Word(static_cast<uint32_t>(limits_.max_sprite_nesting));
+  digest.Word(unmetered_ ? 1 : 0);
   if (movie_) {
     digest.Movie(movie_.get());
     const SwfRect& stage = movie_->header().frame_rect;
     for (int32_t v : {stage.xmin, stage.xmax, stage.ymin, stage.ymax}) digest.Word(static_cast<uint32_t>(v));
   }
-  if (!root_) return signature;
-  // Fields show their variables' values as Render will have them show.
-  for (SwfClip* level : Levels()) SyncEditTexts(level, 0);
-  // The list Render would draw, from the same walk. The view it is walked
-  // in is put back: the mouse keeps the view last drawn.
-  const double sx = view_sx_, sy = view_sy_, ox = view_ox_, oy = view_oy_;
-  ComputeView(std::max(width, 1), std::max(height, 1));
-  FrameMeter meter = FrameMeter::Unlimited();
-  SwfDrawList list;
-  BuildDrawList(QRect(0, 0, std::max(width, 1), std::max(height, 1)), list, meter);
-  frame_paths_.clear();
-  view_sx_ = sx;
-  view_sy_ = sy;
-  view_ox_ = ox;
-  view_oy_ = oy;
-  digest.List(list);
+  if (root_) digest.List(list);
   return signature;
+}
+
+SwfDisplaySignature SwfPlayer::DisplaySignature(int width, int height) {
+  if (!root_) return SignatureOfList(width, height, SwfDrawList{});
+  // The view it is walked in is put back: the mouse keeps the view last
+  // drawn.
+  const double sx = view_sx_, sy = view_sy_, ox = view_ox_, oy = view_oy_;
+  try {
+    // Fields show their variables' values as Render will have them show.
+    for (SwfClip* level : Levels()) SyncEditTexts(level, 0);
+    // The list Render would draw, from the same walk under the same
+    // bounds (a frame of this size lists the same outlines).
+    ComputeView(std::max(width, 1), std::max(height, 1));
+    FrameMeter meter = unmetered_ ? FrameMeter::Unlimited() : FrameMeter(std::max(width, 1), std::max(height, 1));
+    SwfDrawList list;
+    BuildDrawList(QRect(0, 0, std::max(width, 1), std::max(height, 1)), list, meter);
+    frame_paths_.clear();
+    frame_boxes_.clear();
+    view_sx_ = sx;
+    view_sy_ = sy;
+    view_ox_ = ox;
+    view_oy_ = oy;
+    // A walk the clock cut short stands for no picture: it matches none.
+    if (walk_stopped_) return {};
+    return SignatureOfList(width, height, list);
+  } catch (const std::bad_alloc&) {
+    // No memory to take it: a signature that matches none, so the picture
+    // is drawn again (and drawing stops cleanly on its own).
+    frame_paths_.clear();
+    frame_boxes_.clear();
+    text_summaries_.clear();
+    drawing_movie_ = nullptr;
+    view_sx_ = sx;
+    view_sy_ = sy;
+    view_ox_ = ox;
+    view_oy_ = oy;
+    return {};
+  }
 }
 
 }  // namespace morva::swfplay

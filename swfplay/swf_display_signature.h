@@ -21,6 +21,9 @@ class SwfDisplaySignature {
   // Whether a picture drawn from `other` is the picture this one would
   // draw. An empty signature (nothing drawn yet) matches none.
   bool Matches(const SwfDisplaySignature& other) const;
+  // False for the empty signature of nothing drawn, or of a walk that
+  // stopped before the display's end.
+  bool taken() const { return taken_; }
 
  private:
   friend class SwfPlayer;

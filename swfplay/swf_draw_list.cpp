@@ -61,12 +61,72 @@ double OutlineCost(int elements, const QRectF& shown, double line_px, bool pictu
   return cost;
 }
 
+// The least a listed outline costs to draw, whatever its size: a frame can
+// draw no more outlines than its budget pays this for, so its list holds at
+// most a few times as many.
+constexpr double kLeastOutlineWork = work::kOutline;
+constexpr double kListedPerDrawable = 4;
+// What listing one outline takes on the meter's clock: its cost estimated
+// and its entries made (about a tenth of a microsecond).
+constexpr double kListOutlineUnits = 100;
+
+// The outlines a leaf (shape, morph, text, field) lists at most, or 0 for
+// what holds others: counted the same way before the walk and during it.
+size_t LeafItems(const SwfInstance& inst) {
+  if (const auto* shape = std::get_if<SwfShape>(inst.character)) return shape->parts.size();
+  if (const auto* morph = std::get_if<SwfMorphShape>(inst.character)) return morph->fills.size() + morph->lines.size();
+  if (std::holds_alternative<SwfText>(*inst.character) || std::holds_alternative<SwfEditText>(*inst.character))
+    return 1;
+  return 0;
+}
+
 }  // namespace
+
+size_t SwfPlayer::CountInstanceItems(const SwfInstance& inst, int depth, size_t enough, FrameMeter& meter) {
+  if (!meter.Step(kListOutlineUnits)) return 0;
+  if (inst.clip) return CountListItems(*inst.clip, depth + 1, enough, meter);
+  size_t count = LeafItems(inst);
+  for (const auto& part : inst.button_parts) {
+    if (count >= enough) break;
+    if (part->button_state & inst.button_state) count += CountInstanceItems(*part, depth + 1, enough - count, meter);
+  }
+  return count;
+}
+
+size_t SwfPlayer::CountListItems(const SwfClip& clip, int depth, size_t enough, FrameMeter& meter) {
+  if (depth > limits_.max_sprite_nesting * 2) return 0;
+  size_t count = 0;
+  for (const auto& [d, inst] : clip.display) {
+    if (count >= enough || meter.Spent()) break;
+    if (inst->clip_depth != 0 || !inst->visible) continue;
+    count += CountInstanceItems(*inst, depth, enough - count, meter);
+  }
+  return count;
+}
 
 void SwfPlayer::BuildDrawList(const QRect& view, SwfDrawList& list, FrameMeter& meter) {
   list = SwfDrawList{};
   list.view = view;
+  frame_boxes_.clear();
+  walk_items_left_ = SIZE_MAX;
+  walk_skip_ = 0;
+  walk_stopped_ = false;
   if (!root_) return;
+  // A display of more outlines than the frame could ever draw lists those
+  // drawn last, over the rest: the ones at the bottom are left out before
+  // anything is made for them, so the walk, the plan and the drawing are
+  // bounded by the budget, not by the display.
+  const double most = std::floor(kListedPerDrawable * meter.budget() / kLeastOutlineWork);
+  if (most < 1e15) {
+    walk_items_left_ = static_cast<size_t>(std::max(most, 1.0));
+    // The levels' places are looked at as the walk does below.
+    size_t count = 0;
+    for (const SwfClip* level : Levels()) {
+      const SwfInstance* place = level->level_place.get();
+      if (place == nullptr || place->visible) count += CountListItems(*level, 0, SIZE_MAX / 4, meter);
+    }
+    walk_skip_ = count > walk_items_left_ ? count - walk_items_left_ : 0;
+  }
   SwfMatrix view_matrix;
   view_matrix.a = view_sx_;
   view_matrix.d = view_sy_;
@@ -82,6 +142,8 @@ void SwfPlayer::BuildDrawList(const QRect& view, SwfDrawList& list, FrameMeter& 
   }
   drawing_movie_ = outer_movie;
   text_summaries_.clear();
+  walk_items_left_ = SIZE_MAX;
+  walk_skip_ = 0;
 }
 
 void SwfPlayer::WalkClip(SwfDrawList& list, const SwfClip& clip, const SwfMatrix& m, const SwfCxform& cx, int depth,
@@ -109,8 +171,12 @@ void SwfPlayer::WalkClip(SwfDrawList& list, const SwfClip& clip, const SwfMatrix
   };
   std::vector<Mask> masks;
   bool draws = false;
+  std::vector<QRectF> boxes;
   for (const auto& [d, inst] : clip.display) {
-    meter.Step();
+    if (walk_stopped_ || !meter.Step()) {
+      walk_stopped_ = true;
+      break;
+    }
     const auto depth_here = d;  // a binding lambdas can take on every compiler
     const auto ended = [depth_here](const Mask& mask) { return mask.until < depth_here; };
     if (std::any_of(masks.begin(), masks.end(), ended)) {
@@ -122,17 +188,19 @@ void SwfPlayer::WalkClip(SwfDrawList& list, const SwfClip& clip, const SwfMatrix
     }
     if (inst->clip_depth != 0) {
       // A mask layer: its filled areas show the layers up to its clip depth.
+      // Only the outlines that reach into what this list shows are kept,
+      // each with its box: one off the view, or under masks that hide it,
+      // costs nothing to draw.
       const size_t first = list.mask_outlines.size(), first_leaf = list.mask_leaves.size();
-      CollectMaskOutlines(*inst, m, list.mask_outlines, depth, &list.mask_leaves);
+      boxes.clear();
+      CollectMaskOutlines(*inst, m, list.mask_outlines, boxes, depth, reach, meter, &list.mask_leaves);
+      if (walk_stopped_) break;
       QRect bounds;
       double cost = 0;
       for (size_t i = first; i < list.mask_outlines.size(); ++i) {
-        const MaskOutline& o = list.mask_outlines[i];
-        const QRectF shown = Shown(o.to_device.mapRect(o.path.controlPointRect()), reach);
-        if (shown.isEmpty()) continue;
+        const QRectF& shown = boxes[i - first];
         bounds |= shown.toAlignedRect();
-        cost += OutlineCost(o.path.elementCount(), shown, -1, false);
-        meter.Step(100);
+        cost += OutlineCost(list.mask_outlines[i].path.elementCount(), shown, -1, false);
       }
       SwfDrawCommand mask;
       mask.kind = SwfDrawCommand::Kind::kMaskStart;
@@ -179,6 +247,15 @@ void SwfPlayer::WalkClip(SwfDrawList& list, const SwfClip& clip, const SwfMatrix
 void SwfPlayer::WalkInstance(SwfDrawList& list, const SwfInstance& inst, const SwfMatrix& parent_m,
                              const SwfCxform& parent_cx, int depth, uint16_t at, const QRect& reach,
                              FrameMeter& meter) {
+  if (walk_stopped_) return;
+  if (const size_t items = LeafItems(inst); items != 0 && walk_skip_ != 0) {
+    // Among the outlines at the bottom that the list cannot hold.
+    if (items <= walk_skip_) {
+      walk_skip_ -= items;
+      return;
+    }
+    walk_skip_ = 0;
+  }
   const SwfMatrix m = Concat(parent_m, inst.matrix);
   const SwfCxform cx = Concat(parent_cx, inst.cxform);
   if (HidesAll(cx)) return;
@@ -193,6 +270,9 @@ void SwfPlayer::WalkInstance(SwfDrawList& list, const SwfInstance& inst, const S
   if (shape != nullptr) {
     const QTransform t = ToQt(m);
     if (!UsableTransform(t)) return;
+    // A shape wholly outside what shows is passed over without a look at
+    // its parts.
+    if (Shown(t.mapRect(ShapeBox(*shape, meter)), reach).isEmpty()) return;
     const double scale = std::sqrt(std::abs(m.a * m.d - m.b * m.c));
     cmd.kind = SwfDrawCommand::Kind::kShape;
     cmd.shape = shape;
@@ -200,14 +280,19 @@ void SwfPlayer::WalkInstance(SwfDrawList& list, const SwfInstance& inst, const S
     cmd.count = static_cast<uint32_t>(shape->parts.size());
     bool draws = false;
     for (const SwfShapePart& part : shape->parts) {
-      meter.Step(100);
+      if (!meter.Step(kListOutlineUnits)) walk_stopped_ = true;
+      // The parts after the last one listed are left out (drawing reads
+      // the parts the command counts).
+      if (walk_stopped_ || walk_items_left_ == 0) break;
       const double cost = PartCost(part, t, scale, cx, reach);
       list.part_costs.push_back(cost);
       if (cost < 0) continue;
+      --walk_items_left_;
       draws = true;
       cmd.cost += cost;
       list.item_costs.push_back(cost);
     }
+    cmd.count = static_cast<uint32_t>(list.part_costs.size() - cmd.first);
     if (!draws) {
       list.part_costs.resize(cmd.first);
       return;
@@ -225,9 +310,10 @@ void SwfPlayer::WalkInstance(SwfDrawList& list, const SwfInstance& inst, const S
       elements += run.elements;
       box |= run.bounds;
     }
-    if (glyphs == 0 || !UsableTransform(t)) return;
+    if (glyphs == 0 || !UsableTransform(t) || walk_stopped_ || walk_items_left_ == 0) return;
     const QRectF shown = Shown(t.mapRect(box), reach);
     if (shown.isEmpty()) return;
+    --walk_items_left_;
     cmd.kind = SwfDrawCommand::Kind::kText;
     cmd.cost = glyphs * (work::kGlyph + work::kOutline) + elements * (2 * work::kElement + 4 * work::kEdge) +
                shown.width() * shown.height() * (work::kRowPixel + work::kBlend);
@@ -237,7 +323,8 @@ void SwfPlayer::WalkInstance(SwfDrawList& list, const SwfInstance& inst, const S
     const QTransform t = ToQt(m);
     const QRectF box(field->bounds.xmin, field->bounds.ymin, field->bounds.Width(), field->bounds.Height());
     const QRectF shown = Shown(t.mapRect(box), reach);
-    if (shown.isEmpty()) return;
+    if (shown.isEmpty() || walk_items_left_ == 0) return;
+    --walk_items_left_;
     const double chars = inst.edit ? static_cast<double>(inst.edit->text.size()) : 0.0;
     cmd.kind = SwfDrawCommand::Kind::kField;
     cmd.cost = work::kOutline + chars * work::kGlyph + shown.width() * shown.height() * 2 * work::kBlend;

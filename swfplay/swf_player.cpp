@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iterator>
 #include <new>
+#include <stdexcept>
 
 #include "platform/file_util.h"
 #include "swfplay/script/machine.h"
@@ -19,11 +20,12 @@ SwfPlayer::~SwfPlayer() { Unload(); }
 
 bool SwfPlayer::LoadMovie(std::span<const uint8_t> bytes) { return LoadMovieBytes(bytes, std::string()); }
 
-bool SwfPlayer::LoadMovieBytes(std::span<const uint8_t> bytes, const std::string& file) {
+bool SwfPlayer::LoadMovieBytes(std::span<const uint8_t> bytes, const std::string& file,
+                               std::shared_ptr<SwfMovie> parsed) {
   Unload();
   movie_file_ = file;
   try {
-    movie_ = SwfMovie::Load(bytes, limits_, memory_);
+    movie_ = parsed ? std::move(parsed) : SwfMovie::Load(bytes, limits_, memory_);
   } catch (const DamagedError& e) {
     error_ = e.what();
     error_where_ = e.Where();
@@ -60,6 +62,7 @@ bool SwfPlayer::LoadMovieBytes(std::span<const uint8_t> bytes, const std::string
   } catch (const std::bad_alloc&) {
     // A first frame the machine has no memory for refuses the movie as a
     // damaged one is refused, rather than taking the program down.
+    queue_runs_ = 0;
     Unload();
     error_ = kMsgUnexpectedFormat;
     std::fprintf(stderr, "swfplay: movie refused: its first frame needs more memory than there is\n");
@@ -171,7 +174,8 @@ bool SwfPlayer::NeedsTicks() const {
   if (!queue_.empty() || !placed_clips_.empty()) return true;
   if (machine_ && !machine_->timers.empty()) return true;
   for (const SwfClip* level : Levels()) {
-    if (level->playing) return true;
+    // A level of one frame playing shows that frame again every tick.
+    if (level->playing && level->timeline->frames.size() > 1) return true;
     if (TreeNeedsTicks(*level, 0, limits_.max_sprite_nesting * 2 + 2)) return true;
   }
   return false;
@@ -202,9 +206,25 @@ void SwfPlayer::StartBudget() { budget_.Start(limits_.max_actions_per_frame, lim
 void SwfPlayer::GotoFrame(int frame) {
   if (!root_) return;
   root_->playing = false;
-  StartBudget();
-  GotoFrameOf(root_.get(), std::clamp(frame, 0, TotalFrames() - 1), true);
-  RunQueuedActions();
+  if (out_of_memory_) return;
+  try {
+    StartBudget();
+    GotoFrameOf(root_.get(), std::clamp(frame, 0, TotalFrames() - 1), true);
+    RunQueuedActions();
+  } catch (const std::bad_alloc&) {
+    MemoryRanOut("going to a frame");
+  } catch (const std::length_error&) {
+    MemoryRanOut("going to a frame");
+  }
+}
+
+void SwfPlayer::MemoryRanOut(const char* during) {
+  // What was queued may belong to work left half done: it is dropped, and
+  // the movie stays as it was shown.
+  queue_.clear();
+  queue_runs_ = 0;
+  out_of_memory_ = true;
+  std::fprintf(stderr, "swfplay: the movie stopped: %s needs more memory than there is\n", during);
 }
 
 int32_t SwfPlayer::BackgroundColor() const {
@@ -222,20 +242,21 @@ double SwfPlayer::FrameIntervalMs() const {
 // ----- timeline -------------------------------------------------------------
 
 void SwfPlayer::Tick() {
-  // A movie that scripts loaded takes the place of this one before the
-  // next frame; its first frame is the frame this tick shows.
-  if (pending_load_) {
-    RunPendingLoad();
-    return;
-  }
-  if (!root_ || out_of_memory_) return;
   try {
+    // A movie that scripts loaded takes the place of this one before the
+    // next frame; its first frame is the frame this tick shows.
+    if (pending_load_) {
+      RunPendingLoad();
+      return;
+    }
+    if (!root_ || out_of_memory_) return;
     AdvanceFrame();
   } catch (const std::bad_alloc&) {
     // A frame the machine has no memory for stops the movie where it is,
     // still shown, rather than taking the program down.
-    out_of_memory_ = true;
-    std::fprintf(stderr, "swfplay: the movie stopped: a frame needs more memory than there is\n");
+    MemoryRanOut("a frame");
+  } catch (const std::length_error&) {
+    MemoryRanOut("a frame");
   }
 }
 
@@ -324,9 +345,19 @@ void SwfPlayer::GotoFrameOf(SwfClip* clip, int frame, bool queue_actions) {
   const size_t placed_mark = placed_clips_.size();
   const int previous = clip->frame;
   if (frame < clip->frame) {
-    RewindClip(clip, frame);
+    // A rewind the frame's budget cannot pay for leaves the timeline where
+    // it is.
+    if (!RewindClip(clip, frame)) return;
   } else {
-    for (int f = clip->frame + 1; f <= frame; ++f) {
+    const int from = clip->frame + 1;
+    for (int f = from; f <= frame; ++f) {
+      if (f > from && budget_.spent()) {
+        // The budget ran out on the way: the timeline stays on the last
+        // frame it finished, and plays on from there.
+        clip->frame = std::max(f - 1, 0);
+        if (queue_actions) QueuePlacedClips(placed_mark);
+        return;
+      }
       if (RunFrameCommands(clip, f, f == frame, queue_actions && f == frame)) continue;
       // The timeline stays on the last frame it finished, and goes no further.
       clip->frame = std::max(f - 1, 0);
@@ -368,11 +399,14 @@ bool IsDrawing(const SwfCharacter* ch) {
 }
 
 // Follows the place and remove commands of frames `from`..`to` as the
-// display list does, without making anything.
-void FollowCommands(const SwfTimeline& timeline, int from, int to, const SwfMovie& movie, TimelineSlots& shown,
-                    size_t& order) {
+// display list does, without making anything, each frame's commands charged
+// to `budget` as they are followed: false once it refuses them.
+bool FollowCommands(const SwfTimeline& timeline, int from, int to, const SwfMovie& movie, TimelineSlots& shown,
+                    size_t& order, SwfScriptBudget& budget) {
   for (int f = from; f <= to; ++f) {
-    for (const SwfFrameCommand& c : timeline.frames[static_cast<size_t>(f)].commands) {
+    const auto& commands = timeline.frames[static_cast<size_t>(f)].commands;
+    if (!budget.Charge(commands.size() + 1)) return false;
+    for (const SwfFrameCommand& c : commands) {
       ++order;
       if (c.kind == SwfFrameCommand::Kind::kRemove) {
         shown.erase(c.place.depth);
@@ -406,22 +440,28 @@ void FollowCommands(const SwfTimeline& timeline, int from, int to, const SwfMovi
       if (place.ratio) slot->ratio = *place.ratio;
     }
   }
+  return true;
 }
 
 }  // namespace
 
-void SwfPlayer::RewindClip(SwfClip* clip, int frame) {
-  ForgetClip(*clip);
+bool SwfPlayer::RewindClip(SwfClip* clip, int frame) {
   const SwfTimeline& timeline = *clip->timeline;
   TimelineSlots there, here;
   size_t order = 0;
-  FollowCommands(timeline, 0, frame, MovieOf(clip), there, order);
-  here = there;
-  FollowCommands(timeline, frame + 1, clip->frame, MovieOf(clip), here, order);
   // Following the commands counts against the frame's action budget, so
   // gotos that go back over long timelines again and again end like any
-  // other endless loop.
-  budget_.Charge(order);
+  // other endless loop; one the budget cannot pay for changes nothing.
+  if (!FollowCommands(timeline, 0, frame, MovieOf(clip), there, order, budget_)) {
+    budget_.Spend();
+    return false;
+  }
+  here = there;
+  if (!FollowCommands(timeline, frame + 1, clip->frame, MovieOf(clip), here, order, budget_)) {
+    budget_.Spend();
+    return false;
+  }
+  ForgetClip(*clip);
 
   // An object stays when the frame shows the very placement that made it:
   // same depth, same character, made by the same command and not removed
@@ -481,6 +521,7 @@ void SwfPlayer::RewindClip(SwfClip* clip, int frame) {
   for (const SwfFrameCommand& c : timeline.frames[static_cast<size_t>(frame)].commands) {
     if (c.kind == SwfFrameCommand::Kind::kStartSound) StartSound(c.sound_id, c.sound_info, clip);
   }
+  return true;
 }
 
 bool SwfPlayer::RunFrameCommands(SwfClip* clip, int frame, bool with_sounds, bool queue_actions) {
@@ -488,7 +529,7 @@ bool SwfPlayer::RunFrameCommands(SwfClip* clip, int frame, bool with_sounds, boo
   // rebuild long timelines over and over end like any other endless loop.
   const SwfFrame& here = clip->timeline->frames[frame];
   const auto& commands = here.commands;
-  budget_.Charge(commands.size());
+  if (!budget_.Charge(commands.size())) budget_.Spend();
   // The frame's action lists queue in their places among the commands, so
   // a list before a placement runs before the placed clip's load event.
   size_t next_list = 0;
@@ -786,20 +827,38 @@ void SwfPlayer::SetMouse(double x, double y, bool down, bool shift) {
   // Kept with no movie too: the next one finds the pointer resting there.
   mouse_pixel_ = QPointF(x, y);
   mouse_in_view_ = true;
-  if (!root_) return;
-  MoveMouse(PixelToStage(x, y), down, shift, false);
+  if (!root_ || out_of_memory_) return;
+  try {
+    MoveMouse(PixelToStage(x, y), down, shift, false);
+  } catch (const std::bad_alloc&) {
+    MemoryRanOut("the mouse's event");
+  } catch (const std::length_error&) {
+    MemoryRanOut("the mouse's event");
+  }
 }
 
 void SwfPlayer::MouseLeave() {
   mouse_in_view_ = false;
-  if (!root_) return;
+  if (!root_ || out_of_memory_) return;
   // The pointer stays where it was last seen; only the buttons let it go.
-  MoveMouse(mouse_stage_, mouse_down_, false, true);
+  try {
+    MoveMouse(mouse_stage_, mouse_down_, false, true);
+  } catch (const std::bad_alloc&) {
+    MemoryRanOut("the mouse's event");
+  } catch (const std::length_error&) {
+    MemoryRanOut("the mouse's event");
+  }
 }
 
 void SwfPlayer::RecheckMouse() {
-  if (!root_ || !mouse_in_view_) return;
-  MoveMouse(PixelToStage(mouse_pixel_.x(), mouse_pixel_.y()), mouse_down_, false, false);
+  if (!root_ || !mouse_in_view_ || out_of_memory_) return;
+  try {
+    MoveMouse(PixelToStage(mouse_pixel_.x(), mouse_pixel_.y()), mouse_down_, false, false);
+  } catch (const std::bad_alloc&) {
+    MemoryRanOut("the mouse's event");
+  } catch (const std::length_error&) {
+    MemoryRanOut("the mouse's event");
+  }
 }
 
 void SwfPlayer::MoveMouse(const QPointF& stage, bool down, bool shift, bool outside) {
@@ -887,7 +946,17 @@ void SwfPlayer::MoveMouse(const QPointF& stage, bool down, bool shift, bool outs
 }
 
 void SwfPlayer::KeyPress(int code) {
-  if (!root_ || code <= 0 || code > 127) return;
+  if (!root_ || out_of_memory_ || code <= 0 || code > 127) return;
+  try {
+    RunKeyPress(code);
+  } catch (const std::bad_alloc&) {
+    MemoryRanOut("a key's event");
+  } catch (const std::length_error&) {
+    MemoryRanOut("a key's event");
+  }
+}
+
+void SwfPlayer::RunKeyPress(int code) {
   StartBudget();
   std::vector<SwfClip*> clips = Levels();
   while (!clips.empty()) {

@@ -252,6 +252,11 @@ class SwfPlayer {
   // still shows the frame. Text fields take their variables' values first,
   // as Render has them do.
   SwfDisplaySignature DisplaySignature(int width, int height);
+  // The signature of the list the last Render drew, taken from that list
+  // once it was drawn (drawing settles what fields show): what a caller
+  // keeps with the picture, with no walk of its own. Empty when the walk
+  // did not finish.
+  const SwfDisplaySignature& drawn_signature() const { return drawn_signature_; }
 
   // Mouse in pixels of the last rendered view; `down` is the primary button.
   // `shift`: a press with Shift held extends the focused field's selection
@@ -454,8 +459,14 @@ class SwfPlayer {
     bool initialize = false;  // a new clip's initialize event: runs first
   };
 
-  // `file`: where the movie came from ("" for bytes), its _url.
-  bool LoadMovieBytes(std::span<const uint8_t> bytes, const std::string& file);
+  // `file`: where the movie came from ("" for bytes), its _url. `parsed`:
+  // the movie already read from `bytes`, so it is not read twice.
+  bool LoadMovieBytes(std::span<const uint8_t> bytes, const std::string& file,
+                      std::shared_ptr<SwfMovie> parsed = nullptr);
+  // Memory ran out in the middle of an event: its scripts are dropped and
+  // the movie stops where it is, still shown.
+  void MemoryRanOut(const char* during);
+  void RunKeyPress(int code);
   // Timeline.
   void GotoFrameOf(SwfClip* clip, int frame, bool queue_actions);
   // False when the frame cannot be finished: its commands stop there.
@@ -464,7 +475,9 @@ class SwfPlayer {
   void PlaceObject(SwfClip* clip, const SwfPlace& place, int frame);
   // Going back to an earlier `frame`: objects the timeline still shows there
   // stay as they are, the rest go, and what that frame shows besides is made.
-  void RewindClip(SwfClip* clip, int frame);
+  // False (nothing changed) when the frame's budget cannot pay for
+  // following the timeline's commands.
+  bool RewindClip(SwfClip* clip, int frame);
   // A sprite's first frame is made at once unless `first_frame` is false.
   std::unique_ptr<SwfInstance> MakeInstance(SwfClip* parent, uint16_t char_id, int nesting, bool first_frame = true);
   void AdvanceChildren(SwfClip* clip);
@@ -610,18 +623,41 @@ class SwfPlayer {
   void DrawEditText(QPainter& p, const SwfInstance& inst, const SwfEditText& def, const SwfMatrix& m,
                     const SwfCxform& cx);
   const SwfShape* MorphShapeOf(const SwfInstance& inst) const;
-  // The filled outlines of a mask layer on the device, and (when `leaves`
-  // is given) the shapes, texts and fields they come from.
-  void CollectMaskOutlines(const SwfInstance& inst, const SwfMatrix& m, std::vector<MaskOutline>& outlines, int depth,
+  // The filled outlines of a mask layer that reach into `reach` on the
+  // device, each with its device box in `boxes`, and (when `leaves` is
+  // given) the shapes, texts and fields they come from. Each outline looked
+  // at steps `meter`; it stops on the meter's answer and once the frame's
+  // list holds all the outlines it may (walk_items_left_).
+  void CollectMaskOutlines(const SwfInstance& inst, const SwfMatrix& m, std::vector<MaskOutline>& outlines,
+                           std::vector<QRectF>& boxes, int depth, const QRect& reach, FrameMeter& meter,
                            std::vector<SwfMaskLeaf>* leaves = nullptr);
+  // The box of a glyph's or a shape's outline in its own space, found once
+  // a frame (its points read then, on `meter`'s clock).
+  const QRectF& GlyphBox(const QPainterPath& glyph, FrameMeter& meter);
+  const QRectF& ShapeBox(const SwfShape& shape, FrameMeter& meter);
+  // The outlines (shape parts, texts, fields) the instances of `clip` and
+  // below may list, counted as the walk counts them before leaving any out;
+  // stops counting past `enough`.
+  size_t CountListItems(const SwfClip& clip, int depth, size_t enough, FrameMeter& meter);
+  size_t CountInstanceItems(const SwfInstance& inst, int depth, size_t enough, FrameMeter& meter);
   // Draws a shape, text or field as the masks in force let it show.
   void DrawUnderMask(QPainter& p, const SwfInstance& inst, const SwfMatrix& parent_m, const SwfCxform& parent_cx,
                      int depth);
   // Whether every pixel of a shape or text at `m` is filled by the engine's
   // own rasterizer onto what `p` draws on, so a coverage clip masks it.
   bool DrawsThroughCoverage(const QPainter& p, const SwfInstance& inst, const SwfMatrix& m);
-  // The device pixels a shape, text or field at `m` may touch on `p`.
+  // The device pixels a shape, text or field at `m` may touch on `p`,
+  // found from the boxes of its outlines (no outline is made for it).
   QRect LeafReach(const QPainter& p, const SwfInstance& inst, const SwfMatrix& m);
+  // The walk's bounds for the frame being listed: the outlines the list may
+  // still take, those at the bottom of the display left out because the
+  // list cannot hold everything (the ones drawn over the rest are kept),
+  // and whether the meter stopped the walk.
+  size_t walk_items_left_ = SIZE_MAX;
+  size_t walk_skip_ = 0;
+  bool walk_stopped_ = false;
+  // Boxes of glyphs' and shapes' outlines, by their address, for a frame.
+  std::unordered_map<const void*, QRectF> frame_boxes_;
 
   // Edit text.
   void StartEditText(SwfInstance& inst, const SwfEditText& def);
@@ -740,6 +776,8 @@ class SwfPlayer {
   // The static texts the walk has summed up this frame.
   std::map<std::pair<const SwfText*, const SwfMovie*>, TextSummary> text_summaries_;
   DrawFigures last_draw_figures_;
+  SwfDisplaySignature drawn_signature_;
+  SwfDisplaySignature SignatureOfList(int width, int height, const SwfDrawList& list);
   bool unmetered_ = false;
 
   std::vector<PendingActions> queue_;
@@ -908,6 +946,9 @@ class SwfPlayer {
   mutable std::unordered_map<uint64_t, MorphAtRatio> morph_shapes_;  // by morph and ratio
   // A frame the machine had no memory for stopped the movie.
   bool out_of_memory_ = false;
+  // Movies scripts asked to load into levels and clips that one tick takes:
+  // the rest wait for the ticks after it.
+  static constexpr size_t kLoadsPerTick = 4;
 };
 
 }  // namespace morva::swfplay

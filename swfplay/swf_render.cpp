@@ -72,6 +72,27 @@ const QImage& Warmed(const QImage& img) {
   return img;
 }
 
+// Device pixels of `r` padded for antialiasing and one-pixel lines, within
+// `reach` (as the frame's walk finds what an outline shows).
+QRectF ShownIn(const QRectF& r, const QRect& reach) {
+  if (!std::isfinite(r.left()) || !std::isfinite(r.right()) || !std::isfinite(r.top()) || !std::isfinite(r.bottom())) {
+    return {};
+  }
+  return r.adjusted(-2, -2, 2, 2) & QRectF(reach);
+}
+
+// The box a glyph of a device font may cover around its place: the system's
+// font makes the outline only to draw it, so its character's em square with
+// room for overhangs stands for it.
+QRectF DeviceGlyphBox(double x, double baseline, double height) {
+  return QRectF(x - height / 2, baseline - 1.25 * height, 2 * height, 1.75 * height);
+}
+
+// What finding an outline's box takes on the meter's clock, per element.
+constexpr double kBoxElementUnits = 2;
+// A glyph or part of a mask looked at (placed, its box mapped).
+constexpr double kMaskOutlineLookUnits = 30;
+
 // A pixel of a picture's edge line copied into a band.
 constexpr double kPictureBandPixelWork = 4;
 
@@ -212,6 +233,7 @@ void SwfPlayer::Render(QImage& image) {
   ComputeView(image.width(), image.height());
   const int32_t bg = BackgroundColor();
   image.fill(QColor((bg >> 16) & 0xFF, (bg >> 8) & 0xFF, bg & 0xFF));
+  drawn_signature_ = {};
   if (!root_) return;
   mask_in_force_ = nullptr;
   layer_origin_ = QPoint();
@@ -240,6 +262,9 @@ void SwfPlayer::Render(QImage& image) {
       p.setRenderHint(QPainter::Antialiasing, aa);
       PlayDrawList(p, list, meter);
     }
+    // The still frame's signature is the list drawn, read once drawing has
+    // settled what fields show.
+    if (!walk_stopped_) drawn_signature_ = SignatureOfList(image.width(), image.height(), list);
   } catch (const std::bad_alloc&) {
     // Scratch the machine could not give: the frame stops as at the end of
     // its budget.
@@ -255,6 +280,31 @@ void SwfPlayer::Render(QImage& image) {
                         meter.peak_bytes(), meter.out_of_time(), list.items()};
   frame_meter_ = nullptr;
   frame_paths_.clear();
+  frame_boxes_.clear();
+}
+
+const QRectF& SwfPlayer::GlyphBox(const QPainterPath& glyph, FrameMeter& meter) {
+  auto [it, made] = frame_boxes_.try_emplace(&glyph);
+  if (made) {
+    meter.Step(static_cast<double>(glyph.elementCount()) * kBoxElementUnits);
+    it->second = glyph.isEmpty() ? QRectF() : glyph.controlPointRect();
+  }
+  return it->second;
+}
+
+const QRectF& SwfPlayer::ShapeBox(const SwfShape& shape, FrameMeter& meter) {
+  auto [it, made] = frame_boxes_.try_emplace(&shape);
+  if (made) {
+    meter.Step(static_cast<double>(shape.parts.size()) * kBoxElementUnits);
+    QRectF box;
+    for (const SwfShapePart& part : shape.parts) {
+      const double pen = part.is_line ? part.line.width / 2.0 : 0.0;
+      // A line or fill with a point or none still reaches around it.
+      box |= part.bounds.adjusted(-pen - 1, -pen - 1, pen + 1, pen + 1);
+    }
+    it->second = box;
+  }
+  return it->second;
 }
 
 const QPainterPath& SwfPlayer::FramePath(const SwfShape& shape, const SwfShapePart& part) {
@@ -341,12 +391,15 @@ const SwfPlayer::TextSummary& SwfPlayer::SummaryOf(const SwfText& text, FrameMet
         out.elements += kDeviceGlyphElements;
       } else {
         const QPainterPath& path = inked.font->glyphs[g.index];
-        out.bounds |= ToQt(SwfMatrix{s, 0, 0, s, g.x, run.y}).mapRect(path.controlPointRect());
+        out.bounds |= ToQt(SwfMatrix{s, 0, 0, s, g.x, run.y}).mapRect(GlyphBox(path, meter));
         out.elements += path.elementCount();
       }
       out.glyphs += 1;
+      if ((k & 1023) == 1023 && !meter.Step(1024 * 20)) {
+        walk_stopped_ = true;
+        return summary;
+      }
     }
-    meter.Step(static_cast<double>(inked.count) * 20);
   }
   return summary;
 }
@@ -382,7 +435,7 @@ QRect SwfPlayer::LeafReach(const QPainter& p, const SwfInstance& inst, const Swf
   if (shape != nullptr) {
     for (const SwfShapePart& part : shape->parts) {
       const double pen = part.is_line ? part.line.width : 0.0;
-      reach |= FramePath(*shape, part).controlPointRect().adjusted(-pen, -pen, pen, pen);
+      if (!part.bounds.isNull() || part.elements != 0) reach |= part.bounds.adjusted(-pen, -pen, pen, pen);
       if (part.is_line || part.fill.kind != SwfFillStyle::Kind::kBitmap) continue;
       // A smoothed picture fades out over a picture pixel past its edge.
       const SwfBitmap* bmp = DrawingMovie().FindBitmap(part.fill.bitmap_id);
@@ -391,15 +444,26 @@ QRect SwfPlayer::LeafReach(const QPainter& p, const SwfInstance& inst, const Swf
       reach |= ToQt(part.fill.matrix).mapRect(padded);
     }
   } else if (const auto* text = std::get_if<SwfText>(inst.character)) {
-    // Each glyph's outline where DrawText puts it, in the text's twips.
+    // Each glyph's box where DrawText puts it, in the text's twips; no
+    // glyph of the system's font is made for it.
     const SwfMatrix tm = Concat(m, text->matrix);
     to_device = ToQt(tm);
-    ForEachTextGlyph(
-        *text, [](const SwfTextRun&) { return true; },
-        [&](const SwfTextRun&, const QPainterPath& path, const SwfMatrix& gm, bool) {
-          reach |= ToQt(gm).mapRect(path.controlPointRect());
-          return true;
-        });
+    const TextInk& ink = InkOf(*text, DrawingMovie());
+    for (size_t r = 0; r < ink.runs.size() && r < text->runs.size(); ++r) {
+      const TextInk::Run& inked = ink.runs[r];
+      const SwfTextRun& run = text->runs[r];
+      const double s = run.height / 1024.0;
+      for (size_t k = inked.first; k < inked.first + inked.count; ++k) {
+        const SwfTextGlyph& g = run.glyphs[ink.glyphs[k]];
+        if (inked.device) {
+          reach |= DeviceGlyphBox(g.x, run.y, run.height);
+        } else {
+          reach |=
+              ToQt(SwfMatrix{s, 0, 0, s, g.x, run.y}).mapRect(GlyphBox(inked.font->glyphs[g.index], *frame_meter_));
+        }
+        if ((k & 1023) == 1023 && !frame_meter_->Step(1024 * 20)) return {};
+      }
+    }
   } else if (const auto* field = std::get_if<SwfEditText>(inst.character)) {
     reach = QRectF(field->bounds.xmin, field->bounds.ymin, field->bounds.Width(), field->bounds.Height());
   }
@@ -472,47 +536,99 @@ const SwfShape* SwfPlayer::MorphShapeOf(const SwfInstance& inst) const {
 
 // The filled outlines of an instance on the device, for a mask layer:
 // shapes, morphs, the glyphs of text, a field's box, and all of a sprite's
-// or button's content.
+// or button's content. An outline outside `reach` is looked at (its box,
+// found once a frame) but not kept; so is a glyph placed again exactly where
+// one of its kind already lies in the same run, which adds nothing to what
+// the mask covers.
 void SwfPlayer::CollectMaskOutlines(const SwfInstance& inst, const SwfMatrix& parent_m,
-                                    std::vector<MaskOutline>& outlines, int depth, std::vector<SwfMaskLeaf>* leaves) {
-  if (depth > limits_.max_sprite_nesting * 2) return;
+                                    std::vector<MaskOutline>& outlines, std::vector<QRectF>& boxes, int depth,
+                                    const QRect& reach, FrameMeter& meter, std::vector<SwfMaskLeaf>* leaves) {
+  if (depth > limits_.max_sprite_nesting * 2 || walk_stopped_) return;
   const SwfMatrix m = Concat(parent_m, inst.matrix);
   if (leaves != nullptr && !inst.clip && inst.button_parts.empty()) leaves->push_back({&inst, m});
   const QTransform t = ToQt(m);
+  // Keeps `path` at `to_device` when it reaches into the view; false once
+  // the walk must stop or the list can hold no more.
+  const auto keep = [&](const auto& path, const QRectF& box, const QTransform& to_device) {
+    if (!meter.Step(kMaskOutlineLookUnits)) {
+      walk_stopped_ = true;
+      return false;
+    }
+    const QRectF shown = ShownIn(to_device.mapRect(box), reach);
+    if (shown.isEmpty()) return true;
+    if (walk_items_left_ == 0) return false;
+    --walk_items_left_;
+    outlines.push_back({path(), to_device});
+    boxes.push_back(shown);
+    return true;
+  };
   const SwfShape* shape = std::get_if<SwfShape>(inst.character);
   if (shape == nullptr) shape = MorphShapeOf(inst);
   if (shape != nullptr) {
-    if (!UsableTransform(t)) return;
+    if (!UsableTransform(t) || ShownIn(t.mapRect(ShapeBox(*shape, meter)), reach).isEmpty()) return;
     for (const auto& part : shape->parts) {
-      if (!part.is_line) outlines.push_back({FramePath(*shape, part), t});
+      // A fill of no area covers no pixel.
+      if (part.is_line || part.bounds.width() <= 0 || part.bounds.height() <= 0) continue;
+      if (!keep([&] { return FramePath(*shape, part); }, part.bounds, t)) return;
     }
   } else if (const auto* text = std::get_if<SwfText>(inst.character)) {
     const SwfMatrix tm = Concat(m, text->matrix);
     // The glyphs with ink; those of the system's font carry no outline in
     // the movie and mask nothing.
     const TextInk& ink = InkOf(*text, MovieOf(inst.parent));
+    // The glyphs kept at the place of the last one kept, by index.
+    std::vector<uint32_t> here;
     for (size_t r = 0; r < ink.runs.size() && r < text->runs.size(); ++r) {
       const TextInk::Run& inked = ink.runs[r];
       if (inked.device) continue;
       const SwfTextRun& run = text->runs[r];
+      here.clear();
+      double here_x = NAN;
       for (size_t k = inked.first; k < inked.first + inked.count; ++k) {
         const SwfTextGlyph& g = run.glyphs[ink.glyphs[k]];
+        if (g.x == here_x) {
+          if (std::find(here.begin(), here.end(), g.index) != here.end()) {
+            if ((k & 255) == 255 && !meter.Step(256 * 2)) {
+              walk_stopped_ = true;
+              return;
+            }
+            continue;
+          }
+        } else {
+          here.clear();
+          here_x = g.x;
+        }
+        if (here.size() < 64) here.push_back(g.index);
         const QTransform gt = ToQt(Concat(tm, SwfMatrix{run.height / 1024.0, 0, 0, run.height / 1024.0, g.x, run.y}));
-        if (UsableTransform(gt)) outlines.push_back({inked.font->glyphs[g.index], gt});
+        if (!UsableTransform(gt)) continue;
+        const QPainterPath& glyph = inked.font->glyphs[g.index];
+        if (!keep([&] { return glyph; }, GlyphBox(glyph, meter), gt)) return;
       }
     }
   } else if (const auto* field = std::get_if<SwfEditText>(inst.character)) {
     // A field masks with its box.
-    QPainterPath box;
-    box.addRect(QRectF(field->bounds.xmin, field->bounds.ymin, field->bounds.Width(), field->bounds.Height()));
-    if (UsableTransform(t)) outlines.push_back({box, t});
+    const QRectF rect(field->bounds.xmin, field->bounds.ymin, field->bounds.Width(), field->bounds.Height());
+    if (UsableTransform(t)) {
+      keep(
+          [&] {
+            QPainterPath box;
+            box.addRect(rect);
+            return box;
+          },
+          rect, t);
+    }
   } else if (inst.clip) {
     for (const auto& [d, child] : inst.clip->display) {
-      if (child->clip_depth == 0 && child->visible) CollectMaskOutlines(*child, m, outlines, depth + 1, leaves);
+      if (walk_stopped_) return;
+      if (child->clip_depth == 0 && child->visible) {
+        CollectMaskOutlines(*child, m, outlines, boxes, depth + 1, reach, meter, leaves);
+      }
     }
   } else {
     for (const auto& part : inst.button_parts) {
-      if (part->button_state & inst.button_state) CollectMaskOutlines(*part, m, outlines, depth + 1, leaves);
+      if (part->button_state & inst.button_state) {
+        CollectMaskOutlines(*part, m, outlines, boxes, depth + 1, reach, meter, leaves);
+      }
     }
   }
 }

@@ -162,15 +162,21 @@ void SwfPlayer::RunPendingLoad() {
     return;
   }
   std::vector<uint8_t> bytes;
+  std::shared_ptr<SwfMovie> movie;
   try {
     bytes = ReadWholeFile(file, limits_.max_inflated_bytes + 4096);
-    (void)SwfMovie::Load(bytes, limits_);  // a damaged file leaves the movie playing
+    // Read once, before the movie playing goes: a damaged file leaves it
+    // playing.
+    movie = SwfMovie::Load(bytes, limits_, memory_);
+  } catch (const SwfMemoryOverError&) {
+    LogLine("loading " + file + " refused: the movies would hold more memory than the player allows");
+    return;
   } catch (const std::exception&) {
     LogLine("loading " + file + " refused: the file cannot be read as a movie");
     return;
   }
   load_base_ = std::filesystem::path(file).parent_path().string();
-  LoadMovieBytes(bytes, file);
+  LoadMovieBytes(bytes, file, std::move(movie));
 }
 
 std::shared_ptr<SwfMovie> SwfPlayer::ReadScriptMovie(const std::string& file) {
@@ -202,24 +208,28 @@ std::shared_ptr<SwfMovie> SwfPlayer::ReadScriptMovie(const std::string& file) {
 
 void SwfPlayer::RunPendingLevelLoads() {
   if (pending_level_loads_.empty()) return;
-  std::vector<PendingLevelLoad> loads;
-  loads.swap(pending_level_loads_);
-  // The player serves its levels from the top one down.
-  std::stable_sort(loads.begin(), loads.end(),
+  // The player serves its levels from the top one down. A tick takes a few
+  // of them, while its scripts' budget lasts: every level shares the one
+  // budget of the tick, and the rest arrive in the ticks after it.
+  std::stable_sort(pending_level_loads_.begin(), pending_level_loads_.end(),
                    [](const PendingLevelLoad& a, const PendingLevelLoad& b) { return a.level > b.level; });
+  std::vector<PendingLevelLoad> loads;
+  while (!pending_level_loads_.empty() && loads.size() < kLoadsPerTick && !budget_.spent()) {
+    loads.push_back(std::move(pending_level_loads_.front()));
+    pending_level_loads_.erase(pending_level_loads_.begin());
+    // Each one taken is an event, even one the scripts have nothing for.
+    if (!budget_.Charge(1)) budget_.Spend();
+  }
   for (const PendingLevelLoad& load : loads) {
     if (!root_) return;
     if (load.file.empty()) {
-      StartBudget();
       RemoveLevel(load.level);
       RunQueuedActions();
       continue;
     }
     const std::shared_ptr<SwfMovie> movie = ReadScriptMovie(load.file);
     if (!movie) continue;
-    // Each movie arriving is an event of its own, with its own budget: the
-    // one it replaces unloads, and its first frame plays.
-    StartBudget();
+    // The one it replaces unloads, and its first frame plays.
     RemoveLevel(load.level);
     LevelMovie& entry = levels_[load.level];
     entry.movie = movie;
@@ -319,9 +329,14 @@ const SwfClip* SwfPlayer::LevelRootOf(const SwfClip* clip) { return LevelRootOf(
 
 void SwfPlayer::RunPendingClipLoads() {
   // Taken off first: the first frames of the movies loaded now may ask for
-  // more loads, which wait for the next frame.
+  // more loads, which wait for the next frame. A tick takes a few, the rest
+  // wait for the ticks after it.
   std::vector<PendingClipLoad> loads;
-  loads.swap(pending_clip_loads_);
+  const size_t taken = std::min(pending_clip_loads_.size(), kLoadsPerTick);
+  loads.assign(std::make_move_iterator(pending_clip_loads_.begin()),
+               std::make_move_iterator(pending_clip_loads_.begin() + static_cast<std::ptrdiff_t>(taken)));
+  pending_clip_loads_.erase(pending_clip_loads_.begin(),
+                            pending_clip_loads_.begin() + static_cast<std::ptrdiff_t>(taken));
   for (const PendingClipLoad& load : loads) {
     if (!IsClipAlive(load.clip)) continue;
     const std::shared_ptr<SwfMovie> movie = ReadScriptMovie(load.file);

@@ -370,7 +370,8 @@ TEST(ScriptMovieLoadingTest, TheBoundCountsMoviesLoadedAtTheSameTime) {
     player.SetHost(&host);
     ::testing::internal::CaptureStderr();
     ASSERT_TRUE(player.LoadMovieFile((f.movies() / "a.swf").string()));
-    for (int i = 0; i < 4; ++i) player.Tick();
+    // A tick takes a few of the loads asked for: enough ticks for all 17.
+    for (int i = 0; i < 8; ++i) player.Tick();
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(host.lines.begin(), host.lines.end(), "b"), static_cast<int>(SwfPlayer::kMaxLoadedMovies));
     EXPECT_NE(log.find("loading " + (f.movies() / "b.swf").string() + " refused: 16 movies are loaded already"),
