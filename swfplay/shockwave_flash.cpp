@@ -289,6 +289,9 @@ void CShockwaveFlash::AfterChange() {
   // A tick that changed nothing on screen asks for no painting: a still
   // movie leaves the processor idle between its frames.
   if (player_->movie() == nullptr || !PictureIsCurrent()) {
+    // Known changed: the paint draws at once, without walking the display
+    // again to find out.
+    picture_stale_ = true;
     update();
     // What changed may be drawn whole: a cut drawing of it gets its tries.
     cut_drawings_ = 0;
@@ -313,7 +316,8 @@ bool CShockwaveFlash::PictureIsCurrent() {
 }
 
 const QImage& CShockwaveFlash::CurrentPicture() {
-  if (PictureIsCurrent()) return picture_;
+  if (!picture_stale_ && PictureIsCurrent()) return picture_;
+  picture_stale_ = false;
   const int w = std::max(1, width());
   const int h = std::max(1, height());
   if (picture_.width() != w || picture_.height() != h) picture_ = QImage(w, h, QImage::Format_ARGB32_Premultiplied);

@@ -170,6 +170,9 @@ class CShockwaveFlash : public QWidget, private swfplay::SwfPlayerHost {
   // display were cut in a row, and the one-shot timer that draws it again.
   swfplay::SwfDisplaySignature cut_signature_;
   int cut_drawings_ = 0;
+  // A change after the last drawing was seen to change the picture: the
+  // next paint draws without taking the signature again.
+  bool picture_stale_ = false;
   QTimer cut_redraw_timer_;
   QRect input_method_caret_;     // where input methods were last told the caret is
   bool pointer_hidden_ = false;  // by the movie (Mouse.hide)
