@@ -242,12 +242,55 @@ struct SwfMorphShape {
 
 // ----- bitmaps, fonts, text ---------------------------------------------
 
+// The JPEG tables that DefineBits pictures share, as a decoder is left with
+// them after reading the record: every table slot's last definition, in a
+// stream of their own (the record's start and end markers kept where it
+// had them). `damaged` where a decoder would stop in them.
+struct SwfJpegTables {
+  std::vector<uint8_t> bytes;
+  bool damaged = false;
+};
+SwfJpegTables CompactJpegTables(std::span<const uint8_t> tables);
+
 struct SwfBitmap {
   QImage image;  // ARGB32 premultiplied
 };
 
+// What drawing plans read of a glyph, from its outline record without
+// making its path: the box of its outline's points (on the EM square) and
+// about how many elements its path has.
+struct SwfGlyphSummary {
+  QRectF box;
+  double elements = 0;
+};
+
 struct SwfFont {
-  std::vector<QPainterPath> glyphs;  // on the 1024-unit EM square
+  // Glyphs are kept as their outline records, as the movie stores them (a
+  // path of a few edges costs hundreds of bytes, the record a few), and
+  // made into paths on the 1024-unit EM square when drawn. Every record was
+  // read through once when the font loaded, so making a path never meets
+  // damage.
+  size_t glyph_count() const { return glyph_count_; }
+  // Glyph `index`'s path, made afresh (indices past the count give an
+  // empty path). What it takes is about GlyphPathBytes(index).
+  QPainterPath GlyphPath(size_t index) const;
+  // Glyph `index`'s path, made on first use and kept as long as the font:
+  // for text laid out once and drawn from the layout, which points at it.
+  const QPainterPath& KeptGlyphPath(size_t index) const;
+  SwfGlyphSummary GlyphSummary(size_t index) const;
+  // The bytes of glyph `index`'s record, and at most what its path takes.
+  size_t GlyphRecordBytes(size_t index) const;
+  size_t GlyphPathBytes(size_t index) const;
+  // The font's glyphs: records of `count` glyphs at the offsets a table of
+  // `offset_size`-byte entries at the start of `records` gives, the last
+  // ending at `end` (the record's size where the table gives no end). Read
+  // through, so that damage refuses the font now; throws DamagedError.
+  // With `borrow` the font reads the records where they are, which must
+  // outlive it (a movie's own bytes); else it keeps a copy.
+  void SetGlyphRecords(std::span<const uint8_t> records, uint32_t count, int offset_size, bool table_gives_end,
+                       bool borrow = false);
+  // Bytes the font holds for its glyphs.
+  size_t HeldGlyphBytes() const;
   // Character code of each glyph (a byte, or a Shift-JIS pair as
   // (lead << 8) | trail); empty until the movie gives a code table.
   std::vector<uint16_t> codes;
@@ -269,6 +312,19 @@ struct SwfFont {
   void AddKerning(uint32_t left, uint32_t right, int adjustment);
 
  private:
+  std::span<const uint8_t> GlyphRecord(size_t index) const;
+
+  // The offset table and the records: a copy, or where they lie.
+  std::span<const uint8_t> GlyphRecords() const {
+    return glyph_borrowed_.data() != nullptr ? glyph_borrowed_ : std::span<const uint8_t>(glyph_copy_);
+  }
+  std::vector<uint8_t> glyph_copy_;
+  std::span<const uint8_t> glyph_borrowed_;
+  uint32_t glyph_count_ = 0;
+  uint8_t offset_size_ = 2;
+  bool table_gives_end_ = true;
+  bool has_outlines_ = false;
+  mutable std::unordered_map<uint32_t, QPainterPath> kept_paths_;
   std::unordered_map<uint32_t, int> by_code_;
   std::unordered_map<uint64_t, int> kerning_;
 };
@@ -435,8 +491,30 @@ struct SwfSoundStream {
   mutable bool decode_failed = false;
 };
 
+// A timeline's frames. The frames of a long timeline mostly hold nothing
+// (a ShowFrame alone), so only those that hold something are kept, with
+// their numbers: an empty frame costs nothing.
+class SwfFrameList {
+ public:
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  // Frame `i`; a frame past the end reads as an empty one.
+  const SwfFrame& operator[](size_t i) const;
+  void push_back(SwfFrame frame);
+  // Grows with empty frames, or drops frames from the end.
+  void resize(size_t n);
+  // The frames that hold something, and their numbers, in order.
+  std::span<const SwfFrame> kept() const { return kept_; }
+  std::span<const uint32_t> kept_numbers() const { return numbers_; }
+
+ private:
+  std::vector<SwfFrame> kept_;
+  std::vector<uint32_t> numbers_;
+  size_t count_ = 0;
+};
+
 struct SwfTimeline {
-  std::vector<SwfFrame> frames;
+  SwfFrameList frames;
   std::optional<SwfSoundStream> stream;
   // Zero-based frame of a label; labels compare without regard to ASCII case.
   std::optional<int> FindLabel(std::string_view label) const;
@@ -480,7 +558,7 @@ class SwfMovie {
 
  private:
   void Note(const SwfTag& tag, const std::string& what);
-  void ParseTags(const std::vector<SwfTag>& tags, SwfTimeline& timeline, bool in_sprite);
+  void ParseTags(SwfTagReader tags, SwfTimeline& timeline, bool in_sprite);
   void ParseDefinition(const SwfTag& tag);
 
   SwfFile file_;
@@ -489,7 +567,8 @@ class SwfMovie {
   SwfRgba background_{255, 255, 255, 255};
   bool has_background_ = false;
   bool protected_ = false;
-  std::span<const uint8_t> jpeg_tables_;
+  // The tables DefineBits pictures share, read once.
+  std::shared_ptr<const SwfJpegTables> jpeg_tables_;
   // Where the shapes' outlines are kept, in a few large blocks: a movie of
   // many shapes otherwise meets tens of thousands of fresh pages one at a
   // time as it loads. Made before the characters and let go after them.
@@ -511,7 +590,8 @@ constexpr int kFirstVersionWithButtonFilters = 8;
 // `room` holds the shape's outlines (a movie's room lives as long as it).
 SwfShape ParseDefineShape(std::span<const uint8_t> body, int version, uint16_t* id,
                           std::pmr::memory_resource* room = std::pmr::get_default_resource());
-SwfFont ParseDefineFont2(std::span<const uint8_t> body, uint16_t* id);
+// `borrow`: the font reads its glyphs from `body`, which outlives it.
+SwfFont ParseDefineFont2(std::span<const uint8_t> body, uint16_t* id, bool borrow = false);
 // DefineFontInfo (and its second form, with a language byte): the name,
 // style and code table of a font defined before; `font` nullptr skips it.
 void ParseDefineFontInfo(std::span<const uint8_t> body, bool second_form, uint16_t* id, SwfFont* font);

@@ -27,11 +27,14 @@ bool SwfPlayer::LoadMovieBytes(std::span<const uint8_t> bytes, const std::string
   } catch (const DamagedError& e) {
     error_ = e.what();
     error_where_ = e.Where();
-    if (!error_where_.empty()) std::fprintf(stderr, "movie refused: damaged %s\n", error_where_.c_str());
+    if (!error_where_.empty() || RefusalOf(e) != SwfRefusal::kNotMovie) {
+      std::fprintf(stderr, "%s\n", RefusalLogLine(e).c_str());
+    }
     movie_.reset();
     return false;
   } catch (const std::bad_alloc&) {
-    error_ = kMsgUnexpectedFormat;
+    error_ = kMsgMovieNeedsMoreMemory;
+    std::fprintf(stderr, "swfplay: movie refused: loading it needs more memory than there is\n");
     movie_.reset();
     return false;
   }
@@ -52,7 +55,7 @@ bool SwfPlayer::LoadMovieBytes(std::span<const uint8_t> bytes, const std::string
     // A first frame the machine has no memory for refuses the movie as a
     // damaged one is refused, rather than taking the program down.
     Unload();
-    error_ = kMsgUnexpectedFormat;
+    error_ = kMsgMovieNeedsMoreMemory;
     std::fprintf(stderr, "swfplay: movie refused: its first frame needs more memory than there is\n");
     return false;
   }
@@ -67,6 +70,11 @@ bool SwfPlayer::LoadMovieFile(const std::string& path) {
   SetMovieFolder(MovieFolderOf(path));
   try {
     bytes = ReadWholeFile(path, limits_.max_inflated_bytes + 4096);
+  } catch (const DamagedError&) {
+    // The one damage reading a file finds is its size.
+    Unload();
+    error_ = SwfTooLargeMessage(limits_.max_inflated_bytes);
+    return false;
   } catch (const std::exception&) {
     Unload();
     error_ = kMsgUnexpectedFormat;

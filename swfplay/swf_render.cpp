@@ -332,9 +332,9 @@ const SwfPlayer::TextSummary& SwfPlayer::SummaryOf(const SwfText& text, FrameMet
         out.bounds |= QRectF(g.x, run.y - run.height, run.height, run.height * 1.25);
         out.elements += kDeviceGlyphElements;
       } else {
-        const QPainterPath& path = inked.font->glyphs[g.index];
-        out.bounds |= ToQt(SwfMatrix{s, 0, 0, s, g.x, run.y}).mapRect(path.controlPointRect());
-        out.elements += path.elementCount();
+        const SwfGlyphSummary glyph = inked.font->GlyphSummary(g.index);
+        out.bounds |= ToQt(SwfMatrix{s, 0, 0, s, g.x, run.y}).mapRect(glyph.box);
+        out.elements += glyph.elements;
       }
       out.glyphs += 1;
     }
@@ -490,7 +490,7 @@ void SwfPlayer::CollectMaskOutlines(const SwfInstance& inst, const SwfMatrix& pa
       for (size_t k = inked.first; k < inked.first + inked.count; ++k) {
         const SwfTextGlyph& g = run.glyphs[ink.glyphs[k]];
         const QTransform gt = ToQt(Concat(tm, SwfMatrix{run.height / 1024.0, 0, 0, run.height / 1024.0, g.x, run.y}));
-        if (UsableTransform(gt)) outlines.push_back({inked.font->glyphs[g.index], gt});
+        if (UsableTransform(gt)) outlines.push_back({inked.font->GlyphPath(g.index), gt});
       }
     }
   } else if (const auto* field = std::get_if<SwfEditText>(inst.character)) {
