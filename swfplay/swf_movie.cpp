@@ -1185,6 +1185,7 @@ void SwfFont::SetGlyphRecords(std::span<const uint8_t> records, uint32_t count, 
   table_gives_end_ = table_gives_end;
   has_outlines_ = false;
   kept_paths_.clear();
+  kept_bytes_ = 0;
   size_t used = 0;
   for (size_t i = 0; i < count; ++i) {
     const std::span<const uint8_t> record = GlyphRecord(i);
@@ -1201,15 +1202,33 @@ void SwfFont::SetGlyphRecords(std::span<const uint8_t> records, uint32_t count, 
   }
 }
 
+namespace {
+
+size_t PathBytes(const QPainterPath& path) { return 64 + static_cast<size_t>(path.elementCount()) * 24; }
+
+}  // namespace
+
 QPainterPath SwfFont::GlyphPath(size_t index) const {
   if (index >= glyph_count_) return {};
-  GroupRoom room;
-  return ReadGlyph(GlyphRecord(index), *room);
+  if (auto it = kept_paths_.find(static_cast<uint32_t>(index)); it != kept_paths_.end()) return it->second;
+  QPainterPath path;
+  {
+    GroupRoom room;
+    path = ReadGlyph(GlyphRecord(index), *room);
+  }
+  if (kept_bytes_ < kKeptPathBytes) {
+    kept_bytes_ += PathBytes(path);
+    kept_paths_.emplace(static_cast<uint32_t>(index), path);
+  }
+  return path;
 }
 
 const QPainterPath& SwfFont::KeptGlyphPath(size_t index) const {
-  auto [it, made] = kept_paths_.try_emplace(static_cast<uint32_t>(std::min<size_t>(index, UINT32_MAX)));
-  if (made) it->second = GlyphPath(index);
+  const auto key = static_cast<uint32_t>(std::min<size_t>(index, UINT32_MAX));
+  if (auto it = kept_paths_.find(key); it != kept_paths_.end()) return it->second;
+  QPainterPath path = GlyphPath(index);
+  auto [it, made] = kept_paths_.try_emplace(key, std::move(path));
+  if (made) kept_bytes_ += PathBytes(it->second);
   return it->second;
 }
 
@@ -1227,11 +1246,7 @@ size_t SwfFont::GlyphPathBytes(size_t index) const {
   return kPathBytes + GlyphRecordBytes(index) * kBytesPerRecordByte;
 }
 
-size_t SwfFont::HeldGlyphBytes() const {
-  size_t kept = 0;
-  for (const auto& [index, path] : kept_paths_) kept += 64 + static_cast<size_t>(path.elementCount()) * 24;
-  return glyph_copy_.capacity() + kept;
-}
+size_t SwfFont::HeldGlyphBytes() const { return glyph_copy_.capacity() + kept_bytes_; }
 
 int SwfFont::Kerning(uint32_t left, uint32_t right) const {
   if (kerning_.empty()) return 0;
@@ -1595,48 +1610,123 @@ SwfPlace ParsePlaceObject2(std::span<const uint8_t> body, int version) {
 }
 
 std::optional<int> SwfTimeline::FindLabel(std::string_view label) const {
-  const auto kept = frames.kept();
-  for (size_t i = 0; i < kept.size(); ++i) {
-    if (!kept[i].label.empty() && EqualsIgnoreAsciiCase(kept[i].label, label)) {
-      return static_cast<int>(frames.kept_numbers()[i]);
-    }
-  }
-  return std::nullopt;
+  return frames.FindLabel([&](const std::string& l) { return EqualsIgnoreAsciiCase(l, label); });
 }
 
 namespace {
 
-bool HoldsNothing(const SwfFrame& f) {
-  return f.commands.empty() && f.actions.empty() && f.action_places.empty() && f.label.empty() &&
-         f.stream_blocks.empty();
+// The command of a place, remove or start-sound tag.
+SwfFrameCommand ReadFrameCommand(uint16_t code, std::span<const uint8_t> body, int version) {
+  SwfFrameCommand c;
+  SwfBitReader r(body);
+  switch (code) {
+    case kTagPlaceObject:
+      c.place.char_id = r.ReadU16();
+      c.place.depth = r.ReadU16();
+      c.place.matrix = r.ReadMatrix();
+      if (!r.AtEnd()) c.place.cxform = r.ReadCxform(false);
+      break;
+    case kTagPlaceObject2: c.place = ParsePlaceObject2(body, version); break;
+    case kTagRemoveObject:
+    case kTagRemoveObject2:
+      if (code == kTagRemoveObject) r.ReadU16();
+      c.kind = SwfFrameCommand::Kind::kRemove;
+      c.place.depth = r.ReadU16();
+      break;
+    case kTagStartSound:
+      c.kind = SwfFrameCommand::Kind::kStartSound;
+      c.sound_id = r.ReadU16();
+      c.sound_info = ParseSoundInfo(r);
+      break;
+    default: ThrowDamaged();
+  }
+  return c;
+}
+
+bool IsFrameCommand(uint16_t code) {
+  return code == kTagPlaceObject || code == kTagPlaceObject2 || code == kTagRemoveObject || code == kTagRemoveObject2 ||
+         code == kTagStartSound;
 }
 
 }  // namespace
 
-const SwfFrame& SwfFrameList::operator[](size_t i) const {
-  static const SwfFrame kEmpty;
-  const auto it = std::lower_bound(numbers_.begin(), numbers_.end(), i);
-  if (it == numbers_.end() || *it != i) return kEmpty;
-  return kept_[static_cast<size_t>(it - numbers_.begin())];
+uint16_t SwfFrameList::TagCode(uint32_t offset) const {
+  return static_cast<uint16_t>((bytes_[offset] | (bytes_[offset + 1] << 8)) >> 6);
 }
 
-void SwfFrameList::push_back(SwfFrame frame) {
-  if (count_ >= UINT32_MAX) ThrowDamaged();
-  if (!HoldsNothing(frame)) {
-    frame.commands.shrink_to_fit();
-    kept_.push_back(std::move(frame));
-    numbers_.push_back(static_cast<uint32_t>(count_));
+std::span<const uint8_t> SwfFrameList::TagBody(uint32_t offset) const {
+  size_t length = (bytes_[offset] | (bytes_[offset + 1] << 8)) & 0x3F;
+  size_t at = size_t{offset} + 2;
+  if (length == 0x3F) {
+    length =
+        size_t{bytes_[at]} | size_t{bytes_[at + 1]} << 8 | size_t{bytes_[at + 2]} << 16 | size_t{bytes_[at + 3]} << 24;
+    at += 4;
   }
-  ++count_;
+  return bytes_.subspan(at, length);
+}
+
+std::string SwfFrameList::LabelAt(uint32_t offset) const { return ReadFrameLabel(TagBody(offset)); }
+
+void SwfFrameList::AddTag(size_t offset) {
+  if (offset > UINT32_MAX || items_.size() >= UINT32_MAX) ThrowDamaged();
+  items_.push_back(static_cast<uint32_t>(offset));
+}
+
+void SwfFrameList::KeepClipActions(size_t offset, std::vector<SwfClipAction> actions) {
+  if (offset > UINT32_MAX) ThrowDamaged();
+  clip_actions_.insert_or_assign(static_cast<uint32_t>(offset), std::move(actions));
+}
+
+void SwfFrameList::EndFrame() {
+  if (ends_.size() >= UINT32_MAX) ThrowDamaged();
+  ends_.push_back(static_cast<uint32_t>(items_.size()));
 }
 
 void SwfFrameList::resize(size_t n) {
   if (n > UINT32_MAX) ThrowDamaged();
-  while (!numbers_.empty() && numbers_.back() >= n) {
-    numbers_.pop_back();
-    kept_.pop_back();
+  if (n < ends_.size()) {
+    ends_.resize(n);
+    items_.resize(ends_.empty() ? 0 : ends_.back());
+  } else {
+    ends_.resize(n, static_cast<uint32_t>(items_.size()));
   }
-  count_ = n;
+}
+
+size_t SwfFrameList::HeldBytes() const {
+  size_t held = items_.capacity() * sizeof(uint32_t) + ends_.capacity() * sizeof(uint32_t);
+  for (const auto& [at, actions] : clip_actions_) held += 64 + actions.capacity() * sizeof(SwfClipAction);
+  return held;
+}
+
+SwfFrame SwfFrameList::operator[](size_t i) const {
+  SwfFrame frame;
+  frame.commands.list_ = this;
+  if (i >= ends_.size()) return frame;
+  for (size_t k = i == 0 ? 0 : ends_[i - 1]; k < ends_[i]; ++k) {
+    const uint32_t at = items_[k];
+    const uint16_t code = TagCode(at);
+    if (IsFrameCommand(code)) {
+      frame.commands.tags_.push_back(at);
+    } else if (code == kTagDoAction) {
+      frame.actions.push_back(TagBody(at));
+      frame.action_places.push_back(frame.commands.size());
+    } else if (code == kTagFrameLabel) {
+      frame.label = LabelAt(at);
+    } else if (code == kTagSoundStreamBlock) {
+      frame.stream_blocks.push_back(TagBody(at));
+    }
+  }
+  return frame;
+}
+
+SwfFrameCommand SwfFrameCommands::operator[](size_t i) const {
+  const uint32_t at = tags_[i];
+  SwfFrameCommand c = ReadFrameCommand(list_->TagCode(at), list_->TagBody(at), list_->version_);
+  if (auto it = list_->clip_actions_.find(at); it != list_->clip_actions_.end()) {
+    c.place.clip_actions.clear();
+    c.place.kept_clip_actions = &it->second;
+  }
+  return c;
 }
 
 // ----- the movie ---------------------------------------------------------
@@ -1706,31 +1796,11 @@ std::shared_ptr<SwfMovie> SwfMovie::Load(std::span<const uint8_t> bytes, const S
   return movie;
 }
 
-namespace {
-
-// How many commands the frame whose tags start at `first` gives: room for
-// them is made at once, as one frame may place a hundred thousand objects.
-size_t FrameCommandCount(SwfTagReader tags) {
-  size_t count = 0;
-  SwfTag tag;
-  while (tags.Next(tag) && tag.code != kTagShowFrame) {
-    switch (tag.code) {
-      case kTagPlaceObject:
-      case kTagPlaceObject2:
-      case kTagRemoveObject:
-      case kTagRemoveObject2:
-      case kTagStartSound: ++count; break;
-      default: break;
-    }
-  }
-  return count;
-}
-
-}  // namespace
-
 void SwfMovie::ParseTags(SwfTagReader tags, SwfTimeline& timeline, bool in_sprite) {
-  SwfFrame frame;
-  frame.commands.reserve(FrameCommandCount(tags));
+  // Frames keep where their tags lie: each tag a frame plays is read
+  // through now, so that playing it never meets damage.
+  SwfFrameList& frames = timeline.frames;
+  frames.SetBytes(file_.data, file_.header.version);
   bool pending = false;
   SwfTag tag;
   while (tags.Next(tag)) {
@@ -1739,57 +1809,24 @@ void SwfMovie::ParseTags(SwfTagReader tags, SwfTimeline& timeline, bool in_sprit
     try {
       switch (tag.code) {
         case kTagShowFrame:
-          timeline.frames.push_back(std::move(frame));
-          frame = {};
-          frame.commands.reserve(FrameCommandCount(tags));
+          frames.EndFrame();
           pending = false;
           break;
-        case kTagPlaceObject: {
-          SwfBitReader r(tag.body);
-          SwfFrameCommand c;
-          c.place.char_id = r.ReadU16();
-          c.place.depth = r.ReadU16();
-          c.place.matrix = r.ReadMatrix();
-          if (!r.AtEnd()) c.place.cxform = r.ReadCxform(false);
-          frame.commands.push_back(c);
-          pending = true;
-          break;
-        }
-        case kTagPlaceObject2: {
-          SwfFrameCommand c;
-          c.place = ParsePlaceObject2(tag.body, file_.header.version);
-          frame.commands.push_back(std::move(c));
-          pending = true;
-          break;
-        }
+        case kTagPlaceObject:
+        case kTagPlaceObject2:
         case kTagRemoveObject:
-        case kTagRemoveObject2: {
-          SwfBitReader r(tag.body);
-          if (tag.code == kTagRemoveObject) r.ReadU16();
-          SwfFrameCommand c;
-          c.kind = SwfFrameCommand::Kind::kRemove;
-          c.place.depth = r.ReadU16();
-          frame.commands.push_back(c);
+        case kTagRemoveObject2:
+        case kTagStartSound: {
+          SwfFrameCommand c = ReadFrameCommand(tag.code, tag.body, file_.header.version);
+          if (!c.place.clip_actions.empty()) frames.KeepClipActions(tag.offset, std::move(c.place.clip_actions));
+          frames.AddTag(tag.offset);
           pending = true;
           break;
         }
         case kTagDoAction:
-          frame.actions.push_back(tag.body);
-          frame.action_places.push_back(frame.commands.size());
-          pending = true;
-          break;
-        case kTagStartSound: {
-          SwfBitReader r(tag.body);
-          SwfFrameCommand c;
-          c.kind = SwfFrameCommand::Kind::kStartSound;
-          c.sound_id = r.ReadU16();
-          c.sound_info = ParseSoundInfo(r);
-          frame.commands.push_back(c);
-          pending = true;
-          break;
-        }
         case kTagFrameLabel:
-          frame.label = ReadFrameLabel(tag.body);
+        case kTagSoundStreamBlock:
+          frames.AddTag(tag.offset);
           pending = true;
           break;
         case kTagSoundStreamHead:
@@ -1807,10 +1844,6 @@ void SwfMovie::ParseTags(SwfTagReader tags, SwfTimeline& timeline, bool in_sprit
           timeline.stream = std::move(stream);
           break;
         }
-        case kTagSoundStreamBlock:
-          frame.stream_blocks.push_back(tag.body);
-          pending = true;
-          break;
         case kTagSetBackgroundColor:
           // The first colour the movie gives is its background; later ones
           // change nothing.
@@ -1833,7 +1866,7 @@ void SwfMovie::ParseTags(SwfTagReader tags, SwfTimeline& timeline, bool in_sprit
       throw;
     }
   }
-  if (pending || timeline.frames.empty()) timeline.frames.push_back(std::move(frame));
+  if (pending || frames.empty()) frames.EndFrame();
 }
 
 void SwfMovie::ParseDefinition(const SwfTag& tag) {

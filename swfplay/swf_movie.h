@@ -271,12 +271,15 @@ struct SwfFont {
   // read through once when the font loaded, so making a path never meets
   // damage.
   size_t glyph_count() const { return glyph_count_; }
-  // Glyph `index`'s path, made afresh (indices past the count give an
-  // empty path). What it takes is about GlyphPathBytes(index).
+  // Glyph `index`'s path (indices past the count give an empty path). The
+  // paths made are kept up to a few megabytes a font, so that copies of a
+  // glyph share one path; past that each is made afresh, taking about
+  // GlyphPathBytes(index).
   QPainterPath GlyphPath(size_t index) const;
   // Glyph `index`'s path, made on first use and kept as long as the font:
   // for text laid out once and drawn from the layout, which points at it.
   const QPainterPath& KeptGlyphPath(size_t index) const;
+  static constexpr size_t kKeptPathBytes = size_t{2} << 20;
   SwfGlyphSummary GlyphSummary(size_t index) const;
   // The bytes of glyph `index`'s record, and at most what its path takes.
   size_t GlyphRecordBytes(size_t index) const;
@@ -325,6 +328,7 @@ struct SwfFont {
   bool table_gives_end_ = true;
   bool has_outlines_ = false;
   mutable std::unordered_map<uint32_t, QPainterPath> kept_paths_;
+  mutable size_t kept_bytes_ = 0;
   std::unordered_map<uint32_t, int> by_code_;
   std::unordered_map<uint64_t, int> kerning_;
 };
@@ -455,7 +459,17 @@ struct SwfPlace {
   std::optional<uint16_t> clip_depth;
   std::vector<SwfClipAction> clip_actions;  // in the order stored
   std::optional<uint16_t> ratio;
+  // A timeline's place keeps its clip actions with the timeline, as long as
+  // the movie lives, and leaves `clip_actions` empty.
+  const std::vector<SwfClipAction>* kept_clip_actions = nullptr;
 };
+
+// A place's clip actions for as long as the place's owner lives; nullptr
+// for none.
+inline const std::vector<SwfClipAction>* ClipActionsOf(const SwfPlace& place) {
+  if (place.kept_clip_actions != nullptr) return place.kept_clip_actions;
+  return place.clip_actions.empty() ? nullptr : &place.clip_actions;
+}
 
 struct SwfFrameCommand {
   enum class Kind { kPlace, kRemove, kStartSound };
@@ -465,8 +479,51 @@ struct SwfFrameCommand {
   SwfSoundInfo sound_info;  // kStartSound
 };
 
+class SwfFrameList;
+
+// A frame's place, remove and start-sound commands, read from their tags
+// when asked for: parsed and kept, a command took 240 bytes for a tag of as
+// few as 4. Every tag was read through when the movie loaded.
+class SwfFrameCommands {
+ public:
+  size_t size() const { return tags_.size(); }
+  bool empty() const { return tags_.empty(); }
+  SwfFrameCommand operator[](size_t i) const;
+
+  class iterator {
+   public:
+    using value_type = SwfFrameCommand;
+    using difference_type = std::ptrdiff_t;
+    iterator() = default;
+    iterator(const SwfFrameCommands* list, size_t at) : list_(list), at_(at) {}
+    SwfFrameCommand operator*() const { return (*list_)[at_]; }
+    iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator was = *this;
+      ++at_;
+      return was;
+    }
+    bool operator==(const iterator& o) const { return at_ == o.at_; }
+
+   private:
+    const SwfFrameCommands* list_ = nullptr;
+    size_t at_ = 0;
+  };
+  iterator begin() const { return iterator(this, 0); }
+  iterator end() const { return iterator(this, tags_.size()); }
+
+ private:
+  friend class SwfFrameList;
+  const SwfFrameList* list_ = nullptr;
+  std::vector<uint32_t> tags_;  // where the commands' tags start in the movie's bytes
+};
+
+// A frame as the player reads it, made from the frame's tags when asked for.
 struct SwfFrame {
-  std::vector<SwfFrameCommand> commands;
+  SwfFrameCommands commands;
   std::vector<std::span<const uint8_t>> actions;
   // How many of the commands come before each action list in the file;
   // lists without an entry come after them all.
@@ -491,26 +548,54 @@ struct SwfSoundStream {
   mutable bool decode_failed = false;
 };
 
-// A timeline's frames. The frames of a long timeline mostly hold nothing
-// (a ShowFrame alone), so only those that hold something are kept, with
-// their numbers: an empty frame costs nothing.
+// A timeline's frames, kept as where their tags lie in the movie's bytes:
+// four bytes a frame and four a tag that a frame plays (commands, actions,
+// labels, sound blocks), so that no frame or command costs many times its
+// tags. A frame is made from its tags when asked for.
 class SwfFrameList {
  public:
-  size_t size() const { return count_; }
-  bool empty() const { return count_ == 0; }
+  size_t size() const { return ends_.size(); }
+  bool empty() const { return ends_.empty(); }
   // Frame `i`; a frame past the end reads as an empty one.
-  const SwfFrame& operator[](size_t i) const;
-  void push_back(SwfFrame frame);
+  SwfFrame operator[](size_t i) const;
   // Grows with empty frames, or drops frames from the end.
   void resize(size_t n);
-  // The frames that hold something, and their numbers, in order.
-  std::span<const SwfFrame> kept() const { return kept_; }
-  std::span<const uint32_t> kept_numbers() const { return numbers_; }
+  // The zero-based frame whose label is `label` (compared as `same` says).
+  template <class Same>
+  std::optional<int> FindLabel(Same&& same) const {
+    for (size_t f = 0, item = 0; f < ends_.size(); ++f) {
+      std::optional<std::string> found;
+      for (; item < ends_[f]; ++item) {
+        if (TagCode(items_[item]) == kTagFrameLabel) found = LabelAt(items_[item]);
+      }
+      if (found && !found->empty() && same(*found)) return static_cast<int>(f);
+    }
+    return std::nullopt;
+  }
+
+  // Loading: the movie's bytes the tags lie in and its version, then each
+  // frame's tags (its commands read through already), one frame at a time.
+  void SetBytes(std::span<const uint8_t> bytes, int version) {
+    bytes_ = bytes;
+    version_ = version;
+  }
+  void AddTag(size_t offset);
+  // A place's clip actions, kept for the movie's life.
+  void KeepClipActions(size_t offset, std::vector<SwfClipAction> actions);
+  void EndFrame();
+  size_t HeldBytes() const;
 
  private:
-  std::vector<SwfFrame> kept_;
-  std::vector<uint32_t> numbers_;
-  size_t count_ = 0;
+  friend class SwfFrameCommands;
+  uint16_t TagCode(uint32_t offset) const;
+  std::span<const uint8_t> TagBody(uint32_t offset) const;
+  std::string LabelAt(uint32_t offset) const;
+
+  std::span<const uint8_t> bytes_;
+  int version_ = 5;
+  std::vector<uint32_t> items_;  // where each frame's tags start, all frames in order
+  std::vector<uint32_t> ends_;   // the end of each frame's tags in items_
+  std::unordered_map<uint32_t, std::vector<SwfClipAction>> clip_actions_;  // by their place's tag
 };
 
 struct SwfTimeline {

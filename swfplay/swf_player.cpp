@@ -348,7 +348,7 @@ namespace {
 // What a timeline's commands leave at one depth: the command that made the
 // object there, and the values it was given since.
 struct TimelineSlot {
-  const SwfPlace* made_by = nullptr;
+  const std::vector<SwfClipAction>* clip_actions = nullptr;  // of the place that made it
   int made_at = 0;   // frame of that command
   size_t order = 0;  // commands before it, to make objects in their order
   uint16_t char_id = 0;
@@ -391,7 +391,7 @@ void FollowCommands(const SwfTimeline& timeline, int from, int to, const SwfMovi
         // as it was.
         if (movie.FindCharacter(*place.char_id) == nullptr) continue;
         TimelineSlot fresh;
-        fresh.made_by = &place;
+        fresh.clip_actions = ClipActionsOf(place);
         fresh.made_at = f;
         fresh.order = order;
         fresh.char_id = *place.char_id;
@@ -471,8 +471,8 @@ void SwfPlayer::RewindClip(SwfClip* clip, int frame) {
     fresh->ratio = slot->ratio;
     SwfInstance* inst = AddToDisplay(clip->display, std::move(fresh));
     clip->child_names.Note(*inst);
-    if (inst->clip && !slot->made_by->clip_actions.empty()) {
-      inst->clip_actions = &slot->made_by->clip_actions;
+    if (inst->clip && slot->clip_actions != nullptr) {
+      inst->clip_actions = slot->clip_actions;
       QueueClipStart(inst);
     }
   }
@@ -544,8 +544,8 @@ void SwfPlayer::PlaceObject(SwfClip* clip, const SwfPlace& place, int frame) {
     fresh->place_frame = frame;
     if (!place.name) NameUnnamedClip(*fresh);
     inst = AddToDisplay(clip->display, std::move(fresh));
-    if (inst->clip && !place.clip_actions.empty()) {
-      inst->clip_actions = &place.clip_actions;
+    if (inst->clip && ClipActionsOf(place) != nullptr) {
+      inst->clip_actions = ClipActionsOf(place);
       QueueClipStart(inst);
     }
   }

@@ -67,6 +67,23 @@ TEST(SwfRecordBytesTest, EachKindOfRecordHoldsAndCostsASmallMultipleOfItsBytes) 
        }},
       {"show_frames_on_the_root", [] { return swftest::ManyShowFramesMovie(400000, false); }, 4, 100,
        [](const SwfMovie& m) { EXPECT_EQ(m.root().frames.size(), 400000u); }},
+      // Four bytes a RemoveObject2, eight a move: a command once took 240
+      // bytes, and a frame that holds one 150 more.
+      {"commands_a_frame_each", [] { return swftest::ManyCommandsMovie(200000, 1); }, 4, 200,
+       [](const SwfMovie& m) {
+         EXPECT_EQ(m.root().frames.size(), 200000u);
+         ASSERT_EQ(m.root().frames[199999].commands.size(), 1u);
+         EXPECT_EQ(m.root().frames[199999].commands[0].kind, SwfFrameCommand::Kind::kRemove);
+         EXPECT_EQ(m.root().frames[199999].commands[0].place.depth, 7);
+       }},
+      {"commands_many_a_frame", [] { return swftest::ManyCommandsMovie(100, 4000); }, 4, 200,
+       [](const SwfMovie& m) {
+         ASSERT_EQ(m.root().frames[99].commands.size(), 4000u);
+         const SwfFrameCommand move = m.root().frames[99].commands[3999];
+         EXPECT_TRUE(move.place.move);
+         ASSERT_TRUE(move.place.matrix.has_value());
+         EXPECT_EQ(move.place.matrix->tx, 3999 % 50);
+       }},
       // About nine bytes a glyph and its offset: a glyph once held a path
       // of several hundred bytes.
       {"font_glyphs", [] { return swftest::ManyGlyphFontsMovie(40, 5000); }, 4, 100,
@@ -128,6 +145,17 @@ TEST(SwfRecordBytesTest, GlyphPathsAreMadeFromTheKeptRecords) {
   EXPECT_EQ(summary.box, font->GlyphPath(1).controlPointRect());
   EXPECT_GT(summary.elements, 0);
   EXPECT_TRUE(font->GlyphPath(2).isEmpty());  // past the glyphs
+  // Copies of a glyph share the path made first: a text of many copies
+  // once made a path for each, 7 GB for a masked text.
+#if !defined(__SANITIZE_ADDRESS__)
+  {
+    std::vector<QPainterPath> copies;
+    copies.reserve(10000);
+    const size_t before = HeapInUse();
+    for (int i = 0; i < 10000; ++i) copies.push_back(font->GlyphPath(i % 2));
+    EXPECT_LT(HeapInUse() - before, size_t{100} << 10);  // a path of its own each: over 2 MB
+  }
+#endif
   EXPECT_EQ(&font->KeptGlyphPath(1), &font->KeptGlyphPath(1));
   EXPECT_LE(font->GlyphPathBytes(0), 256 + 200 * font->GlyphRecordBytes(0));
 

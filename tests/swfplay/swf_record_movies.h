@@ -21,6 +21,23 @@ inline std::vector<uint8_t> ManyShowFramesMovie(int frames, bool in_sprite) {
                true);
 }
 
+// `frames` frames of `per_frame` commands each: RemoveObject2 tags (four
+// bytes), or PlaceObject2 moves with a matrix, alternately, at depth 1,
+// where a box stays placed from the first frame.
+inline std::vector<uint8_t> ManyCommandsMovie(int frames, int per_frame) {
+  std::vector<std::vector<uint8_t>> tags{BoxShape(1, 255, 0, 0),
+                                         PlaceObject2(Place{1, false, 1, Matrix{}, std::nullopt, std::nullopt})};
+  for (int f = 0; f < frames; ++f) {
+    for (int i = 0; i < per_frame; ++i) {
+      tags.push_back(i % 2 == 0 ? RemoveObject2(7)
+                                : PlaceObject2(Place{1, true, std::nullopt, Matrix::Translate(i % 50, f % 50),
+                                                     std::nullopt, std::nullopt}));
+    }
+    tags.push_back(ShowFrame());
+  }
+  return Movie(10, 10, static_cast<uint16_t>(std::min(frames, 65535)), tags, true);
+}
+
 // A DefineFont2 of `glyphs` tiny glyphs (a triangle of three edges, each
 // glyph a little apart from the one before), narrow offsets.
 inline std::vector<uint8_t> TinyGlyphsFont(uint16_t id, int glyphs) {
