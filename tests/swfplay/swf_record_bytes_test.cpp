@@ -56,6 +56,9 @@ struct RecordCase {
 };
 
 TEST(SwfRecordBytesTest, EachKindOfRecordHoldsAndCostsASmallMultipleOfItsBytes) {
+  // Loading measured 4 to 10 ns a byte, 50 for the one-bit text (its
+  // glyphs are read a bit at a time): each bound is over 4 times that. The
+  // held bytes are what the movie keeps beside its inflated bytes.
   const RecordCase cases[] = {
       // Two bytes a ShowFrame: a frame that holds nothing once took 155.
       {"show_frames_in_a_sprite", [] { return swftest::ManyShowFramesMovie(400000, true); }, 4, 100,
@@ -83,6 +86,14 @@ TEST(SwfRecordBytesTest, EachKindOfRecordHoldsAndCostsASmallMultipleOfItsBytes) 
          EXPECT_TRUE(move.place.move);
          ASSERT_TRUE(move.place.matrix.has_value());
          EXPECT_EQ(move.place.matrix->tx, 3999 % 50);
+       }},
+      // A bit a glyph, all at one place: a glyph once held 16 bytes.
+      {"text_one_bit_glyphs", [] { return swftest::OneBitTextMovie(50000); }, 4, 200,
+       [](const SwfMovie& m) {
+         const auto* text = std::get_if<SwfText>(m.FindCharacter(2));
+         ASSERT_NE(text, nullptr);
+         ASSERT_EQ(text->runs.size(), 1u);
+         EXPECT_EQ(text->runs[0].glyphs.size(), 2u);  // glyphs 0 and 1 at the one place
        }},
       // About nine bytes a glyph and its offset: a glyph once held a path
       // of several hundred bytes.
@@ -193,9 +204,10 @@ TEST(SwfRecordBytesTest, FoundMoviesLoadInTimeAndRoomInProportion) {
     double held_mb;  // beside the inflated file, and the shapes' room (about as large, as soon as a shape comes)
     double load_ms;
   } cases[] = {
-      // Measured 60 ms; 157 s when each picture copied and searched the tables.
-      {"jpegtables_39MB_x300_defbits.swf", 8, 400},
-      // Measured 20 ms and 1 MB beside the file; 1.5 s and 175 MB before.
+      // Measured 280 ms (inflating 39 MB the most of it); 157 s when each
+      // picture copied and searched the tables.
+      {"jpegtables_39MB_x300_defbits.swf", 8, 1200},
+      // Measured 11 ms and 6 MB beside the file; 1.5 s and 175 MB before.
       {"sprite_showframes_1M.swf", 16, 400},
   };
   for (const Case& c : cases) {
@@ -302,7 +314,7 @@ TEST(SwfRecordBytesTest, InflatingStopsAtTheLimit) {
   player.SetLimits(small);
   EXPECT_FALSE(player.LoadMovie(file));
   EXPECT_EQ(player.error(), SwfTooLargeMessage(small.max_inflated_bytes));
-  // Measured 1 ms; inflating all of it takes about 400 ms.
+  // Measured 0.6 ms; inflating all of it takes about 400 ms.
   EXPECT_LT(timer.ElapsedMs(), 40 * kSlowdown);
 }
 

@@ -102,6 +102,36 @@ inline std::vector<uint8_t> ManyGlyphFontsMovie(int fonts, int glyphs) {
   return Movie(100, 50, 1, tags, true);
 }
 
+// A text of `records` records of 127 glyphs each, whose glyphs take one bit
+// and advance nothing: all drawn at one place.
+inline std::vector<uint8_t> OneBitTextMovie(int records) {
+  BitWriter t;
+  t.U16(2);
+  Rect(t, 0, 2000, 0, 1000);
+  WriteMatrix(t, Matrix{});
+  t.U8(1);  // glyph bits
+  t.U8(0);  // advance bits
+  t.U8(0x8F);
+  t.U16(1);
+  t.Rgb(0, 0, 255);
+  t.U16(100);  // x
+  t.U16(800);  // y
+  t.U16(800);  // height
+  for (int r = 0; r < records; ++r) {
+    if (r > 0)
+      t.U8(0x7F);  // 127 glyphs in the style of the record before
+    else
+      t.U8(127);
+    for (int g = 0; g < 127; ++g) t.UB(static_cast<uint32_t>((g + r) % 2), 1);
+    t.Align();
+  }
+  t.U8(0);
+  return Movie(100, 50, 1,
+               {Background(255, 255, 255), DefineFont2Tag(1), Tag(11, t.bytes(), true),
+                PlaceObject2(Place{1, false, 2, Matrix{}, std::nullopt, std::nullopt}), ShowFrame()},
+               true);
+}
+
 // A whole JPEG split as movies store pictures that share their tables: the
 // tables (quantization and Huffman, between SOI and EOI), and the rest.
 struct SplitJpeg {
