@@ -431,12 +431,16 @@ void CMainFrame::OnNewDocument() {
 bool CMainFrame::OpenDocumentFile(const QString& path) {
   using OpenResult = CMorvaSAPlayerDoc::OpenResult;
   OpenResult result = doc_.OnOpenDocument(path);
+  // What the engine said when it refused the movie: its size, the memory it
+  // needs, or (the same text as the header's) its format.
+  std::string refusal;
   if (result == OpenResult::kOpened) {
     // A header that reads may still front a body the engine refuses
     // (truncated, bad compressed data, a wrong length): that is the same
     // failure, not an empty movie.
     view_->OnInitialUpdate();
     if (view_->control()->engine().movie() == nullptr) {
+      refusal = view_->control()->engine().error();
       doc_.OnNewDocument();
       result = OpenResult::kBadFormat;
     }
@@ -449,8 +453,9 @@ bool CMainFrame::OpenDocumentFile(const QString& path) {
     // A file that is not there (or cannot be read) is named, so that the
     // user sees which one; only a file that opens is judged by its format.
     const QString where = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-    ReportError(result == OpenResult::kCannotOpen ? where + QLatin1Char('\n') + QString::fromUtf8(kMsgOpenFailed)
-                                                  : QString::fromUtf8(CMorvaSAPlayerDoc::kInvalidFormatText));
+    ReportError(result == OpenResult::kCannotOpen
+                    ? where + QLatin1Char('\n') + QString::fromUtf8(kMsgOpenFailed)
+                    : QString::fromUtf8(refusal.empty() ? CMorvaSAPlayerDoc::kInvalidFormatText : refusal.c_str()));
     return false;
   }
   recent_.Add(doc_.GetPathName().toStdString());

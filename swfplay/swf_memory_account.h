@@ -13,18 +13,15 @@
 #include <memory>
 #include <utility>
 
-#include "platform/damaged_error.h"
+#include "swfplay/swf_reader.h"
 
 namespace morva::swfplay {
 
 // The refusal of a movie whose loading would take the player past its
-// memory cap.
-inline constexpr const char* kMsgMovieOverMemory =
-    "プレーヤーが使えるメモリを超えるため、このムービーは読み込めません。";
-
-class SwfMemoryOverError : public DamagedError {
+// memory cap: a refusal that names its cause.
+class SwfMemoryOverError : public SwfRefusedError {
  public:
-  SwfMemoryOverError() : DamagedError(DamagedError::Cause::kUnsupported, kMsgMovieOverMemory) {}
+  SwfMemoryOverError() : SwfRefusedError(SwfRefusal::kOutOfMemory, kMsgMovieNeedsMoreMemory) {}
 };
 
 class SwfMemoryAccount {

@@ -726,6 +726,64 @@ QPainterPath ReadGlyph(std::span<const uint8_t> bytes, StyleGroup& group) {
   return path;
 }
 
+// Reads a glyph's records through as ReadShapeRecords reads them, making
+// nothing: it throws where reading them would, and sums up the edges that
+// bound the glyph's fill (those with its one fill on one side only), which
+// are all its path is made of.
+SwfGlyphSummary WalkGlyph(std::span<const uint8_t> bytes) {
+  SwfGlyphSummary summary;
+  if (bytes.empty()) return summary;
+  SwfBitReader r(bytes);
+  const int fill_bits = static_cast<int>(r.ReadUB(4));
+  const int line_bits = static_cast<int>(r.ReadUB(4));
+  uint32_t fill0 = 0, fill1 = 0;
+  int64_t x = 0, y = 0;
+  bool bounds = false;  // the edges that follow bound the fill
+  bool joined = false;  // the next such edge goes on from the last one
+  double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
+  const auto take = [&](int64_t px, int64_t py) {
+    const auto fx = static_cast<double>(px), fy = static_cast<double>(py);
+    left = std::min(left, fx);
+    right = std::max(right, fx);
+    top = std::min(top, fy);
+    bottom = std::max(bottom, fy);
+  };
+  for (;;) {
+    if (!r.ReadUB(1)) {
+      const uint32_t flags = r.ReadUB(5);
+      if (flags == 0) break;
+      if (flags & 0x01) {
+        const int n = static_cast<int>(r.ReadUB(5));
+        x = r.ReadSB(n);
+        y = r.ReadSB(n);
+        joined = false;
+      }
+      if (flags & 0x02) fill0 = r.ReadUB(fill_bits);
+      if (flags & 0x04) fill1 = r.ReadUB(fill_bits);
+      if (flags & 0x08) r.ReadUB(line_bits);
+      if (flags & 0x10) ThrowDamaged();  // glyphs bring no styles
+      bounds = (fill0 == 1) != (fill1 == 1);
+      continue;
+    }
+    const int64_t from_x = x, from_y = y;
+    int64_t cx = 0, cy = 0;
+    const bool curve = ReadEdgeRecord(r, x, y, cx, cy);
+    if (!bounds) {
+      joined = false;
+      continue;
+    }
+    // An outline's move and close, and each edge's elements.
+    if (!joined) summary.elements += 2;
+    summary.elements += curve ? 3 : 1;
+    take(from_x, from_y);
+    if (curve) take(cx, cy);
+    take(x, y);
+    joined = true;
+  }
+  if (left <= right && top <= bottom) summary.box = QRectF(QPointF(left, top), QPointF(right, bottom));
+  return summary;
+}
+
 std::string ReadFrameLabel(std::span<const uint8_t> body) {
   const auto nul = std::find(body.begin(), body.end(), uint8_t{0});
   return std::string(body.begin(), nul);
@@ -742,6 +800,93 @@ bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
+
+SwfJpegTables CompactJpegTables(std::span<const uint8_t> tables) {
+  SwfJpegTables out;
+  if (tables.empty()) return out;
+  // What a decoder keeps of the tables it reads: each table slot as its
+  // last definition left it. A record of any size gives a few kilobytes
+  // held once, so no picture copies or searches the record itself.
+  std::array<std::vector<uint8_t>, 4> quant;         // a DQT table: its Pq/Tq byte and values
+  std::array<std::vector<uint8_t>, 8> huffman;       // a DHT table: Tc/Th, counts and values
+  std::array<std::vector<uint8_t>, 16> application;  // an APPn segment's body
+  std::vector<uint8_t> restart, arithmetic;          // DRI and DAC bodies
+  bool soi = false, eoi = false;
+  size_t at = 0;
+  const auto damaged = [&out] {
+    out.damaged = true;
+    return out;
+  };
+  while (at < tables.size()) {
+    // A marker: bytes before it that are not one are passed over, as the
+    // decoder passes them; fill bytes before its code too.
+    while (at < tables.size() && tables[at] != 0xFF) ++at;
+    while (at < tables.size() && tables[at] == 0xFF) ++at;
+    if (at >= tables.size()) break;
+    const uint8_t code = tables[at++];
+    if (code == 0xD8) {
+      soi = soi || at == 2;
+      continue;
+    }
+    if (code == 0xD9) {
+      eoi = true;
+      break;
+    }
+    const bool known =
+        code == 0xDB || code == 0xC4 || code == 0xDD || code == 0xCC || (code >= 0xE0 && code <= 0xEF) || code == 0xFE;
+    if (!known) break;  // a picture's own markers: the tables end before them
+    if (tables.size() - at < 2) return damaged();
+    const size_t length = size_t{tables[at]} << 8 | tables[at + 1];
+    if (length < 2 || length > tables.size() - at) return damaged();
+    const std::span<const uint8_t> body = tables.subspan(at + 2, length - 2);
+    at += length;
+    if (code == 0xDB) {
+      for (size_t i = 0; i < body.size();) {
+        const uint8_t which = body[i];
+        const size_t size = 1 + ((which >> 4) != 0 ? 128 : 64);
+        if ((which & 0x0F) >= 4 || size > body.size() - i) return damaged();
+        quant[which & 0x0F].assign(body.begin() + i, body.begin() + i + size);
+        i += size;
+      }
+    } else if (code == 0xC4) {
+      for (size_t i = 0; i < body.size();) {
+        const uint8_t which = body[i];
+        if ((which & 0x0F) >= 4 || (which >> 4) > 1 || body.size() - i < 17) return damaged();
+        size_t values = 0;
+        for (size_t k = 1; k <= 16; ++k) values += body[i + k];
+        if (values > 256 || values > body.size() - i - 17) return damaged();
+        huffman[(which >> 4) * 4 + (which & 0x0F)].assign(body.begin() + i, body.begin() + i + 17 + values);
+        i += 17 + values;
+      }
+    } else if (code == 0xDD) {
+      restart.assign(body.begin(), body.end());
+    } else if (code == 0xCC) {
+      arithmetic.assign(body.begin(), body.end());
+    } else if (code != 0xFE) {
+      application[code - 0xE0].assign(body.begin(), body.end());
+    }
+  }
+  std::vector<uint8_t>& b = out.bytes;
+  const auto segment = [&b](uint8_t code, std::span<const uint8_t> body) {
+    const size_t length = body.size() + 2;
+    b.insert(b.end(), {uint8_t{0xFF}, code, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)});
+    b.insert(b.end(), body.begin(), body.end());
+  };
+  if (soi) b.insert(b.end(), {uint8_t{0xFF}, uint8_t{0xD8}});
+  for (size_t n = 0; n < application.size(); ++n) {
+    if (!application[n].empty()) segment(static_cast<uint8_t>(0xE0 + n), application[n]);
+  }
+  for (const auto& t : quant) {
+    if (!t.empty()) segment(0xDB, t);
+  }
+  for (const auto& t : huffman) {
+    if (!t.empty()) segment(0xC4, t);
+  }
+  if (!restart.empty()) segment(0xDD, restart);
+  if (!arithmetic.empty()) segment(0xCC, arithmetic);
+  if (eoi) b.insert(b.end(), {uint8_t{0xFF}, uint8_t{0xD9}});
+  return out;
+}
 
 QImage DecodeSwfJpeg(std::span<const uint8_t> data, size_t max_pixels, int max_side, const SwfMovie* movie) {
   // Movies often carry an extra EOI+SOI pair (tables and image joined, or an
@@ -817,7 +962,15 @@ QPainterPath SwfShape::Path(const SwfShapePart& part) const {
   // Filled areas cover what their contours enclose by parity.
   if (!part.is_line) path.setFillRule(Qt::OddEvenFill);
   // Room for every element at once, as summed up when the part was made.
-  path.reserve(static_cast<qsizetype>(std::min(part.elements, 1e9)));
+  // The path's reserve writes into the block whether or not it got one, so
+  // the block is first asked of the allocator, which throws when it cannot
+  // give it; growing element by element throws by itself.
+  const auto elements = static_cast<qsizetype>(std::min(part.elements, 1e9));
+  if (elements > 16) {
+    void* volatile probe = ::operator new(static_cast<size_t>(elements) * sizeof(QPainterPath::Element));
+    ::operator delete(probe);
+  }
+  path.reserve(elements);
   const SwfOutlinePoints& points = outlines.points;
   size_t p = part.first_point;
   for (uint32_t i = part.first_step; i < part.end_step; ++i) {
@@ -1045,9 +1198,94 @@ int SwfFont::GlyphOf(uint32_t code) const {
   return it == by_code_.end() ? -1 : it->second;
 }
 
-bool SwfFont::HasOutlines() const {
-  return std::any_of(glyphs.begin(), glyphs.end(), [](const QPainterPath& g) { return !g.isEmpty(); });
+bool SwfFont::HasOutlines() const { return has_outlines_; }
+
+std::span<const uint8_t> SwfFont::GlyphRecord(size_t index) const {
+  const std::span<const uint8_t> all = GlyphRecords();
+  const auto offset = [&](size_t i) {
+    const size_t at = i * offset_size_;
+    if (at > all.size() || all.size() - at < offset_size_) ThrowDamaged();
+    uint32_t v = 0;
+    for (size_t k = offset_size_; k-- > 0;) v = v << 8 | all[at + k];
+    return uint64_t{v};
+  };
+  const uint64_t begin = offset(index);
+  const uint64_t end = index + 1 < glyph_count_ || table_gives_end_ ? offset(index + 1) : all.size();
+  if (begin > end || end > all.size()) ThrowDamaged();
+  return all.subspan(begin, end - begin);
 }
+
+void SwfFont::SetGlyphRecords(std::span<const uint8_t> records, uint32_t count, int offset_size, bool table_gives_end,
+                              bool borrow) {
+  glyph_copy_.clear();
+  glyph_borrowed_ = records;
+  glyph_count_ = count;
+  offset_size_ = static_cast<uint8_t>(offset_size);
+  table_gives_end_ = table_gives_end;
+  has_outlines_ = false;
+  kept_paths_.clear();
+  kept_bytes_ = 0;
+  size_t used = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const std::span<const uint8_t> record = GlyphRecord(i);
+    if (WalkGlyph(record).elements > 0) has_outlines_ = true;
+    used = std::max(used, static_cast<size_t>(record.data() + record.size() - records.data()));
+  }
+  // What follows the last record (codes, layout) is not the glyphs'.
+  if (table_gives_end) {
+    glyph_borrowed_ = records.first(std::max(used, std::min(records.size(), (size_t{count} + 1) * offset_size_)));
+  }
+  if (!borrow) {
+    glyph_copy_.assign(glyph_borrowed_.begin(), glyph_borrowed_.end());
+    glyph_borrowed_ = {};
+  }
+}
+
+namespace {
+
+size_t PathBytes(const QPainterPath& path) { return 64 + static_cast<size_t>(path.elementCount()) * 24; }
+
+}  // namespace
+
+QPainterPath SwfFont::GlyphPath(size_t index) const {
+  if (index >= glyph_count_) return {};
+  if (auto it = kept_paths_.find(static_cast<uint32_t>(index)); it != kept_paths_.end()) return it->second;
+  QPainterPath path;
+  {
+    GroupRoom room;
+    path = ReadGlyph(GlyphRecord(index), *room);
+  }
+  if (kept_bytes_ < kKeptPathBytes) {
+    kept_bytes_ += PathBytes(path);
+    kept_paths_.emplace(static_cast<uint32_t>(index), path);
+  }
+  return path;
+}
+
+const QPainterPath& SwfFont::KeptGlyphPath(size_t index) const {
+  const auto key = static_cast<uint32_t>(std::min<size_t>(index, UINT32_MAX));
+  if (auto it = kept_paths_.find(key); it != kept_paths_.end()) return it->second;
+  QPainterPath path = GlyphPath(index);
+  auto [it, made] = kept_paths_.try_emplace(key, std::move(path));
+  if (made) kept_bytes_ += PathBytes(it->second);
+  return it->second;
+}
+
+SwfGlyphSummary SwfFont::GlyphSummary(size_t index) const {
+  if (index >= glyph_count_) return {};
+  return WalkGlyph(GlyphRecord(index));
+}
+
+size_t SwfFont::GlyphRecordBytes(size_t index) const { return index < glyph_count_ ? GlyphRecord(index).size() : 0; }
+
+size_t SwfFont::GlyphPathBytes(size_t index) const {
+  // An edge takes ten bits at least and gives at most three elements of 24
+  // bytes, and the path is made once for its parts and once whole.
+  constexpr size_t kPathBytes = 256, kBytesPerRecordByte = 2 * 8 * 3 * 24 / 10 + 1;
+  return kPathBytes + GlyphRecordBytes(index) * kBytesPerRecordByte;
+}
+
+size_t SwfFont::HeldGlyphBytes() const { return glyph_copy_.capacity() + kept_bytes_; }
 
 int SwfFont::Kerning(uint32_t left, uint32_t right) const {
   if (kerning_.empty()) return 0;
@@ -1061,7 +1299,7 @@ void SwfFont::AddKerning(uint32_t left, uint32_t right, int adjustment) {
 
 void SwfFont::IndexCodes() {
   by_code_.clear();
-  for (size_t i = 0; i < codes.size() && i < glyphs.size(); ++i) by_code_.emplace(codes[i], static_cast<int>(i));
+  for (size_t i = 0; i < codes.size() && i < glyph_count_; ++i) by_code_.emplace(codes[i], static_cast<int>(i));
 }
 
 namespace {
@@ -1091,7 +1329,7 @@ void ReadFontKerning(SwfBitReader& r, uint16_t glyph_count, bool wide_codes, Swf
 
 }  // namespace
 
-SwfFont ParseDefineFont2(std::span<const uint8_t> body, uint16_t* id) {
+SwfFont ParseDefineFont2(std::span<const uint8_t> body, uint16_t* id, bool borrow) {
   SwfBitReader r(body);
   *id = r.ReadU16();
   const uint8_t flags = r.ReadU8();
@@ -1111,19 +1349,12 @@ SwfFont ParseDefineFont2(std::span<const uint8_t> body, uint16_t* id) {
   const size_t table_start = r.position();
   const size_t entry = wide_offsets ? 4 : 2;
   r.RequireItems(uint64_t{count} + 1, entry);
-  std::vector<uint32_t> offsets(count + 1u);
-  for (auto& o : offsets) o = wide_offsets ? r.ReadU32() : r.ReadU16();
-  font.glyphs.reserve(count);
-  GroupRoom room;
-  for (uint16_t i = 0; i < count; ++i) {
-    const uint64_t begin = table_start + uint64_t{offsets[i]};
-    const uint64_t end = table_start + uint64_t{offsets[i + 1]};
-    if (begin > end || end > body.size()) ThrowDamaged();
-    font.glyphs.push_back(ReadGlyph(body.subspan(begin, end - begin), *room));
-  }
+  r.Skip(count * entry);
+  const uint32_t codes_offset = wide_offsets ? r.ReadU32() : r.ReadU16();
+  font.SetGlyphRecords(body.subspan(table_start), count, static_cast<int>(entry), true, borrow);
   // The code table follows the glyphs; a font cut off before it still draws
   // by glyph index, so only what is there is read.
-  const uint64_t codes_at = table_start + uint64_t{offsets[count]};
+  const uint64_t codes_at = table_start + uint64_t{codes_offset};
   if (codes_at > body.size()) ThrowDamaged();
   SwfBitReader c(body.subspan(codes_at));
   if (c.remaining() < size_t{count} * (wide_codes ? 2 : 1)) return font;
@@ -1156,7 +1387,7 @@ void ParseDefineFontInfo(std::span<const uint8_t> body, bool second_form, uint16
   font->italic = flags & 0x04;
   font->codes.clear();
   // One code per glyph of the font; a shorter table leaves the rest uncoded.
-  while (font->codes.size() < font->glyphs.size() && r.remaining() >= (wide_codes ? 2u : 1u)) {
+  while (font->codes.size() < font->glyph_count() && r.remaining() >= (wide_codes ? 2u : 1u)) {
     font->codes.push_back(wide_codes ? r.ReadU16() : r.ReadU8());
   }
   font->IndexCodes();
@@ -1164,7 +1395,7 @@ void ParseDefineFontInfo(std::span<const uint8_t> body, bool second_form, uint16
 
 namespace {
 
-SwfFont ParseDefineFont1(std::span<const uint8_t> body, uint16_t* id) {
+SwfFont ParseDefineFont1(std::span<const uint8_t> body, uint16_t* id, bool borrow) {
   SwfBitReader r(body);
   *id = r.ReadU16();
   const size_t table_start = r.position();
@@ -1172,19 +1403,47 @@ SwfFont ParseDefineFont1(std::span<const uint8_t> body, uint16_t* id) {
   if (r.AtEnd()) return font;
   const uint16_t first = r.ReadU16();
   const size_t count = first / 2;
-  std::vector<uint32_t> offsets{first};
   r.RequireItems(count, 2);
-  for (size_t i = 1; i < count; ++i) offsets.push_back(r.ReadU16());
-  offsets.push_back(static_cast<uint32_t>(body.size() - table_start));
-  GroupRoom room;
-  for (size_t i = 0; i < count; ++i) {
-    const uint64_t begin = table_start + uint64_t{offsets[i]};
-    const uint64_t end = table_start + uint64_t{offsets[i + 1]};
-    if (begin > end || end > body.size()) ThrowDamaged();
-    font.glyphs.push_back(ReadGlyph(body.subspan(begin, end - begin), *room));
-  }
+  if (count > 0) r.Skip((count - 1) * 2);
+  // The last glyph ends with the record.
+  font.SetGlyphRecords(body.subspan(table_start), static_cast<uint32_t>(count), 2, false, borrow);
   return font;
 }
+
+}  // namespace
+
+namespace {
+
+// The glyph indices a text has placed at its current place (one run, one
+// x), for indices of up to 16 bits; wider ones take enough bits to be kept.
+class GlyphsAtPlace {
+ public:
+  explicit GlyphsAtPlace(int glyph_bits) : narrow_(glyph_bits <= 16) {}
+  // Whether glyph `index` was placed at (`run`, `x`) already; notes it.
+  bool Seen(size_t run, double x, uint32_t index) {
+    if (!narrow_) return false;
+    if (run != run_ || x != x_) {
+      for (const uint32_t i : placed_) seen_[i >> 6] &= ~(uint64_t{1} << (i & 63));
+      placed_.clear();
+      run_ = run;
+      x_ = x;
+    }
+    if (seen_.empty()) seen_.assign(1024, 0);
+    uint64_t& word = seen_[index >> 6];
+    const uint64_t bit = uint64_t{1} << (index & 63);
+    if (word & bit) return true;
+    word |= bit;
+    placed_.push_back(index);
+    return false;
+  }
+
+ private:
+  bool narrow_;
+  size_t run_ = SIZE_MAX;
+  double x_ = 0;
+  std::vector<uint64_t> seen_;
+  std::vector<uint32_t> placed_;
+};
 
 }  // namespace
 
@@ -1201,6 +1460,10 @@ SwfText ParseDefineText(std::span<const uint8_t> body, bool rgba, uint16_t* id, 
   // record claims (127 a byte): one of them draws what they all draw, so
   // only the first at each place is kept.
   const bool bitless = glyph_bits + advance_bits == 0;
+  // So too a glyph drawn again in the place it was just drawn, of the same
+  // run: with few bits and no advance a record would otherwise hold over a
+  // hundred bytes for each of its own.
+  GlyphsAtPlace at_place(glyph_bits);
   uint64_t claimed = 0, kept = 0;
   SwfTextRun style;
   double x = 0;
@@ -1240,13 +1503,17 @@ SwfText ParseDefineText(std::span<const uint8_t> body, bool rgba, uint16_t* id, 
       g.index = r.ReadUB(glyph_bits);
       g.x = x;
       x += r.ReadSB(advance_bits);
+      if (at_place.Seen(text.runs.size(), g.x, g.index)) continue;
       glyphs.push_back(g);
+      ++kept;
     }
     r.Align();
   }
-  if (bitless && note != nullptr && claimed > kept) {
+  if (note != nullptr && claimed > kept) {
     *note = "text " + std::to_string(*id) + ": " + std::to_string(claimed) +
-            " glyphs that take no bits draw one glyph in one place; " + std::to_string(kept) + " kept";
+            (bitless ? " glyphs that take no bits draw one glyph in one place; "
+                     : " glyphs draw some glyphs again in one place; ") +
+            std::to_string(kept) + " kept";
   }
   for (SwfTextRun& run : text.runs) run.glyphs.shrink_to_fit();
   text.runs.shrink_to_fit();
@@ -1382,10 +1649,123 @@ SwfPlace ParsePlaceObject2(std::span<const uint8_t> body, int version) {
 }
 
 std::optional<int> SwfTimeline::FindLabel(std::string_view label) const {
-  for (size_t i = 0; i < frames.size(); ++i) {
-    if (!frames[i].label.empty() && EqualsIgnoreAsciiCase(frames[i].label, label)) return static_cast<int>(i);
+  return frames.FindLabel([&](const std::string& l) { return EqualsIgnoreAsciiCase(l, label); });
+}
+
+namespace {
+
+// The command of a place, remove or start-sound tag.
+SwfFrameCommand ReadFrameCommand(uint16_t code, std::span<const uint8_t> body, int version) {
+  SwfFrameCommand c;
+  SwfBitReader r(body);
+  switch (code) {
+    case kTagPlaceObject:
+      c.place.char_id = r.ReadU16();
+      c.place.depth = r.ReadU16();
+      c.place.matrix = r.ReadMatrix();
+      if (!r.AtEnd()) c.place.cxform = r.ReadCxform(false);
+      break;
+    case kTagPlaceObject2: c.place = ParsePlaceObject2(body, version); break;
+    case kTagRemoveObject:
+    case kTagRemoveObject2:
+      if (code == kTagRemoveObject) r.ReadU16();
+      c.kind = SwfFrameCommand::Kind::kRemove;
+      c.place.depth = r.ReadU16();
+      break;
+    case kTagStartSound:
+      c.kind = SwfFrameCommand::Kind::kStartSound;
+      c.sound_id = r.ReadU16();
+      c.sound_info = ParseSoundInfo(r);
+      break;
+    default: ThrowDamaged();
   }
-  return std::nullopt;
+  return c;
+}
+
+bool IsFrameCommand(uint16_t code) {
+  return code == kTagPlaceObject || code == kTagPlaceObject2 || code == kTagRemoveObject || code == kTagRemoveObject2 ||
+         code == kTagStartSound;
+}
+
+}  // namespace
+
+uint16_t SwfFrameList::TagCode(uint32_t offset) const {
+  return static_cast<uint16_t>((bytes_[offset] | (bytes_[offset + 1] << 8)) >> 6);
+}
+
+std::span<const uint8_t> SwfFrameList::TagBody(uint32_t offset) const {
+  size_t length = (bytes_[offset] | (bytes_[offset + 1] << 8)) & 0x3F;
+  size_t at = size_t{offset} + 2;
+  if (length == 0x3F) {
+    length =
+        size_t{bytes_[at]} | size_t{bytes_[at + 1]} << 8 | size_t{bytes_[at + 2]} << 16 | size_t{bytes_[at + 3]} << 24;
+    at += 4;
+  }
+  return bytes_.subspan(at, length);
+}
+
+std::string SwfFrameList::LabelAt(uint32_t offset) const { return ReadFrameLabel(TagBody(offset)); }
+
+void SwfFrameList::AddTag(size_t offset) {
+  if (offset > UINT32_MAX || items_.size() >= UINT32_MAX) ThrowDamaged();
+  items_.push_back(static_cast<uint32_t>(offset));
+}
+
+void SwfFrameList::KeepClipActions(size_t offset, std::vector<SwfClipAction> actions) {
+  if (offset > UINT32_MAX) ThrowDamaged();
+  clip_actions_.insert_or_assign(static_cast<uint32_t>(offset), std::move(actions));
+}
+
+void SwfFrameList::EndFrame() {
+  if (ends_.size() >= UINT32_MAX) ThrowDamaged();
+  ends_.push_back(static_cast<uint32_t>(items_.size()));
+}
+
+void SwfFrameList::resize(size_t n) {
+  if (n > UINT32_MAX) ThrowDamaged();
+  if (n < ends_.size()) {
+    ends_.resize(n);
+    items_.resize(ends_.empty() ? 0 : ends_.back());
+  } else {
+    ends_.resize(n, static_cast<uint32_t>(items_.size()));
+  }
+}
+
+size_t SwfFrameList::HeldBytes() const {
+  size_t held = items_.capacity() * sizeof(uint32_t) + ends_.capacity() * sizeof(uint32_t);
+  for (const auto& [at, actions] : clip_actions_) held += 64 + actions.capacity() * sizeof(SwfClipAction);
+  return held;
+}
+
+SwfFrame SwfFrameList::operator[](size_t i) const {
+  SwfFrame frame;
+  frame.commands.list_ = this;
+  if (i >= ends_.size()) return frame;
+  for (size_t k = i == 0 ? 0 : ends_[i - 1]; k < ends_[i]; ++k) {
+    const uint32_t at = items_[k];
+    const uint16_t code = TagCode(at);
+    if (IsFrameCommand(code)) {
+      frame.commands.tags_.push_back(at);
+    } else if (code == kTagDoAction) {
+      frame.actions.push_back(TagBody(at));
+      frame.action_places.push_back(frame.commands.size());
+    } else if (code == kTagFrameLabel) {
+      frame.label = LabelAt(at);
+    } else if (code == kTagSoundStreamBlock) {
+      frame.stream_blocks.push_back(TagBody(at));
+    }
+  }
+  return frame;
+}
+
+SwfFrameCommand SwfFrameCommands::operator[](size_t i) const {
+  const uint32_t at = tags_[i];
+  SwfFrameCommand c = ReadFrameCommand(list_->TagCode(at), list_->TagBody(at), list_->version_);
+  if (auto it = list_->clip_actions_.find(at); it != list_->clip_actions_.end()) {
+    c.place.clip_actions.clear();
+    c.place.kept_clip_actions = &it->second;
+  }
+  return c;
 }
 
 // ----- the movie ---------------------------------------------------------
@@ -1473,7 +1853,7 @@ std::shared_ptr<SwfMovie> SwfMovie::Load(std::span<const uint8_t> bytes, const S
   movie->memory_.SetAccount(std::move(account));
   const size_t declared = DeclaredMovieBytes(bytes, limits);
   if (!movie->memory_.Add(declared)) throw SwfMemoryOverError();
-  movie->file_ = ReadSwfFile(bytes, limits);
+  movie->file_ = ReadSwfFileData(bytes, limits);
   // A header that said less than the body holds is charged the rest; one
   // that said more gives the difference back.
   const size_t held = movie->file_.data.size();
@@ -1484,96 +1864,44 @@ std::shared_ptr<SwfMovie> SwfMovie::Load(std::span<const uint8_t> bytes, const S
   constexpr size_t kLeastBlock = 64 << 10, kMostFirstBlock = 64 << 20;
   movie->outline_room_ = std::make_unique<std::pmr::monotonic_buffer_resource>(
       std::clamp(movie->file_.data.size(), kLeastBlock, kMostFirstBlock), LargeBlockResource());
-  movie->ParseTags(movie->file_.tags, movie->root_, false);
-  // Everything played is parsed now; the tag list would cost more than the
-  // file for a movie of many small tags.
-  movie->file_.tags = {};
+  // The tags are read one at a time: a list of them would cost more than
+  // the file for a movie of many small tags.
+  const std::span<const uint8_t> data(movie->file_.data);
+  movie->ParseTags(SwfTagReader(data.subspan(movie->file_.tags_at), movie->file_.tags_at), movie->root_, false);
   return movie;
 }
 
-namespace {
-
-// How many commands the frame whose tags start at `first` gives: room for
-// them is made at once, as one frame may place a hundred thousand objects.
-size_t FrameCommandCount(const std::vector<SwfTag>& tags, size_t first) {
-  size_t count = 0;
-  for (size_t i = first; i < tags.size() && tags[i].code != kTagShowFrame; ++i) {
-    switch (tags[i].code) {
-      case kTagPlaceObject:
-      case kTagPlaceObject2:
-      case kTagRemoveObject:
-      case kTagRemoveObject2:
-      case kTagStartSound: ++count; break;
-      default: break;
-    }
-  }
-  return count;
-}
-
-}  // namespace
-
-void SwfMovie::ParseTags(const std::vector<SwfTag>& tags, SwfTimeline& timeline, bool in_sprite) {
-  SwfFrame frame;
-  frame.commands.reserve(FrameCommandCount(tags, 0));
+void SwfMovie::ParseTags(SwfTagReader tags, SwfTimeline& timeline, bool in_sprite) {
+  // Frames keep where their tags lie: each tag a frame plays is read
+  // through now, so that playing it never meets damage.
+  SwfFrameList& frames = timeline.frames;
+  frames.SetBytes(file_.data, file_.header.version);
   bool pending = false;
-  for (size_t i = 0; i < tags.size(); ++i) {
-    const SwfTag& tag = tags[i];
+  SwfTag tag;
+  while (tags.Next(tag)) {
     // Damage is located at the tag it was met in; a sprite's inner tags
     // have located it already.
     try {
       switch (tag.code) {
         case kTagShowFrame:
-          timeline.frames.push_back(std::move(frame));
-          frame = {};
-          frame.commands.reserve(FrameCommandCount(tags, i + 1));
+          frames.EndFrame();
           pending = false;
           break;
-        case kTagPlaceObject: {
-          SwfBitReader r(tag.body);
-          SwfFrameCommand c;
-          c.place.char_id = r.ReadU16();
-          c.place.depth = r.ReadU16();
-          c.place.matrix = r.ReadMatrix();
-          if (!r.AtEnd()) c.place.cxform = r.ReadCxform(false);
-          frame.commands.push_back(c);
-          pending = true;
-          break;
-        }
-        case kTagPlaceObject2: {
-          SwfFrameCommand c;
-          c.place = ParsePlaceObject2(tag.body, file_.header.version);
-          frame.commands.push_back(std::move(c));
-          pending = true;
-          break;
-        }
+        case kTagPlaceObject:
+        case kTagPlaceObject2:
         case kTagRemoveObject:
-        case kTagRemoveObject2: {
-          SwfBitReader r(tag.body);
-          if (tag.code == kTagRemoveObject) r.ReadU16();
-          SwfFrameCommand c;
-          c.kind = SwfFrameCommand::Kind::kRemove;
-          c.place.depth = r.ReadU16();
-          frame.commands.push_back(c);
+        case kTagRemoveObject2:
+        case kTagStartSound: {
+          SwfFrameCommand c = ReadFrameCommand(tag.code, tag.body, file_.header.version);
+          if (!c.place.clip_actions.empty()) frames.KeepClipActions(tag.offset, std::move(c.place.clip_actions));
+          frames.AddTag(tag.offset);
           pending = true;
           break;
         }
         case kTagDoAction:
-          frame.actions.push_back(tag.body);
-          frame.action_places.push_back(frame.commands.size());
-          pending = true;
-          break;
-        case kTagStartSound: {
-          SwfBitReader r(tag.body);
-          SwfFrameCommand c;
-          c.kind = SwfFrameCommand::Kind::kStartSound;
-          c.sound_id = r.ReadU16();
-          c.sound_info = ParseSoundInfo(r);
-          frame.commands.push_back(c);
-          pending = true;
-          break;
-        }
         case kTagFrameLabel:
-          frame.label = ReadFrameLabel(tag.body);
+        case kTagSoundStreamBlock:
+          frames.AddTag(tag.offset);
           pending = true;
           break;
         case kTagSoundStreamHead:
@@ -1591,10 +1919,6 @@ void SwfMovie::ParseTags(const std::vector<SwfTag>& tags, SwfTimeline& timeline,
           timeline.stream = std::move(stream);
           break;
         }
-        case kTagSoundStreamBlock:
-          frame.stream_blocks.push_back(tag.body);
-          pending = true;
-          break;
         case kTagSetBackgroundColor:
           // The first colour the movie gives is its background; later ones
           // change nothing.
@@ -1617,7 +1941,7 @@ void SwfMovie::ParseTags(const std::vector<SwfTag>& tags, SwfTimeline& timeline,
       throw;
     }
   }
-  if (pending || timeline.frames.empty()) timeline.frames.push_back(std::move(frame));
+  if (pending || frames.empty()) frames.EndFrame();
 }
 
 void SwfMovie::ParseDefinition(const SwfTag& tag) {
@@ -1640,12 +1964,12 @@ void SwfMovie::ParseDefinition(const SwfTag& tag) {
       break;
     }
     case kTagDefineFont: {
-      SwfFont font = ParseDefineFont1(tag.body, &id);
+      SwfFont font = ParseDefineFont1(tag.body, &id, true);
       fonts_.insert_or_assign(id, std::move(font));
       break;
     }
     case kTagDefineFont2: {
-      SwfFont font = ParseDefineFont2(tag.body, &id);
+      SwfFont font = ParseDefineFont2(tag.body, &id, true);
       fonts_.insert_or_assign(id, std::move(font));
       break;
     }
@@ -1706,7 +2030,7 @@ void SwfMovie::ParseDefinition(const SwfTag& tag) {
       r.ReadU16();  // declared frame count; the ShowFrame tags decide
       SwfSprite sprite;
       const std::span<const uint8_t> inner = r.Rest();
-      ParseTags(ReadSwfTags(inner, static_cast<size_t>(inner.data() - file_.data.data())), sprite.timeline, true);
+      ParseTags(SwfTagReader(inner, static_cast<size_t>(inner.data() - file_.data.data())), sprite.timeline, true);
       characters_.insert_or_assign(id, std::move(sprite));
       break;
     }
@@ -1734,9 +2058,7 @@ void SwfMovie::ParseDefinition(const SwfTag& tag) {
       }
       break;
     }
-    case kTagJpegTables:
-      jpeg_tables_ = tag.body;
-      break;
+    case kTagJpegTables: jpeg_tables_ = std::make_shared<const SwfJpegTables>(CompactJpegTables(tag.body)); break;
     case kTagDefineBits:
     case kTagDefineBitsJpeg2:
     case kTagDefineBitsJpeg3: {
@@ -1746,7 +2068,10 @@ void SwfMovie::ParseDefinition(const SwfTag& tag) {
       if (tag.code == kTagDefineBitsJpeg3) jpeg_size = r.ReadU32();
       const auto jpeg = r.ReadBytes(jpeg_size);
       std::vector<uint8_t> data;
-      if (tag.code == kTagDefineBits) data.assign(jpeg_tables_.begin(), jpeg_tables_.end());
+      if (tag.code == kTagDefineBits && jpeg_tables_) {
+        if (jpeg_tables_->damaged) ThrowDamaged();  // the decoder stops in the tables
+        data.assign(jpeg_tables_->bytes.begin(), jpeg_tables_->bytes.end());
+      }
       data.insert(data.end(), jpeg.begin(), jpeg.end());
       SwfBitmap bmp;
       bmp.image = DecodeSwfJpeg(data, limits_.max_bitmap_pixels, limits_.max_bitmap_side, this);

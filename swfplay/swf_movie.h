@@ -243,12 +243,58 @@ struct SwfMorphShape {
 
 // ----- bitmaps, fonts, text ---------------------------------------------
 
+// The JPEG tables that DefineBits pictures share, as a decoder is left with
+// them after reading the record: every table slot's last definition, in a
+// stream of their own (the record's start and end markers kept where it
+// had them). `damaged` where a decoder would stop in them.
+struct SwfJpegTables {
+  std::vector<uint8_t> bytes;
+  bool damaged = false;
+};
+SwfJpegTables CompactJpegTables(std::span<const uint8_t> tables);
+
 struct SwfBitmap {
   QImage image;  // ARGB32 premultiplied
 };
 
+// What drawing plans read of a glyph, from its outline record without
+// making its path: the box of its outline's points (on the EM square) and
+// about how many elements its path has.
+struct SwfGlyphSummary {
+  QRectF box;
+  double elements = 0;
+};
+
 struct SwfFont {
-  std::vector<QPainterPath> glyphs;  // on the 1024-unit EM square
+  // Glyphs are kept as their outline records, as the movie stores them (a
+  // path of a few edges costs hundreds of bytes, the record a few), and
+  // made into paths on the 1024-unit EM square when drawn. Every record was
+  // read through once when the font loaded, so making a path never meets
+  // damage.
+  size_t glyph_count() const { return glyph_count_; }
+  // Glyph `index`'s path (indices past the count give an empty path). The
+  // paths made are kept up to a few megabytes a font, so that copies of a
+  // glyph share one path; past that each is made afresh, taking about
+  // GlyphPathBytes(index).
+  QPainterPath GlyphPath(size_t index) const;
+  // Glyph `index`'s path, made on first use and kept as long as the font:
+  // for text laid out once and drawn from the layout, which points at it.
+  const QPainterPath& KeptGlyphPath(size_t index) const;
+  static constexpr size_t kKeptPathBytes = size_t{2} << 20;
+  SwfGlyphSummary GlyphSummary(size_t index) const;
+  // The bytes of glyph `index`'s record, and at most what its path takes.
+  size_t GlyphRecordBytes(size_t index) const;
+  size_t GlyphPathBytes(size_t index) const;
+  // The font's glyphs: records of `count` glyphs at the offsets a table of
+  // `offset_size`-byte entries at the start of `records` gives, the last
+  // ending at `end` (the record's size where the table gives no end). Read
+  // through, so that damage refuses the font now; throws DamagedError.
+  // With `borrow` the font reads the records where they are, which must
+  // outlive it (a movie's own bytes); else it keeps a copy.
+  void SetGlyphRecords(std::span<const uint8_t> records, uint32_t count, int offset_size, bool table_gives_end,
+                       bool borrow = false);
+  // Bytes the font holds for its glyphs.
+  size_t HeldGlyphBytes() const;
   // Character code of each glyph (a byte, or a Shift-JIS pair as
   // (lead << 8) | trail); empty until the movie gives a code table.
   std::vector<uint16_t> codes;
@@ -270,6 +316,20 @@ struct SwfFont {
   void AddKerning(uint32_t left, uint32_t right, int adjustment);
 
  private:
+  std::span<const uint8_t> GlyphRecord(size_t index) const;
+
+  // The offset table and the records: a copy, or where they lie.
+  std::span<const uint8_t> GlyphRecords() const {
+    return glyph_borrowed_.data() != nullptr ? glyph_borrowed_ : std::span<const uint8_t>(glyph_copy_);
+  }
+  std::vector<uint8_t> glyph_copy_;
+  std::span<const uint8_t> glyph_borrowed_;
+  uint32_t glyph_count_ = 0;
+  uint8_t offset_size_ = 2;
+  bool table_gives_end_ = true;
+  bool has_outlines_ = false;
+  mutable std::unordered_map<uint32_t, QPainterPath> kept_paths_;
+  mutable size_t kept_bytes_ = 0;
   std::unordered_map<uint32_t, int> by_code_;
   std::unordered_map<uint64_t, int> kerning_;
 };
@@ -400,7 +460,17 @@ struct SwfPlace {
   std::optional<uint16_t> clip_depth;
   std::vector<SwfClipAction> clip_actions;  // in the order stored
   std::optional<uint16_t> ratio;
+  // A timeline's place keeps its clip actions with the timeline, as long as
+  // the movie lives, and leaves `clip_actions` empty.
+  const std::vector<SwfClipAction>* kept_clip_actions = nullptr;
 };
+
+// A place's clip actions for as long as the place's owner lives; nullptr
+// for none.
+inline const std::vector<SwfClipAction>* ClipActionsOf(const SwfPlace& place) {
+  if (place.kept_clip_actions != nullptr) return place.kept_clip_actions;
+  return place.clip_actions.empty() ? nullptr : &place.clip_actions;
+}
 
 struct SwfFrameCommand {
   enum class Kind { kPlace, kRemove, kStartSound };
@@ -410,8 +480,51 @@ struct SwfFrameCommand {
   SwfSoundInfo sound_info;  // kStartSound
 };
 
+class SwfFrameList;
+
+// A frame's place, remove and start-sound commands, read from their tags
+// when asked for: parsed and kept, a command took 240 bytes for a tag of as
+// few as 4. Every tag was read through when the movie loaded.
+class SwfFrameCommands {
+ public:
+  size_t size() const { return tags_.size(); }
+  bool empty() const { return tags_.empty(); }
+  SwfFrameCommand operator[](size_t i) const;
+
+  class iterator {
+   public:
+    using value_type = SwfFrameCommand;
+    using difference_type = std::ptrdiff_t;
+    iterator() = default;
+    iterator(const SwfFrameCommands* list, size_t at) : list_(list), at_(at) {}
+    SwfFrameCommand operator*() const { return (*list_)[at_]; }
+    iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator was = *this;
+      ++at_;
+      return was;
+    }
+    bool operator==(const iterator& o) const { return at_ == o.at_; }
+
+   private:
+    const SwfFrameCommands* list_ = nullptr;
+    size_t at_ = 0;
+  };
+  iterator begin() const { return iterator(this, 0); }
+  iterator end() const { return iterator(this, tags_.size()); }
+
+ private:
+  friend class SwfFrameList;
+  const SwfFrameList* list_ = nullptr;
+  std::vector<uint32_t> tags_;  // where the commands' tags start in the movie's bytes
+};
+
+// A frame as the player reads it, made from the frame's tags when asked for.
 struct SwfFrame {
-  std::vector<SwfFrameCommand> commands;
+  SwfFrameCommands commands;
   std::vector<std::span<const uint8_t>> actions;
   // How many of the commands come before each action list in the file;
   // lists without an entry come after them all.
@@ -436,8 +549,58 @@ struct SwfSoundStream {
   mutable bool decode_failed = false;
 };
 
+// A timeline's frames, kept as where their tags lie in the movie's bytes:
+// four bytes a frame and four a tag that a frame plays (commands, actions,
+// labels, sound blocks), so that no frame or command costs many times its
+// tags. A frame is made from its tags when asked for.
+class SwfFrameList {
+ public:
+  size_t size() const { return ends_.size(); }
+  bool empty() const { return ends_.empty(); }
+  // Frame `i`; a frame past the end reads as an empty one.
+  SwfFrame operator[](size_t i) const;
+  // Grows with empty frames, or drops frames from the end.
+  void resize(size_t n);
+  // The zero-based frame whose label is `label` (compared as `same` says).
+  template <class Same>
+  std::optional<int> FindLabel(Same&& same) const {
+    for (size_t f = 0, item = 0; f < ends_.size(); ++f) {
+      std::optional<std::string> found;
+      for (; item < ends_[f]; ++item) {
+        if (TagCode(items_[item]) == kTagFrameLabel) found = LabelAt(items_[item]);
+      }
+      if (found && !found->empty() && same(*found)) return static_cast<int>(f);
+    }
+    return std::nullopt;
+  }
+
+  // Loading: the movie's bytes the tags lie in and its version, then each
+  // frame's tags (its commands read through already), one frame at a time.
+  void SetBytes(std::span<const uint8_t> bytes, int version) {
+    bytes_ = bytes;
+    version_ = version;
+  }
+  void AddTag(size_t offset);
+  // A place's clip actions, kept for the movie's life.
+  void KeepClipActions(size_t offset, std::vector<SwfClipAction> actions);
+  void EndFrame();
+  size_t HeldBytes() const;
+
+ private:
+  friend class SwfFrameCommands;
+  uint16_t TagCode(uint32_t offset) const;
+  std::span<const uint8_t> TagBody(uint32_t offset) const;
+  std::string LabelAt(uint32_t offset) const;
+
+  std::span<const uint8_t> bytes_;
+  int version_ = 5;
+  std::vector<uint32_t> items_;  // where each frame's tags start, all frames in order
+  std::vector<uint32_t> ends_;   // the end of each frame's tags in items_
+  std::unordered_map<uint32_t, std::vector<SwfClipAction>> clip_actions_;  // by their place's tag
+};
+
 struct SwfTimeline {
-  std::vector<SwfFrame> frames;
+  SwfFrameList frames;
   std::optional<SwfSoundStream> stream;
   // Zero-based frame of a label; labels compare without regard to ASCII case.
   std::optional<int> FindLabel(std::string_view label) const;
@@ -494,7 +657,7 @@ class SwfMovie {
 
  private:
   void Note(const SwfTag& tag, const std::string& what);
-  void ParseTags(const std::vector<SwfTag>& tags, SwfTimeline& timeline, bool in_sprite);
+  void ParseTags(SwfTagReader tags, SwfTimeline& timeline, bool in_sprite);
   void ParseDefinition(const SwfTag& tag);
 
   SwfFile file_;
@@ -503,7 +666,8 @@ class SwfMovie {
   SwfRgba background_{255, 255, 255, 255};
   bool has_background_ = false;
   bool protected_ = false;
-  std::span<const uint8_t> jpeg_tables_;
+  // The tables DefineBits pictures share, read once.
+  std::shared_ptr<const SwfJpegTables> jpeg_tables_;
   // Where the shapes' outlines are kept, in a few large blocks: a movie of
   // many shapes otherwise meets tens of thousands of fresh pages one at a
   // time as it loads. Made before the characters and let go after them.
@@ -527,7 +691,8 @@ constexpr int kFirstVersionWithButtonFilters = 8;
 // `room` holds the shape's outlines (a movie's room lives as long as it).
 SwfShape ParseDefineShape(std::span<const uint8_t> body, int version, uint16_t* id,
                           std::pmr::memory_resource* room = std::pmr::get_default_resource());
-SwfFont ParseDefineFont2(std::span<const uint8_t> body, uint16_t* id);
+// `borrow`: the font reads its glyphs from `body`, which outlives it.
+SwfFont ParseDefineFont2(std::span<const uint8_t> body, uint16_t* id, bool borrow = false);
 // DefineFontInfo (and its second form, with a language byte): the name,
 // style and code table of a font defined before; `font` nullptr skips it.
 void ParseDefineFontInfo(std::span<const uint8_t> body, bool second_form, uint16_t* id, SwfFont* font);

@@ -29,16 +29,14 @@ bool SwfPlayer::LoadMovieBytes(std::span<const uint8_t> bytes, const std::string
   } catch (const DamagedError& e) {
     error_ = e.what();
     error_where_ = e.Where();
-    if (dynamic_cast<const SwfMemoryOverError*>(&e) != nullptr) {
-      std::fprintf(stderr, "movie refused: it needs more memory than the player allows (%zu MB)%s%s\n",
-                   (memory_->cap() + (1u << 20) - 1) >> 20, error_where_.empty() ? "" : ", at ", error_where_.c_str());
-    } else if (!error_where_.empty()) {
-      std::fprintf(stderr, "movie refused: damaged %s\n", error_where_.c_str());
+    if (!error_where_.empty() || RefusalOf(e) != SwfRefusal::kNotMovie) {
+      std::fprintf(stderr, "%s\n", RefusalLogLine(e).c_str());
     }
     movie_.reset();
     return false;
   } catch (const std::bad_alloc&) {
-    error_ = kMsgUnexpectedFormat;
+    error_ = kMsgMovieNeedsMoreMemory;
+    std::fprintf(stderr, "swfplay: movie refused: loading it needs more memory than there is\n");
     movie_.reset();
     return false;
   }
@@ -64,7 +62,7 @@ bool SwfPlayer::LoadMovieBytes(std::span<const uint8_t> bytes, const std::string
     // damaged one is refused, rather than taking the program down.
     queue_runs_ = 0;
     Unload();
-    error_ = kMsgUnexpectedFormat;
+    error_ = kMsgMovieNeedsMoreMemory;
     std::fprintf(stderr, "swfplay: movie refused: its first frame needs more memory than there is\n");
     return false;
   }
@@ -79,6 +77,11 @@ bool SwfPlayer::LoadMovieFile(const std::string& path) {
   SetMovieFolder(MovieFolderOf(path));
   try {
     bytes = ReadWholeFile(path, limits_.max_inflated_bytes + 4096);
+  } catch (const DamagedError&) {
+    // The one damage reading a file finds is its size.
+    Unload();
+    error_ = SwfTooLargeMessage(limits_.max_inflated_bytes);
+    return false;
   } catch (const std::exception&) {
     Unload();
     error_ = kMsgUnexpectedFormat;
@@ -380,7 +383,7 @@ namespace {
 // What a timeline's commands leave at one depth: the command that made the
 // object there, and the values it was given since.
 struct TimelineSlot {
-  const SwfPlace* made_by = nullptr;
+  const std::vector<SwfClipAction>* clip_actions = nullptr;  // of the place that made it
   int made_at = 0;   // frame of that command
   size_t order = 0;  // commands before it, to make objects in their order
   uint16_t char_id = 0;
@@ -426,7 +429,7 @@ bool FollowCommands(const SwfTimeline& timeline, int from, int to, const SwfMovi
         // as it was.
         if (movie.FindCharacter(*place.char_id) == nullptr) continue;
         TimelineSlot fresh;
-        fresh.made_by = &place;
+        fresh.clip_actions = ClipActionsOf(place);
         fresh.made_at = f;
         fresh.order = order;
         fresh.char_id = *place.char_id;
@@ -512,8 +515,8 @@ bool SwfPlayer::RewindClip(SwfClip* clip, int frame) {
     fresh->ratio = slot->ratio;
     SwfInstance* inst = AddToDisplay(clip->display, std::move(fresh));
     clip->child_names.Note(*inst);
-    if (inst->clip && !slot->made_by->clip_actions.empty()) {
-      inst->clip_actions = &slot->made_by->clip_actions;
+    if (inst->clip && slot->clip_actions != nullptr) {
+      inst->clip_actions = slot->clip_actions;
       QueueClipStart(inst);
     }
   }
@@ -586,8 +589,8 @@ void SwfPlayer::PlaceObject(SwfClip* clip, const SwfPlace& place, int frame) {
     fresh->place_frame = frame;
     if (!place.name) NameUnnamedClip(*fresh);
     inst = AddToDisplay(clip->display, std::move(fresh));
-    if (inst->clip && !place.clip_actions.empty()) {
-      inst->clip_actions = &place.clip_actions;
+    if (inst->clip && ClipActionsOf(place) != nullptr) {
+      inst->clip_actions = ClipActionsOf(place);
       QueueClipStart(inst);
     }
   }

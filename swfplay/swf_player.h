@@ -631,9 +631,8 @@ class SwfPlayer {
   void CollectMaskOutlines(const SwfInstance& inst, const SwfMatrix& m, std::vector<MaskOutline>& outlines,
                            std::vector<QRectF>& boxes, int depth, const QRect& reach, FrameMeter& meter,
                            std::vector<SwfMaskLeaf>* leaves = nullptr);
-  // The box of a glyph's or a shape's outline in its own space, found once
-  // a frame (its points read then, on `meter`'s clock).
-  const QRectF& GlyphBox(const QPainterPath& glyph, FrameMeter& meter);
+  // The box of a shape's outline in its own space, found once a frame (its
+  // parts read then, on `meter`'s clock).
   const QRectF& ShapeBox(const SwfShape& shape, FrameMeter& meter);
   // The outlines (shape parts, texts, fields) the instances of `clip` and
   // below may list, counted as the walk counts them before leaving any out;

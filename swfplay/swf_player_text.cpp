@@ -237,7 +237,7 @@ SwfGlyphInfo SwfPlayer::EditTextGlyph(const SwfMovie& movie, const SwfEditText& 
     const int g = font->GlyphOf(code);
     if (g < 0) return info;
     info.found = true;
-    info.path = &font->glyphs[static_cast<size_t>(g)];
+    info.path = &font->KeptGlyphPath(static_cast<size_t>(g));
     if (font->has_layout && static_cast<size_t>(g) < font->advances.size()) {
       info.advance = font->advances[static_cast<size_t>(g)];
     } else {

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "platform/dib.h"
@@ -14,6 +15,37 @@ namespace {
 [[noreturn]] void ThrowShort() { throw DamagedError(DamagedError::Cause::kEndOfFile); }
 
 }  // namespace
+
+std::string SwfTooLargeMessage(size_t limit_bytes) {
+  // Whole megabytes, rounded up so that the figure never reads smaller
+  // than the limit.
+  const size_t mb = limit_bytes / (1u << 20) + (limit_bytes % (1u << 20) != 0 ? 1 : 0);
+  char digits[24];
+  const auto end = std::to_chars(std::begin(digits), std::end(digits), mb).ptr;
+  return "ムービーが大きすぎます。展開すると、プレーヤーが開ける上限の " + std::string(digits, end) +
+         " MB を超えます。";
+}
+
+void ThrowMovieTooLarge(size_t limit_bytes) {
+  throw SwfRefusedError(SwfRefusal::kTooLarge, SwfTooLargeMessage(limit_bytes));
+}
+
+void ThrowMovieNeedsMoreMemory() { throw SwfRefusedError(SwfRefusal::kOutOfMemory, kMsgMovieNeedsMoreMemory); }
+
+SwfRefusal RefusalOf(const DamagedError& e) {
+  const auto* refused = dynamic_cast<const SwfRefusedError*>(&e);
+  return refused != nullptr ? refused->refusal() : SwfRefusal::kNotMovie;
+}
+
+std::string RefusalLogLine(const DamagedError& e) {
+  switch (RefusalOf(e)) {
+    case SwfRefusal::kTooLarge: return "movie refused: too large once inflated";
+    case SwfRefusal::kOutOfMemory: return "movie refused: needs more memory than the player allows";
+    case SwfRefusal::kNotMovie: break;
+  }
+  const std::string where = e.Where();
+  return where.empty() ? "movie refused: damaged" : "movie refused: damaged " + where;
+}
 
 SwfMatrix Concat(const SwfMatrix& o, const SwfMatrix& i) {
   SwfMatrix r;
@@ -221,28 +253,38 @@ const char* SwfTagName(uint16_t code) {
   return "unknown tag";
 }
 
-std::vector<SwfTag> ReadSwfTags(std::span<const uint8_t> bytes, size_t base_offset) {
-  std::vector<SwfTag> tags;
-  ByteReader r(bytes);
+bool SwfTagReader::Next(SwfTag& tag) {
   // The stream ends at End or, where End was left out, exactly where the
   // last tag ends: players take both. A tag cut short is damage.
-  while (r.position() < bytes.size()) {
-    const size_t start = r.position();
-    const char* name = "tag header";
-    try {
-      const uint16_t word = r.ReadU16();
-      const uint16_t code = word >> 6;
-      name = SwfTagName(code);
-      uint32_t length = word & 0x3F;
-      if (length == 0x3F) length = r.ReadU32();
-      const auto body = r.ReadBytes(length);
-      if (code == kTagEnd) break;
-      tags.push_back(SwfTag{code, body, base_offset + start});
-    } catch (DamagedError& e) {
-      e.Locate(name, base_offset + start);
-      throw;
+  if (ended_ || pos_ >= bytes_.size()) return false;
+  const size_t start = pos_;
+  const char* name = "tag header";
+  try {
+    ByteReader r(bytes_.subspan(pos_));
+    const uint16_t word = r.ReadU16();
+    const uint16_t code = word >> 6;
+    name = SwfTagName(code);
+    uint32_t length = word & 0x3F;
+    if (length == 0x3F) length = r.ReadU32();
+    const auto body = r.ReadBytes(length);
+    pos_ += r.position();
+    if (code == kTagEnd) {
+      ended_ = true;
+      return false;
     }
+    tag = SwfTag{code, body, base_offset_ + start};
+    return true;
+  } catch (DamagedError& e) {
+    e.Locate(name, base_offset_ + start);
+    throw;
   }
+}
+
+std::vector<SwfTag> ReadSwfTags(std::span<const uint8_t> bytes, size_t base_offset) {
+  std::vector<SwfTag> tags;
+  SwfTagReader reader(bytes, base_offset);
+  SwfTag tag;
+  while (reader.Next(tag)) tags.push_back(tag);
   return tags;
 }
 
@@ -255,8 +297,14 @@ namespace {
 // (a length the file declares, trusted no further than the limit and than
 // what deflate's densest coding can give from the input), so a large movie
 // is not copied again and again as it grows.
+// A stream that goes past the limit is refused as soon as it does, by
+// `past_limit` where given (a movie says it is too large), else as damage.
 void InflateInto(std::span<const uint8_t> in, size_t max_out, bool keep_prefix, size_t expected,
-                 std::vector<uint8_t>& out) {
+                 std::vector<uint8_t>& out, void (*past_limit)(size_t) = nullptr) {
+  const auto refuse = [&] {
+    if (past_limit != nullptr) past_limit(max_out);
+    ThrowDamaged();
+  };
   SwfInflater inflater(in);
   constexpr size_t kDensest = 1032;  // output bytes an input byte of deflate can give at most
   // Room is made for what the stream likely gives: what the caller expects,
@@ -280,14 +328,17 @@ void InflateInto(std::span<const uint8_t> in, size_t max_out, bool keep_prefix, 
   grow_to(room);
   for (;;) {
     if (got == room) {
-      if (room == most) ThrowDamaged();  // past the limit
+      if (room == most) {
+        if (most > max_out) refuse();  // past the limit
+        ThrowDamaged();                // more than deflate can give from the input
+      }
       room = room > most / 2 ? most : std::min(most, std::max(room * 2, room + 65536));
       grow_to(room);
     }
     const SwfInflater::Step step = inflater.ReadSome(std::span(out).subspan(base + got, room - got));
     if (step.damaged) ThrowDamaged();
     got += step.got;
-    if (got > max_out) ThrowDamaged();
+    if (got > max_out) refuse();
     if (step.ended) break;
     if (step.input_ended) {
       if (!keep_prefix) ThrowShort();  // the stream stops before its end
@@ -379,12 +430,12 @@ SwfFile ReadSwfFileHeader(std::span<const uint8_t> bytes, const SwfLimits& limit
   // that are there, whether the length claims more bytes (a file written
   // before its length was known) or fewer (a stub that left it short).
   if (fws) {
-    if (bytes.size() - 8 > limits.max_inflated_bytes) ThrowDamaged();
+    if (bytes.size() - 8 > limits.max_inflated_bytes) ThrowMovieTooLarge(limits.max_inflated_bytes);
     file.data.assign(bytes.begin(), bytes.end());
   } else {
     file.data.assign(bytes.begin(), bytes.begin() + 8);
     const size_t declared = file.header.file_length < 8 ? 0 : file.header.file_length - 8;
-    InflateInto(bytes.subspan(8), limits.max_inflated_bytes, true, declared, file.data);
+    InflateInto(bytes.subspan(8), limits.max_inflated_bytes, true, declared, file.data, ThrowMovieTooLarge);
   }
   SwfBitReader r(std::span<const uint8_t>(file.data).subspan(8));
   file.header.frame_rect = r.ReadRect();
@@ -397,16 +448,23 @@ SwfFile ReadSwfFileHeader(std::span<const uint8_t> bytes, const SwfLimits& limit
 }  // namespace
 
 SwfFile ReadSwfFile(std::span<const uint8_t> bytes, const SwfLimits& limits) {
+  SwfFile file = ReadSwfFileData(bytes, limits);
+  file.tags = ReadSwfTags(std::span<const uint8_t>(file.data).subspan(file.tags_at), file.tags_at);
+  return file;
+}
+
+SwfFile ReadSwfFileData(std::span<const uint8_t> bytes, const SwfLimits& limits) {
   SwfFile file;
   size_t tags_at = 0;
   try {
     file = ReadSwfFileHeader(bytes, limits, &tags_at);
   } catch (DamagedError& e) {
-    // A file cut short, a length beyond the limits, a damaged stage rectangle.
-    e.Locate("file header", 0);
+    // A file cut short, a damaged stage rectangle; a movie too large to
+    // take is refused for that, not for its header.
+    if (RefusalOf(e) == SwfRefusal::kNotMovie) e.Locate("file header", 0);
     throw;
   }
-  file.tags = ReadSwfTags(std::span<const uint8_t>(file.data).subspan(tags_at), tags_at);
+  file.tags_at = tags_at;
   return file;
 }
 

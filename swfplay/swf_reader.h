@@ -81,6 +81,38 @@ enum SwfSoundInfoFlag : uint8_t {
   kSoundSyncStop = 0x20,
 };
 
+// Why a movie was refused, so that the user is told which.
+enum class SwfRefusal : uint8_t {
+  kNotMovie,     // not a movie, or a damaged one: the format message
+  kTooLarge,     // larger once inflated than the player takes
+  kOutOfMemory,  // needs more memory than the player allows
+};
+
+// A movie refused for what it asks of the player rather than for its
+// format. It is a DamagedError, so every caller that refuses damage refuses
+// it too; its message names the cause.
+class SwfRefusedError : public DamagedError {
+ public:
+  SwfRefusedError(SwfRefusal refusal, const std::string& message)
+      : DamagedError(DamagedError::Cause::kUnsupported, message), refusal_(refusal) {}
+  SwfRefusal refusal() const { return refusal_; }
+
+ private:
+  SwfRefusal refusal_;
+};
+
+// The messages of the refusals (the format's is kMsgUnexpectedFormat).
+inline constexpr const char* kMsgMovieNeedsMoreMemory =
+    "このムービーを再生するには、プレーヤーが使えるより多くのメモリが必要です。";
+// "The movie is too large: once inflated it passes the player's limit of N MB."
+std::string SwfTooLargeMessage(size_t limit_bytes);
+[[noreturn]] void ThrowMovieTooLarge(size_t limit_bytes);
+[[noreturn]] void ThrowMovieNeedsMoreMemory();
+// The cause of a refusal: kNotMovie for every DamagedError but the two above.
+SwfRefusal RefusalOf(const DamagedError& e);
+// A line for logs: what refused the movie and where.
+std::string RefusalLogLine(const DamagedError& e);
+
 // Limits on what one movie may ask of the engine.
 struct SwfLimits {
   size_t max_inflated_bytes = 64u << 20;   // CWS body after inflation
@@ -218,6 +250,23 @@ const char* SwfTagName(uint16_t code);
 // met.
 std::vector<SwfTag> ReadSwfTags(std::span<const uint8_t> bytes, size_t base_offset = 0);
 
+// The same tags read one at a time, so that a stream of many small tags is
+// never held as a list. A copy reads on from where the original stands.
+class SwfTagReader {
+ public:
+  explicit SwfTagReader(std::span<const uint8_t> bytes, size_t base_offset = 0)
+      : bytes_(bytes), base_offset_(base_offset) {}
+  // The next tag; false at End or at the end of the bytes. Throws as
+  // ReadSwfTags does.
+  bool Next(SwfTag& tag);
+
+ private:
+  std::span<const uint8_t> bytes_;
+  size_t base_offset_ = 0;
+  size_t pos_ = 0;
+  bool ended_ = false;
+};
+
 struct SwfFileHeader {
   bool compressed = false;
   uint8_t version = 0;
@@ -233,12 +282,15 @@ struct SwfFile {
   SwfFileHeader header;
   std::vector<uint8_t> data;  // uncompressed file from offset 0
   std::vector<SwfTag> tags;
+  size_t tags_at = 0;  // where the tags start in `data`
 };
 
 // Reads a whole movie. The declared length is kept but not relied on: the
 // tags are read from the bytes there are ("CWS": as far as the compressed
 // stream goes, within the limit).
 SwfFile ReadSwfFile(std::span<const uint8_t> bytes, const SwfLimits& limits = {});
+// The same without the list of tags: they are read from `tags_at` on.
+SwfFile ReadSwfFileData(std::span<const uint8_t> bytes, const SwfLimits& limits = {});
 
 // Inflates a zlib stream into at most `max_out` bytes; throws on damage or
 // when the output would be larger.

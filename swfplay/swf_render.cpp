@@ -283,15 +283,6 @@ void SwfPlayer::Render(QImage& image) {
   frame_boxes_.clear();
 }
 
-const QRectF& SwfPlayer::GlyphBox(const QPainterPath& glyph, FrameMeter& meter) {
-  auto [it, made] = frame_boxes_.try_emplace(&glyph);
-  if (made) {
-    meter.Step(static_cast<double>(glyph.elementCount()) * kBoxElementUnits);
-    it->second = glyph.isEmpty() ? QRectF() : glyph.controlPointRect();
-  }
-  return it->second;
-}
-
 const QRectF& SwfPlayer::ShapeBox(const SwfShape& shape, FrameMeter& meter) {
   auto [it, made] = frame_boxes_.try_emplace(&shape);
   if (made) {
@@ -390,9 +381,9 @@ const SwfPlayer::TextSummary& SwfPlayer::SummaryOf(const SwfText& text, FrameMet
         out.bounds |= QRectF(g.x, run.y - run.height, run.height, run.height * 1.25);
         out.elements += kDeviceGlyphElements;
       } else {
-        const QPainterPath& path = inked.font->glyphs[g.index];
-        out.bounds |= ToQt(SwfMatrix{s, 0, 0, s, g.x, run.y}).mapRect(GlyphBox(path, meter));
-        out.elements += path.elementCount();
+        const SwfGlyphSummary glyph = inked.font->GlyphSummary(g.index);
+        out.bounds |= ToQt(SwfMatrix{s, 0, 0, s, g.x, run.y}).mapRect(glyph.box);
+        out.elements += glyph.elements;
       }
       out.glyphs += 1;
       if ((k & 1023) == 1023 && !meter.Step(1024 * 20)) {
@@ -458,8 +449,7 @@ QRect SwfPlayer::LeafReach(const QPainter& p, const SwfInstance& inst, const Swf
         if (inked.device) {
           reach |= DeviceGlyphBox(g.x, run.y, run.height);
         } else {
-          reach |=
-              ToQt(SwfMatrix{s, 0, 0, s, g.x, run.y}).mapRect(GlyphBox(inked.font->glyphs[g.index], *frame_meter_));
+          reach |= ToQt(SwfMatrix{s, 0, 0, s, g.x, run.y}).mapRect(inked.font->GlyphSummary(g.index).box);
         }
         if ((k & 1023) == 1023 && !frame_meter_->Step(1024 * 20)) return {};
       }
@@ -601,8 +591,8 @@ void SwfPlayer::CollectMaskOutlines(const SwfInstance& inst, const SwfMatrix& pa
         if (here.size() < 64) here.push_back(g.index);
         const QTransform gt = ToQt(Concat(tm, SwfMatrix{run.height / 1024.0, 0, 0, run.height / 1024.0, g.x, run.y}));
         if (!UsableTransform(gt)) continue;
-        const QPainterPath& glyph = inked.font->glyphs[g.index];
-        if (!keep([&] { return glyph; }, GlyphBox(glyph, meter), gt)) return;
+        const SwfFont& font = *inked.font;
+        if (!keep([&] { return font.GlyphPath(g.index); }, font.GlyphSummary(g.index).box, gt)) return;
       }
     }
   } else if (const auto* field = std::get_if<SwfEditText>(inst.character)) {

@@ -55,7 +55,7 @@ const SwfPlayer::TextInk& SwfPlayer::InkOf(const SwfText& text, const SwfMovie& 
   // Whether each glyph of a font has ink: an outline neither empty nor flat.
   struct FontInk {
     bool device = false;
-    std::vector<int8_t> inked;  // -1 not looked at yet
+    std::vector<float> inked;  // the elements of a glyph with ink, 0 without, -1 not looked at yet
   };
   std::unordered_map<const SwfFont*, FontInk> fonts;
   for (const SwfTextRun& run : text.runs) {
@@ -67,26 +67,26 @@ const SwfPlayer::TextInk& SwfPlayer::InkOf(const SwfText& text, const SwfMovie& 
       FontInk& font_ink = it->second;
       if (made) {
         font_ink.device = !r.font->HasOutlines() && !r.font->codes.empty();
-        font_ink.inked.assign(r.font->glyphs.size(), -1);
+        font_ink.inked.assign(r.font->glyph_count(), -1);
       }
       r.device = font_ink.device;
       for (size_t k = 0; k < run.glyphs.size(); ++k) {
         const uint32_t index = run.glyphs[k].index;
-        if (index >= r.font->glyphs.size()) continue;  // no glyph for the character
+        if (index >= r.font->glyph_count()) continue;  // no glyph for the character
         if (r.device) {
           // The system's font has the outline: known only once made.
           if (index < r.font->codes.size()) ink->glyphs.push_back(static_cast<uint32_t>(k));
           continue;
         }
-        int8_t& inked = font_ink.inked[index];
-        const QPainterPath& path = r.font->glyphs[index];
+        float& inked = font_ink.inked[index];
         if (inked < 0) {
-          const QRectF box = path.isEmpty() ? QRectF() : path.controlPointRect();
-          inked = box.width() > 0 && box.height() > 0 ? 1 : 0;
+          // Read from the glyph's record: no path is made for it.
+          const SwfGlyphSummary glyph = r.font->GlyphSummary(index);
+          inked = glyph.box.width() > 0 && glyph.box.height() > 0 ? static_cast<float>(glyph.elements) : 0;
         }
         if (inked == 0) continue;
         ink->glyphs.push_back(static_cast<uint32_t>(k));
-        ink->elements += path.elementCount();
+        ink->elements += inked;
       }
     }
     r.count = ink->glyphs.size() - r.first;

@@ -24,7 +24,9 @@ void SwfPlayer::ForEachTextGlyph(const SwfText& text, Wanted&& wanted, Each&& ea
     const double s = run.height / 1024.0;
     for (size_t k = inked.first; k < inked.first + inked.count; ++k) {
       const SwfTextGlyph& g = run.glyphs[ink.glyphs[k]];
-      const QPainterPath* path = &font.glyphs[g.index];
+      // A movie's glyph is made into a path as it is drawn.
+      const QPainterPath made = device == nullptr ? font.GlyphPath(g.index) : QPainterPath();
+      const QPainterPath* path = &made;
       if (device != nullptr) {
         path = &device_fonts_->GlyphOf(*device, font.codes[g.index]).path;
         // A character the system's font draws as nothing (a space).

@@ -14,6 +14,7 @@
 
 #include "platform/profile.h"
 #include "player/main_frame.h"
+#include "swfplay/swf_reader.h"
 #include "tests/player/player_test_support.h"
 #include "tests/player/player_window_fixture.h"
 
@@ -31,6 +32,23 @@ std::string Movie(const char* name) {
   for (int i = 0; i < 10; ++i) movie.ShowFrame();
   movie.End();
   return testing::WriteTestFile(name, movie.Bytes());
+}
+
+// A movie whose header reads, compressed, that inflates past the player's
+// 64 MB limit.
+std::string TooLargeMovie(const char* name) {
+  testing::SwfBuilder movie(11000, 8000);
+  movie.Background(0x00, 0x80, 0xFF);
+  movie.Tag(777, std::vector<uint8_t>(65u << 20, 0));
+  movie.ShowFrame();
+  movie.End();
+  const std::vector<uint8_t> plain = movie.Bytes();
+  const QByteArray body =
+      qCompress(reinterpret_cast<const uchar*>(plain.data()) + 8, static_cast<qsizetype>(plain.size() - 8), 9);
+  std::vector<uint8_t> file(plain.begin(), plain.begin() + 8);
+  file[0] = 'C';
+  file.insert(file.end(), body.begin() + 4, body.end());  // past qCompress's own length word
+  return testing::WriteTestFile(name, file);
 }
 
 QAction* RecentEntry(QMenuBar* bar, int number) {
@@ -65,6 +83,10 @@ class PlayerOpenFailureTest : public testing::PlayerWindowFixture {
     image.fill(Qt::red);
     image.save(picture, "PNG");
     QTest::newRow("a picture") << picture << kBadFormat;
+    // A movie too large once inflated is refused for its size, named with
+    // the limit, not as a file of the wrong format.
+    QTest::newRow("a movie too large") << QString::fromStdString(TooLargeMovie("large.swf"))
+                                       << QString::fromStdString(swfplay::SwfTooLargeMessage(64u << 20));
   }
   void theMessageTellsAMissingFileFromABadOne() {
     QFETCH(QString, path);

@@ -83,7 +83,7 @@ TEST(SwfMemoryAccountTest, APicturePastTheCapRefusesItsMovieSayingWhy) {
     SwfPlayer player;
     player.SetMemoryCap(4u << 20);  // the picture takes 16 or 8 MB
     EXPECT_FALSE(player.LoadMovie(c.movie)) << c.name;
-    EXPECT_EQ(player.error(), kMsgMovieOverMemory) << c.name;
+    EXPECT_EQ(player.error(), kMsgMovieNeedsMoreMemory) << c.name;
     EXPECT_EQ(player.memory_account().used(), 0u) << c.name;
     // The same movie under the player's own cap plays.
     SwfPlayer roomy;
