@@ -168,8 +168,8 @@ void SwfPlayer::RunPendingLoad() {
     // Read once, before the movie playing goes: a damaged file leaves it
     // playing.
     movie = SwfMovie::Load(bytes, limits_, memory_);
-  } catch (const SwfMemoryOverError&) {
-    LogLine("loading " + file + " refused: the movies would hold more memory than the player allows");
+  } catch (const SwfRefusedError& e) {
+    LogLine("loading " + file + ": " + RefusalLogLine(e));
     return;
   } catch (const std::exception&) {
     LogLine("loading " + file + " refused: the file cannot be read as a movie");
@@ -194,9 +194,8 @@ std::shared_ptr<SwfMovie> SwfPlayer::ReadScriptMovie(const std::string& file) {
   std::shared_ptr<SwfMovie> movie;
   try {
     movie = SwfMovie::Load(ReadWholeFile(file, limits_.max_inflated_bytes + 4096), limits_, memory_);
-  } catch (const SwfMemoryOverError&) {
-    LogLine("loading " + file + " refused: the movies would hold more memory than the player allows (" +
-            std::to_string((memory_->cap() + (1u << 20) - 1) >> 20) + " MB)");
+  } catch (const SwfRefusedError& e) {
+    LogLine("loading " + file + ": " + RefusalLogLine(e));
     return nullptr;
   } catch (const std::exception&) {
     LogLine("loading " + file + " refused: the file cannot be read as a movie");
