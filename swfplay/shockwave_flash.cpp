@@ -278,7 +278,12 @@ void CShockwaveFlash::AfterChange() {
   UpdateCaretBlink(false);
   // A tick that changed nothing on screen asks for no painting: a still
   // movie leaves the processor idle between its frames.
-  if (player_->movie() == nullptr || !PictureIsCurrent()) update();
+  if (player_->movie() == nullptr || !PictureIsCurrent()) {
+    // Known out of date: the paint draws without walking the display again
+    // to find that out.
+    picture_stale_ = true;
+    update();
+  }
   const int frame = player_->CurrentFrame();
   if (frame != last_frame_) {
     last_frame_ = frame;
@@ -293,7 +298,8 @@ bool CShockwaveFlash::PictureIsCurrent() {
 }
 
 const QImage& CShockwaveFlash::CurrentPicture() {
-  if (PictureIsCurrent()) return picture_;
+  if (!picture_stale_ && PictureIsCurrent()) return picture_;
+  picture_stale_ = false;
   const int w = std::max(1, width());
   const int h = std::max(1, height());
   if (picture_.width() != w || picture_.height() != h) picture_ = QImage(w, h, QImage::Format_ARGB32_Premultiplied);

@@ -137,6 +137,7 @@ class CShockwaveFlash : public QWidget, private swfplay::SwfPlayerHost {
   int last_frame_ = -1;
   QImage picture_;
   swfplay::SwfDisplaySignature picture_signature_;  // what picture_ was drawn from
+  bool picture_stale_ = false;                      // a change found picture_ out of date
   // The caret picture_ leaves out, drawn over it while the blink shows it.
   swfplay::SwfPlayer::CaretMark picture_caret_;
   QTimer caret_timer_;
