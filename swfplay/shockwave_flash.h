@@ -162,6 +162,7 @@ class CShockwaveFlash : public QWidget, private swfplay::SwfPlayerHost {
   int last_frame_ = -1;
   QImage picture_;
   swfplay::SwfDisplaySignature picture_signature_;  // what picture_ was drawn from
+  bool picture_stale_ = false;                      // a change found picture_ out of date
   // The caret picture_ leaves out, drawn over it while the blink shows it.
   swfplay::SwfPlayer::CaretMark picture_caret_;
   QTimer caret_timer_;
@@ -170,9 +171,6 @@ class CShockwaveFlash : public QWidget, private swfplay::SwfPlayerHost {
   // display were cut in a row, and the one-shot timer that draws it again.
   swfplay::SwfDisplaySignature cut_signature_;
   int cut_drawings_ = 0;
-  // A change after the last drawing was seen to change the picture: the
-  // next paint draws without taking the signature again.
-  bool picture_stale_ = false;
   QTimer cut_redraw_timer_;
   QRect input_method_caret_;     // where input methods were last told the caret is
   bool pointer_hidden_ = false;  // by the movie (Mouse.hide)

@@ -161,9 +161,10 @@ class FlashClockTest : public QObject {
       QVERIFY2(QTest::qWaitFor([&] { return !flash.frame_timer_active(); }, 3000), c.name);
       if (c.done != nullptr) QVERIFY2(Number(flash, c.done) == 1, c.name);
       // The movie is as the last tick left it; a change from outside starts
-      // the clock again.
+      // the clock again, unless playing is all it changes and the movie has
+      // one frame to play (a playing frame of its own rests).
       flash.Play();
-      QVERIFY2(flash.frame_timer_active(), c.name);
+      QVERIFY2(flash.frame_timer_active() == (flash.GetTotalFrames() > 1), c.name);
     }
   }
 

@@ -192,7 +192,8 @@ class FlashStillFrameTest : public QObject {
       }
       Settle();
       flash.removeEventFilter(&counter);
-      QVERIFY2(flash.frame_timer_active(), c.name);
+      // Still playing (a movie of one still frame rests its clock).
+      QVERIFY2(flash.IsPlaying(), c.name);
       QVERIFY2(counter.paints <= 1,
                qPrintable(QStringLiteral("%1: %2 paints for 50 still ticks").arg(c.name).arg(counter.paints)));
       // What stays on screen is the frame as it is.
