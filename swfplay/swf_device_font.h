@@ -67,8 +67,8 @@ class SwfDeviceFonts {
   // each glyph's making is charged once a frame.
   void StartFrame(uint64_t frame);
   // The glyph's making is charged in this frame already (by the layout
-  // that placed it).
-  void MarkCharged(const QPainterPath* path) { charged_.insert(path); }
+  // that placed it); false when it was before.
+  bool MarkCharged(const QPainterPath* path) { return charged_.insert(path).second; }
 
   // The installed face that draws a movie's device font name.
   static std::string SystemFaceName(const std::string& name);

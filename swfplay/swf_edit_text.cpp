@@ -40,10 +40,13 @@ SwfEditText ParseDefineEditText(std::span<const uint8_t> body, uint16_t* id) {
 
 namespace {
 
-// Appends the characters of CP932 `text` in one style; "\r\n", "\r" and
-// "\n" each end a paragraph.
-void AppendText(SwfStyledText& out, std::string_view text, uint16_t style, bool paragraphs) {
-  for (size_t i = 0; i < text.size();) {
+// Appends the characters of CP932 `text` from byte `from` in one style,
+// at most `most` of them; "\r\n", "\r" and "\n" each end a paragraph.
+// Returns the byte after the last one read.
+size_t AppendText(SwfStyledText& out, std::string_view text, size_t from, size_t most, uint16_t style,
+                  bool paragraphs) {
+  size_t i = from;
+  for (size_t n_chars = 0; i < text.size() && n_chars < most; ++n_chars) {
     const size_t n = CharLength(text, i);
     uint32_t code = static_cast<unsigned char>(text[i]);
     if (n == 2) code = (code << 8) | static_cast<unsigned char>(text[i + 1]);
@@ -60,6 +63,7 @@ void AppendText(SwfStyledText& out, std::string_view text, uint16_t style, bool 
     }
     i += n;
   }
+  return i;
 }
 
 std::string Lower(std::string_view s) {
@@ -102,47 +106,83 @@ SwfTextAlign AlignOf(const std::string& v) {
   return SwfTextAlign::kLeft;
 }
 
-uint16_t AddStyle(SwfStyledText& out, const SwfTextStyle& s) {
-  for (size_t i = 0; i < out.styles.size(); ++i) {
-    const SwfTextStyle& o = out.styles[i];
-    if (o.face == s.face && o.font_id == s.font_id && o.size == s.size && o.color == s.color && o.bold == s.bold &&
-        o.italic == s.italic && o.underline == s.underline && o.url == s.url && o.align == s.align) {
-      return static_cast<uint16_t>(i);
-    }
-  }
-  if (out.styles.size() >= 0xFFFF) return static_cast<uint16_t>(out.styles.size() - 1);
-  out.styles.push_back(s);
-  return static_cast<uint16_t>(out.styles.size() - 1);
-}
-
 }  // namespace
 
-SwfStyledText StylePlainText(const std::string& text, const SwfTextStyle& style) {
-  SwfStyledText out;
-  out.styles.push_back(style);
-  AppendText(out, text, 0, true);
-  return out;
+SwfTextStyler::SwfTextStyler(std::string_view text, bool html, const SwfTextStyle& base)
+    : text_(text), html_(html), stack_{base} {}
+
+uint16_t SwfTextStyler::StyleIndex(SwfStyledText& out, const SwfTextStyle& s) {
+  // Styles are told apart by every field: a text of many runs finds its
+  // style in one look-up, not by comparing it with each one before.
+  std::string key = s.face;
+  key += '\0';
+  key += s.url;
+  key += '\0';
+  const auto add = [&](const auto& v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+  add(s.font_id);
+  add(s.size);
+  add(s.color.r);
+  add(s.color.g);
+  add(s.color.b);
+  add(s.color.a);
+  add(s.bold);
+  add(s.italic);
+  add(s.underline);
+  add(s.align);
+  if (auto it = style_index_.find(key); it != style_index_.end()) return it->second;
+  if (out.styles.size() >= 0xFFFF) return static_cast<uint16_t>(out.styles.size() - 1);
+  out.styles.push_back(s);
+  const auto index = static_cast<uint16_t>(out.styles.size() - 1);
+  style_index_.emplace(std::move(key), index);
+  return index;
 }
 
-SwfStyledText StyleHtmlText(const std::string& html, const SwfTextStyle& base) {
-  SwfStyledText out;
-  std::vector<SwfTextStyle> stack{base};
+void SwfTextStyler::FlushBreak(SwfStyledText& out) {
+  if (!break_pending_) return;
+  break_pending_ = false;
+  out.offsets.push_back(out.plain.size());
+  out.chars.push_back({'\n', break_style_});
+  out.plain.push_back('\r');
+}
+
+void SwfTextStyler::Finish(SwfStyledText& out) {
+  done_ = true;
+  // A last paragraph's own break does not add an empty line at the end.
+  break_pending_ = false;
+  if (out.styles.empty()) out.styles.push_back(stack_.front());
+}
+
+bool SwfTextStyler::More(SwfStyledText& out, size_t chars) {
+  if (done_) return false;
+  const size_t goal = out.chars.size() + std::max<size_t>(chars, 1);
+  if (!html_) {
+    if (out.styles.empty()) out.styles.push_back(stack_.front());
+    at_ = AppendText(out, text_, at_, goal - out.chars.size(), 0, true);
+    if (at_ >= text_.size()) Finish(out);
+    return true;
+  }
   // Nesting deeper than this is ignored rather than followed.
   constexpr size_t kMaxNesting = 64;
-  bool paragraph_open = false;
+  const std::string_view html = text_;
   auto paragraph_break = [&] {
-    const uint16_t s = AddStyle(out, stack.back());
-    out.offsets.push_back(out.plain.size());
-    out.chars.push_back({'\n', s});
-    out.plain.push_back('\r');
+    FlushBreak(out);
+    break_pending_ = true;
+    break_style_ = StyleIndex(out, stack_.back());
   };
-  for (size_t i = 0; i < html.size();) {
-    const char c = html[i];
+  while (out.chars.size() < goal) {
+    if (at_ >= html.size()) {
+      Finish(out);
+      return true;
+    }
+    const char c = html[at_];
     if (c == '<') {
-      const size_t end = html.find('>', i);
-      if (end == std::string::npos) break;  // an unclosed tag ends the text
-      std::string_view tag(html.data() + i + 1, end - i - 1);
-      i = end + 1;
+      const size_t end = html.find('>', at_);
+      if (end == std::string_view::npos) {  // an unclosed tag ends the text
+        Finish(out);
+        return true;
+      }
+      std::string_view tag = html.substr(at_ + 1, end - at_ - 1);
+      at_ = end + 1;
       const bool closing = !tag.empty() && tag[0] == '/';
       if (closing) tag.remove_prefix(1);
       size_t name_end = 0;
@@ -155,23 +195,23 @@ SwfStyledText StyleHtmlText(const std::string& html, const SwfTextStyle& base) {
       if (name == "p" || name == "li" || name == "textformat") {
         if (closing) {
           paragraph_break();
-          paragraph_open = false;
-          if (stack.size() > 1) stack.pop_back();
+          paragraph_open_ = false;
+          if (stack_.size() > 1) stack_.pop_back();
           continue;
         }
-        if (name == "p" && paragraph_open) paragraph_break();
-        paragraph_open = name == "p";
-        SwfTextStyle s = stack.back();
+        if (name == "p" && paragraph_open_) paragraph_break();
+        paragraph_open_ = name == "p";
+        SwfTextStyle s = stack_.back();
         if (auto a = Attribute(tag, "align")) s.align = AlignOf(*a);
-        if (stack.size() < kMaxNesting) stack.push_back(s);
+        if (stack_.size() < kMaxNesting) stack_.push_back(s);
         continue;
       }
       if (name == "font" || name == "b" || name == "i" || name == "u" || name == "a") {
         if (closing) {
-          if (stack.size() > 1) stack.pop_back();
+          if (stack_.size() > 1) stack_.pop_back();
           continue;
         }
-        SwfTextStyle s = stack.back();
+        SwfTextStyle s = stack_.back();
         if (name == "b") s.bold = true;
         if (name == "i") s.italic = true;
         if (name == "u") s.underline = true;
@@ -200,26 +240,31 @@ SwfStyledText StyleHtmlText(const std::string& html, const SwfTextStyle& base) {
             }
           }
         }
-        if (stack.size() < kMaxNesting) stack.push_back(s);
+        if (stack_.size() < kMaxNesting) stack_.push_back(s);
         continue;
       }
       continue;  // tags outside the subset are left out
     }
-    // Text up to the next tag, with entities.
-    size_t next = html.find('<', i);
-    if (next == std::string::npos) next = html.size();
+    // Text up to the next tag, with entities: as much of it as is asked
+    // for, never ending between a return and the line feed after it.
+    size_t next = html.find('<', at_);
+    if (next == std::string_view::npos) next = html.size();
     std::string text;
-    for (size_t k = i; k < next;) {
+    size_t k = at_;
+    size_t taken = 0;
+    const size_t wanted = goal - out.chars.size();
+    while (k < next && (taken < wanted || (!text.empty() && text.back() == '\r'))) {
       // A Shift-JIS trail byte may be '&'-free but a lead byte must not be
       // taken for an entity start.
       const size_t n = CharLength(html, k);
+      ++taken;
       if (n == 1 && html[k] == '&') {
         static constexpr std::pair<const char*, const char*> kEntities[] = {
             {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&nbsp;", " "}};
         bool matched = false;
         for (const auto& [ent, rep] : kEntities) {
           const size_t len = std::char_traits<char>::length(ent);
-          if (html.compare(k, len, ent) == 0 || Lower(std::string_view(html).substr(k, len)) == ent) {
+          if (html.compare(k, len, ent) == 0 || Lower(html.substr(k, len)) == ent) {
             text += rep;
             k += len;
             matched = true;
@@ -231,15 +276,28 @@ SwfStyledText StyleHtmlText(const std::string& html, const SwfTextStyle& base) {
       text.append(html, k, n);
       k += n;
     }
-    i = next;
-    AppendText(out, text, AddStyle(out, stack.back()), false);
+    at_ = k;
+    if (!text.empty()) {
+      const uint16_t style = StyleIndex(out, stack_.back());
+      FlushBreak(out);
+      AppendText(out, text, 0, SIZE_MAX, style, false);
+    }
   }
-  if (out.styles.empty()) out.styles.push_back(base);
-  // A last paragraph's own break does not add an empty line at the end.
-  if (!out.chars.empty() && out.chars.back().code == '\n') {
-    out.chars.pop_back();
-    out.offsets.pop_back();
-    out.plain.pop_back();
+  return true;
+}
+
+SwfStyledText StylePlainText(const std::string& text, const SwfTextStyle& style) {
+  SwfStyledText out;
+  SwfTextStyler styler(text, false, style);
+  while (styler.More(out, SIZE_MAX / 2)) {
+  }
+  return out;
+}
+
+SwfStyledText StyleHtmlText(const std::string& html, const SwfTextStyle& base) {
+  SwfStyledText out;
+  SwfTextStyler styler(html, true, base);
+  while (styler.More(out, SIZE_MAX / 2)) {
   }
   return out;
 }
@@ -359,7 +417,7 @@ SwfStyledText ReplaceStyledText(const SwfStyledText& text, size_t begin, size_t 
   };
   size_t i = 0;
   for (; i < text.chars.size() && text.offsets[i] < begin; ++i) keep(i);
-  AppendText(out, inserted, style, true);
+  AppendText(out, inserted, 0, SIZE_MAX, style, true);
   for (; i < text.chars.size(); ++i) {
     if (text.offsets[i] >= end) keep(i);
   }
@@ -372,133 +430,282 @@ bool IsBreakableSpace(uint32_t code) { return code == ' ' || code == '\t'; }
 
 }  // namespace
 
-SwfTextLayout LayOutText(const SwfStyledText& text, const SwfEditText& def, double width, bool wrap, bool multiline,
-                         bool password, const SwfGlyphSource& glyphs, const SwfKerningSource& kerning) {
-  SwfTextLayout layout;
-  struct Measured {
-    SwfGlyphInfo info;
-    double advance = 0;  // twips
-  };
-  std::vector<Measured> measured(text.chars.size());
-  for (size_t i = 0; i < text.chars.size(); ++i) {
+SwfLineBreaker::SwfLineBreaker(const SwfEditText& def, double width, bool wrap, bool multiline, bool password,
+                               SwfGlyphSource glyphs, SwfKerningSource kerning)
+    : def_(def),
+      width_(width),
+      wrap_(wrap),
+      multiline_(multiline),
+      password_(password),
+      glyphs_(std::move(glyphs)),
+      kerning_(std::move(kerning)) {}
+
+void SwfLineBreaker::Restart(const Start& at) {
+  next_ = at;
+  done_ = false;
+}
+
+SwfLineBreaker::Start SwfLineBreaker::next_start() const { return next_; }
+
+SwfLaidLine SwfLineBreaker::Finish(const SwfStyledText& text, const std::vector<Placed>& placed, size_t first_char,
+                                   size_t end_char, bool paragraph_start, double extra_ascent, double extra_descent,
+                                   bool keep_glyphs) {
+  SwfLaidLine line;
+  line.first_char = first_char;
+  line.end_char = end_char;
+  // Height: the tallest style on the line (or the style of the break).
+  double ascent = extra_ascent, descent = extra_descent;
+  for (const Placed& p : placed) {
+    ascent = std::max(ascent, p.ascent);
+    descent = std::max(descent, p.descent);
+  }
+  if (ascent == 0 && descent == 0) {
+    ascent = def_.font_height * 0.8;
+    descent = def_.font_height * 0.2;
+  }
+  line.ascent = ascent;
+  line.descent = descent;
+  line.leading = def_.leading;
+  line.top = next_.top;
+  next_.top += ascent + descent + def_.leading;
+  // Alignment of the paragraph's style.
+  SwfTextAlign align = def_.align;
+  if (first_char < text.chars.size()) align = text.styles[text.chars[first_char].style].align;
+  const double indent = paragraph_start ? def_.indent : 0;
+  double x = indent;
+  double w = 0;
+  for (const Placed& p : placed) w = std::max(w, p.glyph.x + p.glyph.advance);
+  // Trailing spaces do not count for alignment.
+  double ink_w = 0;
+  for (const Placed& p : placed) {
+    if (!IsBreakableSpace(text.chars[p.glyph.char_index].code)) ink_w = std::max(ink_w, p.glyph.x + p.glyph.advance);
+  }
+  if (align == SwfTextAlign::kRight) x += std::max(0.0, width_ - indent - ink_w);
+  if (align == SwfTextAlign::kCenter) x += std::max(0.0, (width_ - indent - ink_w) / 2);
+  line.width = w + x;
+  if (keep_glyphs) {
+    line.glyphs.reserve(placed.size());
+    for (const Placed& p : placed) {
+      line.glyphs.push_back(p.glyph);
+      line.glyphs.back().x += x;
+    }
+  }
+  return line;
+}
+
+bool SwfLineBreaker::Next(const SwfStyledText& text, const std::function<bool(size_t)>& has_char, SwfLaidLine& out,
+                          bool keep_glyphs, double stop_x, const std::function<bool()>& go_on) {
+  if (done_) return false;
+  // A character's glyph and advance; a pair the font kerns moves the next
+  // character closer or apart.
+  const auto measure = [&](size_t i, SwfGlyphInfo& info) {
+    ++measured_;
     const SwfStyledChar& c = text.chars[i];
     const SwfTextStyle& st = text.styles[c.style];
     if (c.code == '\n') {
-      measured[i].info = glyphs(st, ' ');
-      measured[i].advance = 0;
-      continue;
+      info = glyphs_(st, ' ');
+      return 0.0;
     }
-    const uint32_t code = password ? uint32_t{'*'} : (c.code == '\t' ? uint32_t{' '} : c.code);
-    measured[i].info = glyphs(st, code);
-    measured[i].advance = measured[i].info.advance * st.size / 1024.0;
-    // A pair the font kerns moves the second character closer or apart.
-    if (kerning && !password && i > 0 && text.chars[i - 1].style == c.style && text.chars[i - 1].code != '\n') {
-      const uint32_t left = text.chars[i - 1].code == '\t' ? uint32_t{' '} : text.chars[i - 1].code;
-      measured[i - 1].advance += kerning(st, left, code) * st.size / 1024.0;
+    const uint32_t code = password_ ? uint32_t{'*'} : (c.code == '\t' ? uint32_t{' '} : c.code);
+    info = glyphs_(st, code);
+    double advance = info.advance * st.size / 1024.0;
+    if (kerning_ && !password_ && has_char(i + 1)) {
+      const SwfStyledChar& right = text.chars[i + 1];
+      if (right.style == c.style && right.code != '\n') {
+        const uint32_t right_code = right.code == '\t' ? uint32_t{' '} : right.code;
+        advance += kerning_(st, code, right_code) * st.size / 1024.0;
+      }
     }
-  }
-  const double leading = def.leading;
-  auto start_line = [&](size_t first) {
-    SwfLaidLine line;
-    line.first_char = line.end_char = first;
-    return line;
+    return advance;
   };
-  auto finish = [&](SwfLaidLine& line, bool paragraph_start) {
-    // Height: the tallest style on the line (or the style of the break).
-    double ascent = 0, descent = 0;
-    for (size_t i = line.first_char; i < line.end_char || (i == line.first_char && i < measured.size()); ++i) {
-      const SwfTextStyle& st = text.styles[text.chars[i].style];
-      ascent = std::max(ascent, measured[i].info.ascent * st.size / 1024.0);
-      descent = std::max(descent, measured[i].info.descent * st.size / 1024.0);
-      if (i >= line.end_char) break;
-    }
-    if (ascent == 0 && descent == 0) {
-      ascent = def.font_height * 0.8;
-      descent = def.font_height * 0.2;
-    }
-    line.ascent = ascent;
-    line.descent = descent;
-    line.leading = leading;
-    line.top = layout.height;
-    layout.height += ascent + descent + leading;
-    // Alignment of the paragraph's style.
-    SwfTextAlign align = def.align;
-    if (line.first_char < text.chars.size()) align = text.styles[text.chars[line.first_char].style].align;
-    const double indent = paragraph_start ? def.indent : 0;
-    double x = indent;
-    double w = 0;
-    for (auto& g : line.glyphs) w = std::max(w, g.x + g.advance);
-    // Trailing spaces do not count for alignment.
-    double ink_w = 0;
-    for (auto& g : line.glyphs) {
-      if (!IsBreakableSpace(text.chars[g.char_index].code)) ink_w = std::max(ink_w, g.x + g.advance);
-    }
-    if (align == SwfTextAlign::kRight) x += std::max(0.0, width - indent - ink_w);
-    if (align == SwfTextAlign::kCenter) x += std::max(0.0, (width - indent - ink_w) / 2);
-    for (auto& g : line.glyphs) g.x += x;
-    line.width = w + x;
-    layout.lines.push_back(std::move(line));
-  };
-  SwfLaidLine line = start_line(0);
-  bool paragraph_start = true;
+  const bool left_aligned = [&] {
+    SwfTextAlign align = def_.align;
+    if (has_char(next_.first_char)) align = text.styles[text.chars[next_.first_char].style].align;
+    return align == SwfTextAlign::kLeft || align == SwfTextAlign::kJustify;
+  }();
+  const bool can_stop = left_aligned && (!wrap_ || !multiline_) && stop_x != HUGE_VAL;
+  // The line's glyphs so far, in storage kept from line to line.
+  std::vector<Placed>& placed = placed_;
+  placed.clear();
+  const size_t first = next_.first_char;
+  const bool paragraph_start = next_.paragraph_start;
   double pen = 0;
-  size_t last_break = SIZE_MAX;  // glyph index after which the line may break
-  for (size_t i = 0; i < text.chars.size(); ++i) {
+  size_t last_break = SIZE_MAX;  // index in `placed` after which the line may break
+  const auto end_line = [&](size_t end_char, const std::vector<Placed>& kept, double extra_ascent,
+                            double extra_descent) {
+    out = Finish(text, kept, first, end_char, paragraph_start, extra_ascent, extra_descent, keep_glyphs);
+  };
+  for (size_t i = first; has_char(i); ++i) {
+    if (go_on && (i - first + 1) % kGoOnChars == 0 && !go_on()) return false;
     const uint32_t code = text.chars[i].code;
-    if (code == '\n' && multiline) {
-      line.end_char = i + 1;
-      finish(line, paragraph_start);
-      line = start_line(i + 1);
-      paragraph_start = true;
-      pen = 0;
-      last_break = SIZE_MAX;
-      continue;
+    SwfGlyphInfo info;
+    const double advance = measure(i, info);
+    if (code == '\n' && multiline_) {
+      const SwfTextStyle& st = text.styles[text.chars[i].style];
+      end_line(i + 1, placed, info.ascent * st.size / 1024.0, info.descent * st.size / 1024.0);
+      next_ = Start{i + 1, i + 1, true, next_.top};
+      return true;
     }
-    const double avail = width - (paragraph_start ? def.indent : 0);
-    SwfLaidGlyph g;
-    g.path = measured[i].info.path;
-    g.device = measured[i].info.device;
-    g.x = pen;
-    g.advance = measured[i].advance;
-    g.style = text.chars[i].style;
-    g.char_index = i;
+    const double avail = width_ - (paragraph_start ? def_.indent : 0);
+    Placed p;
+    p.glyph.path = info.path;
+    p.glyph.device = info.device;
+    p.glyph.x = pen;
+    p.glyph.advance = advance;
+    p.glyph.style = text.chars[i].style;
+    p.glyph.char_index = i;
+    const SwfTextStyle& st = text.styles[p.glyph.style];
+    p.ascent = info.ascent * st.size / 1024.0;
+    p.descent = info.descent * st.size / 1024.0;
     const bool wide = code > 0xFF;
-    if (wrap && multiline && !line.glyphs.empty() && pen + g.advance > avail && !IsBreakableSpace(code)) {
+    if (i >= next_.carried_until && wrap_ && multiline_ && !placed.empty() && pen + advance > avail &&
+        !IsBreakableSpace(code)) {
       // Break after the last space, or here when the word alone is too long
       // or the text is double-byte (which breaks between any characters).
-      size_t keep = line.glyphs.size();
+      size_t keep = placed.size();
       if (last_break != SIZE_MAX && !wide) keep = last_break + 1;
-      std::vector<SwfLaidGlyph> moved(line.glyphs.begin() + static_cast<std::ptrdiff_t>(keep), line.glyphs.end());
-      line.glyphs.resize(keep);
-      line.end_char = moved.empty() ? i : moved.front().char_index;
-      finish(line, paragraph_start);
-      paragraph_start = false;
-      line = start_line(moved.empty() ? i : moved.front().char_index);
-      pen = 0;
-      for (auto& m : moved) {
-        m.x = pen;
-        pen += m.advance;
-        line.glyphs.push_back(m);
-      }
-      last_break = SIZE_MAX;
-      g.x = pen;
+      const size_t next_first = keep < placed.size() ? placed[keep].glyph.char_index : i;
+      placed.resize(keep);
+      end_line(next_first, placed, 0, 0);
+      // The word carried over and this character go on the next line
+      // whatever its width.
+      next_ = Start{next_first, i + 1, false, next_.top};
+      return true;
     }
-    line.glyphs.push_back(g);
-    pen += g.advance;
-    line.end_char = i + 1;
-    if (IsBreakableSpace(code) || wide) last_break = line.glyphs.size() - 1;
+    placed.push_back(p);
+    pen += advance;
+    if (IsBreakableSpace(code) || wide) last_break = placed.size() - 1;
+    if (can_stop && pen > stop_x) {
+      // The rest of the line lies past what the box shows of it: the next
+      // line begins after its paragraph's end.
+      if (!multiline_) {
+        end_line(i + 1, placed, 0, 0);
+        done_ = true;
+        return true;
+      }
+      size_t end = i + 1;
+      while (has_char(end) && text.chars[end].code != '\n') ++end;
+      end_line(has_char(end) ? end + 1 : end, placed, 0, 0);
+      if (has_char(end)) {
+        next_ = Start{end + 1, end + 1, true, next_.top};
+      } else {
+        done_ = true;
+      }
+      return true;
+    }
   }
-  line.end_char = text.chars.size();
-  finish(line, paragraph_start);
+  end_line(text.chars.size(), placed, 0, 0);
+  done_ = true;
+  return true;
+}
+
+SwfTextLayout LayOutText(const SwfStyledText& text, const SwfEditText& def, double width, bool wrap, bool multiline,
+                         bool password, const SwfGlyphSource& glyphs, const SwfKerningSource& kerning) {
+  SwfTextLayout layout;
+  SwfLineBreaker breaker(def, width, wrap, multiline, password, glyphs, kerning);
+  const auto has_char = [&](size_t i) { return i < text.chars.size(); };
+  SwfLaidLine line;
+  while (breaker.Next(text, has_char, line, true)) layout.lines.push_back(std::move(line));
+  layout.height = breaker.next_start().top;
   return layout;
 }
 
-size_t SwfFieldLayout::BytesFor(size_t chars) {
-  // A character is at most a styled character, its offset and byte, a laid
-  // glyph, and what layout measures of it on the way.
-  constexpr size_t kPerChar =
-      sizeof(SwfStyledChar) + sizeof(size_t) + 2 + sizeof(SwfLaidGlyph) + sizeof(SwfGlyphInfo) + sizeof(double);
-  return sizeof(SwfFieldLayout) + 4096 + chars * kPerChar;
+int MaxScrollOf(const SwfTextLayout& layout, double height) {
+  const int lines = static_cast<int>(layout.lines.size());
+  int max = lines;
+  while (max > 1 && LinesFitting(layout, static_cast<size_t>(max - 2), height) >= lines - max + 2) --max;
+  return std::max(1, max);
+}
+
+SwfFieldLines::SwfFieldLines(SwfFieldText text, const SwfEditText& def, double width, SwfGlyphSource glyphs,
+                             SwfKerningSource kerning)
+    : text_(std::move(text)),
+      def_(def),
+      width_(width),
+      glyphs_(glyphs),
+      kerning_(kerning),
+      styler_(text_.str(), def.Has(kEditHtml),
+              [&] {
+                SwfTextStyle s;
+                s.font_id = def.font_id;
+                s.size = def.Has(kEditHasFont) ? def.font_height : 240;
+                s.color = def.color;
+                s.align = def.align;
+                return s;
+              }()),
+      breaker_(def, width, def.Has(kEditWordWrap), def.Has(kEditMultiline), def.Has(kEditPassword), std::move(glyphs),
+               std::move(kerning)) {}
+
+bool SwfFieldLines::HasChar(size_t i) {
+  while (styled_.chars.size() <= i) {
+    // Styled a few lines ahead at a time.
+    if (!styler_.More(styled_, std::max<size_t>(256, i + 1 - styled_.chars.size()))) break;
+  }
+  return i < styled_.chars.size();
+}
+
+size_t SwfFieldLines::Extend(size_t lines, size_t chars, const std::function<bool()>& go_on) {
+  const size_t before = breaker_.measured();
+  const auto has_char = [this](size_t i) { return HasChar(i); };
+  SwfLaidLine line;
+  while (lines_.lines.size() < lines && breaker_.measured() - before < chars) {
+    const SwfLineBreaker::Start start = breaker_.next_start();
+    if (!breaker_.Next(styled_, has_char, line, false, HUGE_VAL, go_on)) break;
+    starts_.push_back(start);
+    lines_.lines.push_back(std::move(line));
+    lines_.height = breaker_.next_start().top;
+  }
+  return breaker_.measured() - before;
+}
+
+size_t SwfFieldLines::CharsBefore(size_t line) const {
+  if (line < starts_.size()) return starts_[line].first_char;
+  return lines_.lines.empty() ? 0 : lines_.lines.back().end_char;
+}
+
+SwfLineBreaker::Start SwfFieldLines::StartOf(size_t line) const {
+  return line < starts_.size() ? starts_[line] : breaker_.next_start();
+}
+
+std::vector<SwfLaidLine> SwfFieldLines::LayShown(const SwfLineBreaker::Start& from, double height, double stop_x,
+                                                 const std::function<bool(const SwfLaidLine&, size_t)>& paid,
+                                                 const SwfGlyphSource& glyphs, const std::function<bool()>& go_on) {
+  std::vector<SwfLaidLine> out;
+  SwfLineBreaker breaker(def_, width_, def_.Has(kEditWordWrap), def_.Has(kEditMultiline), def_.Has(kEditPassword),
+                         glyphs ? glyphs : glyphs_, kerning_);
+  breaker.Restart(from);
+  const auto has_char = [this](size_t i) { return HasChar(i); };
+  SwfLaidLine line;
+  for (;;) {
+    // A line shows, in part, while it begins inside the box.
+    if (breaker.next_start().top - from.top > height) break;
+    const size_t before = breaker.measured();
+    if (!breaker.Next(styled_, has_char, line, true, stop_x, go_on)) break;
+    if (!paid(line, breaker.measured() - before)) break;
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
+bool SwfFieldLines::FillsFrom(int line, double height) const {
+  if (line <= 1) return true;
+  const auto from = static_cast<size_t>(line - 2);
+  if (from >= lines_.lines.size()) return false;
+  // The lines from the one before on do not all fit (as LinesFitting counts
+  // them): the text's end cannot be shown from an earlier line.
+  const double top = lines_.lines[from].top;
+  for (size_t i = from; i < lines_.lines.size(); ++i) {
+    const SwfLaidLine& l = lines_.lines[i];
+    if (l.top - top + l.ascent + l.descent > height + 0.5) return true;
+  }
+  return false;
+}
+
+size_t SwfFieldLines::bytes() const {
+  return sizeof(SwfFieldLines) + text_.size() / 64 + styled_.chars.capacity() * sizeof(SwfStyledChar) +
+         styled_.offsets.capacity() * sizeof(size_t) + styled_.plain.capacity() +
+         styled_.styles.capacity() * sizeof(SwfTextStyle) + lines_.lines.capacity() * sizeof(SwfLaidLine) +
+         starts_.capacity() * sizeof(SwfLineBreaker::Start);
 }
 
 size_t SwfFieldLayout::Measure() const {

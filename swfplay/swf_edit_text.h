@@ -6,12 +6,14 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "swfplay/swf_reader.h"
@@ -42,6 +44,7 @@ namespace work {
 inline constexpr double kField = 20000;           // a field set up: its painter state, box and clip
 inline constexpr double kFieldGlyph = 15;         // a laid glyph of a field looked at
 inline constexpr double kLayoutChar = 600;        // a character styled, laid out and its storage paged in
+inline constexpr double kBreakChar = 60;          // a character of a line above those shown styled and measured
 inline constexpr double kGroundPixel = 0.25;      // a pixel of an opaque ground filled
 inline constexpr double kBlendedGroundPixel = 7;  // a pixel of a ground, frame, band or line blended
 // A see-through ground handed to the raster engine's threads and waited for.
@@ -176,11 +179,99 @@ struct SwfTextLayout {
   double height = 0;  // of all lines
 };
 
+// Styles a field's text (plain, or the HTML subset) a part at a time, as
+// far as layout has come: the characters it gives are those the whole
+// text's styling gives. `text` outlives the styler.
+class SwfTextStyler {
+ public:
+  SwfTextStyler(std::string_view text, bool html, const SwfTextStyle& base);
+  // Styles at least `chars` more characters into `out` (fewer at the
+  // text's end); false once the whole text is styled.
+  bool More(SwfStyledText& out, size_t chars);
+  bool done() const { return done_; }
+
+ private:
+  void Finish(SwfStyledText& out);
+  void FlushBreak(SwfStyledText& out);
+  uint16_t StyleIndex(SwfStyledText& out, const SwfTextStyle& s);
+
+  std::string_view text_;
+  bool html_ = false;
+  size_t at_ = 0;  // bytes read
+  std::vector<SwfTextStyle> stack_;
+  bool paragraph_open_ = false;
+  // A paragraph's break is given once something follows it: the text's
+  // last one adds no empty line.
+  bool break_pending_ = false;
+  uint16_t break_style_ = 0;
+  bool done_ = false;
+  std::unordered_map<std::string, uint16_t> style_index_;
+};
+
+// Breaks styled text into lines `width` twips wide (wrapping at spaces, or
+// between any two double-byte characters, when `wrap`), one line at a time;
+// a field that is not `multiline` shows one line. Characters are asked for
+// as they are needed, so a text is styled only as far as its lines go.
+class SwfLineBreaker {
+ public:
+  SwfLineBreaker(const SwfEditText& def, double width, bool wrap, bool multiline, bool password, SwfGlyphSource glyphs,
+                 SwfKerningSource kerning = {});
+  // Where a line begins, and how: enough to lay it again on its own.
+  struct Start {
+    size_t first_char = 0;
+    // Characters before this one are placed on the line whatever its
+    // width: the word a wrap carried over, and the character that wrapped.
+    size_t carried_until = 0;
+    bool paragraph_start = true;
+    double top = 0;
+  };
+  // Lays lines from `at` on.
+  void Restart(const Start& at);
+  Start next_start() const;
+  // `has_char(i)` styles the text until its character `i` exists and says
+  // whether it does. Lays the next line of `text` into `line` (its glyphs
+  // kept only when `glyphs`); false after the last line. A left-aligned
+  // line that cannot wrap stops being measured once it passes `stop_x`
+  // twips (the rest of it shows nothing in the box): its height is that of
+  // what was measured, and the next line begins after its paragraph.
+  // `go_on`, when given, is asked after every kGoOnChars characters
+  // measured on the line: false gives the line up (false, nothing laid;
+  // the next call begins it again).
+  bool Next(const SwfStyledText& text, const std::function<bool(size_t)>& has_char, SwfLaidLine& line, bool glyphs,
+            double stop_x = HUGE_VAL, const std::function<bool()>& go_on = {});
+  static constexpr size_t kGoOnChars = 4096;
+  bool done() const { return done_; }
+  // Characters measured so far (a character's glyph and advance).
+  size_t measured() const { return measured_; }
+
+ private:
+  struct Placed {
+    SwfLaidGlyph glyph;
+    double ascent = 0, descent = 0;
+  };
+  SwfLaidLine Finish(const SwfStyledText& text, const std::vector<Placed>& placed, size_t first_char, size_t end_char,
+                     bool paragraph_start, double extra_ascent, double extra_descent, bool keep_glyphs);
+
+  const SwfEditText& def_;
+  double width_;
+  bool wrap_, multiline_, password_;
+  SwfGlyphSource glyphs_;
+  SwfKerningSource kerning_;
+  Start next_;
+  bool done_ = false;
+  size_t measured_ = 0;
+  std::vector<Placed> placed_;
+};
+
 // Lays `text` out into lines `width` twips wide (wrapping at spaces, or
 // between any two double-byte characters, when `wrap`); a field that is not
 // `multiline` shows one line.
 SwfTextLayout LayOutText(const SwfStyledText& text, const SwfEditText& def, double width, bool wrap, bool multiline,
                          bool password, const SwfGlyphSource& glyphs, const SwfKerningSource& kerning = {});
+
+// The last line that can be the first one shown in a box `height` twips
+// high, so that the text's end fits (from 1).
+int MaxScrollOf(const SwfTextLayout& layout, double height);
 
 // How many whole lines from `first` fit into `height` twips (at least one).
 int LinesFitting(const SwfTextLayout& layout, size_t first, double height);
@@ -197,35 +288,70 @@ struct SwfFieldLayout {
   SwfFieldText text;  // what was laid out
   SwfStyledText styled;
   SwfTextLayout layout;
-  // False for the layout of the text's start only, made for a frame that
-  // shows no more of it; its lines but the last are those of the whole.
-  bool whole = true;
   // The last line that can be the first one shown, so the text's end fits.
   int maxscroll = 1;
   size_t bytes = 0;  // what the layout holds
-  // The glyphs of the system's fonts it places, each counted once: their
-  // making is charged with the layout.
-  size_t device_glyphs = 0;
-  // The frame that last charged the layout's making and held its bytes:
-  // every frame that draws it pays it once, whether it was made then or
-  // kept from before, so a redraw is priced as the first drawing.
-  mutable uint64_t charged_frame = 0;
-
-  // What laying out `chars` characters holds at most, the work in between
-  // included: a frame checks it against its byte budget first.
-  static size_t BytesFor(size_t chars);
   // What this layout holds.
   size_t Measure() const;
 };
 
-// How much of a field's text a frame lays out first: what a field several
-// times the usual size shows, with room for lines scrolled past. The part
-// doubles until the lines shown end inside it.
-inline size_t FirstShownBytes(size_t text_size, int scroll) {
-  size_t chars = 4096;
-  while (chars < text_size && chars / 64 < static_cast<size_t>(std::max(0, scroll - 1))) chars *= 2;
-  return std::min(chars, text_size);
-}
+// A field's text broken into lines as far as it was needed, kept per stored
+// text, field definition and movie: the line count a script reads and the
+// lines a frame shows go on from where the last reader stopped, so reading
+// them again costs nothing, and a frame that shows a long text's start
+// styles and breaks no more of it than that.
+class SwfFieldLines {
+ public:
+  SwfFieldLines(SwfFieldText text, const SwfEditText& def, double width, SwfGlyphSource glyphs,
+                SwfKerningSource kerning);
+  SwfFieldLines(const SwfFieldLines&) = delete;
+  SwfFieldLines& operator=(const SwfFieldLines&) = delete;
+
+  // Breaks lines until `lines` are known or the text ends, one line at a
+  // time while fewer than `chars` characters have been measured on the
+  // way. Returns the characters measured.
+  // `go_on` is asked as SwfLineBreaker::Next asks it.
+  size_t Extend(size_t lines, size_t chars = SIZE_MAX, const std::function<bool()>& go_on = {});
+  bool done() const { return breaker_.done(); }
+  const SwfFieldText& text() const { return text_; }
+  // The characters styled so far.
+  const SwfStyledText& styled() const { return styled_; }
+  // The lines known so far, without their glyphs.
+  const SwfTextLayout& lines() const { return lines_; }
+  // The characters before known line `line` (all of them at the text's end).
+  size_t CharsBefore(size_t line) const;
+  // Where line `line` begins: one of the known lines, or the one after them.
+  SwfLineBreaker::Start StartOf(size_t line) const;
+  // The lines from `from` on that begin within `height` twips, laid with
+  // their glyphs, each stopping at `stop_x` as SwfLineBreaker::Next does;
+  // `paid(line, measured)` is asked for each (with the characters measured
+  // for it) before it is taken: false stops there. `glyphs`, when given,
+  // stands for the glyph source the lines were broken with (the same
+  // glyphs, found at a price).
+  std::vector<SwfLaidLine> LayShown(const SwfLineBreaker::Start& from, double height, double stop_x,
+                                    const std::function<bool(const SwfLaidLine&, size_t)>& paid,
+                                    const SwfGlyphSource& glyphs = {}, const std::function<bool()>& go_on = {});
+  // Whether the lines known show that a box `height` twips high can show
+  // from line `line` (from 1) on: those from the line before it on do not
+  // all fit in it.
+  bool FillsFrom(int line, double height) const;
+  // What it holds.
+  size_t bytes() const;
+
+ private:
+  bool HasChar(size_t i);
+
+  SwfFieldText text_;
+  const SwfEditText& def_;
+  double width_;
+  SwfGlyphSource glyphs_;
+  SwfKerningSource kerning_;
+  SwfTextStyler styler_;
+  SwfStyledText styled_;
+  SwfLineBreaker breaker_;
+  SwfTextLayout lines_;
+  std::vector<SwfLineBreaker::Start> starts_;
+};
 
 // A placed edit text field: its text, where it is scrolled to, the caret,
 // and the layout of the text last shown.
@@ -243,13 +369,14 @@ struct SwfEditState {
   size_t SelectionBegin() const { return std::min(anchor, caret); }
   size_t SelectionEnd() const { return std::max(anchor, caret); }
   bool focused = false;
-  // The layout of the text last shown (nullptr before the first).
+  // The whole text laid out, for typing, the caret and the selection
+  // (nullptr before they first need it).
   std::shared_ptr<const SwfFieldLayout> laid;
   const SwfStyledText& styled() const { return laid ? laid->styled : kNoStyled; }
   const SwfTextLayout& layout() const { return laid ? laid->layout : kNoLayout; }
-  // The layout the field was last drawn from: `laid`, or the start of a
-  // long text as far as the lines shown reach.
-  std::shared_ptr<const SwfFieldLayout> shown;
+  // The text's lines as far as they were needed (nullptr before the
+  // first need): scrolling and drawing read them.
+  std::shared_ptr<SwfFieldLines> lines;
 
  private:
   static inline const SwfStyledText kNoStyled{};

@@ -405,6 +405,8 @@ class SwfPlayer {
   // variable it shows, in `clip` or below it; nullptr when none does.
   SwfInstance* FindEditText(SwfClip* clip, const std::string& variable);
   int TextScroll(SwfInstance& field);
+  // The whole layout of the field's text, as typing and the caret use it.
+  const SwfTextLayout& EditTextLayout(SwfInstance& field);
   int TextMaxScroll(SwfInstance& field);
   void SetTextScroll(SwfInstance& field, int line);
   // The room `text` (bytes of the system code page) takes on one line in a
@@ -413,21 +415,6 @@ class SwfPlayer {
     double width = 0, ascent = 0, descent = 0;
   };
   TextExtent MeasureDeviceText(const std::string& face, double size, bool bold, bool italic, const std::string& text);
-
-  // What drawing a text or a field at `m` (to the picture's pixels) asks of
-  // a frame at full precision, found without drawing it and in about
-  // constant time once the text was first seen: whether it draws anything
-  // at all (glyphs that have ink, a field's ground, border, text or caret),
-  // how many glyphs it draws, and about what it costs in work units. A
-  // text or field that draws nothing need not be planned.
-  struct TextDrawCost {
-    bool draws = false;
-    double glyphs = 0;
-    double units = 0;
-  };
-  // `inst` shows a text or a field (anything else costs nothing), `m` and
-  // `cx` are its own matrix and colour transform as drawing has them.
-  TextDrawCost TextCost(const SwfInstance& inst, const SwfMatrix& m, const SwfCxform& cx);
 
   // Variable access for hosts and tests ("/path:name" or "name" on the root).
   SwfValue GetVariable(const std::string& path);
@@ -666,21 +653,28 @@ class SwfPlayer {
   struct FieldVariableReads;
   void SyncEditTexts(SwfClip* clip, int depth, FieldVariableReads& reads);
   void LayOutEditText(SwfEditState& state, const SwfEditText& def);
-  // The layout a frame draws a field from: the text laid out as far as the
-  // lines the field shows reach (a long text's start, or all of it). Each
-  // layout's making is charged to `meter` once a frame, whether it is made
-  // now or kept (so a redraw is priced as the first drawing), and its bytes
-  // held on the frame's byte budget. Null when the frame cannot afford it
-  // (the field's text is not drawn).
-  std::shared_ptr<const SwfFieldLayout> ShownLayoutInFrame(SwfEditState& state, const SwfEditText& def,
-                                                           FrameMeter& meter);
-  std::shared_ptr<const SwfFieldLayout> LayoutInFrame(SwfEditState& state, const SwfEditText& def, size_t chars,
-                                                      FrameMeter& meter);
-  // The layout of the field's text (of its first `chars` bytes, when fewer)
-  // in a field of `def`: the one another field of the definition keeps for
-  // the same stored text, or a new one.
-  std::shared_ptr<const SwfFieldLayout> FieldLayoutOf(const SwfEditState& state, const SwfEditText& def,
-                                                      size_t chars = SIZE_MAX);
+  // The whole layout of the field's text in a field of `def`: the one
+  // another field of the definition keeps for the same stored text, or a
+  // new one.
+  std::shared_ptr<const SwfFieldLayout> FieldLayoutOf(const SwfEditState& state, const SwfEditText& def);
+  // The field's text broken into lines as far as it was needed: the one
+  // another field of the definition keeps for the same stored text, or a
+  // new one.
+  SwfFieldLines& FieldLinesOf(SwfEditState& state, const SwfEditText& def);
+  // The field takes its variable's text now, as it does before a drawing.
+  void SyncField(SwfInstance& field);
+  // Breaks more of a field's lines for a script until `enough` or the text
+  // ends, charged to the scripts' budget: false once the budget stops it.
+  bool LinesForScript(SwfFieldLines& lines, const std::function<bool()>& enough);
+  // `line` (from 1) within the lines the field's text has now: the last
+  // one that can be shown first, when it is past that.
+  int ScrollWithin(SwfFieldLines& lines, const SwfEditText& def, int line);
+  // Lays out the lines a frame shows of a field whose text starts `left`
+  // twips from its box's left and whose box ends at `right`, from the line
+  // scrolled to, while the box has room and the frame pays for each, and
+  // hands each to `draw` (false: no more).
+  void ShownLines(SwfFieldLines& lines, const SwfEditState& state, const SwfEditText& def, double left, double right,
+                  FrameMeter& meter, const std::function<bool(const SwfLaidLine&)>& draw);
   SwfGlyphInfo EditTextGlyph(const SwfMovie& movie, const SwfEditText& def, const SwfTextStyle& style,
                              uint32_t code);
   void ChangeEditText(SwfInstance& inst, const std::string& plain, size_t caret);
@@ -826,7 +820,6 @@ class SwfPlayer {
     const SwfEditText* def;
     const SwfMovie* movie;
     const std::string* text;
-    size_t chars;  // of the text's bytes laid out; SIZE_MAX: all
     bool operator==(const FieldLayoutKey&) const = default;
   };
   struct FieldLayoutKeyHash {
@@ -834,6 +827,9 @@ class SwfPlayer {
   };
   std::unordered_map<FieldLayoutKey, std::weak_ptr<const SwfFieldLayout>, FieldLayoutKeyHash> field_layouts_;
   size_t field_layouts_kept_ = 0;  // entries after the last sweep of those let go
+  // Field texts' lines, kept the same way.
+  std::unordered_map<FieldLayoutKey, std::weak_ptr<SwfFieldLines>, FieldLayoutKeyHash> field_lines_;
+  size_t field_lines_kept_ = 0;
   // What a static text draws: the glyph records of each run that have ink
   // (the run's font is there, the run is not zero high, the glyph's outline
   // is neither empty nor flat), found once per text, so that drawing,

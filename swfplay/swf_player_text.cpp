@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "swfplay/script/code_page.h"
+#include "swfplay/script/machine.h"
 #include "swfplay/script/object.h"
 #include "swfplay/swf_player.h"
 
@@ -190,6 +191,26 @@ struct SwfPlayer::FieldVariableReads {
   std::unordered_map<Key, SwfFieldText, KeyHash> read;
 };
 
+namespace {
+
+// The field shows `value` from now on.
+void ShowFieldText(SwfEditState& state, const SwfFieldText& value) {
+  // An equal text in other storage keeps the one the field has (and its
+  // layout).
+  if (value.SameAs(state.text) || value.str() == state.text.str()) return;
+  state.text = value;
+  state.caret = std::min(state.caret, state.text.size());
+  state.anchor = std::min(state.anchor, state.text.size());
+}
+
+}  // namespace
+
+void SwfPlayer::SyncField(SwfInstance& field) {
+  const auto* def = std::get_if<SwfEditText>(field.character);
+  if (def == nullptr || !field.edit || def->variable.empty() || field.parent == nullptr) return;
+  ShowFieldText(*field.edit, FieldTextOf(ReadVariable(field.parent, def->variable)));
+}
+
 void SwfPlayer::SyncEditTexts(SwfClip* clip, int depth) {
   if (edit_field_count_ == 0) return;
   FieldVariableReads reads;
@@ -214,14 +235,7 @@ void SwfPlayer::SyncEditTexts(SwfClip* clip, int depth, FieldVariableReads& read
       reads.steps_left -= steps;
       it = reads.read.emplace(key, FieldTextOf(ReadVariable(inst.parent, def->variable))).first;
     }
-    SwfEditState& state = *inst.edit;
-    const SwfFieldText& value = it->second;
-    // An equal text in other storage keeps the one the field has (and its
-    // layout).
-    if (value.SameAs(state.text) || value.str() == state.text.str()) return;
-    state.text = value;
-    state.caret = std::min(state.caret, state.text.size());
-    state.anchor = std::min(state.anchor, state.text.size());
+    ShowFieldText(*inst.edit, it->second);
   };
   for (auto& [d, inst] : clip->display) sync(sync, *inst, depth);
 }
@@ -281,65 +295,52 @@ SwfPlayer::TextExtent SwfPlayer::MeasureDeviceText(const std::string& face, doub
 
 size_t SwfPlayer::FieldLayoutKeyHash::operator()(const FieldLayoutKey& k) const {
   const std::hash<const void*> h;
-  return h(k.def) ^ std::rotl(h(k.movie), 21) ^ std::rotl(h(k.text), 42) ^ std::hash<size_t>()(k.chars);
+  return h(k.def) ^ std::rotl(h(k.movie), 21) ^ std::rotl(h(k.text), 42);
 }
 
 namespace {
 
-// Where the text's first `chars` bytes end on a character's boundary: the
-// end of the last character that starts before them.
-size_t PrefixEnd(const std::string& text, size_t chars) {
-  if (chars >= text.size()) return text.size();
-  size_t i = 0;
-  while (i < chars) {
-    const size_t n = std::max<size_t>(1, CharLength(text, i));
-    if (i + n > chars) break;
-    i += n;
-  }
-  return i;
+// Characters a script step stands for when a script's read breaks a field's
+// lines, and the steps of a glyph of the system's fonts made on the way
+// (about 2.5 us a step: the steps a frame's scripts may take span about
+// their time; a megabyte of short lines measured 0.4 s).
+constexpr size_t kCharsPerScriptStep = 8;
+constexpr size_t kScriptStepsPerDeviceGlyph = 120;
+// Characters broken between two charges to a script's budget.
+constexpr size_t kScriptLineChunk = 4096;
+
+SwfGlyphSource GlyphSourceOf(SwfPlayer* player, const SwfMovie* movie, const SwfEditText* def,
+                             SwfGlyphInfo (SwfPlayer::*glyph)(const SwfMovie&, const SwfEditText&, const SwfTextStyle&,
+                                                              uint32_t)) {
+  return [player, movie, def, glyph](const SwfTextStyle& st, uint32_t code) {
+    return (player->*glyph)(*movie, *def, st, code);
+  };
+}
+
+SwfKerningSource KerningOf(const SwfMovie* movie, const SwfEditText* def) {
+  return [movie, def](const SwfTextStyle& st, uint32_t left, uint32_t right) -> double {
+    // Only the movie's own glyphs are kerned by its font.
+    if (!st.face.empty() || !def->Has(kEditUseOutlines)) return 0;
+    const SwfFont* font = movie->FindFont(st.font_id);
+    const int k = font != nullptr ? font->Kerning(left, right) : 0;
+    return k != 0 && font->HasOutlines() ? k : 0;
+  };
 }
 
 }  // namespace
 
-std::shared_ptr<const SwfFieldLayout> SwfPlayer::FieldLayoutOf(const SwfEditState& state, const SwfEditText& def,
-                                                               size_t chars) {
-  const std::string& all = state.text.str();
-  const size_t end = PrefixEnd(all, chars);
-  const bool whole = end >= all.size();
-  const FieldLayoutKey key{&def, state.movie, state.text.storage(), whole ? SIZE_MAX : end};
+std::shared_ptr<const SwfFieldLayout> SwfPlayer::FieldLayoutOf(const SwfEditState& state, const SwfEditText& def) {
+  const FieldLayoutKey key{&def, state.movie, state.text.storage()};
   std::weak_ptr<const SwfFieldLayout>& slot = field_layouts_[key];
   if (std::shared_ptr<const SwfFieldLayout> kept = slot.lock()) return kept;
   auto laid = std::make_shared<SwfFieldLayout>();
   laid->text = state.text;
-  laid->whole = whole;
   const SwfTextStyle base = BaseStyle(def);
-  const std::string part = whole ? std::string() : all.substr(0, end);
-  const std::string& source = whole ? all : part;
-  laid->styled = def.Has(kEditHtml) ? StyleHtmlText(source, base) : StylePlainText(source, base);
-  laid->layout = LayOutText(
-      laid->styled, def, TextWidth(def), def.Has(kEditWordWrap), def.Has(kEditMultiline), def.Has(kEditPassword),
-      [&](const SwfTextStyle& st, uint32_t code) { return EditTextGlyph(*state.movie, def, st, code); },
-      [&](const SwfTextStyle& st, uint32_t left, uint32_t right) -> double {
-        // Only the movie's own glyphs are kerned by its font.
-        if (!st.face.empty() || !def.Has(kEditUseOutlines)) return 0;
-        const SwfFont* font = state.movie->FindFont(st.font_id);
-        const int k = font != nullptr ? font->Kerning(left, right) : 0;
-        return k != 0 && font->HasOutlines() ? k : 0;
-      });
-  // The last line that can be the first one shown, so the text's end fits.
-  const int lines = static_cast<int>(laid->layout.lines.size());
-  int max = lines;
-  while (max > 1 && LinesFitting(laid->layout, static_cast<size_t>(max - 2), TextHeight(def)) >= lines - max + 2) {
-    --max;
-  }
-  laid->maxscroll = std::max(1, max);
-  std::unordered_set<uint64_t> device;
-  for (const SwfLaidLine& line : laid->layout.lines) {
-    for (const SwfLaidGlyph& g : line.glyphs) {
-      if (g.device) device.insert(uint64_t{g.style} << 32 | laid->styled.chars[g.char_index].code);
-    }
-  }
-  laid->device_glyphs = device.size();
+  laid->styled = def.Has(kEditHtml) ? StyleHtmlText(state.text.str(), base) : StylePlainText(state.text.str(), base);
+  laid->layout = LayOutText(laid->styled, def, TextWidth(def), def.Has(kEditWordWrap), def.Has(kEditMultiline),
+                            def.Has(kEditPassword), GlyphSourceOf(this, state.movie, &def, &SwfPlayer::EditTextGlyph),
+                            KerningOf(state.movie, &def));
+  laid->maxscroll = MaxScrollOf(laid->layout, TextHeight(def));
   laid->bytes = laid->Measure();
   slot = laid;
   // Entries of layouts no field keeps any more go now and then.
@@ -348,6 +349,24 @@ std::shared_ptr<const SwfFieldLayout> SwfPlayer::FieldLayoutOf(const SwfEditStat
     field_layouts_kept_ = field_layouts_.size();
   }
   return laid;
+}
+
+SwfFieldLines& SwfPlayer::FieldLinesOf(SwfEditState& state, const SwfEditText& def) {
+  if (state.lines && state.lines->text().SameAs(state.text)) return *state.lines;
+  const FieldLayoutKey key{&def, state.movie, state.text.storage()};
+  std::weak_ptr<SwfFieldLines>& slot = field_lines_[key];
+  state.lines = slot.lock();
+  if (!state.lines) {
+    state.lines = std::make_shared<SwfFieldLines>(state.text, def, TextWidth(def),
+                                                  GlyphSourceOf(this, state.movie, &def, &SwfPlayer::EditTextGlyph),
+                                                  KerningOf(state.movie, &def));
+    slot = state.lines;
+  }
+  if (field_lines_.size() > 2 * field_lines_kept_ + 64) {
+    std::erase_if(field_lines_, [](const auto& entry) { return entry.second.expired(); });
+    field_lines_kept_ = field_lines_.size();
+  }
+  return *state.lines;
 }
 
 void SwfPlayer::LayOutEditText(SwfEditState& state, const SwfEditText& def) {
@@ -359,115 +378,39 @@ void SwfPlayer::LayOutEditText(SwfEditState& state, const SwfEditText& def) {
       state.scroll - 1 + LinesFitting(state.layout(), static_cast<size_t>(state.scroll - 1), TextHeight(def));
 }
 
-namespace {
-
-// What laying out the text's first `bytes` may cost at most: its
-// characters, and as many glyphs of the system's fonts made as those bytes
-// can name (a double-byte character each, and the single-byte ones).
-double MostLayoutCost(const SwfEditText& def, const SwfMovie& movie, size_t bytes) {
-  double units = static_cast<double>(bytes) * work::kLayoutChar;
-  const SwfFont* font = movie.FindFont(def.font_id);
-  const bool outlines = def.Has(kEditUseOutlines) && !def.Has(kEditHtml) && font != nullptr && font->HasOutlines();
-  if (!outlines) units += static_cast<double>(std::min(bytes, bytes / 2 + 256)) * work::kDeviceGlyph;
-  return units;
-}
-
-}  // namespace
-
-std::shared_ptr<const SwfFieldLayout> SwfPlayer::LayoutInFrame(SwfEditState& state, const SwfEditText& def,
-                                                               size_t chars, FrameMeter& meter) {
-  const bool whole = chars >= state.text.size();
-  std::shared_ptr<const SwfFieldLayout> laid;
-  if (whole && state.laid && state.laid->text.SameAs(state.text)) laid = state.laid;
-  if (!laid) {
-    // A layout another field keeps is taken as it is; a new one must fit
-    // the frame's bytes before it is made.
-    const std::string& all = state.text.str();
-    const size_t end = PrefixEnd(all, chars);
-    const auto kept =
-        field_layouts_.find(FieldLayoutKey{&def, state.movie, state.text.storage(), whole ? SIZE_MAX : end});
-    if (kept == field_layouts_.end() || kept->second.expired()) {
-      // Nor is a layout made that the frame cannot pay for: it is charged
-      // as a kept one is, so the frame stops the same whether it is made.
-      const double units = MostLayoutCost(def, *state.movie, end);
-      if (units > meter.budget() - meter.used()) {
-        meter.Charge(units);
-        return nullptr;
-      }
-      const size_t need = SwfFieldLayout::BytesFor(end);
-      if (!meter.Hold(need)) return nullptr;
-      meter.Free(need);
-    }
-    if (whole) {
-      LayOutEditText(state, def);
-      laid = state.laid;
-    } else {
-      laid = FieldLayoutOf(state, def, chars);
-    }
-  }
-  if (laid->charged_frame != render_count_) {
-    laid->charged_frame = render_count_;
-    const double units = static_cast<double>(laid->styled.chars.size()) * work::kLayoutChar +
-                         static_cast<double>(laid->device_glyphs) * work::kDeviceGlyph;
-    if (!meter.Charge(units)) return nullptr;
-    if (!meter.Hold(laid->bytes)) return nullptr;
-    if (laid->device_glyphs > 0 && device_fonts_) {
-      // Drawing them does not pay for their making again.
-      device_fonts_->StartFrame(render_count_);
-      for (const SwfLaidLine& line : laid->layout.lines) {
-        for (const SwfLaidGlyph& g : line.glyphs) {
-          if (g.device && g.path != nullptr) device_fonts_->MarkCharged(g.path);
-        }
-      }
-    }
-  }
-  return meter.Spent() ? nullptr : laid;
-}
-
-namespace {
-
-// Whether drawing from `laid`, the layout of a text's start, shows what
-// the whole text's layout would: the lines shown, from `first`, end before
-// its last line (the only one the rest of the text can change), or that
-// line is one a left-aligned field does not wrap and it already runs past
-// what the field shows of it.
-bool ShowsAsWhole(const SwfFieldLayout& laid, const SwfEditText& def, size_t first, double hscroll) {
-  if (laid.whole) return true;
-  const auto& lines = laid.layout.lines;
-  const size_t shown = static_cast<size_t>(LinesFitting(laid.layout, first, TextHeight(def)));
-  // One line more may show in part below the whole ones.
-  if (lines.size() > first + shown + 1) return true;
-  if (def.Has(kEditWordWrap) || def.Has(kEditHtml) || def.align != SwfTextAlign::kLeft) return false;
-  if (lines.empty() || lines.back().glyphs.empty()) return false;
-  const double reach = kGlyphReach * std::max(1.0, static_cast<double>(def.font_height));
-  return lines.back().glyphs.back().x - hscroll - reach > TextWidth(def) + def.right_margin + kGutter;
-}
-
-}  // namespace
-
-std::shared_ptr<const SwfFieldLayout> SwfPlayer::ShownLayoutInFrame(SwfEditState& state, const SwfEditText& def,
-                                                                    FrameMeter& meter) {
-  const size_t first = static_cast<size_t>(std::max(0, state.scroll - 1));
-  const size_t size = state.text.size();
-  const auto affordable = [&](size_t chars) {
-    return MostLayoutCost(def, *state.movie, std::min(chars, size)) <= meter.budget() - meter.used();
+bool SwfPlayer::LinesForScript(SwfFieldLines& lines, const std::function<bool()>& enough) {
+  const auto glyphs_made = [this] { return device_fonts_ ? device_fonts_->glyphs_made() : size_t{0}; };
+  size_t glyphs_seen = glyphs_made();
+  // Charges `chars` characters broken, with the glyphs made since the last
+  // charge: false once the budget stops the scripts.
+  const auto charge = [&](size_t chars) {
+    const size_t now = glyphs_made();
+    const size_t steps = 1 + chars / kCharsPerScriptStep + (now - glyphs_seen) * kScriptStepsPerDeviceGlyph;
+    glyphs_seen = now;
+    if (budget_.Charge(steps)) return true;
+    if (machine_) machine_->Stop("a field's lines took longer than a frame allows");
+    budget_.Spend();
+    return false;
   };
-  // A part the frame may not be able to pay for is made smaller: the text
-  // then shows as far as that part reaches. Decided by what the part may
-  // cost, not by what is kept, so the picture is the same either way.
-  constexpr size_t kLeastPart = 64;
-  size_t chars = FirstShownBytes(size, state.scroll);
-  while (chars > kLeastPart && !affordable(chars)) chars /= 2;
-  std::shared_ptr<const SwfFieldLayout> shown;
-  for (;;) {
-    std::shared_ptr<const SwfFieldLayout> laid = LayoutInFrame(state, def, chars, meter);
-    if (!laid) return nullptr;
-    shown = laid;
-    if (laid->whole || ShowsAsWhole(*laid, def, first, state.hscroll) || !affordable(chars * 2)) break;
-    chars *= 2;
+  while (!lines.done() && !enough()) {
+    if (budget_.spent()) return false;
+    // A long line is charged as it goes, and given up with the budget.
+    size_t charged = 0;
+    const size_t measured = lines.Extend(SIZE_MAX, kScriptLineChunk, [&] {
+      charged += SwfLineBreaker::kGoOnChars;
+      return charge(SwfLineBreaker::kGoOnChars);
+    });
+    if (budget_.spent() || !charge(measured - std::min(measured, charged))) return false;
   }
-  state.shown = shown;
-  return shown;
+  return true;
+}
+
+int SwfPlayer::ScrollWithin(SwfFieldLines& lines, const SwfEditText& def, int line) {
+  if (line <= 1) return 1;
+  const double height = TextHeight(def);
+  LinesForScript(lines, [&] { return lines.FillsFrom(line, height); });
+  if (lines.FillsFrom(line, height)) return line;
+  return std::min(line, MaxScrollOf(lines.lines(), height));
 }
 
 namespace {
@@ -483,17 +426,76 @@ double DevicePixels(const QTransform& t, const QRectF& r, double w, double h) {
 
 }  // namespace
 
+void SwfPlayer::ShownLines(SwfFieldLines& lines, const SwfEditState& state, const SwfEditText& def, double left,
+                           double right, FrameMeter& meter, const std::function<bool(const SwfLaidLine&)>& draw) {
+  const double height = TextHeight(def);
+  // The first line shown: where scripts or keys scrolled to, within the
+  // lines the text has now (read here, never set: what scripts read does
+  // not depend on drawing).
+  int line = std::max(1, state.scroll);
+  if (line > 1) {
+    while (!lines.FillsFrom(line, height) && !lines.done()) {
+      const size_t made = device_fonts_ ? device_fonts_->glyphs_made() : 0;
+      const size_t measured = lines.Extend(SIZE_MAX, 1024, [&] {
+        return meter.Step(static_cast<double>(SwfLineBreaker::kGoOnChars) * work::kBreakChar);
+      });
+      if (meter.Spent()) return;
+      const size_t glyphs = (device_fonts_ ? device_fonts_->glyphs_made() : 0) - made;
+      // Kept lines cost nothing to find again: the charge below is the
+      // same either way, and the clock is told of the work done now.
+      if (!meter.Step(static_cast<double>(measured) * work::kBreakChar +
+                      static_cast<double>(glyphs) * work::kDeviceGlyph)) {
+        return;
+      }
+    }
+    if (!lines.FillsFrom(line, height)) line = std::min(line, MaxScrollOf(lines.lines(), height));
+  }
+  const auto first = static_cast<size_t>(line - 1);
+  if (!meter.Charge(static_cast<double>(lines.CharsBefore(first)) * work::kBreakChar)) return;
+  if (!device_fonts_) device_fonts_ = std::make_unique<SwfDeviceFonts>();
+  device_fonts_->StartFrame(render_count_);
+  // Each glyph of the system's fonts the frame had not paid for yet is
+  // charged as it is found (drawing it then does not pay again), so the
+  // frame stops within a glyph of its budget; past it no glyph is made.
+  const SwfGlyphSource glyphs = GlyphSourceOf(this, state.movie, &def, &SwfPlayer::EditTextGlyph);
+  const SwfGlyphSource priced = [&](const SwfTextStyle& st, uint32_t code) {
+    if (meter.Spent()) return SwfGlyphInfo{};
+    const SwfGlyphInfo info = glyphs(st, code);
+    if (info.device && info.path != nullptr && device_fonts_->MarkCharged(info.path)) meter.Charge(work::kDeviceGlyph);
+    return info;
+  };
+  // And each character laid, with the line's bytes; then the line is drawn.
+  const auto paid = [&](const SwfLaidLine& laid, size_t measured) {
+    // A line cut short by a glyph the frame could not pay for is not shown.
+    if (meter.Spent()) return false;
+    return meter.Charge(static_cast<double>(measured) * work::kLayoutChar) &&
+           meter.Hold(sizeof(SwfLaidLine) + laid.glyphs.capacity() * sizeof(SwfLaidGlyph)) && draw(laid);
+  };
+  // A line that cannot wrap is laid as far as its glyphs can reach into
+  // the box: glyphs of the largest size reach an EM past their place.
+  constexpr double kLargestReach = 1000 * 20 * kGlyphReach;
+  // A line that can never be paid for is given up as soon as that shows.
+  size_t in_line = 0;
+  lines.LayShown(
+      lines.StartOf(first), height, right - left + kLargestReach,
+      [&](const SwfLaidLine& laid, size_t measured) {
+        in_line = 0;
+        return paid(laid, measured);
+      },
+      priced,
+      [&] {
+        in_line += SwfLineBreaker::kGoOnChars;
+        return static_cast<double>(in_line) * work::kLayoutChar <= meter.budget() - meter.used();
+      });
+}
+
 void SwfPlayer::DrawEditText(QPainter& p, const SwfInstance& inst, const SwfEditText& def, const SwfMatrix& m,
                              const SwfCxform& cx) {
   if (!inst.edit) return;
   FrameMeter& meter = *frame_meter_;
   if (meter.Spent()) return;
   SwfEditState& state = *inst.edit;
-  const std::shared_ptr<const SwfFieldLayout> shown = ShownLayoutInFrame(state, def, meter);
-  if (!shown) return;
-  if (shown->whole) KeepCaretInView(state, def);
-  const SwfTextLayout& layout = shown->layout;
-  const SwfStyledText& styled = shown->styled;
+  if (state.laid && state.laid->text.SameAs(state.text)) KeepCaretInView(state, def);
   const QTransform t = ToQt(m);
   const double det = t.m11() * t.m22() - t.m12() * t.m21();
   if (!std::isfinite(det) || std::abs(det) < 1e-9 || std::abs(t.dx()) > 1e7 || std::abs(t.dy()) > 1e7) return;
@@ -550,11 +552,11 @@ void SwfPlayer::DrawEditText(QPainter& p, const SwfInstance& inst, const SwfEdit
   }
   p.setClipRect(box, Qt::IntersectClip);
   glyph_clip_ = glyph_clip ? &*glyph_clip : nullptr;
-  const auto& lines = layout.lines;
-  const size_t first = static_cast<size_t>(std::max(0, state.scroll - 1));
-  const double top0 = first < lines.size() ? lines[first].top : 0;
   const double left = def.bounds.xmin + kGutter + def.left_margin - state.hscroll;
   const double height = TextHeight(def);
+  const SwfStyledText& styled = FieldLinesOf(state, def).styled();
+  double top0 = 0;
+  bool first_line = true;
   double caret_x = left, caret_top = def.bounds.ymin + kGutter, caret_h = def.font_height;
   bool caret_found = false;
   // The focused field's selection shows inverted: light text on a dark band.
@@ -564,10 +566,11 @@ void SwfPlayer::DrawEditText(QPainter& p, const SwfInstance& inst, const SwfEdit
   const SwfRgba inverse = Apply(cx, SwfRgba{255, 255, 255, 255});
   // Glyphs further than an EM outside the box leave no ink in it.
   const double shown_left = box.left() - kGlyphReach * std::max(1.0, static_cast<double>(def.font_height));
-  for (size_t li = first; li < lines.size() && !meter.Spent(); ++li) {
-    const SwfLaidLine& line = lines[li];
+  const auto draw_line = [&](const SwfLaidLine& line) {
+    if (first_line) top0 = line.top;
+    first_line = false;
     const double top = def.bounds.ymin + kGutter + (line.top - top0);
-    if (line.top - top0 > height) break;
+    if (line.top - top0 > height) return false;
     const double baseline = top + line.ascent;
     for (const SwfLaidGlyph& g : line.glyphs) {
       const SwfTextStyle& st = styled.styles[g.style];
@@ -616,7 +619,13 @@ void SwfPlayer::DrawEditText(QPainter& p, const SwfInstance& inst, const SwfEdit
         caret_found = true;
       }
     }
-  }
+    return !meter.Spent();
+  };
+  // The text is laid out from the first line shown while the box has room,
+  // each line drawn once the frame has paid for it, so a field shows as
+  // much of its text as the box holds and the frame affords, however long
+  // the text.
+  ShownLines(FieldLinesOf(state, def), state, def, left, box.right(), meter, draw_line);
   // A field under a mask draws into a layer: the caret and the input
   // method's box stand where the layer lies on the picture.
   const QTransform to_picture = t * QTransform::fromTranslate(layer_origin_.x(), layer_origin_.y());
@@ -1032,28 +1041,49 @@ SwfInstance* SwfPlayer::FindEditText(SwfClip* clip, const std::string& variable)
   return nullptr;
 }
 
+const SwfTextLayout& SwfPlayer::EditTextLayout(SwfInstance& field) {
+  static const SwfTextLayout kNone;
+  const auto* def = std::get_if<SwfEditText>(field.character);
+  if (def == nullptr || !field.edit) return kNone;
+  LayOutEditText(*field.edit, *def);
+  return field.edit->layout();
+}
+
+// What scripts read of a field's scrolling is found from its variable's
+// text and its box as they are when the script runs, never from what a
+// drawing did: a movie reads the same whether or not, and at whatever size,
+// its frames were drawn.
 int SwfPlayer::TextScroll(SwfInstance& field) {
   const auto* def = std::get_if<SwfEditText>(field.character);
   if (def == nullptr || !field.edit) return 1;
-  LayOutEditText(*field.edit, *def);
-  return field.edit->scroll;
+  SyncField(field);
+  SwfEditState& state = *field.edit;
+  // A line set before the text grew shorter is kept within it.
+  state.scroll = ScrollWithin(FieldLinesOf(state, *def), *def, state.scroll);
+  return state.scroll;
 }
 
 int SwfPlayer::TextMaxScroll(SwfInstance& field) {
   const auto* def = std::get_if<SwfEditText>(field.character);
   if (def == nullptr || !field.edit) return 1;
-  LayOutEditText(*field.edit, *def);
-  return field.edit->maxscroll;
+  SyncField(field);
+  SwfEditState& state = *field.edit;
+  SwfFieldLines& lines = FieldLinesOf(state, *def);
+  // The line count: all of the text is broken, once for each text.
+  LinesForScript(lines, [] { return false; });
+  state.maxscroll = MaxScrollOf(lines.lines(), TextHeight(*def));
+  return state.maxscroll;
 }
 
 void SwfPlayer::SetTextScroll(SwfInstance& field, int line) {
   const auto* def = std::get_if<SwfEditText>(field.character);
   if (def == nullptr || !field.edit) return;
-  LayOutEditText(*field.edit, *def);
-  field.edit->scroll = std::clamp(line, 1, std::max(1, field.edit->maxscroll));
-  field.edit->bottom_scroll =
-      field.edit->scroll - 1 +
-      LinesFitting(field.edit->layout(), static_cast<size_t>(field.edit->scroll - 1), TextHeight(*def));
+  SyncField(field);
+  SwfEditState& state = *field.edit;
+  SwfFieldLines& lines = FieldLinesOf(state, *def);
+  state.scroll = ScrollWithin(lines, *def, line);
+  state.bottom_scroll =
+      state.scroll - 1 + LinesFitting(lines.lines(), static_cast<size_t>(state.scroll - 1), TextHeight(*def));
 }
 
 // ----- focus and selection for scripts --------------------------------------

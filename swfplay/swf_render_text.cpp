@@ -95,57 +95,6 @@ const SwfPlayer::TextInk& SwfPlayer::InkOf(const SwfText& text, const SwfMovie& 
   return *ink;
 }
 
-SwfPlayer::TextDrawCost SwfPlayer::TextCost(const SwfInstance& inst, const SwfMatrix& m, const SwfCxform& cx) {
-  TextDrawCost cost;
-  if (inst.character == nullptr) return cost;
-  if (const auto* field = std::get_if<SwfEditText>(inst.character)) {
-    if (!inst.edit) return cost;
-    const QTransform t = ToQt(m);
-    if (!UsableTransform(t)) return cost;
-    const SwfEditState& state = *inst.edit;
-    const QRectF box(field->bounds.xmin, field->bounds.ymin, field->bounds.Width(), field->bounds.Height());
-    const double box_px = std::abs(t.m11() * t.m22() - t.m12() * t.m21()) * box.width() * box.height();
-    cost.units = work::kField;
-    if (field->Has(kEditBorder)) {
-      cost.draws = true;
-      cost.units += box_px * work::kBlendedGroundPixel;
-    }
-    // What a field's text may show: its characters (laid out already, or
-    // the part of its text a frame lays out first), at most what fills its
-    // box.
-    const size_t first_part = FirstShownBytes(state.text.size(), state.scroll);
-    const double chars = static_cast<double>(state.laid && state.laid->text.SameAs(state.text)
-                                                 ? std::min(state.laid->styled.chars.size(), first_part)
-                                                 : first_part);
-    if (chars > 0 || state.focused) cost.draws = true;
-    const double size = std::max(1.0, static_cast<double>(field->font_height));
-    const double fits = std::ceil(box.width() / size * 2) * std::ceil(box.height() / size);
-    cost.glyphs = std::min(chars, fits);
-    cost.units +=
-        chars * work::kLayoutChar + cost.glyphs * (work::kGlyph + work::kOutline +
-                                                   size * size * box_px / std::max(1.0, box.width() * box.height()));
-    return cost;
-  }
-  const auto* text = std::get_if<SwfText>(inst.character);
-  if (text == nullptr) return cost;
-  const SwfMatrix tm = Concat(m, text->matrix);
-  const double scale = std::sqrt(std::abs(tm.a * tm.d - tm.b * tm.c));
-  if (!(scale > 0) || !std::isfinite(scale)) return cost;
-  const TextInk& ink = InkOf(*text, MovieOf(inst.parent));
-  for (size_t r = 0; r < ink.runs.size() && r < text->runs.size(); ++r) {
-    const TextInk::Run& inked = ink.runs[r];
-    if (inked.count == 0 || Apply(cx, text->runs[r].color).a == 0) continue;
-    const double em_px = text->runs[r].height * scale;
-    const double n = static_cast<double>(inked.count);
-    cost.glyphs += n;
-    cost.units += n * (inked.device ? work::kDeviceGlyph + work::kGlyph + em_px * em_px * work::kSample
-                                    : work::kGlyph + work::kOutline + em_px * em_px * work::kBlend);
-  }
-  cost.units += ink.elements * work::kEdge;
-  cost.draws = cost.glyphs > 0;
-  return cost;
-}
-
 void SwfPlayer::DrawText(QPainter& p, const SwfText& text, const SwfMatrix& m, const SwfCxform& cx) {
   const SwfMatrix tm = Concat(m, text.matrix);
   FrameMeter& meter = *frame_meter_;

@@ -469,7 +469,7 @@ TEST(SwfEditTextTest, TheFontsKerningPairsMoveTheNextCharacter) {
     SwfPlayer player;
     ASSERT_TRUE(player.LoadMovie(Movie(200, 60, 1, tags))) << c.name << " " << player.error_where();
     player.RenderImage(200, 60);
-    const auto& lines = Field(player)->edit->layout().lines;
+    const auto& lines = player.EditTextLayout(const_cast<SwfInstance&>(*Field(player))).lines;
     ASSERT_EQ(lines.size(), 1u) << c.name;
     ASSERT_EQ(lines[0].glyphs.size(), 4u) << c.name;
     if (c.want_x.empty()) {
@@ -613,7 +613,7 @@ TEST(SwfEditTextTest, LinesWrapScrollAndAlign) {
     SwfPlayer player;
     ASSERT_TRUE(player.LoadMovie(FieldMovie(e))) << c.name;
     player.RenderImage(100, 60);
-    EXPECT_EQ(Field(player)->edit->layout().lines.size(), c.lines) << c.name;
+    EXPECT_EQ(player.EditTextLayout(const_cast<SwfInstance&>(*Field(player))).lines.size(), c.lines) << c.name;
   }
   // Scrolling: the field is 720 twips high inside; of lines 400 twips high
   // one fits, so the last of four lines can be the first shown.

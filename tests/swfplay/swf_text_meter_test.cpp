@@ -23,7 +23,7 @@ namespace {
 
 using namespace morva::swftest;
 
-constexpr uint16_t kMultiline = 0x2000, kReadOnly = 0x0800, kBorder = 0x0008;
+constexpr uint16_t kWordWrap = 0x4000, kMultiline = 0x2000, kReadOnly = 0x0800, kBorder = 0x0008;
 
 // A red disc of radius 1500 twips around (5500, 4000), in eight curves.
 std::vector<uint8_t> Disc(uint16_t id) {
@@ -66,12 +66,15 @@ std::vector<uint8_t> BorderedFields(int n) {
   return Movie(550, 400, 1, tags);
 }
 
-// One multiline field in the layout font two lines high, whose text is `n`
-// paragraphs of "ab": the lines it shows stay the same, its layout grows.
+// One field the size of the stage in the layout font, whose text is `n`
+// words "ab " wrapped over as many lines as they need: all of them show.
 std::vector<uint8_t> LongField(int n) {
   std::string text;
-  for (int i = 0; i < n; ++i) text += "ab\r";
-  return Stage({LayoutFont2(1), DefineEditText(TwoLineField(2, kMultiline, text))}, {2});
+  for (int i = 0; i < n; ++i) text += "ab ";
+  EditText e = TwoLineField(2, kMultiline | kWordWrap, text);
+  e.xmax = 11000;
+  e.ymax = 8000;
+  return Stage({LayoutFont2(1), DefineEditText(e)}, {2});
 }
 
 double UsedDrawing(const std::vector<uint8_t>& movie, int redraws = 0) {
@@ -92,9 +95,8 @@ TEST(SwfTextMeterTest, EachKindOfTextWorkChargesInProportionToItsAmount) {
     double least_each;
   } rows[] = {
       {"grounds and frames of bordered fields", BorderedFields, 40, 60 * 40 * 0.5},
-      // A frame lays out the first 4 KB of a text, and more only where the
-      // field shows more: both texts here are laid out whole.
-      {"laid-out characters of a field", LongField, 600, 3 * 50},
+      // A frame lays out the lines a field shows: both texts here show whole.
+      {"laid-out characters of a field", LongField, 60, 3 * 50},
       {"outline glyphs drawn",
        [](int n) {
          return Stage({LayoutFont2(1), GlyphText(2, 1, 200, std::vector<uint32_t>(n, 0))}, {2});
