@@ -36,6 +36,10 @@ constexpr int64_t kStripCells = 1 << 15;
 constexpr size_t kKeptPieces = size_t{1} << 20;
 // Grid sides the fixed point holds with room for the products of the walk.
 constexpr int kLargestGrid = 1 << 20;
+// The coarsest block an outline is swept on, in pixels each way.
+constexpr double kMostBlock = 4;
+// Blocks across an outline's longer side, at least.
+constexpr double kLeastBlocks = 16;
 
 // Sixteen bytes: the fixed point on the grid leaves room for the direction.
 struct Piece {
@@ -343,7 +347,11 @@ SweepGrid SweepBlocks(const SweepCells& cells, const QRect& area, double share) 
       bx = cols / std::max(paid - rows, paid / 2);
     }
   }
-  const auto side = [&](double b) { return static_cast<int>(std::clamp(std::ceil(b), least, most)); };
+  // A block is never coarser than a few pixels, or a small part of the
+  // outline's extent: an outline past its share overspends it rather than
+  // losing its form; the frame keeps its budget by the scale it is drawn at.
+  const double coarsest = std::max(least, std::min(most, std::max(kMostBlock, std::ceil(most / kLeastBlocks))));
+  const auto side = [&](double b) { return static_cast<int>(std::clamp(std::ceil(b), least, coarsest)); };
   return {side(bx), side(by)};
 }
 

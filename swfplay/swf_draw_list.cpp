@@ -105,7 +105,12 @@ size_t SwfPlayer::CountListItems(const SwfClip& clip, int depth, size_t enough, 
 }
 
 void SwfPlayer::BuildDrawList(const QRect& view, SwfDrawList& list, FrameMeter& meter) {
-  list = SwfDrawList{};
+  // Walked again at another scale, the list keeps its room.
+  list.commands.clear();
+  list.part_costs.clear();
+  list.mask_outlines.clear();
+  list.mask_leaves.clear();
+  list.item_costs.clear();
   list.view = view;
   frame_boxes_.clear();
   walk_items_left_ = SIZE_MAX;
@@ -462,7 +467,10 @@ QPainterPath FittedPath(const SwfShape& shape, const SwfShapePart& part, const Q
   const auto& steps = shape.outlines.steps;
   const SwfOutlinePoints& points = shape.outlines.points;
   const uint32_t end = std::min<uint32_t>(part.end_step, static_cast<uint32_t>(steps.size()));
-  const double used_before = meter.used();
+  // Scratch is paid as the frame's peak grows, by whichever outline grows
+  // it first: the fit leaves it out of its share, so the first outline
+  // fitted is not made coarser than the ones after it.
+  const double used_before = meter.used() - meter.units_of(WorkKind::kScratch);
   // Reading a point costs placing it and its room, and each pass of the
   // fit looks at it again; past what the share lets reading take, an even
   // part of each run of points is read.
@@ -476,9 +484,17 @@ QPainterPath FittedPath(const SwfShape& shape, const SwfShapePart& part, const Q
   std::vector<ReadPoint>& read = scratch.read;
   read.clear();
   MeteredBytes held(meter);
-  const auto hold = [&](size_t count) { return held.HoldTotal(count * (sizeof(ReadPoint) + 2)); };
+  // The room is counted here, not read from the thread's scratch (which
+  // keeps what earlier outlines grew it to), so the outline holds and pays
+  // the same whatever was fitted before.
+  size_t read_room = 0;
+  const auto hold = [&](size_t count) {
+    if (!held.HoldTotal(count * (sizeof(ReadPoint) + 2))) return false;
+    read_room = std::max(read_room, count);
+    read.reserve(count);
+    return true;
+  };
   if (!hold(std::min(step_count, step_count / stride + 64))) return {};
-  read.reserve(std::min(step_count, step_count / stride + 64));
   double read_elements = 0, walked = 0;
   size_t at = part.first_point;
   for (uint32_t i = part.first_step; i < end;) {
@@ -491,7 +507,7 @@ QPainterPath FittedPath(const SwfShape& shape, const SwfShapePart& part, const Q
     size_t ends = 0;
     if (steps[j] == SwfOutlines::kMove) {
       if (at >= points.size()) break;
-      if (read.size() == read.capacity() && !hold(read.size() * 2)) return {};
+      if (read.size() >= read_room && !hold(std::max<size_t>(64, read.size() * 2))) return {};
       read.push_back({t.map(points[at]), static_cast<uint32_t>(at), false, true, false});
       read_elements += 1;
       ++at;
@@ -520,7 +536,7 @@ QPainterPath FittedPath(const SwfShape& shape, const SwfShapePart& part, const Q
       for (size_t taken = 0; taken < reads; ++taken) {
         const size_t n = ends - 1 - (reads - 1 - taken) * spacing;
         if ((taken & 1023) == 1023) meter.Step();
-        if (read.size() == read.capacity() && !hold(read.size() * 2)) return {};
+        if (read.size() >= read_room && !hold(std::max<size_t>(64, read.size() * 2))) return {};
         read.push_back({t.map(points[at + n]), static_cast<uint32_t>(at + n), false, false, false});
         read_elements += 1;
       }
@@ -538,7 +554,7 @@ QPainterPath FittedPath(const SwfShape& shape, const SwfShapePart& part, const Q
       // A curve keeps its control only when the point before it was read
       // too.
       if ((ends - 1 - n) % spacing == 0) {
-        if (read.size() == read.capacity() && !hold(read.size() * 2)) return {};
+        if (read.size() >= read_room && !hold(std::max<size_t>(64, read.size() * 2))) return {};
         const size_t to = at + size - 1;
         read.push_back({t.map(points[to]), static_cast<uint32_t>(to), quad && !skipped, false, false});
         read_elements += quad && !skipped ? 3 : 1;
@@ -636,7 +652,7 @@ QPainterPath FittedPath(const SwfShape& shape, const SwfShapePart& part, const Q
   };
   // What is left of the share once the reading and the passes so far are
   // paid.
-  const auto room = [&] { return share - (meter.used() - used_before); };
+  const auto room = [&] { return share - (meter.used() - meter.units_of(WorkKind::kScratch) - used_before); };
   // The finest level that fits, or the coarsest: coarser levels keep fewer
   // points, so a halving search finds it in a few passes.
   if (fit(kFitLevel[0]) > room()) {

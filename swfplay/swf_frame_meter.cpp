@@ -38,6 +38,10 @@ constexpr double kSlowBuild = 1;
 constexpr double kSlowBuild = 1;
 #endif
 
+// A frame that charged almost nothing before the clock stopped it says
+// little about the next: planning is never slowed by more than this.
+constexpr double kMostClockRatio = 64;
+
 thread_local bool unpriced_frames = false;
 std::atomic<double> clock_margin{FrameMeter::kClockMargin};
 
@@ -47,7 +51,8 @@ FrameMeter::FrameMeter(int width, int height) {
   const double pixels = std::max(0.0, static_cast<double>(width)) * std::max(0.0, static_cast<double>(height));
   const double t = std::clamp((pixels - kSmallPixels) / (kLargePixels - kSmallPixels), 0.0, 1.0);
   budget_ = kSmallBudget + t * (kLargeBudget - kSmallBudget);
-  deadline_ns_ = ThreadCpuNs() + budget_ * clock_margin.load(std::memory_order_relaxed) * kSlowBuild;
+  start_ns_ = ThreadCpuNs();
+  deadline_ns_ = start_ns_ + budget_ * clock_margin.load(std::memory_order_relaxed) * kSlowBuild;
   if (unpriced_frames) budget_ = HUGE_VAL;
 }
 
@@ -64,10 +69,16 @@ FrameMeter FrameMeter::Unlimited() {
   return m;
 }
 
+double FrameMeter::PlanRoom() const { return budget_ * kPlanned - used_; }
+
 double FrameMeter::Share() const {
   const double left = budget_ * kPlanned - used_;
-  if (!(left > 0)) return 0;
-  if (by_cost_) return std::clamp(item_share_ - (used_ - item_start_), 0.0, left);
+  if (!(left > 0) && !(by_cost_ && item_whole_)) return 0;
+  if (by_cost_) {
+    // An outline planned whole may use the hard stop's margin.
+    const double room = item_whole_ ? budget_ - used_ : left;
+    return std::clamp((item_share_ - (used_ - item_start_)) / parts_left_, 0.0, std::max(room, 0.0));
+  }
   return left / std::max(items_left_, 1.0);
 }
 
@@ -97,11 +108,17 @@ void FrameMeter::PlanCosts(const std::vector<double>& costs) {
     below += sorted[i];
   }
   planned_left_ = 0;
-  for (double c : costs) planned_left_ += std::min(c, level_);
+  whole_left_ = 0;
+  for (double c : costs) {
+    planned_left_ += std::min(c, level_);
+    if (c < level_) whole_left_ += c;
+  }
 }
 
 void FrameMeter::BeginItem(double cost, double fixed) {
   item_start_ = used_;
+  parts_left_ = 1;
+  item_whole_ = false;
   if (!by_cost_) {
     item_share_ = std::max(Share() - fixed, 0.0);
     return;
@@ -111,6 +128,20 @@ void FrameMeter::BeginItem(double cost, double fixed) {
   // What is left goes to the outlines still to come as planned: more than
   // planned once the ones before spent less, less once they spent more.
   double share = planned_left_ > 0 ? left * (planned / planned_left_) : left;
+  if (level_ != HUGE_VAL) {
+    // Past the budget, the outlines planned whole keep their costs whatever
+    // the heavy ones before them overspent (a plain shape drawn last stays
+    // right); the heavy ones share what is left over them.
+    const bool whole = std::max(cost, 0.0) < level_;
+    item_whole_ = whole;
+    if (whole) {
+      share = std::min(planned, std::max(budget_ - used_, 0.0));
+      whole_left_ = std::max(whole_left_ - planned, 0.0);
+    } else {
+      const double heavy_left = std::max(planned_left_ - whole_left_, 0.0);
+      share = heavy_left > 0 ? std::max(left - whole_left_, 0.0) * (planned / heavy_left) : 0.0;
+    }
+  }
   // While the rest fits, each outline may also take its even part of what
   // is left, as a frame planned by count does.
   const double even = left / std::max(items_left_, 1.0);
@@ -134,6 +165,10 @@ void FrameMeter::ReadClock() {
   if (out_of_time_ || deadline_ns_ == HUGE_VAL) return;
   if (ThreadCpuNs() > deadline_ns_) {
     out_of_time_ = true;
+    // The nanoseconds each unit charged took, over the one it stands for.
+    const double spent = (ThreadCpuNs() - start_ns_) / kSlowBuild;
+    clock_ratio_ = used_ > 0 ? std::max(1.0, spent / used_) : kMostClockRatio;
+    clock_ratio_ = std::min(clock_ratio_, kMostClockRatio);
     used_ = std::max(used_, budget_);
   }
 }
@@ -144,8 +179,15 @@ bool FrameMeter::Hold(size_t bytes) {
     return false;
   }
   held_ += bytes;
-  peak_ = std::max(peak_, held_);
-  Charge(static_cast<double>(bytes) * work::kScratchByte, WorkKind::kScratch);
+  // Scratch is paid for as the frame's peak grows: bytes let go and taken
+  // again are the same pages, already faulted in, so a step that holds its
+  // scratch per outline pays for it once a frame. What a frame pays follows
+  // from what it holds alone, never from what the thread kept from frames
+  // before.
+  if (held_ > peak_) {
+    Charge(static_cast<double>(held_ - peak_) * work::kScratchByte, WorkKind::kScratch);
+    peak_ = held_;
+  }
   return true;
 }
 

@@ -128,6 +128,19 @@ class FrameMeter {
   bool out_of_time() const { return out_of_time_; }
   double used() const { return used_; }
   double budget() const { return budget_; }
+  // What the frame may still plan to spend: the planned part of its budget
+  // less what it has used.
+  double PlanRoom() const;
+  // Plans the rest of the frame for a machine `ratio` times slower than
+  // the prices say (the clock saw it so when it stopped the frame before):
+  // the budget in units shrinks by that much, the clock's deadline stays.
+  void PlanSlower(double ratio) {
+    if (ratio > 1 && std::isfinite(budget_)) budget_ /= ratio;
+  }
+  // Once the clock stopped the frame: the processor time it had taken over
+  // the units it had charged by then, against what the budget allowed (1
+  // when the units were right). 1 while the clock has not stopped it.
+  double clock_ratio() const { return clock_ratio_; }
 
   // The frame plans to draw `items` more outlines (shapes' fills and lines,
   // glyphs, fields, pictures), sharing what is left evenly.
@@ -159,7 +172,12 @@ class FrameMeter {
   // counted by BeginItem instead.
   void ItemDone(double n = 1) {
     if (!by_cost_) items_left_ = std::max(items_left_ - n, 0.0);
+    parts_left_ = std::max(parts_left_ - n, 1.0);
   }
+  // The current planned outline is drawn as `parts` outlines (a text's
+  // glyphs): each gets an even part of what is left of its share as it
+  // begins, so the first ones cannot take it all.
+  void SplitItem(double parts) { parts_left_ = std::max(parts, 1.0); }
 
   // Scratch bytes a step takes for the frame's drawing, charged as they are
   // taken; false (and the frame stops) when they would pass the byte budget.
@@ -199,6 +217,8 @@ class FrameMeter {
   double clock_at_ = kUnitsPerClockRead;
   double deadline_ns_ = HUGE_VAL;
   bool out_of_time_ = false;
+  double clock_ratio_ = 1;
+  double start_ns_ = 0;
   double items_left_ = 0;
   // The plan by cost: the level no outline's planned share passes, what the
   // outlines still to come planned in all, and the current outline's share
@@ -206,8 +226,14 @@ class FrameMeter {
   bool by_cost_ = false;
   double level_ = HUGE_VAL;
   double planned_left_ = 0;
+  // Of planned_left_, what the outlines planned whole (under the level)
+  // still to come cost.
+  double whole_left_ = 0;
+  // The current outline is planned whole past the budget.
+  bool item_whole_ = false;
   double item_share_ = 0;
   double item_start_ = 0;
+  double parts_left_ = 1;
   size_t held_ = 0, peak_ = 0;
   size_t byte_budget_ = kByteBudget;
   bool out_of_bytes_ = false;

@@ -153,6 +153,8 @@ MaskCoverage MaskCoverage::FromOutlines(const std::vector<MaskOutline>& outlines
                                         FrameMeter& meter) {
   MaskCoverage mask;
   if (meter.Spent()) return mask;
+  // The mask's share is parted evenly over its outlines.
+  meter.SplitItem(static_cast<double>(outlines.size()));
   Writer out(mask, meter);
   if (outlines.size() == 1) {
     // Rows come from the top, each left to right, and nothing overlaps.

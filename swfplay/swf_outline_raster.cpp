@@ -141,11 +141,15 @@ class EdgeBuilder final : public OutlineSink {
   }
 
  private:
+  // Room for `edges`, held on the meter. The room is counted here, not
+  // read from the thread's vector (which keeps what earlier outlines grew
+  // it to), so an outline holds and pays the same whatever came before.
   bool Reserve(size_t edges) {
     if (!bytes_.HoldTotal(edges * sizeof(Edge))) {
       full_ = true;
       return false;
     }
+    room_ = std::max(room_, edges);
     edges_.reserve(edges);
     return true;
   }
@@ -157,7 +161,7 @@ class EdgeBuilder final : public OutlineSink {
     const double ymin = std::min(a.y(), b.y()), ymax = std::max(a.y(), b.y());
     const double xmin = std::min(a.x(), b.x()), xmax = std::max(a.x(), b.x());
     if (ymax <= clip_.top() || ymin >= clip_.bottom()) return;
-    if (edges_.size() == edges_.capacity() && !Reserve(std::max<size_t>(64, edges_.size() * 2))) return;
+    if (edges_.size() >= room_ && !Reserve(std::max<size_t>(64, edges_.size() * 2))) return;
     // Edges are charged in hundreds: the meter is read far less often than
     // an edge is made.
     if (++made_ % 128 == 0 && !meter_.Charge(128 * work::kEdge, WorkKind::kEdge)) {
@@ -228,6 +232,7 @@ class EdgeBuilder final : public OutlineSink {
   bool full_ = false;
   double stop_at_ = HUGE_VAL;
   size_t made_ = 0;
+  size_t room_ = 0;
   SweepCells cells_;
   double top_ = 1e300, bottom_ = -1e300, left_ = 1e300, right_ = -1e300;
 };
@@ -482,13 +487,90 @@ constexpr double kLeastSweepShare = 0.1;
 // Edges of stroke pieces swept together at most: some 32 MB of them.
 constexpr size_t kPieceBatch = size_t{1} << 20;
 
-bool Fill(QPainter& p, const OutlineSource& source, const std::optional<QColor>& colour, const OutlinePaint* paint,
+// The parts of its share an outline too dense for it may spend walking its
+// elements and making the ones it keeps into edges.
+constexpr double kThinShare = 0.5;
+// A point this far on the device from the last one kept is kept whatever
+// else is left out: thinning moves no edge by more than a few pixels.
+constexpr double kThinMostError = 3;
+// Past this stride, points are far apart and their distance no longer
+// keeps them: the share decides.
+constexpr int kThinDenseStride = 4;
+// An element walked past by thinning: read, placed on the device and
+// looked at (about 6 ns measured).
+constexpr double kThinWalk = 6;
+
+// `path` with fewer elements when reading and edging every one of them
+// would take more than `share`: of each contour, its first and last point,
+// every `stride`-th point, and every point as far as kThinMostError from the
+// last kept (on the device through `t`). A curve whose start is kept stays
+// a curve; else its end is joined by a line. Every element is still walked,
+// and charged as a point looked at.
+}  // namespace
+
+bool ThinnedPath(const QPainterPath& path, const QTransform& t, double share, FrameMeter& meter, QPainterPath& out) {
+  const int count = path.elementCount();
+  const double per_element = work::kElement + work::kEdge;
+  if (!(static_cast<double>(count) * per_element > share) || count < 64) return false;
+  meter.Charge(static_cast<double>(count) * kThinWalk, WorkKind::kFitPoint);
+  const double kept_paid = std::max(kThinShare * share / per_element, 16.0);
+  int stride = static_cast<int>(std::clamp(std::ceil(count / kept_paid), 1.0, 1e9));
+  // Outlines are often pieces repeating every two or four points (a
+  // zig-zag, a star's tips and notches): an odd stride reads both sides.
+  if (stride > 1 && stride % 2 == 0) ++stride;
+  out = QPainterPath();
+  out.setFillRule(path.fillRule());
+  const double m11 = t.m11(), m12 = t.m12(), m21 = t.m21(), m22 = t.m22(), dx = t.dx(), dy = t.dy();
+  const auto map = [&](QPointF q) { return QPointF(m11 * q.x() + m21 * q.y() + dx, m12 * q.x() + m22 * q.y() + dy); };
+  QPointF last_kept;
+  bool prev_kept = false;
+  int since = 0;
+  for (int i = 0; i < count; ++i) {
+    if ((i & 4095) == 4095) meter.Step(4096 * kThinWalk);
+    const QPainterPath::Element& e = path.elementAt(i);
+    const bool curve = e.type == QPainterPath::CurveToElement;
+    const int end = curve ? std::min(i + 2, count - 1) : i;
+    const QPointF at(path.elementAt(end).x, path.elementAt(end).y);
+    if (e.type == QPainterPath::MoveToElement) {
+      out.moveTo(at);
+      last_kept = map(at);
+      prev_kept = true;
+      since = 0;
+      continue;
+    }
+    const bool last_of_contour = end + 1 >= count || path.elementAt(end + 1).type == QPainterPath::MoveToElement;
+    const QPointF d = map(at);
+    const QPointF gap = d - last_kept;
+    // Within a contour's first few points, or past a few pixels from the
+    // last kept on a sparse stretch, a point is kept whatever the stride.
+    const bool keep =
+        ++since >= stride || last_of_contour ||
+        (stride <= kThinDenseStride && gap.x() * gap.x() + gap.y() * gap.y() >= kThinMostError * kThinMostError);
+    if (keep) {
+      if (curve && prev_kept) {
+        out.cubicTo(QPointF(e.x, e.y), QPointF(path.elementAt(i + 1).x, path.elementAt(i + 1).y), at);
+      } else {
+        out.lineTo(at);
+      }
+      last_kept = d;
+      since = 0;
+    }
+    prev_kept = keep;
+    i = end;
+  }
+  return true;
+}
+
+namespace {
+
+bool Fill(QPainter& p, const OutlineSource& source_in, const std::optional<QColor>& colour, const OutlinePaint* paint,
           const QRect* device_clip, FrameMeter& meter) {
   QRect clip;
   QImage* target = FitTarget(p, device_clip, &clip);
   if (target == nullptr) return false;
   const double share = meter.Share();
   meter.ItemDone();
+  const OutlineSource& source = source_in;
   if (clip.isEmpty() || !meter.Charge(work::kOutline, WorkKind::kOutline) ||
       !meter.Charge(source.elements * work::kElement, WorkKind::kElement)) {
     return true;
@@ -594,18 +676,21 @@ void RasterCoverage(const QPainterPath& path, const QTransform& to_device, const
   if (clip.isEmpty() || path.isEmpty() || to_device.type() == QTransform::TxProject) return;
   const double share = meter.Share();
   meter.ItemDone();
+  // An outline of more elements than its share reads is thinned first.
+  QPainterPath thinned;
+  const QPainterPath& outline = ThinnedPath(path, to_device, share, meter, thinned) ? thinned : path;
   // Set up and read element by element, wherever its edges lie.
-  if (!meter.Charge(work::kMaskOutline + path.elementCount() * work::kElement, WorkKind::kMaskOutline)) return;
+  if (!meter.Charge(work::kMaskOutline + outline.elementCount() * work::kElement, WorkKind::kMaskOutline)) return;
   std::vector<Edge>& edges = ThreadEdges();
   edges.clear();
-  EdgeBuilder builder(QRectF(clip), edges, meter, MostCurveSteps(path.elementCount(), share));
+  EdgeBuilder builder(QRectF(clip), edges, meter, MostCurveSteps(outline.elementCount(), share));
   const double spent_before = meter.used();
-  builder.Build(path, to_device);
+  builder.Build(outline, to_device);
   const QRect bounds = builder.Bounds() & clip;
   if (!bounds.isEmpty() && !builder.full()) {
     std::vector<uint8_t> hard;
     const double left = share - (meter.used() - spent_before);
-    SweepCoverage(edges, builder.cells(), bounds, path.fillRule() == Qt::OddEvenFill,
+    SweepCoverage(edges, builder.cells(), bounds, outline.fillRule() == Qt::OddEvenFill,
                   SweepBlocks(builder.cells(), bounds, left), meter, [&](int y, int x, int len, const uint8_t* covers) {
                     if (!smooth) {
                       // A pixel at least half covered is in.

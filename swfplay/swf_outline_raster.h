@@ -46,6 +46,16 @@ bool RasterFillPath(QPainter& p, const QPainterPath& path, const QBrush& brush, 
 // The same, filled with what `paint` draws.
 bool RasterFillPath(QPainter& p, const QPainterPath& path, const OutlinePaint& paint, FrameMeter& meter);
 
+// `path` made lighter for `share` work units when reading and edging every
+// element would take more (false, `out` untouched, when it would not): of
+// each contour its first and last point and an even part of the rest (an
+// odd number apart, so repeating pieces keep both sides), and while the
+// points are dense those more than a few device pixels (through `t`, an
+// affine transform) from the last kept. Every element is walked and charged
+// to `meter`. For outlines no walk has fitted already: glyphs, mask
+// outlines.
+bool ThinnedPath(const QPainterPath& path, const QTransform& t, double share, FrameMeter& meter, QPainterPath& out);
+
 // Takes an outline element by element in device pixels, each subpath closed
 // by itself.
 class OutlineSink {

@@ -10,6 +10,7 @@
 #include <QRectF>
 #include <QTransform>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -242,6 +243,9 @@ class SwfPlayer {
     // The outlines the frame planned (shapes' fills and lines, texts,
     // fields, masks), from the same walk as its drawing and signature.
     size_t items = 0;
+    // The frame was drawn at this part of the view's side each way and
+    // scaled up (1: at the view's own pixels).
+    double scale = 1;
   };
   DrawFigures last_draw_figures() const { return last_draw_figures_; }
   // Draws frames whole whatever they cost (tools that measure the full
@@ -772,6 +776,11 @@ class SwfPlayer {
   SwfDisplaySignature drawn_signature_;
   SwfDisplaySignature SignatureOfList(int width, int height, const SwfDrawList& list);
   bool unmetered_ = false;
+  // The display whose last drawing the processor clock stopped (its
+  // planned cost, outlines and view size) and the ratio the clock saw: its
+  // next drawing plans for that machine.
+  std::array<double, 4> slowed_display_{};
+  double slowed_ratio_ = 1;
 
   std::vector<PendingActions> queue_;
   SwfScriptBudget budget_;  // of the current frame's (or input event's) scripts

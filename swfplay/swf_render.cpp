@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -222,6 +223,36 @@ void SwfPlayer::ComputeView(int width, int height) {
   view_size_ = QSize(width, height);
 }
 
+namespace {
+
+// The least a frame is drawn at, over its view's side: a picture of an
+// eighth of the pixels each way, scaled up smoothly, still shows every
+// plainly visible shape in its place, form and colour. Never under this
+// many pixels on the shorter side.
+constexpr double kLeastScale = 1.0 / 8;
+constexpr double kLeastSide = 32;
+// A pixel of the view filled from the frame drawn smaller: read from four
+// pixels and blended.
+constexpr double kScaleUpPixelWork = work::kSample;
+// The plan aims a little under what is left, so a scale read from two
+// walks that misses slightly still fits.
+constexpr double kScaleMargin = 0.9;
+// Walks of the display tried for a frame's scale at most, and the part of
+// what is left a scale that fits should fill to be kept at once.
+constexpr int kScaleWalks = 3;
+constexpr double kScaleFill = 0.7;
+// The part of what is left the pixels are planned at least, however much the
+// outlines' fixed costs take.
+constexpr double kLeastPixelShare = 0.25;
+
+double PlannedCost(const SwfDrawList& list) {
+  double total = 0;
+  for (double c : list.item_costs) total += c;
+  return total;
+}
+
+}  // namespace
+
 QImage SwfPlayer::RenderImage(int width, int height) {
   QImage image(std::max(width, 1), std::max(height, 1), QImage::Format_ARGB32_Premultiplied);
   Render(image);
@@ -232,7 +263,8 @@ void SwfPlayer::Render(QImage& image) {
   if (image.isNull()) return;
   ComputeView(image.width(), image.height());
   const int32_t bg = BackgroundColor();
-  image.fill(QColor((bg >> 16) & 0xFF, (bg >> 8) & 0xFF, bg & 0xFF));
+  const QColor ground((bg >> 16) & 0xFF, (bg >> 8) & 0xFF, bg & 0xFF);
+  image.fill(ground);
   drawn_signature_ = {};
   if (!root_) return;
   mask_in_force_ = nullptr;
@@ -244,23 +276,126 @@ void SwfPlayer::Render(QImage& image) {
     // Fields the machine has no memory for keep the texts they showed.
   }
   TrimBitmapCache();
-  // However much a frame holds, its drawing shares one budget: precision is
-  // lowered evenly over what is left once its shares run short, and past the
-  // budget the frame shows what it has. The movie plays on either way.
+  // However much a frame holds, its drawing shares one budget. A frame that
+  // cannot be drawn whole within it is drawn whole into a smaller picture
+  // and scaled up smoothly: every cost that grows with the pixels (filling,
+  // blending, masks, layers, brushes, pictures) falls at once, and every
+  // shape keeps its place, form and colour. Past the least scale, precision
+  // is lowered evenly over what is left once its shares run short, and past
+  // the budget the frame shows what it has. The movie plays on either way.
   FrameMeter meter = unmetered_ ? FrameMeter::Unlimited() : FrameMeter(image.width(), image.height());
   frame_meter_ = &meter;
   const bool aa = quality_ != SwfQuality::kLow && quality_ != SwfQuality::kAutoLow;
+  const double view_sx = view_sx_, view_sy = view_sy_, view_ox = view_ox_, view_oy = view_oy_;
+  const QSize whole = image.size();
+  double scale = 1;
   SwfDrawList list;
+  // The list at `s` of the view's side each way: the view drawn into a
+  // picture of that many pixels.
+  const auto walk_at = [&](double s) {
+    const QSize size(std::max(1, static_cast<int>(std::ceil(whole.width() * s))),
+                     std::max(1, static_cast<int>(std::ceil(whole.height() * s))));
+    const double kx = static_cast<double>(size.width()) / whole.width();
+    const double ky = static_cast<double>(size.height()) / whole.height();
+    view_sx_ = view_sx * kx;
+    view_ox_ = view_ox * kx;
+    view_sy_ = view_sy * ky;
+    view_oy_ = view_oy * ky;
+    BuildDrawList(QRect(QPoint(0, 0), size), list, meter);
+    scale = s;
+  };
   try {
     // One walk turns the display into the frame's commands, leaving out
     // what cannot show; the budget is shared over them by what each costs,
     // then they are drawn in order.
-    BuildDrawList(QRect(0, 0, image.width(), image.height()), list, meter);
+    walk_at(1);
+    const double full = PlannedCost(list);
+    // The same display planned again after the clock stopped it is planned
+    // for the machine the clock saw, so it completes coarser.
+    const std::array<double, 4> display{full, static_cast<double>(list.items()), static_cast<double>(whole.width()),
+                                        static_cast<double>(whole.height())};
+    if (display == slowed_display_) meter.PlanSlower(slowed_ratio_);
+    const double up = static_cast<double>(whole.width()) * whole.height() * kScaleUpPixelWork;
+    if (full > meter.PlanRoom()) {
+      // What the frame costs at a scale is a fixed part (setting up
+      // outlines, reading their points) and parts that grow with the
+      // pixels: each walk at a smaller scale tells them apart better, the
+      // next scale read from the last two as a fixed part and one that grows
+      // with the pixels, within what is left and never under the least.
+      const double least = std::min(1.0, std::max(kLeastScale, kLeastSide / std::min(whole.width(), whole.height())));
+      const double room = kScaleMargin * (meter.PlanRoom() - up);
+      double s0 = 1, t0 = full, s1 = std::max(0.5, least);
+      // The largest scale tried that fits, and the scale the last two walks
+      // point to.
+      double fits = 0, wanted = s1;
+      for (int tries = 0; tries < kScaleWalks; ++tries) {
+        walk_at(s1);
+        const double t1 = PlannedCost(list);
+        if (t1 <= room) fits = std::max(fits, s1);
+        if (t1 <= room && (t1 >= kScaleFill * room || s1 == 1)) break;
+        if (t1 > room && s1 == least) break;
+        const double per_pixel = std::max(t0 - t1, 0.0) / std::max(s0 * s0 - s1 * s1, 1e-9);
+        const double fixed = std::max(t1 - per_pixel * s1 * s1, 0.0);
+        // Once the fixed part takes most of what is left, a smaller picture
+        // would save little: the pixels keep a part of it, and the outlines
+        // are made coarser in their shares.
+        const double for_pixels = std::max(room - fixed, kLeastPixelShare * room);
+        double next = per_pixel > 0 ? std::sqrt(for_pixels / per_pixel) : 1.0;
+        next = std::clamp(next, least, 1.0);
+        // A scale too large is never tried twice: the one that fits below it
+        // is kept.
+        if (t1 <= room) next = std::max(next, s1);
+        wanted = next;
+        if (std::abs(next - s1) < 0.02 * s1) break;
+        s0 = s1;
+        t0 = t1;
+        s1 = next;
+      }
+      // Nothing fitting, the pixels keep their part at the scale the walks
+      // point to; the outlines are coarsened in their shares.
+      const double chosen = fits > 0 ? fits : wanted;
+      if (scale != chosen) walk_at(chosen);
+    }
     if (meter.Hold(list.Bytes())) {
       meter.PlanCosts(list.item_costs);
-      QPainter p(&image);
-      p.setRenderHint(QPainter::Antialiasing, aa);
-      PlayDrawList(p, list, meter);
+      if (scale == 1) {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing, aa);
+        PlayDrawList(p, list, meter);
+      } else {
+        const QSize size = list.view.size();
+        const size_t bytes = 4 * static_cast<size_t>(size.width()) * static_cast<size_t>(size.height());
+        if (meter.Hold(bytes) &&
+            meter.Charge(static_cast<double>(size.width()) * size.height() * work::kBlend + up, WorkKind::kBlend)) {
+          QImage small(size, QImage::Format_ARGB32_Premultiplied);
+          if (!small.isNull()) {
+            small.fill(ground);
+            {
+              QPainter p(&small);
+              p.setRenderHint(QPainter::Antialiasing, aa);
+              PlayDrawList(p, list, meter);
+            }
+            QPainter p(&image);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.drawImage(QRectF(QPointF(0, 0), QSizeF(whole)), small, QRectF(small.rect()));
+            // The caret a host blinks over the picture stands where the
+            // scaled-up frame shows its field.
+            if (caret_mark_render_ == render_count_) {
+              caret_mark_.to_device *= QTransform::fromScale(static_cast<double>(whole.width()) / size.width(),
+                                                             static_cast<double>(whole.height()) / size.height());
+            }
+          }
+          meter.Free(bytes);
+        }
+      }
+    }
+    if (meter.out_of_time()) {
+      slowed_ratio_ = std::max(meter.clock_ratio(), display == slowed_display_ ? slowed_ratio_ : 1.0);
+      slowed_display_ = display;
+    } else if (display != slowed_display_) {
+      slowed_display_ = {};
+      slowed_ratio_ = 1;
     }
     // The still frame's signature is the list drawn, read once drawing has
     // settled what fields show.
@@ -276,8 +411,13 @@ void SwfPlayer::Render(QImage& image) {
     text_summaries_.clear();
     meter.Charge(HUGE_VAL);
   }
+  // The mouse keeps the view of the whole picture.
+  view_sx_ = view_sx;
+  view_sy_ = view_sy;
+  view_ox_ = view_ox;
+  view_oy_ = view_oy;
   last_draw_figures_ = {meter.used(),       meter.budget(),      meter.Spent(), meter.coarsest_block(),
-                        meter.peak_bytes(), meter.out_of_time(), list.items()};
+                        meter.peak_bytes(), meter.out_of_time(), list.items(),  scale};
   frame_meter_ = nullptr;
   frame_paths_.clear();
   frame_boxes_.clear();

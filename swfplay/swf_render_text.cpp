@@ -103,6 +103,11 @@ void SwfPlayer::DrawText(QPainter& p, const SwfText& text, const SwfMatrix& m, c
   // Glyphs of the system's font are made as they are met: the clock is told
   // of each made, drawn or not.
   size_t made = device_fonts_ ? device_fonts_->glyphs_made() : 0;
+  // The text's share is parted evenly over its glyphs with ink, so a text
+  // past its share is drawn coarser all over, never its first glyphs alone.
+  double glyphs = 0;
+  for (const TextInk::Run& inked : InkOf(text, DrawingMovie()).runs) glyphs += static_cast<double>(inked.count);
+  meter.SplitItem(glyphs);
   ForEachTextGlyph(
       text,
       [&](const SwfTextRun& run) {
@@ -134,7 +139,11 @@ void SwfPlayer::FillGlyph(QPainter& p, const QPainterPath& path, const QTransfor
     device_fonts_->Draw(p, path, to_device, color, *frame_meter_, glyph_clip_);
   } else {
     p.setTransform(to_device);
-    FillPathInView(p, path, color, *frame_meter_, glyph_clip_);
+    // A glyph of more points than its part of the text's share reads is
+    // thinned first, so a heavy text is drawn coarser all over.
+    QPainterPath thinned;
+    const bool thin = ThinnedPath(path, to_device, frame_meter_->Share(), *frame_meter_, thinned);
+    FillPathInView(p, thin ? thinned : path, color, *frame_meter_, glyph_clip_);
   }
 }
 

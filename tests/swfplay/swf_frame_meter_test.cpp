@@ -100,7 +100,9 @@ TEST(SwfFrameMeterTest, PrecisionIsLoweredEvenlyAndKeepsEveryOutlineSharp) {
 TEST(SwfFrameMeterTest, AFrameOutrunningItsBudgetStopsAndTheMoviePlaysOn) {
   std::vector<std::vector<uint8_t>> boxes;
   std::vector<std::vector<uint8_t>> sprite_tags;
-  for (int i = 0; i < 3000; ++i) {
+  // Translucent boxes over the whole stage, so many that even drawn at the
+  // least scale their set-up alone outruns the budget.
+  for (int i = 0; i < 20000; ++i) {
     sprite_tags.push_back(PlaceObject2(
         Place{static_cast<uint16_t>(i + 1), false, 1, Matrix{}, Cxform{256, 256, 256, 40, 0, 0, 0, 0}, std::nullopt}));
   }
@@ -231,6 +233,55 @@ TEST(SwfFrameMeterTest, NoFrameAbortsUnderAGigabyteOfAddressSpace) {
     EXPECT_EXIT(draw_limited(), ::testing::ExitedWithCode(0), "");
   }
 #endif
+}
+
+}  // namespace
+}  // namespace morva::swfplay
+
+namespace morva::swfplay {
+namespace {
+
+TEST(SwfFrameMeterTest, ScratchIsPaidAsTheFramesPeakGrows) {
+  // Bytes let go and taken again are the same pages: a step holding its
+  // scratch per outline pays for it once a frame, and what the frame pays
+  // follows from what it holds alone.
+  FrameMeter meter(550, 400);
+  ASSERT_TRUE(meter.Hold(1000));
+  meter.Free(1000);
+  ASSERT_TRUE(meter.Hold(1000));
+  EXPECT_EQ(meter.units_of(WorkKind::kScratch), 1000 * work::kScratchByte);
+  ASSERT_TRUE(meter.Hold(500));
+  EXPECT_EQ(meter.units_of(WorkKind::kScratch), 1500 * work::kScratchByte);
+  EXPECT_EQ(meter.peak_bytes(), 1500u);
+}
+
+TEST(SwfFrameMeterTest, AnOutlineSplitIntoPartsSharesItEvenly) {
+  // A text's glyphs (a mask's outlines) each get an even part of what is
+  // left of its share as they begin: the first cannot take it all.
+  FrameMeter meter(550, 400);
+  meter.PlanCosts({meter.budget() * 4});
+  meter.BeginItem(meter.budget() * 4);
+  const double whole = meter.Share();
+  meter.SplitItem(4);
+  EXPECT_NEAR(meter.Share(), whole / 4, whole * 1e-9);
+  meter.ItemDone();
+  EXPECT_NEAR(meter.Share(), whole / 3, whole * 1e-9);
+  // A new outline is whole again.
+  meter.BeginItem(1);
+  meter.ItemDone();
+  EXPECT_GT(meter.Share(), 0);
+}
+
+TEST(SwfFrameMeterTest, AFramePlannedSlowerHasLessToPlanWithTheSameDeadline) {
+  FrameMeter meter(550, 400), slower(550, 400);
+  slower.PlanSlower(2);
+  EXPECT_DOUBLE_EQ(slower.budget(), meter.budget() / 2);
+  EXPECT_DOUBLE_EQ(slower.PlanRoom(), meter.PlanRoom() / 2);
+  // Never faster than the prices say.
+  FrameMeter same(550, 400);
+  same.PlanSlower(0.5);
+  EXPECT_DOUBLE_EQ(same.budget(), meter.budget());
+  EXPECT_EQ(meter.clock_ratio(), 1);
 }
 
 }  // namespace

@@ -159,12 +159,13 @@ int main(int argc, char** argv) {
   const QImage image = player.RenderImage(width, height);
   if (figures) {
     const auto f = player.last_draw_figures();
-    std::fprintf(stderr, "drawing: %.0f of %.0f work units%s; coarsest block %d px; scratch peak %zu bytes\n", f.used,
-                 f.budget,
+    std::fprintf(stderr,
+                 "drawing: %.0f of %.0f work units%s; coarsest block %d px; scratch peak %zu bytes; scale %.3f\n",
+                 f.used, f.budget,
                  f.out_of_time ? ", stopped by the processor clock"
                  : f.stopped   ? ", stopped at the budget"
                                : "",
-                 f.coarsest_block, f.peak_scratch_bytes);
+                 f.coarsest_block, f.peak_scratch_bytes, f.scale);
   }
   QByteArray png;
   QBuffer buffer(&png);
