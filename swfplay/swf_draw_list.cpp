@@ -330,7 +330,12 @@ void SwfPlayer::WalkInstance(SwfDrawList& list, const SwfInstance& inst, const S
     const QRectF shown = Shown(t.mapRect(box), reach);
     if (shown.isEmpty() || walk_items_left_ == 0) return;
     --walk_items_left_;
-    const double chars = inst.edit ? static_cast<double>(inst.edit->text.size()) : 0.0;
+    // A field lays out only the lines its box shows, so its cost is what the
+    // box holds at most, however long its text: lines of the font's height,
+    // of characters no narrower than a quarter of it.
+    const double em = std::max<double>(field->font_height, 20);
+    const double fits = (box.height() / em + 1) * (box.width() / (em / 4) + 1);
+    const double chars = inst.edit ? std::min(static_cast<double>(inst.edit->text.size()), fits) : 0.0;
     cmd.kind = SwfDrawCommand::Kind::kField;
     cmd.cost = work::kOutline + chars * work::kGlyph + shown.width() * shown.height() * 2 * work::kBlend;
     list.commands.push_back(cmd);
