@@ -39,10 +39,6 @@ class SwfScriptBudget {
     return ClockMs() <= deadline_ms_;
   }
 
-  // Time that went to work other than scripts (reading an action list once
-  // per movie) is not the frame's scripts' to pay.
-  void GiveBack(double ms) { deadline_ms_ += ms; }
-
   void Spend() { spent_ = true; }
   bool spent() const { return spent_; }
   int64_t steps() const { return steps_; }
