@@ -85,7 +85,7 @@ using UnfilledVector = std::vector<T, Unfilled<T>>;
 // always has. Edges once used stay used, so those at the front of a list
 // are passed over for good.
 struct EdgeLists {
-  std::vector<uint32_t> head;    // by place
+  std::vector<uint32_t> head;     // by place
   UnfilledVector<uint32_t> next;  // by edge
 
   template <class PlaceOf>
@@ -262,6 +262,7 @@ class GroupRoom {
     }
   }
   ~GroupRoom() {
+    peak_ = std::max(peak_, HeldBytes(*group_));
     if (own_) return;
     constexpr size_t kKeptBytes = 8u << 20;
     if (HeldBytes(room_.group) > kKeptBytes) room_.group = StyleGroup{};
@@ -291,11 +292,20 @@ class GroupRoom {
     bool in_use = false;
   };
   static thread_local Room room_;
+  static thread_local size_t peak_;
+  friend size_t morva::swfplay::TakeShapeRoomPeak();
   StyleGroup* group_ = nullptr;
   std::unique_ptr<StyleGroup> own_;
 };
 
 thread_local GroupRoom::Room GroupRoom::room_;
+thread_local size_t GroupRoom::peak_ = 0;
+
+}  // namespace
+
+size_t TakeShapeRoomPeak() { return std::exchange(GroupRoom::peak_, 0); }
+
+namespace {
 
 SwfRgba ReadColor(SwfBitReader& r, int version) { return version >= 3 ? r.ReadRgba() : r.ReadRgb(); }
 
