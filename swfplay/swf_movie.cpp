@@ -48,12 +48,6 @@ bool ReadEdgeRecord(SwfBitReader& r, int64_t& x, int64_t& y, int64_t& cx, int64_
 
 QPointF Twips(int64_t x, int64_t y) { return QPointF(static_cast<double>(x), static_cast<double>(y)); }
 
-// The styles of a run of edges that share them, from `first_edge` on.
-struct StyleRun {
-  uint32_t first_edge = 0;
-  uint32_t fill0 = 0, fill1 = 0, line = 0;
-};
-
 // Edges are numbers: an edge's start point index shifted left once, with
 // the low bit set for a curve (its control point and its end follow its
 // start in the points). Filed under a fill, the number is shifted once more
@@ -63,17 +57,40 @@ struct StyleRun {
 constexpr uint32_t kMaxShapePoints = (1u << 28) - 4;
 constexpr uint32_t kNoEdge = UINT32_MAX;
 
+// An allocator whose vectors grow without filling what they add: for
+// working room every item of which is written before it is read.
+template <class T>
+struct Unfilled : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = Unfilled<U>;
+  };
+  Unfilled() = default;
+  template <class U>
+  Unfilled(const Unfilled<U>&) noexcept {}
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    if constexpr (sizeof...(Args) == 0) {
+      ::new (static_cast<void*>(p)) U;
+    } else {
+      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+  }
+};
+template <class T>
+using UnfilledVector = std::vector<T, Unfilled<T>>;
+
 // The edges of a fill at each place, newest first, as lists through the
 // edges themselves: a chain takes the newest unused edge at its point, as it
 // always has. Edges once used stay used, so those at the front of a list
 // are passed over for good.
 struct EdgeLists {
-  std::vector<uint32_t> head;  // by place
-  std::vector<uint32_t> next;  // by edge
+  std::vector<uint32_t> head;     // by place
+  UnfilledVector<uint32_t> next;  // by edge
 
   template <class PlaceOf>
   void Make(uint32_t edges, const std::vector<uint8_t>& used, PlaceOf&& place_of) {
-    next.resize(edges);
+    next.resize(edges);  // each edge's written before it is read
     for (uint32_t e = 0; e < edges; ++e) {
       if (used[e]) continue;
       uint32_t& first = head[place_of(e)];
@@ -91,29 +108,36 @@ struct EdgeLists {
 // Working room of FlushGroup, kept from group to group.
 struct GroupScratch {
   std::vector<uint32_t> bucket_at;  // where each style's edges begin in `filed`: fills, then lines
-  std::vector<uint32_t> filed;
+  UnfilledVector<uint32_t> filed;
   std::vector<uint32_t> write_at;
-  std::vector<uint64_t> places, spare;  // sorting: place and point, packed
+  UnfilledVector<uint64_t> places, spare;  // sorting: place and point, packed
   struct WidePlace {
     uint64_t key;
     uint32_t point;
   };
   std::vector<WidePlace> wide_places;  // where they do not fit in 64 bits
-  std::vector<uint32_t> place;         // by point index, for points edges start or end at
+  UnfilledVector<uint32_t> place;      // by point index, for points edges start or end at
   std::vector<uint8_t> used;
   EdgeLists by_start, by_end;
   std::vector<uint32_t> plan;  // the fills' edges in the order their outlines take them
 };
 
 // The edges of one style group as read: the points the pen passes are kept
-// once, in order, a curve's control point between its ends.
+// once, in order, a curve's control point between its ends. Edges that
+// share their styles follow a mark that names them: the mark bit, then
+// fill 1 and fill 0 in ten bits each and the line in ten; or where they do
+// not fit, the long-mark bit and the line, and a second word of fill 1 and
+// fill 0 in sixteen bits each. Styles the
+// group does not have read as none, as does one fill on both sides of an
+// edge (it bounds nothing of it); edges of no style at all are not kept.
 struct StyleGroup {
+  static constexpr uint32_t kMark = 1u << 31;  // above every edge's number
+  static constexpr uint32_t kLongMark = 1u << 30;
   std::vector<SwfFillStyle> fills;
   std::vector<SwfLineStyle> lines;
   SwfOutlinePoints points;
-  std::vector<uint32_t> edges;
-  std::vector<StyleRun> runs;
-  bool pen_down = false;  // whether the last point is where the next edge starts
+  std::vector<uint32_t> edges;  // edges and the marks before their runs
+  bool pen_down = false;        // whether the last point is where the next edge starts
   // Whether points lie on whole twips: shapes' and glyphs' do, a morph's
   // forms between its ends need not.
   bool whole = true;
@@ -126,21 +150,23 @@ struct StyleGroup {
     lines = std::move(l);
     points.clear();
     edges.clear();
-    runs.assign(1, StyleRun{});
+    marked_ = next_ = Styles{};
     pen_down = false;
     whole = true;
   }
 
-  // The styles of the edges that follow.
+  // The styles of the edges that follow. A change that no edge follows
+  // leaves nothing behind.
   void SetStyles(uint32_t fill0, uint32_t fill1, uint32_t line) {
-    StyleRun& last = runs.back();
-    if (last.fill0 == fill0 && last.fill1 == fill1 && last.line == line) return;
-    const StyleRun run{static_cast<uint32_t>(edges.size()), fill0, fill1, line};
-    if (last.first_edge == edges.size()) {
-      last = run;
-    } else {
-      runs.push_back(run);
+    const auto fill_count = static_cast<uint32_t>(fills.size()) + 1;  // style 0 is none
+    const auto line_count = static_cast<uint32_t>(lines.size()) + 1;
+    Styles s;
+    if (fill0 != fill1) {
+      if (fill1 < fill_count) s.fill1 = fill1;
+      if (fill0 < fill_count) s.fill0 = fill0;
     }
+    if (line < line_count) s.line = line;
+    next_ = s;
   }
 
   void Lift() { pen_down = false; }
@@ -158,11 +184,44 @@ struct StyleGroup {
     AddEdgeWith(ctrl != nullptr, [&](int which) { points.push_back(which == 0 ? from : which == 1 ? *ctrl : to); });
   }
 
+  // Calls `f(fill1, fill0, line, first, end)` for each run of kept edges
+  // that share their styles, in the order read.
+  template <class F>
+  void ForEachRun(F&& f) const {
+    const uint32_t* at = edges.data();
+    const uint32_t* const end = at + edges.size();
+    while (at != end) {
+      const uint32_t mark = *at++;
+      uint32_t fill1 = mark >> 20 & 0x3FF, fill0 = mark >> 10 & 0x3FF, line = mark & 0x3FF;
+      if (mark & kLongMark) {
+        line = mark & 0xFFFF;
+        fill1 = *at >> 16;
+        fill0 = *at++ & 0xFFFF;
+      }
+      const uint32_t* run_end = at;
+      while (run_end != end && (*run_end & kMark) == 0) ++run_end;
+      f(fill1, fill0, line, at, run_end);
+      at = run_end;
+    }
+  }
+
  private:
+  struct Styles {
+    uint32_t fill1 = 0, fill0 = 0, line = 0;
+    bool operator==(const Styles&) const = default;
+    bool none() const { return fill1 == 0 && fill0 == 0 && line == 0; }
+  };
+
   // Keeps an edge whose points `push` gives: 0 its start, 1 its control,
   // 2 its end. The start is kept only where the pen was lifted.
   template <class Push>
   void AddEdgeWith(bool curve, Push&& push) {
+    if (next_.none()) {
+      // Drawn by nothing: the pen moves on, and the next edge kept starts
+      // where this one ends.
+      pen_down = false;
+      return;
+    }
     if (points.size() >= kMaxShapePoints) ThrowDamaged();
     if (!pen_down) {
       push(0);
@@ -171,8 +230,19 @@ struct StyleGroup {
     const auto start = static_cast<uint32_t>(points.size() - 1);
     if (curve) push(1);
     push(2);
+    if (edges.empty() || !(next_ == marked_)) {
+      if (next_.fill1 < 1024 && next_.fill0 < 1024 && next_.line < 1024) {
+        edges.push_back(kMark | next_.fill1 << 20 | next_.fill0 << 10 | next_.line);
+      } else {
+        edges.push_back(kMark | kLongMark | next_.line);
+        edges.push_back(next_.fill1 << 16 | next_.fill0);
+      }
+      marked_ = next_;
+    }
     edges.push_back(start << 1 | (curve ? 1u : 0u));
   }
+
+  Styles marked_, next_;  // the styles of the last mark, and of the next edge
 };
 
 // A style group's room, kept from shape to shape on each thread: memory
@@ -192,6 +262,7 @@ class GroupRoom {
     }
   }
   ~GroupRoom() {
+    peak_ = std::max(peak_, HeldBytes(*group_));
     if (own_) return;
     constexpr size_t kKeptBytes = 8u << 20;
     if (HeldBytes(room_.group) > kKeptBytes) room_.group = StyleGroup{};
@@ -206,13 +277,13 @@ class GroupRoom {
   StyleGroup* operator->() const { return group_; }
 
  private:
-  template <class T>
-  static size_t Held(const std::vector<T>& v) {
-    return v.capacity() * sizeof(T);
+  template <class V>
+  static size_t Held(const V& v) {
+    return v.capacity() * sizeof(typename V::value_type);
   }
   static size_t HeldBytes(const StyleGroup& g) {
     const GroupScratch& s = g.scratch;
-    return g.points.HeldBytes() + Held(g.edges) + Held(g.runs) + Held(s.bucket_at) + Held(s.filed) + Held(s.write_at) +
+    return g.points.HeldBytes() + Held(g.edges) + Held(s.bucket_at) + Held(s.filed) + Held(s.write_at) +
            Held(s.places) + Held(s.spare) + Held(s.wide_places) + Held(s.place) + Held(s.used) + Held(s.by_start.head) +
            Held(s.by_start.next) + Held(s.by_end.head) + Held(s.by_end.next) + Held(s.plan);
   }
@@ -221,11 +292,20 @@ class GroupRoom {
     bool in_use = false;
   };
   static thread_local Room room_;
+  static thread_local size_t peak_;
+  friend size_t morva::swfplay::TakeShapeRoomPeak();
   StyleGroup* group_ = nullptr;
   std::unique_ptr<StyleGroup> own_;
 };
 
 thread_local GroupRoom::Room GroupRoom::room_;
+thread_local size_t GroupRoom::peak_ = 0;
+
+}  // namespace
+
+size_t TakeShapeRoomPeak() { return std::exchange(GroupRoom::peak_, 0); }
+
+namespace {
 
 SwfRgba ReadColor(SwfBitReader& r, int version) { return version >= 3 ? r.ReadRgba() : r.ReadRgb(); }
 
@@ -315,7 +395,12 @@ void NumberPlaces(const StyleGroup& g, GroupScratch& s) {
   // The points edges start or end at, each once.
   const auto for_each_end = [&g](auto&& f) {
     uint32_t last_end = kNoEdge;
-    for (const uint32_t edge : g.edges) {
+    for (size_t i = 0; i < g.edges.size(); ++i) {
+      const uint32_t edge = g.edges[i];
+      if (edge & StyleGroup::kMark) {
+        if (edge & StyleGroup::kLongMark) ++i;  // and the mark's second word
+        continue;
+      }
       const uint32_t start = edge >> 1, end = start + 1 + (edge & 1);
       if (start != last_end) f(start);
       f(end);
@@ -546,59 +631,32 @@ void Reserve(List& v, size_t more) {
 
 // Files each edge under the fills on its two sides, with fill 1 on its
 // right, and under its line, the edges of a style in the order read; styles
-// that do not exist are ignored rather than refused, as players do. An edge
-// with one fill on both sides bounds nothing of it.
+// that do not exist are ignored rather than refused, as players do.
 void FileEdges(const StyleGroup& g, GroupScratch& s) {
   const size_t fill_count = g.fills.size() + 1, line_count = g.lines.size() + 1;  // style 0 is none
   s.bucket_at.assign(fill_count + line_count + 1, 0);
-  struct Sides {
-    uint32_t fill1, fill0, line;  // buckets, 0 for none
-  };
-  const auto sides = [&](const StyleRun& run) {
-    Sides d{0, 0, 0};
-    if (run.fill0 != run.fill1) {
-      if (run.fill1 != 0 && run.fill1 < fill_count) d.fill1 = run.fill1;
-      if (run.fill0 != 0 && run.fill0 < fill_count) d.fill0 = run.fill0;
-    }
-    if (run.line != 0 && run.line < line_count) d.line = static_cast<uint32_t>(fill_count + run.line);
-    return d;
-  };
-  const auto run_end = [&](size_t i) {
-    return i + 1 < g.runs.size() ? g.runs[i + 1].first_edge : static_cast<uint32_t>(g.edges.size());
-  };
   uint32_t* count = s.bucket_at.data() + 1;
-  for (size_t i = 0; i < g.runs.size(); ++i) {
-    const Sides d = sides(g.runs[i]);
-    const uint32_t n = run_end(i) - g.runs[i].first_edge;
-    count[d.fill1] += n;
-    count[d.fill0] += n;
-    count[d.line] += n;
-  }
+  g.ForEachRun([&](uint32_t fill1, uint32_t fill0, uint32_t line, const uint32_t* first, const uint32_t* end) {
+    const auto n = static_cast<uint32_t>(end - first);
+    count[fill1] += n;
+    count[fill0] += n;
+    count[line == 0 ? 0 : fill_count + line] += n;
+  });
   count[0] = 0;  // the edges of no style
   for (size_t i = 1; i < s.bucket_at.size(); ++i) s.bucket_at[i] += s.bucket_at[i - 1];
   s.filed.resize(s.bucket_at.back());
   std::vector<uint32_t>& fill_at = s.write_at;
   fill_at.assign(s.bucket_at.begin(), s.bucket_at.end() - 1);
-  for (size_t i = 0; i < g.runs.size(); ++i) {
-    const Sides d = sides(g.runs[i]);
-    const uint32_t* edge = g.edges.data() + g.runs[i].first_edge;
-    const uint32_t* end = g.edges.data() + run_end(i);
-    if (d.fill1 != 0) {
-      uint32_t* to = s.filed.data() + fill_at[d.fill1];
-      for (const uint32_t* e = edge; e != end; ++e) *to++ = *e << 1;
-      fill_at[d.fill1] += static_cast<uint32_t>(end - edge);
-    }
-    if (d.fill0 != 0) {
-      uint32_t* to = s.filed.data() + fill_at[d.fill0];
-      for (const uint32_t* e = edge; e != end; ++e) *to++ = *e << 1 | 1;
-      fill_at[d.fill0] += static_cast<uint32_t>(end - edge);
-    }
-    if (d.line != 0) {
-      uint32_t* to = s.filed.data() + fill_at[d.line];
-      for (const uint32_t* e = edge; e != end; ++e) *to++ = *e << 1;
-      fill_at[d.line] += static_cast<uint32_t>(end - edge);
-    }
-  }
+  const auto file = [&](size_t bucket, const uint32_t* first, const uint32_t* end, uint32_t reversed) {
+    uint32_t* to = s.filed.data() + fill_at[bucket];
+    for (const uint32_t* e = first; e != end; ++e) *to++ = *e << 1 | reversed;
+    fill_at[bucket] += static_cast<uint32_t>(end - first);
+  };
+  g.ForEachRun([&](uint32_t fill1, uint32_t fill0, uint32_t line, const uint32_t* first, const uint32_t* end) {
+    if (fill1 != 0) file(fill1, first, end, 0);
+    if (fill0 != 0) file(fill0, first, end, 1);
+    if (line != 0) file(fill_count + line, first, end, 0);
+  });
 }
 
 void FlushGroup(StyleGroup& g, SwfShape& shape) {
@@ -672,10 +730,10 @@ void ReadShapeRecords(SwfBitReader& r, int version, StyleGroup& group, SwfShape&
   uint32_t fill0 = 0, fill1 = 0, line = 0;
   int64_t x = 0, y = 0;
   // Room for the edges the records most likely hold (an edge seldom takes
-  // less than two bytes), more as they come.
+  // less than two bytes), and as many style marks; more as they come.
   const size_t likely = r.remaining() / 2 + 1;
   group.points.reserve(likely + 1);
-  group.edges.reserve(likely);
+  group.edges.reserve(2 * likely);
   for (;;) {
     const bool edge = r.ReadUB(1);
     if (!edge) {

@@ -691,6 +691,10 @@ constexpr int kFirstVersionWithButtonFilters = 8;
 // `room` holds the shape's outlines (a movie's room lives as long as it).
 SwfShape ParseDefineShape(std::span<const uint8_t> body, int version, uint16_t* id,
                           std::pmr::memory_resource* room = std::pmr::get_default_resource());
+// The most working room, in bytes, reading one shape (or glyph, or a
+// morph's form) took on this thread since the last call: for tests that
+// bound it against the shape's bytes.
+size_t TakeShapeRoomPeak();
 // `borrow`: the font reads its glyphs from `body`, which outlives it.
 SwfFont ParseDefineFont2(std::span<const uint8_t> body, uint16_t* id, bool borrow = false);
 // DefineFontInfo (and its second form, with a language byte): the name,

@@ -53,6 +53,9 @@ struct RecordCase {
   double ns_per_byte;
   // What the loaded movie must show it read.
   std::function<void(const SwfMovie&)> check;
+  // The most working room reading one of its shapes may take, for each
+  // inflated byte (0: not bounded).
+  double room_per_byte = 0;
 };
 
 TEST(SwfRecordBytesTest, EachKindOfRecordHoldsAndCostsASmallMultipleOfItsBytes) {
@@ -117,17 +120,51 @@ TEST(SwfRecordBytesTest, EachKindOfRecordHoldsAndCostsASmallMultipleOfItsBytes) 
            EXPECT_GT(qBlue(picture->image.pixel(13, 4)), 200) << id;
          }
        }},
+      // A style change and a twip's edge after it, a million times, back
+      // and forth: about 2.3 bytes an edge. Each change once kept a run of
+      // 16 bytes, in a list grown by doubling, beside the edge's point and
+      // number: the room measured 27.9 bytes a byte, now 22.4, most of it
+      // joining the edges. The shape holds each edge as an outline of its
+      // own, a move, a line and a close: 7 bytes a byte.
+      {"shape_style_changes", [] { return swftest::ManyStyleChangesMovie(1000000, swftest::StyleChanges::kEdgeEach); },
+       6, 200,
+       [](const SwfMovie& m) {
+         const auto* shape = std::get_if<SwfShape>(m.FindCharacter(1));
+         ASSERT_NE(shape, nullptr);
+         ASSERT_EQ(shape->parts.size(), 2u);
+         EXPECT_EQ(shape->parts[0].fill.color.r, 255);
+         EXPECT_EQ(shape->parts[1].fill.color.b, 255);
+         EXPECT_EQ(shape->parts[0].bounds, QRectF(0, 0, 2, 0));
+       },
+       24},
+      // The same changes each with a move of the pen: two points an edge.
+      // The room measured 23.3 bytes a byte, now 20.4.
+      {"shape_style_changes_with_moves",
+       [] { return swftest::ManyStyleChangesMovie(400000, swftest::StyleChanges::kMoveAndEdge); }, 6, 200,
+       [](const SwfMovie& m) {
+         const auto* shape = std::get_if<SwfShape>(m.FindCharacter(1));
+         ASSERT_NE(shape, nullptr);
+         ASSERT_EQ(shape->parts.size(), 2u);
+         EXPECT_EQ(shape->parts[1].bounds, QRectF(0, 20, 20, 0));  // each edge drawn again over the one before
+       },
+       22},
   };
   for (const RecordCase& c : cases) {
     SCOPED_TRACE(c.kind);
     const std::vector<uint8_t> file = c.movie();
     const size_t bytes = InflatedBytes(file);
     const size_t before = HeapInUse();
+    TakeShapeRoomPeak();
     const ThreadCpuTimer timer;
     std::shared_ptr<SwfMovie> movie = SwfMovie::Load(file);
     const double load_ms = timer.ElapsedMs();
     const size_t held = HeapInUse() - before;
+    const size_t room = TakeShapeRoomPeak();
     c.check(*movie);
+    if (c.room_per_byte > 0) {
+      EXPECT_LT(static_cast<double>(room), c.room_per_byte * static_cast<double>(bytes) + (1 << 20))
+          << "inflated " << bytes << " bytes";
+    }
     // The inflated file is held as it is, and what was read from it.
 #if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's allocator keeps its own books
     EXPECT_LT(static_cast<double>(held), (1 + c.held_per_byte) * static_cast<double>(bytes) + (1 << 20))

@@ -181,4 +181,40 @@ inline std::vector<uint8_t> SharedJpegTablesMovie(size_t comment_bytes, int pict
   return Movie(16, 8, 1, tags, true);
 }
 
+// One shape of `changes` style changes, and what follows each.
+enum class StyleChanges {
+  kEdgeEach,     // fill 0 alternates, a twip's edge after each, back and forth
+  kMoveAndEdge,  // fill 1 alternates, each change moving the pen, an edge after it
+  kNoEdges,      // fill 0 alternates with no edge between changes
+  kLineEach,     // fill 1 and the line alternate, an edge and a curve after each
+};
+inline std::vector<uint8_t> ManyStyleChangesMovie(int changes, StyleChanges kind) {
+  ShapeBuilder s(2, 2);
+  s.MoveTo(0, 0);
+  for (int i = 0; i < changes; ++i) {
+    const uint32_t style = 1 + static_cast<uint32_t>(i % 2);
+    switch (kind) {
+      case StyleChanges::kEdgeEach:
+        s.Style(style, std::nullopt, std::nullopt, std::nullopt).Line(i / 2 % 2 == 0 ? 1 : -1, 0);
+        break;
+      case StyleChanges::kMoveAndEdge:
+        s.Style(std::nullopt, style, std::nullopt, {{0, 20 * (i % 2)}}).Line(20, 0);
+        break;
+      case StyleChanges::kNoEdges: s.Style(style, std::nullopt, std::nullopt, std::nullopt); break;
+      case StyleChanges::kLineEach:
+        s.Style(std::nullopt, style, 3 - style, std::nullopt).Line(20, 0).Curve(10, 10, 10, -10);
+        break;
+    }
+  }
+  if (kind == StyleChanges::kNoEdges) s.Line(200, 0).Line(0, 200).Line(-200, -200);
+  return Movie(100, 50, 1,
+               {Background(255, 255, 255),
+                Tag(2,
+                    DefineShape(1, 0, 2000, 0, 1000, {Fill{0, 255, 0, 0, 0, Matrix{}}, Fill{0, 0, 0, 255, 0, Matrix{}}},
+                                {{20, 0, 0, 0}, {40, 0, 128, 0}}, s.Finish()),
+                    true),
+                PlaceObject2(Place{1, false, 1, Matrix{}, std::nullopt, std::nullopt}), ShowFrame()},
+               true);
+}
+
 }  // namespace morva::swftest
