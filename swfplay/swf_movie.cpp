@@ -1331,7 +1331,9 @@ const QPainterPath& SwfFont::KeptGlyphPath(size_t index) const {
 
 SwfGlyphSummary SwfFont::GlyphSummary(size_t index) const {
   if (index >= glyph_count_) return {};
-  return WalkGlyph(GlyphRecord(index));
+  auto [it, made] = summaries_.try_emplace(static_cast<uint32_t>(index));
+  if (made) it->second = WalkGlyph(GlyphRecord(index));
+  return it->second;
 }
 
 size_t SwfFont::GlyphRecordBytes(size_t index) const { return index < glyph_count_ ? GlyphRecord(index).size() : 0; }
@@ -1343,7 +1345,11 @@ size_t SwfFont::GlyphPathBytes(size_t index) const {
   return kPathBytes + GlyphRecordBytes(index) * kBytesPerRecordByte;
 }
 
-size_t SwfFont::HeldGlyphBytes() const { return glyph_copy_.capacity() + kept_bytes_; }
+size_t SwfFont::HeldGlyphBytes() const {
+  // A summary's map entry: its key, box and size, and the node around them.
+  constexpr size_t kSummaryBytes = 80;
+  return glyph_copy_.capacity() + kept_bytes_ + summaries_.size() * kSummaryBytes;
+}
 
 int SwfFont::Kerning(uint32_t left, uint32_t right) const {
   if (kerning_.empty()) return 0;

@@ -330,6 +330,9 @@ struct SwfFont {
   bool has_outlines_ = false;
   mutable std::unordered_map<uint32_t, QPainterPath> kept_paths_;
   mutable size_t kept_bytes_ = 0;
+  // Each glyph's box and size, read from its record once: drawing plans ask
+  // for them every frame, and a glyph's record may hold many thousand edges.
+  mutable std::unordered_map<uint32_t, SwfGlyphSummary> summaries_;
   std::unordered_map<uint32_t, int> by_code_;
   std::unordered_map<uint64_t, int> kerning_;
 };
