@@ -286,6 +286,15 @@ bool SwfTextStyler::More(SwfStyledText& out, size_t chars) {
   return true;
 }
 
+SwfTextStyle BaseStyle(const SwfEditText& def) {
+  SwfTextStyle s;
+  s.font_id = def.font_id;
+  s.size = def.Has(kEditHasFont) ? def.font_height : 240;
+  s.color = def.color;
+  s.align = def.align;
+  return s;
+}
+
 SwfStyledText StylePlainText(const std::string& text, const SwfTextStyle& style) {
   SwfStyledText out;
   SwfTextStyler styler(text, false, style);
@@ -624,15 +633,7 @@ SwfFieldLines::SwfFieldLines(SwfFieldText text, const SwfEditText& def, double w
       width_(width),
       glyphs_(glyphs),
       kerning_(kerning),
-      styler_(text_.str(), def.Has(kEditHtml),
-              [&] {
-                SwfTextStyle s;
-                s.font_id = def.font_id;
-                s.size = def.Has(kEditHasFont) ? def.font_height : 240;
-                s.color = def.color;
-                s.align = def.align;
-                return s;
-              }()),
+      styler_(text_.str(), def.Has(kEditHtml), BaseStyle(def)),
       breaker_(def, width, def.Has(kEditWordWrap), def.Has(kEditMultiline), def.Has(kEditPassword), std::move(glyphs),
                std::move(kerning)) {}
 

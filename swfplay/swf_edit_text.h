@@ -124,6 +124,9 @@ struct SwfStyledText {
   std::string plain;
 };
 
+// The style a field's text starts in: the definition's font, size, colour
+// and alignment (12 points where it names no font).
+SwfTextStyle BaseStyle(const SwfEditText& def);
 // Plain text: one style. "\r", "\n" and "\r\n" end paragraphs.
 SwfStyledText StylePlainText(const std::string& text, const SwfTextStyle& style);
 // The HTML subset of SWF 5 fields: <p align=...>, <br>, <font face= size=

@@ -30,15 +30,6 @@ QTransform ToQt(const SwfMatrix& m) { return QTransform(m.a, m.b, m.c, m.d, m.tx
 
 bool Editable(const SwfEditText& def) { return !def.Has(kEditReadOnly); }
 
-SwfTextStyle BaseStyle(const SwfEditText& def) {
-  SwfTextStyle s;
-  s.font_id = def.font_id;
-  s.size = def.Has(kEditHasFont) ? def.font_height : 240;
-  s.color = def.color;
-  s.align = def.align;
-  return s;
-}
-
 double TextWidth(const SwfEditText& def) {
   return std::max(0.0, def.bounds.Width() - 2 * kGutter - def.left_margin - def.right_margin);
 }
