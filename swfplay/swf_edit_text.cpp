@@ -509,6 +509,9 @@ bool SwfLineBreaker::Next(const SwfStyledText& text, const std::function<bool(si
   // character closer or apart.
   const auto measure = [&](size_t i, SwfGlyphInfo& info) {
     ++measured_;
+    // Asked first: styling the next character may move the text's storage,
+    // so nothing of it is held across the question.
+    const bool kerns = kerning_ && !password_ && has_char(i + 1);
     const SwfStyledChar& c = text.chars[i];
     const SwfTextStyle& st = text.styles[c.style];
     if (c.code == '\n') {
@@ -518,7 +521,7 @@ bool SwfLineBreaker::Next(const SwfStyledText& text, const std::function<bool(si
     const uint32_t code = password_ ? uint32_t{'*'} : (c.code == '\t' ? uint32_t{' '} : c.code);
     info = glyphs_(st, code);
     double advance = info.advance * st.size / 1024.0;
-    if (kerning_ && !password_ && has_char(i + 1)) {
+    if (kerns) {
       const SwfStyledChar& right = text.chars[i + 1];
       if (right.style == c.style && right.code != '\n') {
         const uint32_t right_code = right.code == '\t' ? uint32_t{' '} : right.code;
