@@ -776,11 +776,6 @@ class SwfPlayer {
   SwfDisplaySignature drawn_signature_;
   SwfDisplaySignature SignatureOfList(int width, int height, const SwfDrawList& list);
   bool unmetered_ = false;
-  // The display whose last drawing the processor clock stopped (its
-  // planned cost, outlines and view size) and the ratio the clock saw: its
-  // next drawing plans for that machine.
-  std::array<double, 4> slowed_display_{};
-  double slowed_ratio_ = 1;
 
   std::vector<PendingActions> queue_;
   SwfScriptBudget budget_;  // of the current frame's (or input event's) scripts

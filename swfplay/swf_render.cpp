@@ -310,11 +310,6 @@ void SwfPlayer::Render(QImage& image) {
     // then they are drawn in order.
     walk_at(1);
     const double full = PlannedCost(list);
-    // The same display planned again after the clock stopped it is planned
-    // for the machine the clock saw, so it completes coarser.
-    const std::array<double, 4> display{full, static_cast<double>(list.items()), static_cast<double>(whole.width()),
-                                        static_cast<double>(whole.height())};
-    if (display == slowed_display_) meter.PlanSlower(slowed_ratio_);
     const double up = static_cast<double>(whole.width()) * whole.height() * kScaleUpPixelWork;
     if (full > meter.PlanRoom()) {
       // What the frame costs at a scale is a fixed part (setting up
@@ -389,13 +384,6 @@ void SwfPlayer::Render(QImage& image) {
           meter.Free(bytes);
         }
       }
-    }
-    if (meter.out_of_time()) {
-      slowed_ratio_ = std::max(meter.clock_ratio(), display == slowed_display_ ? slowed_ratio_ : 1.0);
-      slowed_display_ = display;
-    } else if (display != slowed_display_) {
-      slowed_display_ = {};
-      slowed_ratio_ = 1;
     }
     // The still frame's signature is the list drawn, read once drawing has
     // settled what fields show.
