@@ -1264,7 +1264,7 @@ std::span<const uint8_t> SwfFont::GlyphRecord(size_t index) const {
     const size_t at = i * offset_size_;
     if (at > all.size() || all.size() - at < offset_size_) ThrowDamaged();
     uint32_t v = 0;
-    for (size_t k = offset_size_; k-- > 0;) v = v << 8 | all[at + k];
+    for (size_t k = offset_size_; k > 0; --k) v = v << 8 | all[at + k - 1];
     return uint64_t{v};
   };
   const uint64_t begin = offset(index);
